@@ -1,0 +1,37 @@
+// The add-on's registration with the host and the host's environment queries.
+#pragma once
+#include "GS/UniString.h"
+
+using GSResModule = Int32;
+
+// What CheckEnvironment tells the host about the add-on's lifetime.
+enum API_AddonType : Int32 {
+    APIAddon_DontRegister = 0,  // not for this host
+    APIAddon_Normal = 1,
+    APIAddon_Preload = 2,       // loaded at start-up and kept loaded
+};
+
+constexpr Int32 APIAppl_ArchiCADID = 1;  // server application id of the CAD host
+
+struct API_ServerInfo {
+    Int32 serverApplication = APIAppl_ArchiCADID;
+    Int32 releaseNumber = 0;
+    GS::UniString languageCode;  // the host edition's language code, e.g. "INT", "AUT"
+};
+
+struct API_AddOnInfo {
+    GS::UniString name;
+    GS::UniString description;
+};
+
+struct API_EnvirParams {
+    API_ServerInfo serverInfo;
+    API_AddOnInfo addOnInfo;
+};
+
+// The add-on's own resource module.
+GSResModule ACAPI_GetOwnResModule();
+Int32 ACAPI_GetReleaseNumber();
+// Keeps the add-on loaded between calls.
+void ACAPI_KeepInMemory(bool keep);
+bool ACAPI_IsKeptInMemory();

@@ -1,0 +1,32 @@
+// Every error code the host returns, in one place.
+#pragma once
+#include "GS/GSTypes.h"
+
+constexpr GSErrCode NoError = 0;
+
+// Memory manager
+constexpr GSErrCode ErrMemoryFull = static_cast<GSErrCode>(0x80000002);
+constexpr GSErrCode ErrParam = static_cast<GSErrCode>(0x80000003);
+constexpr GSErrCode ErrNilHandle = static_cast<GSErrCode>(0x80000004);
+
+// File system (IO)
+constexpr GSErrCode ErrIOGeneral = static_cast<GSErrCode>(0x81000100);         // any other I/O failure
+constexpr GSErrCode ErrIOFileNotFound = static_cast<GSErrCode>(0x81010100);    // no such file or folder
+constexpr GSErrCode ErrIOAccessDenied = static_cast<GSErrCode>(0x81010102);    // permission refused
+constexpr GSErrCode ErrIOFileAlreadyOpen = static_cast<GSErrCode>(0x81010103); // already open / locked
+constexpr GSErrCode ErrIOEndOfFile = static_cast<GSErrCode>(0x81000101);       // read past the end
+constexpr GSErrCode ErrIOBadLocation = static_cast<GSErrCode>(0x81000102);     // not a valid location
+
+// Add-on API
+constexpr GSErrCode APIERR_GENERAL = static_cast<GSErrCode>(0x810600CE);
+constexpr GSErrCode APIERR_MEMFULL = static_cast<GSErrCode>(0x810600CF);
+constexpr GSErrCode APIERR_BADPARS = static_cast<GSErrCode>(0x810600D0);
+constexpr GSErrCode APIERR_BADID = static_cast<GSErrCode>(0x810600D2);
+constexpr GSErrCode APIERR_BADINDEX = static_cast<GSErrCode>(0x810600D3);
+constexpr GSErrCode APIERR_BADNAME = static_cast<GSErrCode>(0x810600D4);
+constexpr GSErrCode APIERR_LINKEXIST = static_cast<GSErrCode>(0x810600DE);  // solid link already made
+constexpr GSErrCode APIERR_LINKNOTEXIST = static_cast<GSErrCode>(0x810600DF);
+constexpr GSErrCode APIERR_NOTSUPPORTED = static_cast<GSErrCode>(0x810600E8);
+constexpr GSErrCode APIERR_CANCEL = static_cast<GSErrCode>(0x81060003);  // the user cancelled an input
+constexpr GSErrCode APIERR_REFUSEDCMD = static_cast<GSErrCode>(0x81060004);
+constexpr GSErrCode APIERR_RESOURCE = static_cast<GSErrCode>(0x81060100);  // no such resource or index

@@ -1,0 +1,34 @@
+// GS::Guid: 16-byte identifiers with the host's text form
+// ("XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case hex).
+#pragma once
+#include "GS/UniString.h"
+
+#include <array>
+#include <string>
+
+namespace GS {
+
+class Guid {
+public:
+    Guid() : bytes_{} {}
+    explicit Guid(const std::array<UInt8, 16>& bytes) : bytes_(bytes) {}
+
+    // A new GUID from the current session's seeded generator.
+    static Guid Generate();
+    // Parses the text form (case-insensitive, braces allowed); false on bad text.
+    static bool FromText(std::string_view text, Guid& out);
+
+    std::string ToText() const;
+    UniString ToUniString() const;
+    bool IsNull() const;
+    const std::array<UInt8, 16>& Bytes() const { return bytes_; }
+
+    bool operator==(const Guid& o) const { return bytes_ == o.bytes_; }
+    bool operator!=(const Guid& o) const { return bytes_ != o.bytes_; }
+    bool operator<(const Guid& o) const { return bytes_ < o.bytes_; }
+
+private:
+    std::array<UInt8, 16> bytes_;
+};
+
+}  // namespace GS

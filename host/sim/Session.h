@@ -1,0 +1,100 @@
+// One fresh host: every host service keeps its state in the current Session,
+// so that tests share nothing. Only one session is current at a time.
+#pragma once
+#include "GS/GSTypes.h"
+#include "Journal.h"
+
+#include <cassert>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+namespace kvhost {
+
+struct SessionOptions {
+    Int32 releaseNumber = 22;          // host release the add-on sees
+    UInt64 guidSeed = 0x4B56'5048'4F53'5431ull;  // seed of the GUID generator
+    Int64 clockStart = 1'767'225'600;  // session clock at start, seconds since 1970 (2026-01-01)
+    // Root folder of all file access; empty: a fresh temporary folder removed with the session.
+    std::filesystem::path root;
+    std::string languageCode = "INT";  // host edition's language code ('APPL' request)
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The current session, or nullptr when none is open.
+    static Session* Current();
+
+    const SessionOptions& Options() const;
+    Journal& GetJournal();
+
+    // Fault injection: the call of `service` after `skip` further successful calls
+    // fails with `code`. The service "*" matches any injectable host call, so a
+    // loop over skip = 0, 1, 2, ... fails every call of an operation in turn.
+    void FailNext(std::string_view service, GSErrCode code, int skip = 0);
+    void ClearFailures();
+    // Called by each injectable host service on entry; the code to fail with, if any.
+    std::optional<GSErrCode> TakeFailure(std::string_view service);
+
+    // Deterministic GUID bytes (16) from the seeded generator.
+    void NextGuidBytes(UInt8 out[16]);
+
+    // Session clock (seconds since 1970); time only moves when a test moves it.
+    Int64 Now() const;
+    void AdvanceClock(Int64 seconds);
+
+    // Root of the per-session file system; every IO::Location is resolved inside it.
+    const std::filesystem::path& Root() const;
+
+    // The add-on's resources (the JSON text that KV_AddonResources() returns).
+    bool LoadAddonResources(const char* json, std::string* error = nullptr);
+
+    // Per-module state, created on first use and destroyed with the session in
+    // reverse order of creation. Host modules keep all their state here.
+    template <class T>
+    T& State()
+    {
+        if (void* p = FindState(typeid(T)))
+            return *static_cast<T*>(p);
+        auto owned = std::make_shared<T>();
+        T* raw = owned.get();
+        AddState(typeid(T), std::move(owned));
+        return *raw;
+    }
+
+private:
+    void* FindState(std::type_index key) const;
+    void AddState(std::type_index key, std::shared_ptr<void> state);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Shorthand for host services: the failure to return for `service`, if one is
+// injected in the current session.
+inline std::optional<GSErrCode> InjectedFailure(std::string_view service)
+{
+    Session* s = Session::Current();
+    return s ? s->TakeFailure(service) : std::nullopt;
+}
+
+// The current session; host services that need one assert that it exists.
+inline Session& CurrentSession()
+{
+    Session* s = Session::Current();
+    assert(s && "host service called with no open Session");
+    return *s;
+}
+
+// Records into the current session's journal, if any.
+void Record(std::string_view service, std::string_view detail = {});
+
+}  // namespace kvhost

@@ -1,0 +1,27 @@
+// The add-on's registration state and environment queries.
+#include "API/Environment.h"
+
+#include "Session.h"
+
+namespace {
+struct Registration {
+    bool keepInMemory = false;
+};
+constexpr GSResModule kOwnResModule = 1;
+}  // namespace
+
+GSResModule ACAPI_GetOwnResModule() { return kOwnResModule; }
+
+Int32 ACAPI_GetReleaseNumber()
+{
+    kvhost::Session* s = kvhost::Session::Current();
+    return s ? s->Options().releaseNumber : 0;
+}
+
+void ACAPI_KeepInMemory(bool keep)
+{
+    kvhost::CurrentSession().State<Registration>().keepInMemory = keep;
+    kvhost::Record("ACAPI_KeepInMemory", keep ? "true" : "false");
+}
+
+bool ACAPI_IsKeptInMemory() { return kvhost::CurrentSession().State<Registration>().keepInMemory; }

@@ -1,0 +1,142 @@
+// Session: the per-test host state, fault injection and the deterministic services.
+#include "Session.h"
+
+#include <random>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace kvhost {
+
+namespace {
+Session* gCurrent = nullptr;
+
+struct Failure {
+    std::string service;
+    GSErrCode code;
+    int skip;
+};
+}  // namespace
+
+struct Session::Impl {
+    SessionOptions options;
+    Journal journal;
+    std::vector<Failure> failures;
+    std::mt19937_64 guidRng;
+    Int64 clock = 0;
+    std::filesystem::path root;
+    bool ownsRoot = false;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states;
+};
+
+Session::Session(SessionOptions options) : impl_(std::make_unique<Impl>())
+{
+    assert(gCurrent == nullptr && "only one Session may be open at a time");
+    impl_->options = std::move(options);
+    impl_->guidRng.seed(impl_->options.guidSeed);
+    impl_->clock = impl_->options.clockStart;
+    if (impl_->options.root.empty()) {
+        // A fresh folder per session; the random part only keeps parallel test
+        // processes apart and never reaches the add-on.
+        std::random_device rd;
+        std::error_code ec;
+        auto base = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            base = "/tmp";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = base / ("kvhost-" + std::to_string(rd()) + std::to_string(attempt));
+            if (std::filesystem::create_directory(candidate, ec)) {
+                impl_->root = candidate;
+                impl_->ownsRoot = true;
+                break;
+            }
+        }
+        assert(!impl_->root.empty() && "cannot create the session folder");
+    } else {
+        impl_->root = impl_->options.root;
+        std::error_code ec;
+        std::filesystem::create_directories(impl_->root, ec);
+    }
+    gCurrent = this;
+}
+
+Session::~Session()
+{
+    // Module states go first, newest first, while the session is still current.
+    while (!impl_->states.empty())
+        impl_->states.pop_back();
+    if (impl_->ownsRoot) {
+        std::error_code ec;
+        std::filesystem::remove_all(impl_->root, ec);
+    }
+    gCurrent = nullptr;
+}
+
+Session* Session::Current() { return gCurrent; }
+
+const SessionOptions& Session::Options() const { return impl_->options; }
+
+Journal& Session::GetJournal() { return impl_->journal; }
+
+void Session::FailNext(std::string_view service, GSErrCode code, int skip)
+{
+    impl_->failures.push_back({std::string(service), code, skip < 0 ? 0 : skip});
+}
+
+void Session::ClearFailures() { impl_->failures.clear(); }
+
+std::optional<GSErrCode> Session::TakeFailure(std::string_view service)
+{
+    for (auto it = impl_->failures.begin(); it != impl_->failures.end(); ++it) {
+        if (it->service != service && it->service != "*")
+            continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
+        GSErrCode code = it->code;
+        impl_->failures.erase(it);
+        impl_->journal.Record(service, "refused by FailNext");
+        return code;
+    }
+    return std::nullopt;
+}
+
+void Session::NextGuidBytes(UInt8 out[16])
+{
+    UInt64 a = impl_->guidRng();
+    UInt64 b = impl_->guidRng();
+    for (int i = 0; i < 8; ++i) {
+        out[i] = UInt8(a >> (56 - 8 * i));
+        out[8 + i] = UInt8(b >> (56 - 8 * i));
+    }
+    out[6] = UInt8((out[6] & 0x0F) | 0x40);  // version 4 layout
+    out[8] = UInt8((out[8] & 0x3F) | 0x80);
+}
+
+Int64 Session::Now() const { return impl_->clock; }
+
+void Session::AdvanceClock(Int64 seconds) { impl_->clock += seconds; }
+
+const std::filesystem::path& Session::Root() const { return impl_->root; }
+
+void* Session::FindState(std::type_index key) const
+{
+    for (auto& [k, v] : impl_->states)
+        if (k == key)
+            return v.get();
+    return nullptr;
+}
+
+void Session::AddState(std::type_index key, std::shared_ptr<void> state)
+{
+    impl_->states.emplace_back(key, std::move(state));
+}
+
+void Record(std::string_view service, std::string_view detail)
+{
+    if (Session* s = Session::Current())
+        s->GetJournal().Record(service, detail);
+}
+
+}  // namespace kvhost

@@ -1,0 +1,180 @@
+// Handles and pointers of the host's memory manager.
+#include "GS/GSMemory.h"
+
+#include "API/HostErrors.h"
+#include "Session.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Every block starts with this header; the data follows it.
+struct BlockHeader {
+    UInt64 size;
+    UInt64 capacity;
+    UInt64 magic;
+    UInt64 pad;  // keeps the data 32-byte aligned after a 32-byte header
+};
+constexpr UInt64 kHandleMagic = 0x4B56'4841'4E44'4C45ull;
+constexpr UInt64 kPtrMagic = 0x4B56'5054'5242'4C4Bull;
+// Largest block the host hands out; guards against sizes computed from bad input.
+constexpr UInt64 kMaxBlock = UInt64(1) << 31;
+
+BlockHeader* HeaderOf(const char* data)
+{
+    return reinterpret_cast<BlockHeader*>(const_cast<char*>(data) - sizeof(BlockHeader));
+}
+
+char* NewBlock(UInt64 size, UInt64 capacity, UInt64 magic, bool clear)
+{
+    void* raw = std::malloc(sizeof(BlockHeader) + (capacity ? capacity : 1));
+    if (!raw)
+        return nullptr;
+    auto* h = static_cast<BlockHeader*>(raw);
+    h->size = size;
+    h->capacity = capacity;
+    h->magic = magic;
+    h->pad = 0;
+    char* data = static_cast<char*>(raw) + sizeof(BlockHeader);
+    if (clear)
+        std::memset(data, 0, size);
+    return data;
+}
+
+bool Refused(const char* service) { return kvhost::InjectedFailure(service).has_value(); }
+
+}  // namespace
+
+GSHandle BMAllocateHandle(GSSize nBytes, UInt32 flags, Int16)
+{
+    if (nBytes < 0 || UInt64(nBytes) > kMaxBlock || Refused("BMAllocateHandle"))
+        return nullptr;
+    char* data = NewBlock(UInt64(nBytes), UInt64(nBytes), kHandleMagic, flags & ALLOCATE_CLEAR);
+    if (!data)
+        return nullptr;
+    auto* master = new (std::nothrow) char*(data);
+    if (!master) {
+        std::free(HeaderOf(data));
+        return nullptr;
+    }
+    return master;
+}
+
+GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
+{
+    if (!handle)
+        return BMAllocateHandle(nBytes, flags, 0);
+    if (nBytes < 0 || UInt64(nBytes) > kMaxBlock || Refused("BMReallocHandle"))
+        return nullptr;
+    BlockHeader* h = HeaderOf(*handle);
+    assert(h->magic == kHandleMagic);
+    const UInt64 newSize = UInt64(nBytes);
+    const UInt64 oldSize = h->size;
+    const bool grow = newSize > h->capacity;
+    const bool shrinkMuch = newSize < h->capacity / 4 && h->capacity > 256;
+    if (grow || shrinkMuch) {
+        // Geometric growth keeps one-element appends amortised constant time.
+        UInt64 capacity = newSize;
+        if (grow) {
+            capacity = h->capacity + h->capacity / 2;
+            if (capacity < newSize)
+                capacity = newSize;
+            if (capacity > kMaxBlock)
+                capacity = newSize;
+        }
+        void* raw = std::realloc(h, sizeof(BlockHeader) + (capacity ? capacity : 1));
+        if (!raw)
+            return nullptr;
+        h = static_cast<BlockHeader*>(raw);
+        h->capacity = capacity;
+        *handle = reinterpret_cast<char*>(h) + sizeof(BlockHeader);
+    }
+    h->size = newSize;
+    if ((flags & ALLOCATE_CLEAR) && newSize > oldSize)
+        std::memset(*handle + oldSize, 0, newSize - oldSize);
+    return handle;
+}
+
+GSSize BMGetHandleSize(GSConstHandle handle)
+{
+    if (!handle || !*handle)
+        return 0;
+    const BlockHeader* h = HeaderOf(*handle);
+    assert(h->magic == kHandleMagic);
+    return GSSize(h->size);
+}
+
+GSErrCode BMKillHandle(GSHandle* handle)
+{
+    if (!handle || !*handle)
+        return NoError;
+    BlockHeader* h = HeaderOf(**handle);
+    assert(h->magic == kHandleMagic);
+    h->magic = 0;
+    std::free(h);
+    delete *handle;
+    *handle = nullptr;
+    return NoError;
+}
+
+GSErrCode BMPtrToHandle(GSConstPtr source, GSHandle* target, GSSize nBytes)
+{
+    if (!target || nBytes < 0 || (!source && nBytes > 0))
+        return ErrParam;
+    GSHandle h = BMAllocateHandle(nBytes, 0, 0);
+    if (!h)
+        return ErrMemoryFull;
+    if (nBytes > 0)
+        std::memcpy(*h, source, std::size_t(nBytes));
+    *target = h;
+    return NoError;
+}
+
+GSErrCode BMHandleToHandle(GSConstHandle source, GSHandle* target)
+{
+    if (!source || !target)
+        return ErrNilHandle;
+    return BMPtrToHandle(*source, target, BMGetHandleSize(source));
+}
+
+GSPtr BMAllocatePtr(GSSize nBytes, UInt32 flags, Int16)
+{
+    if (nBytes < 0 || UInt64(nBytes) > kMaxBlock || Refused("BMAllocatePtr"))
+        return nullptr;
+    return NewBlock(UInt64(nBytes), UInt64(nBytes), kPtrMagic, flags & ALLOCATE_CLEAR);
+}
+
+GSSize BMGetPtrSize(GSConstPtr ptr)
+{
+    if (!ptr)
+        return 0;
+    const BlockHeader* h = HeaderOf(ptr);
+    assert(h->magic == kPtrMagic);
+    return GSSize(h->size);
+}
+
+GSErrCode BMKillPtr(GSPtr* ptr)
+{
+    if (!ptr || !*ptr)
+        return NoError;
+    BlockHeader* h = HeaderOf(*ptr);
+    assert(h->magic == kPtrMagic);
+    h->magic = 0;
+    std::free(h);
+    *ptr = nullptr;
+    return NoError;
+}
+
+void BNMoveMemory(void* to, const void* from, GSSize nBytes)
+{
+    if (nBytes > 0)
+        std::memmove(to, from, std::size_t(nBytes));
+}
+
+void BNZeroMemory(void* ptr, GSSize nBytes)
+{
+    if (nBytes > 0)
+        std::memset(ptr, 0, std::size_t(nBytes));
+}

@@ -1,0 +1,86 @@
+// Sessions: isolation, fault injection, determinism.
+#include "Session.h"
+
+#include "API/HostErrors.h"
+#include "GS/GSMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+struct Counter {
+    int value = 0;
+};
+
+TEST(Session, TwoSessionsShareNoState)
+{
+    std::filesystem::path firstRoot;
+    {
+        kvhost::Session s;
+        s.State<Counter>().value = 7;
+        s.GetJournal().Record("x");
+        s.FailNext("BMAllocateHandle", ErrMemoryFull);
+        firstRoot = s.Root();
+        std::ofstream(firstRoot / "left.txt") << "data";
+    }
+    EXPECT_FALSE(std::filesystem::exists(firstRoot));
+    kvhost::Session s;
+    EXPECT_EQ(s.State<Counter>().value, 0);
+    EXPECT_TRUE(s.GetJournal().Entries().empty());
+    GSHandle h = BMAllocateHandle(8, 0, 0);  // the first session's failure is gone
+    EXPECT_NE(h, nullptr);
+    BMKillHandle(&h);
+    EXPECT_NE(s.Root(), firstRoot);
+}
+
+TEST(Session, GuidsAreDeterministicPerSeed)
+{
+    UInt8 a[16], b[16], c[16];
+    {
+        kvhost::Session s;
+        s.NextGuidBytes(a);
+        s.NextGuidBytes(c);
+    }
+    kvhost::Session s;
+    s.NextGuidBytes(b);
+    EXPECT_EQ(0, memcmp(a, b, 16));
+    EXPECT_NE(0, memcmp(a, c, 16));
+}
+
+TEST(Session, FailNextSkipsThenFailsOnce)
+{
+    kvhost::Session s;
+    s.FailNext("BMAllocatePtr", ErrMemoryFull, 1);
+    GSPtr p1 = BMAllocatePtr(4, 0, 0);
+    GSPtr p2 = BMAllocatePtr(4, 0, 0);
+    GSPtr p3 = BMAllocatePtr(4, 0, 0);
+    EXPECT_NE(p1, nullptr);
+    EXPECT_EQ(p2, nullptr);
+    EXPECT_NE(p3, nullptr);
+    BMKillPtr(&p1);
+    BMKillPtr(&p3);
+    EXPECT_EQ(s.GetJournal().Count("BMAllocatePtr"), 1u);
+}
+
+TEST(Session, WildcardFailureHitsAnyService)
+{
+    kvhost::Session s;
+    s.FailNext("*", ErrMemoryFull);
+    EXPECT_EQ(BMAllocateHandle(4, 0, 0), nullptr);
+    GSHandle h = BMAllocateHandle(4, 0, 0);
+    EXPECT_NE(h, nullptr);
+    BMKillHandle(&h);
+}
+
+TEST(Session, ClockMovesOnlyWhenAsked)
+{
+    kvhost::Session s;
+    const Int64 t = s.Now();
+    EXPECT_EQ(s.Now(), t);
+    s.AdvanceClock(86400);
+    EXPECT_EQ(s.Now(), t + 86400);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// A host session with the add-on's resources loaded, as the host has it once
+// the plug-in is loaded.
+#pragma once
+#include "API/AddonEntry.h"
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+namespace kvtest {
+
+inline kvhost::SessionOptions VariantOptions()
+{
+    kvhost::SessionOptions o;
+    o.releaseNumber = std::string(KV_TEST_VARIANT) == "win" ? 23 : 22;
+    return o;
+}
+
+class AddonSession : public kvhost::Session {
+public:
+    explicit AddonSession(kvhost::SessionOptions options = VariantOptions()) : kvhost::Session(std::move(options))
+    {
+        std::string error;
+        bool ok = LoadAddonResources(KV_AddonResources(), &error);
+        EXPECT_TRUE(ok) << error;
+    }
+};
+
+}  // namespace kvtest
