@@ -1,0 +1,55 @@
+// Test-facing side of the library manager: where the add-on's library folders
+// live in a session, installing them, and the scripted answers of the folder
+// dialog and the alert that library lookups show.
+#pragma once
+#include "GS/GSTypes.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvhost::lib {
+
+// The add-on's own folder inside the session: <root>/Add-Ons.
+std::filesystem::path AddonFolder();
+// Where ACAPI_Register_BuiltInLibrary finds the add-on's built-in parts:
+// <root>/Add-Ons/KorvanePlus Built-in.
+std::filesystem::path BuiltInFolder();
+// The project's embedded library: <root>/Embedded Library/rfs.
+std::filesystem::path EmbeddedFolder();
+
+// Copies a resources/library tree into the session: its "BuiltIn" folder to
+// BuiltInFolder() and its "QVW_Library" folder into AddonFolder(). The source
+// is only read. False (with a reason) when the source is missing or a copy fails.
+bool InstallAddonLibrary(const std::filesystem::path& source, std::string* error = nullptr);
+
+// Removes or restores the project's embedded library.
+void SetEmbeddedLibrary(bool present);
+
+// The scripted user's answers to the folder dialog, taken in order; an answer
+// without a folder cancels. With no answer left the dialog is cancelled.
+void ScriptFolderAnswer(std::optional<std::filesystem::path> folder);
+// Folder dialogs shown so far, by title, and alerts shown, by large text (UTF-8).
+std::vector<std::string> FolderDialogsShown();
+struct AlertShown {
+    Int16 type;
+    std::string title, largeText, smallText, button;
+};
+std::vector<AlertShown> AlertsShown();
+
+}  // namespace kvhost::lib
+
+namespace IO {
+class Location;
+}
+
+namespace kvhost::lib {
+
+// Host locations of the library records, for tests and the host itself. Once
+// IO::Location is the host's full class these stay as thin helpers.
+IO::Location* NewLocation(const std::filesystem::path& path);
+bool PathOf(const IO::Location* location, std::filesystem::path& path);
+void DeleteLocation(IO::Location*& location);
+
+}  // namespace kvhost::lib
