@@ -4,6 +4,7 @@
 #include "API/AddonEntry.h"
 #include "API/HostErrors.h"
 #include "Session.h"
+#include "SessionLibrary.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: kvhost --addon PATH [--scenario FILE] [--out DIR] [--release N]\n"
+    "usage: kvhost --addon PATH [--scenario FILE] [--out DIR] [--release N] [--library DIR]\n"
     "\n"
     "Loads the add-on plug-in at PATH into a fresh host session and calls its\n"
     "entry points in the host's order (CheckEnvironment, RegisterInterface,\n"
@@ -30,7 +31,9 @@ const char* kUsage =
     "Without a scenario the add-on is loaded and unloaded. FreeData is called at\n"
     "the end if the scenario did not unload. Prints a report and writes\n"
     "project.json into DIR (default: the current folder).\n"
-    "--release N sets the host release (default: 22, or the scenario's \"release\").\n";
+    "--release N sets the host release (default: 22, or the scenario's \"release\").\n"
+    "--library DIR is the add-on's library tree (BuiltIn and QVW_Library), copied\n"
+    "into the session's add-on folder (default: the source tree's resources/library).\n";
 
 struct Addon {
     void* lib = nullptr;
@@ -72,7 +75,7 @@ std::string Hex(GSErrCode code)
 
 int main(int argc, char** argv)
 {
-    std::string addonPath, scenarioPath, outDir = ".";
+    std::string addonPath, scenarioPath, outDir = ".", libraryDir = KV_LIBRARY_DIR;
     int release = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -92,6 +95,8 @@ int main(int argc, char** argv)
             scenarioPath = next();
         } else if (a == "--out") {
             outDir = next();
+        } else if (a == "--library") {
+            libraryDir = next();
         } else if (a == "--release") {
             release = std::atoi(next().c_str());
         } else {
@@ -132,6 +137,10 @@ int main(int argc, char** argv)
     kvhost::Session session(options);
     if (addon.resources && !session.LoadAddonResources(addon.resources(), &error)) {
         std::cerr << "kvhost: the add-on's resources are invalid: " << error << "\n";
+        return 1;
+    }
+    if (!kvhost::lib::InstallAddonLibrary(libraryDir, &error)) {
+        std::cerr << "kvhost: cannot install the add-on's library: " << error << "\n";
         return 1;
     }
 

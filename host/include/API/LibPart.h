@@ -3,6 +3,7 @@
 // parameters, and the creation of new parts.
 #pragma once
 #include "API/AddPar.h"
+#include "GS/Array.h"
 #include "GS/UniString.h"
 
 namespace IO {
@@ -110,6 +111,13 @@ GSErrCode ACAPI_LibPart_GetParams(Int32 index, double* a, double* b, Int32* coun
 GSErrCode ACAPI_LibPart_OpenParameters(Int32 index);
 GSErrCode ACAPI_LibPart_GetActParameters(API_AddParType*** params, double* a, double* b);
 GSErrCode ACAPI_LibPart_CloseParameters();
+
+// 'GLIB': the loaded library folders in the host's order and the position of
+// the project's embedded library among them (-1 when the project has none).
+GSErrCode ACAPI_Environment_GetLibraries(GS::Array<IO::Location>* folders, Int32* embeddedIndex);
+// 'ALIB': loads one more library folder (inside the session); a folder already
+// loaded is accepted as it is.
+GSErrCode ACAPI_Environment_AddLibrary(const IO::Location* folder);
 
 // Registers the add-on's built-in library parts.
 GSErrCode ACAPI_Register_BuiltInLibrary();

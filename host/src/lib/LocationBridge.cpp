@@ -1,15 +1,6 @@
 // The one place where the library manager builds and reads IO::Location.
-// PROVISIONAL: a stand-in IO::Location holding a path, until the host's IO
-// layer provides the class; then this file keeps only the three helpers.
+#include "IOLocationStub.h"
 #include "SessionLibrary.h"
-
-namespace IO {
-class Location {
-public:
-    explicit Location(std::filesystem::path p) : path(std::move(p)) {}
-    std::filesystem::path path;
-};
-}  // namespace IO
 
 namespace kvhost::lib {
 
