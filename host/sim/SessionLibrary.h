@@ -3,18 +3,21 @@
 // dialog and the alert that library lookups show.
 #pragma once
 #include "GS/GSTypes.h"
+#include "IO/Location.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+
 namespace kvhost::lib {
 
-// The add-on's own folder inside the session: <root>/Add-Ons.
+// The add-on's own folder inside the session: <root>/Addons, where
+// ACAPI_GetOwnLocation puts the add-on.
 std::filesystem::path AddonFolder();
 // Where ACAPI_Register_BuiltInLibrary finds the add-on's built-in parts:
-// <root>/Add-Ons/KorvanePlus Built-in.
+// <root>/Addons/KorvanePlus Built-in.
 std::filesystem::path BuiltInFolder();
 // The project's embedded library: <root>/Embedded Library/rfs.
 std::filesystem::path EmbeddedFolder();
@@ -40,14 +43,11 @@ std::vector<AlertShown> AlertsShown();
 
 }  // namespace kvhost::lib
 
-namespace IO {
-class Location;
-}
-
 namespace kvhost::lib {
 
-// Host locations of the library records, for tests and the host itself. Once
-// IO::Location is the host's full class these stay as thin helpers.
+// Disk paths inside the session <-> host locations (a path outside the
+// session gives an invalid location).
+IO::Location ToLocation(const std::filesystem::path& path);
 IO::Location* NewLocation(const std::filesystem::path& path);
 bool PathOf(const IO::Location* location, std::filesystem::path& path);
 void DeleteLocation(IO::Location*& location);

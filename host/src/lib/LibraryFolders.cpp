@@ -4,7 +4,7 @@
 #include "API/LibPart.h"
 #include "DG/DGAlert.h"
 #include "DG/DGFolderDialog.h"
-#include "IOLocationStub.h"
+#include "IO/Location.h"
 #include "LibraryManager.h"
 #include "Session.h"
 #include "SessionLibrary.h"
@@ -42,7 +42,7 @@ GSErrCode ACAPI_Environment_GetLibraries(GS::Array<IO::Location>* folders, Int32
     ListedFolders(paths, *embeddedIndex);
     folders->Clear();
     for (const fs::path& p : paths)
-        folders->Push(IO::Location(p));
+        folders->Push(ToLocation(p));
     return NoError;
 }
 
@@ -84,7 +84,7 @@ bool FolderDialog::Invoke()
 
 IO::Location FolderDialog::GetFolder() const
 {
-    return confirmed_ ? IO::Location(fs::u8path(folder_)) : IO::Location();
+    return confirmed_ ? ToLocation(fs::u8path(folder_)) : IO::Location();
 }
 
 }  // namespace DG

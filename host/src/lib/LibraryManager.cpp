@@ -268,7 +268,7 @@ GSErrCode ReadPartOf(Int32 index, PartFile& part)
 
 // ---- test-facing side ----
 
-fs::path AddonFolder() { return CurrentSession().Root() / "Add-Ons"; }
+fs::path AddonFolder() { return CurrentSession().Root() / "Addons"; }
 fs::path BuiltInFolder() { return AddonFolder() / "KorvanePlus Built-in"; }
 fs::path EmbeddedFolder() { return CurrentSession().Root() / "Embedded Library" / "rfs"; }
 

@@ -5,7 +5,6 @@
 #include "DG/DGFolderDialog.h"
 #include "Session.h"
 #include "SessionLibrary.h"
-#include "lib/IOLocationStub.h"
 #include "lib/PartFile.h"
 
 #include <gtest/gtest.h>
@@ -50,19 +49,22 @@ TEST(LibraryFolders, AddAndList)
     ASSERT_EQ(folders.GetSize(), 1u);
     EXPECT_EQ(embedded, 0);
 
-    IO::Location loc(lib);
+    IO::Location loc = ToLocation(lib);
     ASSERT_EQ(ACAPI_Environment_AddLibrary(&loc), NoError);
     ASSERT_EQ(ACAPI_Environment_AddLibrary(&loc), NoError);  // twice: still one entry
     EXPECT_EQ(FindObject("Maple"), NoError);
     ASSERT_EQ(ACAPI_Environment_GetLibraries(&folders, &embedded), NoError);
     ASSERT_EQ(folders.GetSize(), 2u);
-    EXPECT_EQ(folders[0].path, fs::weakly_canonical(lib));
+    fs::path p;
+    ASSERT_TRUE(PathOf(&folders[0], p));
+    EXPECT_EQ(fs::weakly_canonical(p), fs::weakly_canonical(lib));
     EXPECT_EQ(embedded, 1);  // the embedded library comes last in the host's order
-    EXPECT_EQ(folders[1].path.filename(), "rfs");
+    ASSERT_TRUE(PathOf(&folders[1], p));
+    EXPECT_EQ(p.filename(), "rfs");
 
     // Outside the session, missing, or a file: refused.
     for (const fs::path& bad : {fs::path("/tmp"), s.Root() / "nothing", lib / "Maple.gsm"}) {
-        IO::Location b(bad);
+        IO::Location b = ToLocation(bad);
         EXPECT_NE(ACAPI_Environment_AddLibrary(&b), NoError) << bad;
     }
     EXPECT_EQ(ACAPI_Environment_AddLibrary(nullptr), APIERR_BADPARS);
@@ -78,9 +80,12 @@ TEST(LibraryFolders, FolderDialogTakesScriptedAnswersInOrder)
     DG::FolderDialog d;
     d.SetTitle(GS::UniString::FromUTF8("KorvanePlus: Library Selection"));
     ASSERT_TRUE(d.Invoke());
-    EXPECT_EQ(d.GetFolder().path, s.Root() / "A");
+    fs::path p;
+    IO::Location chosen = d.GetFolder();
+    ASSERT_TRUE(PathOf(&chosen, p));
+    EXPECT_EQ(fs::weakly_canonical(p), fs::weakly_canonical(s.Root() / "A"));
     EXPECT_FALSE(d.Invoke());  // the scripted cancel
-    EXPECT_TRUE(d.GetFolder().path.empty());
+    EXPECT_FALSE(d.GetFolder().IsValid());
     EXPECT_FALSE(d.Invoke());  // nothing scripted: cancelled
     const auto shown = FolderDialogsShown();
     ASSERT_EQ(shown.size(), 3u);
