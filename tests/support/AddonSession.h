@@ -15,6 +15,7 @@ inline kvhost::SessionOptions VariantOptions()
     const bool win = std::string(KV_TEST_VARIANT) == "win";
     o.releaseNumber = win ? 23 : 22;
     o.pathSeparator = win ? '\\' : '/';  // the variant's own separator in location texts
+    o.addonFileName = win ? "KorvanePlus_10_23" : "KorvanePlus";
     return o;
 }
 
