@@ -1,5 +1,6 @@
 // The library manager through its ACAPI_ calls: lookup, sections, creation,
 // parameters, and the add-on's installed libraries.
+#include "API/Environment.h"
 #include "API/HostErrors.h"
 #include "API/LibPart.h"
 #include "Session.h"
@@ -454,6 +455,14 @@ TEST(LibraryInstall, AddonLibrariesAndBuiltIn)
     EXPECT_FALSE(InstallAddonLibrary(s.Root() / "nowhere", &error));
     ASSERT_TRUE(InstallAddonLibrary(fs::path(KV_SOURCE_DIR) / "resources" / "library", &error)) << error;
     EXPECT_TRUE(fs::is_directory(AddonFolder() / "QVW_Library"));
+    // The full library lies beside the add-on file, where the add-on looks for it.
+    IO::Location own;
+    ASSERT_EQ(ACAPI_GetOwnLocation(&own), NoError);
+    ASSERT_EQ(own.DeleteLastLocalName(), NoError);
+    ASSERT_EQ(own.AppendToLocal(IO::Name(GS::UniString::FromUTF8("QVW_Library"))), NoError);
+    fs::path full;
+    ASSERT_TRUE(PathOf(&own, full));
+    EXPECT_TRUE(fs::is_regular_file(full / "YT_TREE.gsm"));
 
     API_LibPart rec = {};
     rec.typeID = APILib_ObjectID;
