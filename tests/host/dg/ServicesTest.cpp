@@ -101,13 +101,15 @@ TEST(FileDialogs, TheScriptChoosesFilesAndSeesTheRequest)
 
 TEST(FileDialogs, SeveralFilesInAOneFileDialogFail)
 {
-    Session s;
-    FailureCollector failures;
-    kvhost::GetScript().ChooseFiles({"a", "b"});
-    kvhost::FileDialogRequest r;
-    r.kind = kvhost::FileDialogRequest::Save;
-    EXPECT_FALSE(kvhost::dg::RunFileDialog(r).confirmed);
-    ASSERT_EQ(failures.messages.size(), 1u);
+    {
+        Session s;
+        FailureCollector failures;
+        kvhost::GetScript().ChooseFiles({"a", "b"});
+        kvhost::FileDialogRequest r;
+        r.kind = kvhost::FileDialogRequest::Save;
+        EXPECT_FALSE(kvhost::dg::RunFileDialog(r).confirmed);
+        EXPECT_EQ(failures.messages.size(), 1u);
+    }
     // A folder dialog where a file dialog is expected fails too.
     Session s2;
     FailureCollector f2;
