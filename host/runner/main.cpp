@@ -200,6 +200,9 @@ int main(int argc, char** argv)
 
     kvhost::SessionOptions options;
     options.releaseNumber = release;
+    // The plug-in's file name and the separator of its path texts follow the variant.
+    options.addonFileName = std::filesystem::path(addonPath).stem().string();
+    options.pathSeparator = release >= 23 ? '\\' : '/';
     kvhost::Session session(options);
     std::string scriptFailure;
     kvhost::GetScript().SetFailureHandler([&](const std::string& m) { scriptFailure = m; });
