@@ -775,4 +775,104 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
     }
 }
 
+namespace {
+
+double SignedArea(const std::vector<API_Coord>& r)
+{
+    double a = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const API_Coord &p = r[i], &q = r[(i + 1) % r.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+// 1 inside, -1 outside, 0 on the boundary (even-odd rule, exact comparisons:
+// result contours share their vertices exactly where they touch).
+int PointInRing(const std::vector<API_Coord>& r, API_Coord p)
+{
+    bool inside = false;
+    for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+        const API_Coord &a = r[i], &b = r[j];
+        const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (cross == 0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
+            p.y <= std::max(a.y, b.y))
+            return 0;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside ? 1 : -1;
+}
+
+// Whether `hole` lies inside `outer`: decided by the first of its vertices, or
+// edge midpoints, that is not on the outer boundary.
+bool RingInside(const std::vector<API_Coord>& hole, const std::vector<API_Coord>& outer)
+{
+    for (const API_Coord& p : hole) {
+        const int r = PointInRing(outer, p);
+        if (r != 0)
+            return r > 0;
+    }
+    for (size_t i = 0; i < hole.size(); ++i) {
+        const API_Coord &a = hole[i], &b = hole[(i + 1) % hole.size()];
+        const int r = PointInRing(outer, {(a.x + b.x) / 2, (a.y + b.y) / 2});
+        if (r != 0)
+            return r > 0;
+    }
+    return true;  // the same ring: a hole that exactly fills its outer contour
+}
+
+struct Box {
+    double xMin, yMin, xMax, yMax;
+};
+
+Box BoxOf(const std::vector<API_Coord>& r)
+{
+    Box b{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const API_Coord& p : r) {
+        b.xMin = std::min(b.xMin, p.x);
+        b.yMin = std::min(b.yMin, p.y);
+        b.xMax = std::max(b.xMax, p.x);
+        b.yMax = std::max(b.yMax, p.y);
+    }
+    return b;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> AttachHoles(const std::vector<OutputContour>& contours)
+{
+    std::vector<std::vector<std::size_t>> polygons;
+    std::vector<size_t> outerIndex;  // contour index of each polygon's outer contour
+    std::vector<Box> boxes(contours.size());
+    std::vector<double> areas(contours.size());
+    for (size_t i = 0; i < contours.size(); ++i) {
+        boxes[i] = BoxOf(contours[i].pts);
+        areas[i] = std::fabs(SignedArea(contours[i].pts));
+        if (!contours[i].hole) {
+            polygons.push_back({i});
+            outerIndex.push_back(i);
+        }
+    }
+    for (size_t h = 0; h < contours.size(); ++h) {
+        if (!contours[h].hole)
+            continue;
+        const Box& hb = boxes[h];
+        size_t best = SIZE_MAX;
+        for (size_t k = 0; k < outerIndex.size(); ++k) {
+            const size_t o = outerIndex[k];
+            const Box& ob = boxes[o];
+            if (hb.xMin < ob.xMin || hb.yMin < ob.yMin || hb.xMax > ob.xMax || hb.yMax > ob.yMax)
+                continue;
+            if (best != SIZE_MAX && areas[o] >= areas[outerIndex[best]])
+                continue;
+            if (RingInside(contours[h].pts, contours[o].pts))
+                best = k;
+        }
+        if (best != SIZE_MAX)
+            polygons[best].push_back(h);
+    }
+    return polygons;
+}
+
 }  // namespace qm_clipping

@@ -33,4 +33,10 @@ struct OutputContour {
 void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const std::vector<InputContour>& clip,
           std::vector<OutputContour>* out);
 
+// Groups result contours into polygons with holes: outer contours in the order
+// met, each followed by the holes that lie inside it (a hole goes to the smallest
+// outer contour containing it). Returns, per polygon, indexes into `contours`
+// with the outer contour first. A hole inside no outer contour is dropped.
+std::vector<std::vector<std::size_t>> AttachHoles(const std::vector<OutputContour>& contours);
+
 }  // namespace qm_clipping
