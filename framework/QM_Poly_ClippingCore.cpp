@@ -321,26 +321,29 @@ void BuildIntersectionTable(Work& w, QM_EdgeNode* aet, double dy)
     for (QM_EdgeNode* edge = aet; edge; edge = edge->next) {
         if (!(edge->bstate[kAbove] == kBundleHead || edge->bundle[kAbove][kClip] || edge->bundle[kAbove][kSubject]))
             continue;
-        int* at = &stHead;
+        // The link being looked at: the head, or the `prev` of entry `owner`. Held
+        // as an index because appending to the table may move its entries.
+        int owner = -1;
+        auto link = [&]() -> int& { return owner < 0 ? stHead : w.st[size_t(owner)].prev; };
         for (;;) {
-            if (*at < 0) {
+            const int at = link();
+            if (at < 0) {
                 w.st.push_back({edge, edge->xb, edge->xt, edge->dx, -1});
-                *at = int(w.st.size()) - 1;
+                link() = int(w.st.size()) - 1;
                 break;
             }
-            QM_STNode& s = w.st[size_t(*at)];
+            const QM_STNode s = w.st[size_t(at)];
             const double den = (s.xt - s.xb) - (edge->xt - edge->xb);
             if (edge->xt >= s.xt || edge->dx == s.dx || std::fabs(den) <= kEpsilon) {
-                const int existing = *at;
-                w.st.push_back({edge, edge->xb, edge->xt, edge->dx, existing});
-                *at = int(w.st.size()) - 1;
+                w.st.push_back({edge, edge->xb, edge->xt, edge->dx, at});
+                link() = int(w.st.size()) - 1;
                 break;
             }
             const double r = (edge->xb - s.xb) / den;
             const double x = s.xb + r * (s.xt - s.xb);
             const double y = r * dy;
             AddIntersection(w, s.edge, edge, x, y);
-            at = &w.st[size_t(*at)].prev;
+            owner = at;
         }
     }
 }
