@@ -212,6 +212,10 @@ public:
     short listId = 0;
     short stringIndex = 0;
 
+    QM_Dialog_WaitText() = default;
+    ~QM_Dialog_WaitText();
+    QM_Dialog_WaitText(QM_Dialog_WaitText const&) = delete;
+    QM_Dialog_WaitText& operator=(QM_Dialog_WaitText const&) = delete;
     short Open(short listID, short index, UInt32 flags);
     short Close();
 
@@ -229,6 +233,10 @@ public:
     QM_Long value = 0;
     QM_String text;
 
+    QM_Dialog_WaitBar() = default;
+    ~QM_Dialog_WaitBar();
+    QM_Dialog_WaitBar(QM_Dialog_WaitBar const&) = delete;
+    QM_Dialog_WaitBar& operator=(QM_Dialog_WaitBar const&) = delete;
     short Open(QM_Long maximum, short listID, short index, UInt32 flags);
     short Open(QM_Long maximum, QM_String const& title, UInt32 flags);
     short Open(QM_String const& title, UInt32 flags);
@@ -259,6 +267,9 @@ public:
     UInt32 frameInterval = 0;
 
     QM_Dialog_Prg();
+    ~QM_Dialog_Prg();
+    QM_Dialog_Prg(QM_Dialog_Prg const&) = delete;
+    QM_Dialog_Prg& operator=(QM_Dialog_Prg const&) = delete;
     short Open(bool animate, bool variant);
     short Open(QM_List<QM_String> const& names, QM_List<QM_Long> const& steps, bool animate, bool variant);
     short Open(QM_String const& name, QM_Long steps, bool animate, bool variant);
@@ -305,6 +316,8 @@ public:
     UInt32 frameInterval = 0;
 
     QM_Dialog_PrgCncl();
+    QM_Dialog_PrgCncl(QM_Dialog_PrgCncl const&) = delete;
+    QM_Dialog_PrgCncl& operator=(QM_Dialog_PrgCncl const&) = delete;
     short ShowDialog(bool animate, bool variant);
     short ShowDialog(QM_List<QM_String> const& names, QM_List<QM_Long> const& steps, WorkFunction work,
                      void* data, bool animate, bool variant);
