@@ -53,7 +53,7 @@ void Barycentric(const Pt2& a, const Pt2& b, const Pt2& c, const Pt2& p, double 
 // Buckets of triangles over a regular grid, for point and box queries.
 class CellGrid {
 public:
-    CellGrid(const std::vector<Pt2>& pts, const std::vector<std::array<int, 3>>& tris) : pts_(pts), tris_(tris)
+    CellGrid(std::vector<Pt2> pts, const std::vector<std::array<int, 3>>& tris) : pts_(std::move(pts)), tris_(tris)
     {
         for (const auto& t : tris_) {
             Rect r;
@@ -340,19 +340,23 @@ std::vector<Piece> Overlay(const Model& m, const std::vector<int>& cellIds, cons
     std::vector<std::pair<Pt2, Pt2>> segs;
     segs.reserve(cellIds.size() * 3 + extra.size());
     std::vector<std::array<int, 3>> localTris;
+    std::vector<Pt2> localPts;
     localTris.reserve(cellIds.size());
+    localPts.reserve(cellIds.size() * 3);
     for (int id : cellIds) {
         const Cell& c = m.cells[std::size_t(id)];
         for (int k = 0; k < 3; ++k) {
             segs.emplace_back(m.pts[std::size_t(c.v[k])], m.pts[std::size_t(c.v[(k + 1) % 3])]);
+            localPts.push_back(m.pts[std::size_t(c.v[k])]);
         }
-        localTris.push_back({c.v[0], c.v[1], c.v[2]});
+        const int at = int(localPts.size()) - 3;
+        localTris.push_back({at, at + 1, at + 2});
     }
     segs.insert(segs.end(), extra.begin(), extra.end());
     std::vector<Pt2> pts;
     std::vector<int> tris;
     TriangulateSegments(segs, pts, tris);
-    CellGrid grid(m.pts, localTris);
+    CellGrid grid(std::move(localPts), localTris);
     std::vector<Piece> out;
     out.reserve(tris.size() / 3);
     for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
@@ -612,86 +616,27 @@ ModelPtr Apply(const ModelPtr& model, SolidOp op, const OperatorBody& body)
 
 namespace {
 
-// Open-addressing map from a 64-bit key to an index; keys are never erased.
-class KeyMap {
-public:
-    explicit KeyMap(std::size_t expected)
-    {
-        std::size_t cap = 16;
-        while (cap < expected * 2)
-            cap <<= 1;
-        keys_.assign(cap, kEmpty);
-        vals_.assign(cap, -1);
-        mask_ = cap - 1;
-    }
-    // The value stored for key, or stores v and returns -1.
-    int FindOrAdd(std::uint64_t key, int v)
-    {
-        if (count_ * 2 >= keys_.size())
-            Grow();
-        std::size_t i = Hash(key) & mask_;
-        while (keys_[i] != kEmpty) {
-            if (keys_[i] == key)
-                return vals_[i];
-            i = (i + 1) & mask_;
-        }
-        keys_[i] = key;
-        vals_[i] = v;
-        ++count_;
-        return -1;
-    }
-
-private:
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
-    static std::size_t Hash(std::uint64_t k)
-    {
-        k ^= k >> 33;
-        k *= 0xff51afd7ed558ccdull;
-        k ^= k >> 33;
-        return std::size_t(k);
-    }
-    void Grow()
-    {
-        std::vector<std::uint64_t> keys;
-        std::vector<int> vals;
-        keys.swap(keys_);
-        vals.swap(vals_);
-        keys_.assign(keys.size() * 2, kEmpty);
-        vals_.assign(keys.size() * 2, -1);
-        mask_ = keys_.size() - 1;
-        count_ = 0;
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] != kEmpty)
-                FindOrAdd(keys[i], vals[i]);
-    }
-    std::vector<std::uint64_t> keys_;
-    std::vector<int> vals_;
-    std::size_t mask_ = 0, count_ = 0;
-};
-
-std::uint64_t PairKey(int a, int b)
-{
-    if (a > b)
-        std::swap(a, b);
-    return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b);
-}
-
 class BodyBuilder {
 public:
-    BodyBuilder(const Model& m, Body& body) : m_(m), b_(body), head_(m.pts.size(), -1), edges_(m.cells.size() * 6)
+    BodyBuilder(const Model& m, Body& body) : m_(m), b_(body), head_(m.pts.size(), -1)
     {
         b_.vertices.reserve(m.pts.size() * 2 + 1);
+        b_.edges.reserve(m.cells.size() * 4);
+        edgeNext_.reserve(m.cells.size() * 4);
+        edgeFar_.reserve(m.cells.size() * 4);
+        z_.reserve(m.pts.size() * 2 + 1);
     }
 
     // 0-based vertex at plan point v and height z, shared within the tolerance.
     int Vertex(int v, double z)
     {
         for (int i = head_[std::size_t(v)]; i >= 0; i = next_[std::size_t(i)])
-            if (std::fabs(b_.vertices[std::size_t(i)].z - z) <= kHeightTolerance)
+            if (std::fabs(z_[std::size_t(i)] - z) <= kHeightTolerance)
                 return i;
         const int id = int(b_.vertices.size());
         const Pt2& p = m_.pts[std::size_t(v)];
         b_.vertices.push_back({p.x, p.y, z});
+        z_.push_back(z);
         plan_.push_back(v);
         next_.push_back(head_[std::size_t(v)]);
         head_[std::size_t(v)] = id;
@@ -716,8 +661,16 @@ public:
     }
     void Triangle(int a, int b, int c)
     {
-        const int r[3] = {a, b, c};
-        Polygon(r, 3);
+        if (a == b || b == c || c == a) {
+            const int r[3] = {a, b, c};
+            Polygon(r, 3);
+            return;
+        }
+        const int first = int(b_.pedges.size()) + 1;
+        b_.pedges.push_back(Edge(a, b));
+        b_.pedges.push_back(Edge(b, c));
+        b_.pedges.push_back(Edge(c, a));
+        b_.polygons.emplace_back(first, first + 2);
     }
 
     // A vertical wall a1 b1 b2 a2 (a1, a2 over one plan point, b1, b2 over
@@ -752,22 +705,30 @@ private:
         });
     }
 
+    // Edges are kept in a list at their smaller vertex: neighbouring cells
+    // have neighbouring vertex numbers, so this stays in cache where a hash would not.
     int Edge(int a, int b)
     {
-        const int fresh = int(b_.edges.size()) + 1;
-        int e = edges_.FindOrAdd(PairKey(a, b), fresh);
-        if (e < 0) {
-            b_.edges.emplace_back(a + 1, b + 1);
-            e = fresh;
-        }
-        return b_.edges[std::size_t(e - 1)].first == a + 1 ? e : -e;
+        if (edgeHead_.size() < b_.vertices.size())
+            edgeHead_.resize(b_.vertices.size(), -1);
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        for (int e = edgeHead_[std::size_t(lo)]; e >= 0; e = edgeNext_[std::size_t(e)])
+            if (edgeFar_[std::size_t(e)] == hi)
+                return b_.edges[std::size_t(e)].first == a + 1 ? e + 1 : -(e + 1);
+        const int e = int(b_.edges.size());
+        b_.edges.emplace_back(a + 1, b + 1);
+        edgeFar_.push_back(hi);
+        edgeNext_.push_back(edgeHead_[std::size_t(lo)]);
+        edgeHead_[std::size_t(lo)] = e;
+        return e + 1;
     }
 
     const Model& m_;
     Body& b_;
     std::vector<int> head_, next_, plan_;
     std::vector<int> vs_, ring_;
-    KeyMap edges_;
+    std::vector<int> edgeHead_, edgeNext_, edgeFar_;
+    std::vector<double> z_;
 };
 
 }  // namespace
@@ -796,18 +757,33 @@ Body MakeBody(const Model& m)
 
     // Sides of cells: a side no other cell shares is the skirt; a shared side
     // where the two columns differ gets the wall between them.
-    KeyMap sides(n * 3);
     std::vector<int> partner(n * 3, -1);
-    for (std::size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const Cell& c = m.cells[i];
-            const int s = int(i * 3) + k;
-            const int other = sides.FindOrAdd(PairKey(c.v[k], c.v[(k + 1) % 3]), s);
-            if (other >= 0 && partner[std::size_t(other)] < 0) {
-                partner[std::size_t(other)] = s;
-                partner[std::size_t(s)] = other;
+    {
+        // Sides listed at their smaller plan vertex.
+        std::vector<int> head(m.pts.size(), -1), next(n * 3, -1), far(n * 3);
+        for (std::size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const Cell& c = m.cells[i];
+                const int s = int(i * 3) + k;
+                const int a = c.v[k], b = c.v[(k + 1) % 3];
+                const int lo = std::min(a, b), hi = std::max(a, b);
+                int found = -1;
+                far[std::size_t(s)] = hi;
+                for (int o = head[std::size_t(lo)]; o >= 0; o = next[std::size_t(o)]) {
+                    if (far[std::size_t(o)] == hi && partner[std::size_t(o)] < 0) {
+                        found = o;
+                        break;
+                    }
+                }
+                if (found >= 0) {
+                    partner[std::size_t(found)] = s;
+                    partner[std::size_t(s)] = found;
+                } else {
+                    next[std::size_t(s)] = head[std::size_t(lo)];
+                    head[std::size_t(lo)] = s;
+                }
             }
-        }
+    }
     for (std::size_t s = 0; s < n * 3; ++s) {
         const std::size_t cell = s / 3;
         const int k = int(s % 3);

@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,7 +43,7 @@ using SortTraits = CGAL::Spatial_sort_traits_adapter_2<K, CGAL::Pointer_property
 
 // Inserts points in spatial order (much faster than input order) and
 // returns the vertex of each; a point already present keeps its vertex.
-template <class Tri>
+template <class Tri, class Base = Tri>
 std::vector<typename Tri::Vertex_handle> InsertSorted(Tri& t, const std::vector<Point>& points)
 {
     std::vector<std::size_t> order(points.size());
@@ -54,7 +53,7 @@ std::vector<typename Tri::Vertex_handle> InsertSorted(Tri& t, const std::vector<
     std::vector<typename Tri::Vertex_handle> handles(points.size());
     typename Tri::Face_handle hint;
     for (std::size_t i : order) {
-        auto v = t.insert(points[i], hint);
+        auto v = t.Base::insert(points[i], hint);
         hint = v->face();
         handles[i] = v;
     }
@@ -70,18 +69,19 @@ void MarkNesting(Tri& t, IsBorder isBorder)
         return;  // points or a line: no face at all
     for (auto f = t.all_faces_begin(); f != t.all_faces_end(); ++f)
         f->info().nesting = -1;
-    std::deque<std::pair<typename Tri::Face_handle, int>> seeds;
+    std::vector<std::pair<typename Tri::Face_handle, int>> seeds;
+    std::vector<typename Tri::Face_handle> stack;
     seeds.emplace_back(t.infinite_face(), 0);
-    while (!seeds.empty()) {
-        auto [start, level] = seeds.front();
-        seeds.pop_front();
+    // Seeds of one level are all handled before the next level's.
+    for (std::size_t next = 0; next < seeds.size(); ++next) {
+        auto [start, level] = seeds[next];
         if (start->info().nesting != -1)
             continue;
-        std::deque<typename Tri::Face_handle> queue{start};
         start->info().nesting = level;
-        while (!queue.empty()) {
-            auto f = queue.front();
-            queue.pop_front();
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            auto f = stack.back();
+            stack.pop_back();
             for (int i = 0; i < 3; ++i) {
                 auto n = f->neighbor(i);
                 if (n->info().nesting != -1)
@@ -90,7 +90,7 @@ void MarkNesting(Tri& t, IsBorder isBorder)
                     seeds.emplace_back(n, level + 1);
                 } else {
                     n->info().nesting = level;
-                    queue.push_back(n);
+                    stack.push_back(n);
                 }
             }
         }
@@ -147,7 +147,7 @@ bool TriangulateMesh(const MeshInput& in, TerrainTriangulation& out)
     for (const auto& c : contours) {
         contourVerts.emplace_back();
         for (const Pt3& p : c) {
-            auto v = cdt.insert(Point(p.x, p.y), hint);
+            auto v = cdt.Cdt::insert(Point(p.x, p.y), hint);
             hint = v->face();
             if (std::isnan(v->info().z))
                 v->info().z = p.z;
@@ -161,7 +161,9 @@ bool TriangulateMesh(const MeshInput& in, TerrainTriangulation& out)
             levelPts.emplace_back(p.x, p.y);
             levelZ.push_back(p.z);
         }
-    auto levelVerts = InsertSorted(cdt, levelPts);
+    // No fixed edge exists yet, so the plain insertion of the underlying
+    // triangulation is enough and spares the constraint bookkeeping.
+    auto levelVerts = InsertSorted<CdtPlus, Cdt>(cdt, levelPts);
     for (std::size_t i = 0; i < levelVerts.size(); ++i)
         if (std::isnan(levelVerts[i]->info().z))
             levelVerts[i]->info().z = levelZ[i];
