@@ -46,6 +46,8 @@ using SortTraits = CGAL::Spatial_sort_traits_adapter_2<K, CGAL::Pointer_property
 template <class Tri, class Base = Tri>
 std::vector<typename Tri::Vertex_handle> InsertSorted(Tri& t, const std::vector<Point>& points)
 {
+    if (points.empty())
+        return {};  // the property map would take the address of element 0
     std::vector<std::size_t> order(points.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
