@@ -21,6 +21,8 @@ struct SessionOptions {
     // Root folder of all file access; empty: a fresh temporary folder removed with the session.
     std::filesystem::path root;
     std::string languageCode = "INT";  // host edition's language code ('APPL' request)
+    // ICU converter name of the application's byte encoding (GS::CharCode::Default).
+    std::string applicationCharset = "UTF-8";
 };
 
 class Session {
