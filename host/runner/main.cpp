@@ -129,6 +129,9 @@ int main(int argc, char** argv)
 
     kvhost::SessionOptions options;
     options.releaseNumber = release;
+    // The plug-in's file name and the separator of its path texts follow the variant.
+    options.addonFileName = std::filesystem::path(addonPath).stem().string();
+    options.pathSeparator = release >= 23 ? '\\' : '/';
     kvhost::Session session(options);
     if (addon.resources && !session.LoadAddonResources(addon.resources(), &error)) {
         std::cerr << "kvhost: the add-on's resources are invalid: " << error << "\n";

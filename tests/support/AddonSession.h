@@ -11,7 +11,10 @@ namespace kvtest {
 inline kvhost::SessionOptions VariantOptions()
 {
     kvhost::SessionOptions o;
-    o.releaseNumber = std::string(KV_TEST_VARIANT) == "win" ? 23 : 22;
+    const bool win = std::string(KV_TEST_VARIANT) == "win";
+    o.releaseNumber = win ? 23 : 22;
+    o.pathSeparator = win ? '\\' : '/';  // the variant's own separator in location texts
+    o.addonFileName = win ? "KorvanePlus_10_23" : "KorvanePlus";
     return o;
 }
 

@@ -2,6 +2,10 @@
 #pragma once
 #include "GS/UniString.h"
 
+namespace IO {
+class Location;
+}
+
 using GSResModule = Int32;
 
 // What CheckEnvironment tells the host about the add-on's lifetime.
@@ -41,6 +45,10 @@ struct API_ServerApplicationInfo {
 };
 // Fills the version record; the caller zero-fills it first.
 GSErrCode ACAPI_GetReleaseNumber(API_ServerApplicationInfo* info);
+// The add-on file's location: "/Addons/<name>" in the session's file system; its
+// folder "/Addons" (created on demand) holds "Documentation" and "QVW_Library".
+// ErrParam for a null pointer. Service "ACAPI_GetOwnLocation".
+GSErrCode ACAPI_GetOwnLocation(IO::Location* location);
 // Keeps the add-on loaded between calls.
 void ACAPI_KeepInMemory(bool keep);
 bool ACAPI_IsKeptInMemory();
