@@ -69,7 +69,8 @@ GSErrCode ACAPI_Attribute_Get(API_FontType* font)
         return APIERR_BADINDEX;
     const kvhost::HostFont& f = fonts[std::size_t(index) - 1];
     // Byte name in the application encoding, cut to the field.
-    std::string bytes = GS::UniString::FromUTF8(f.name).ToUTF8();
+    std::string bytes;
+    GS::UniString::FromUTF8(f.name).ToBytes(GS::CharCode::Default, bytes);
     std::size_t n = std::min(bytes.size(), sizeof(font->head.name) - 1);
     while (n > 0 && n < bytes.size() && (UInt8(bytes[n]) & 0xC0) == 0x80)
         --n;  // never split a character
