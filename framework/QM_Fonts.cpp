@@ -2,6 +2,7 @@
 #include "QM_Fonts.h"
 
 #include "API/HostErrors.h"
+#include "DG/DG.h"
 #include "QM_StringUnits.h"
 
 #include <cstring>
@@ -127,4 +128,33 @@ void QM_Fonts::GetUserFonts(QM_List<QM_String>& names)
         if (Offered(f, haveDefaults, t))
             names.AddData(ByteName(f), -1);
     }
+}
+
+void QM_Fonts::SetDlgPopUp(short dialID, short item, QM_String const& name)
+{
+    QM_List<QM_String> fonts;
+    GetUserFonts(fonts);
+    QM_String defName("", QM_String::Application);
+    API_TextDefaultsType t;
+    API_FontType def;
+    if (TextDefaults(t) && ReadFont(t.font, def))
+        defName = ByteName(def);
+    if (fonts.count == 0) {
+        DGPopUpSelectItem(dialID, item, 1);
+        return;
+    }
+    const bool wanted = QM_UnitCount(name) > 0;
+    short match = 0, defPos = 1;
+    // A pop-up holds at most 32767 entries.
+    const QM_Long n = fonts.count < 32767 ? fonts.count : 32767;
+    for (QM_Long i = 1; i <= n; ++i) {
+        const QM_String& font = (*fonts.handle)[i - 1];
+        DGPopUpInsertItem(dialID, item, short(i));
+        DGPopUpSetItemText(dialID, item, short(i), GS::UniString(QM_Units(font), QM_UnitCount(font)));
+        if (wanted && match == 0 && QM_String::CompareIgnoreCase(font, 0, name, 0, 0) == 0)
+            match = short(i);
+        if (QM_String::CompareIgnoreCase(font, 0, defName, 0, 0) == 0)
+            defPos = short(i);
+    }
+    DGPopUpSelectItem(dialID, item, match ? match : defPos);
 }

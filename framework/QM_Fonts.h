@@ -17,6 +17,8 @@ public:
     static bool RefreshDefaultFont();
     static bool FontExists(QM_String const& name);
     static void GetUserFonts(QM_List<QM_String>& names);
+    // Fills a pop-up with the user's fonts and selects `name`, else the default font.
+    static void SetDlgPopUp(short dialID, short item, QM_String const& name);
     // The name of a font record: its Unicode name when it carries one.
     static QM_String FontName(API_FontType const& font);
 };

@@ -4,6 +4,7 @@
 #include "StringHelp.h"
 
 #include "API/HostErrors.h"
+#include "DG/DG.h"
 #include "HostFonts.h"
 #include "Session.h"
 
@@ -75,6 +76,44 @@ TEST_F(FontsTest, RefusedHostCalls)
     EXPECT_EQ(QM_Fonts::fDefFontIdx, before);
     session.FailNext("ACAPI_Element_GetDefaults", APIERR_GENERAL);
     EXPECT_FALSE(QM_Fonts::Load());
+}
+
+short NoMessages(short, short, short, DGUserData, DGMessageData) { return 0; }
+
+struct PopUpCase {
+    const char* name;
+    int defaultFont;  // host index of the text defaults' font
+    short selected;
+};
+
+TEST_F(FontsTest, PopUpSelectsTheNameOrTheDefault)
+{
+    const char* json = R"([{"file":"d.json","content":[{"type":"GDLG","id":32750,"size":[100,40],"items":[
+        {"n":1,"kind":"popup","rect":[0,0,90,20],"entries":[]}]}]}])";
+    ASSERT_TRUE(session.LoadAddonResources(json));
+    kvhost::SetHostFonts({{"Times", 1, 0}, {"Arial", 1, 0}, {"Osaka", 2, 0}, {"Courier", 1, 0}});
+    const PopUpCase cases[] = {
+        {"", 1, 3},         // empty name: the default "Times"
+        {"courier", 1, 2},  // the named font, ignoring case
+        {"Osaka", 1, 3},    // not offered (other character set): the default
+        {"Nothing", 3, 1},  // the default font is not offered: entry 1
+    };
+    for (const PopUpCase& c : cases) {
+        kvhost::SetTextDefaults(c.defaultFont, 1);
+        ASSERT_TRUE(QM_Fonts::Load() || c.defaultFont == 3);
+        const short d = DGModelessInit(ACAPI_GetOwnResModule(), 32750, ACAPI_GetOwnResModule(), NoMessages, 0, 1);
+        ASSERT_NE(d, 0);
+        QM_Fonts::SetDlgPopUp(d, 1, Q(c.name));
+        EXPECT_EQ(DGPopUpGetItemCount(d, 1), 3) << c.name;
+        EXPECT_EQ(DGPopUpGetItemText(d, 1, 1).ToUTF8(), "Arial");
+        EXPECT_EQ(DGPopUpGetSelected(d, 1), c.selected) << c.name;
+        DGModelessClose(d);
+    }
+    QM_Fonts::fFonts.Reset();
+    const short d = DGModelessInit(ACAPI_GetOwnResModule(), 32750, ACAPI_GetOwnResModule(), NoMessages, 0, 1);
+    QM_Fonts::SetDlgPopUp(d, 1, Q("Arial"));
+    EXPECT_EQ(DGPopUpGetItemCount(d, 1), 0);
+    DGModelessClose(d);
 }
 
 }  // namespace
