@@ -1,6 +1,5 @@
 // Test-facing side of the library manager: where the add-on's library folders
-// live in a session, installing them, and the scripted answers of the folder
-// dialog and the alert that library lookups show.
+// live in a session and installing them.
 #pragma once
 #include "GS/GSTypes.h"
 #include "IO/Location.h"
@@ -29,17 +28,6 @@ bool InstallAddonLibrary(const std::filesystem::path& source, std::string* error
 
 // Removes or restores the project's embedded library.
 void SetEmbeddedLibrary(bool present);
-
-// The scripted user's answers to the folder dialog, taken in order; an answer
-// without a folder cancels. With no answer left the dialog is cancelled.
-void ScriptFolderAnswer(std::optional<std::filesystem::path> folder);
-// Folder dialogs shown so far, by title, and alerts shown, by large text (UTF-8).
-std::vector<std::string> FolderDialogsShown();
-struct AlertShown {
-    Int16 type;
-    std::string title, largeText, smallText, button;
-};
-std::vector<AlertShown> AlertsShown();
 
 }  // namespace kvhost::lib
 

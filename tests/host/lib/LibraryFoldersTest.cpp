@@ -1,8 +1,6 @@
 // Loaded library folders, adding one, and the scripted folder dialog and alert.
 #include "API/HostErrors.h"
 #include "API/LibPart.h"
-#include "DG/DGAlert.h"
-#include "DG/DGFolderDialog.h"
 #include "Session.h"
 #include "SessionLibrary.h"
 #include "lib/PartFile.h"
@@ -70,40 +68,6 @@ TEST(LibraryFolders, AddAndList)
     EXPECT_EQ(ACAPI_Environment_AddLibrary(nullptr), APIERR_BADPARS);
     s.FailNext("ACAPI_Environment_GetLibraries", APIERR_GENERAL);
     EXPECT_EQ(ACAPI_Environment_GetLibraries(&folders, &embedded), APIERR_GENERAL);
-}
-
-TEST(LibraryFolders, FolderDialogTakesScriptedAnswersInOrder)
-{
-    kvhost::Session s;
-    ScriptFolderAnswer(s.Root() / "A");
-    ScriptFolderAnswer(std::nullopt);
-    DG::FolderDialog d;
-    d.SetTitle(GS::UniString::FromUTF8("KorvanePlus: Library Selection"));
-    ASSERT_TRUE(d.Invoke());
-    fs::path p;
-    IO::Location chosen = d.GetFolder();
-    ASSERT_TRUE(PathOf(&chosen, p));
-    EXPECT_EQ(fs::weakly_canonical(p), fs::weakly_canonical(s.Root() / "A"));
-    EXPECT_FALSE(d.Invoke());  // the scripted cancel
-    EXPECT_FALSE(d.GetFolder().IsValid());
-    EXPECT_FALSE(d.Invoke());  // nothing scripted: cancelled
-    const auto shown = FolderDialogsShown();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0], "KorvanePlus: Library Selection");
-}
-
-TEST(LibraryFolders, AlertIsRecorded)
-{
-    kvhost::Session s;
-    EXPECT_EQ(DGAlert(DG_ERROR, GS::UniString(), GS::UniString::FromUTF8("Attention: Library not loaded."),
-                      GS::UniString(), GS::UniString::FromUTF8("OK")),
-              1);
-    const auto alerts = AlertsShown();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].type, DG_ERROR);
-    EXPECT_EQ(alerts[0].largeText, "Attention: Library not loaded.");
-    EXPECT_EQ(alerts[0].button, "OK");
-    EXPECT_TRUE(s.GetJournal().Contains("DGAlert"));
 }
 
 }  // namespace
