@@ -11,8 +11,11 @@
 #include "API/UserInterface.h"
 #include "DG/DG.h"
 #include "DG/DGDrawing.h"
+#include "FTM/FileTypeManager.h"
 
 #include <memory>
+
+class QM_Location;
 
 // --- Drawing into dialog items ------------------------------------------------------------
 
@@ -81,6 +84,18 @@ public:
     static QM_String DoubleToString(double value, short format);
     static QM_String DoubleToStringUnit(DGUnitData const* unit, double value, short format);
     static bool SystemColor(API_RGBColor& colour, QM_String* title);
+
+    // File dialogs; false when cancelled (the outputs are then untouched).
+    static bool SaveFile(QM_Location& result, QM_String const& description, QM_String const& extension,
+                         QM_Long macType, QM_String const& title, QM_String const& proposedPath);
+    static bool SaveFile(QM_Location& result, QM_Location const* proposedName, QM_Location const* startFolder,
+                         QM_String const& title, QM_List<FTM::GeneralID>* types, QM_Long* selectedFilter);
+    static bool OpenFile(QM_Location& result, char const* description, char const* extension, QM_Long macType,
+                         QM_String const& title, QM_Location const* startFolder);
+    static bool OpenFile(QM_Location& result, QM_Location const* startFolder, QM_String const& title,
+                         QM_List<FTM::GeneralID>* types, QM_Long* selectedFilter);
+    static bool OpenFiles(QM_List<QM_Location>& result, QM_Location const* startFolder, QM_String const& title,
+                          QM_List<FTM::GeneralID>* types, QM_Long* selectedFilter);
 
     // "Error" or "Warning", the separator, then the text with its first character in
     // lower or upper case; empty when the text or the separator is empty.
