@@ -1,6 +1,7 @@
 // GS::Guid: 16-byte identifiers with the host's text form
 // ("XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case hex).
 #pragma once
+#include "API/HostErrors.h"
 #include "GS/UniString.h"
 
 #include <array>
@@ -21,6 +22,9 @@ public:
     std::string ToText() const;
     UniString ToUniString() const;
     bool IsNull() const;
+    // The host's conversions by text: ErrParam (and no change) on text that is no GUID.
+    GSErrCode ConvertFromString(const char* text);
+    GSErrCode ConvertToString(std::string& text) const;
     const std::array<UInt8, 16>& Bytes() const { return bytes_; }
 
     bool operator==(const Guid& o) const { return bytes_ == o.bytes_; }
@@ -30,5 +34,8 @@ public:
 private:
     std::array<UInt8, 16> bytes_;
 };
+
+// The null GUID (all zero).
+extern const Guid NULLGuid;
 
 }  // namespace GS

@@ -1,0 +1,148 @@
+// Undo steps: every undoable store logs the value a key had before the open
+// command first touched it. Undo and redo swap those values with the current
+// ones, so the same swap serves both directions and costs one move per key.
+#pragma once
+#include "GS/GSTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kvhost::undo {
+
+class Part {
+public:
+    virtual ~Part() = default;
+    virtual void Swap() = 0;
+    // Hands the before-values of keys the outer step has not seen to it.
+    virtual void MergeInto(Part& outer) = 0;
+    virtual bool Empty() const = 0;
+};
+
+// A store is a class with Key, Value (an empty Value stands for "absent"),
+// Value Read(const Key&) const and void Put(const Key&, Value).
+template <class Store, class Hash = std::hash<typename Store::Key>>
+class KeyLog final : public Part {
+public:
+    using Key = typename Store::Key;
+    using Value = typename Store::Value;
+
+    explicit KeyLog(Store& store) : store_(store) {}
+
+    void Remember(const Key& key)
+    {
+        if (saved_.find(key) != saved_.end())
+            return;
+        saved_.emplace(key, store_.Read(key));
+        order_.push_back(key);
+    }
+    bool Knows(const Key& key) const { return saved_.find(key) != saved_.end(); }
+
+    void Swap() override
+    {
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+            Value& saved = saved_[*it];
+            Value current = store_.Read(*it);
+            store_.Put(*it, std::move(saved));
+            saved = std::move(current);
+        }
+    }
+
+    void MergeInto(Part& outerPart) override
+    {
+        auto& outer = static_cast<KeyLog&>(outerPart);
+        for (const Key& key : order_) {
+            if (outer.saved_.find(key) != outer.saved_.end())
+                continue;
+            outer.saved_.emplace(key, std::move(saved_[key]));
+            outer.order_.push_back(key);
+        }
+        saved_.clear();
+        order_.clear();
+    }
+
+    bool Empty() const override { return order_.empty(); }
+
+private:
+    Store& store_;
+    std::unordered_map<Key, Value, Hash> saved_;
+    std::vector<Key> order_;
+};
+
+class Step {
+public:
+    explicit Step(std::string name) : name_(std::move(name)) {}
+
+    template <class Store, class Hash = std::hash<typename Store::Key>>
+    KeyLog<Store, Hash>& LogFor(Store& store)
+    {
+        auto it = index_.find(&store);
+        if (it != index_.end())
+            return static_cast<KeyLog<Store, Hash>&>(*parts_[it->second].second);
+        parts_.emplace_back(&store, std::make_unique<KeyLog<Store, Hash>>(store));
+        index_.emplace(&store, parts_.size() - 1);
+        return static_cast<KeyLog<Store, Hash>&>(*parts_.back().second);
+    }
+
+    // Undo and redo alike: newest part first.
+    void Swap()
+    {
+        for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
+            it->second->Swap();
+    }
+    void MergeInto(Step& outer);
+    bool Empty() const;
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    std::vector<std::pair<void*, std::unique_ptr<Part>>> parts_;
+    std::unordered_map<void*, std::size_t> index_;
+};
+
+// The undo history and the commands being run (nested commands stack up).
+struct History {
+    std::vector<std::unique_ptr<Step>> open;
+    std::vector<std::unique_ptr<Step>> undo;
+    std::vector<std::unique_ptr<Step>> redo;
+    // Called after undo or redo swapped the project back, so that derived state
+    // (selection) follows.
+    std::vector<std::function<void()>> afterRestore;
+};
+
+History& GetHistory();
+
+inline Step* CurrentStep()
+{
+    History& h = GetHistory();
+    return h.open.empty() ? nullptr : h.open.back().get();
+}
+inline bool InCommand() { return CurrentStep() != nullptr; }
+
+// Logs the key's current value in the open step, if any; call before changing it.
+template <class Store, class Hash = std::hash<typename Store::Key>>
+void Remember(Store& store, const typename Store::Key& key)
+{
+    if (Step* step = CurrentStep())
+        step->LogFor<Store, Hash>(store).Remember(key);
+}
+
+// Opens a (possibly nested) step.
+void Begin(const std::string& name);
+// Closes the innermost step: merged into the outer one, or pushed on the
+// history when outermost and not empty.
+void Commit();
+// Undoes the innermost step's changes and drops it.
+void Rollback();
+
+bool UndoLast();
+bool RedoLast();
+std::size_t UndoDepth();
+std::size_t RedoDepth();
+std::string UndoName(std::size_t fromTop);
+
+}  // namespace kvhost::undo
