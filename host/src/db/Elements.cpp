@@ -152,7 +152,18 @@ ElemPtr FindCurrent(const API_Guid& guid)
     return e;
 }
 
-UInt32 NextStamp() { return ++GetProject().stampClock; }
+namespace {
+Counters& Bump()
+{
+    Project& p = GetProject();
+    undo::Remember(p.counters, 0);
+    return p.counters.c;
+}
+}  // namespace
+
+UInt32 NextStamp() { return ++Bump().stamp; }
+UInt32 NextLinkTime() { return ++Bump().link; }
+UInt64 NextSeq() { return Bump().seq++; }
 
 void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
                   bool notify)
@@ -367,7 +378,7 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     data->elem.header.modiStamp = NextStamp();
     data->elem.header.hasMemo = !data->memo.Empty();
     Normalise(data->elem);
-    data->seq = p.nextSeq++;
+    data->seq = NextSeq();
     element->header = data->elem.header;
     const API_Guid guid = data->elem.header.guid;
     WriteElement(guid, std::move(data), APINotifyElement_New);

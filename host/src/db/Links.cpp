@@ -79,7 +79,7 @@ GSErrCode ACAPI_Element_SolidLink_Create(const API_Guid& guid_Target, const API_
     LinkRec rec;
     rec.operation = operation;
     rec.flags = linkFlags;
-    rec.time = ++p.linkClock;
+    rec.time = NextLinkTime();
     const LinkKey key{guid_Target, guid_Operator};
     kvhost::undo::Remember<Links, LinkKeyHash>(p.links, key);
     p.links.Put(key, rec);

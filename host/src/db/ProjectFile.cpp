@@ -473,7 +473,7 @@ json ProjectToJson()
             {"windows", std::move(windows)},
             {"stories", std::move(stories)},
             {"currentStory", p.actStory},
-            {"counters", {{"stamp", p.stampClock}, {"link", p.linkClock}, {"seq", p.nextSeq}}},
+            {"counters", {{"stamp", p.counters.c.stamp}, {"link", p.counters.c.link}, {"seq", p.counters.c.seq}}},
             {"attributes", attr::ToJson()},
             {"elements", std::move(elements)},
             {"links", std::move(linkList)},
@@ -517,9 +517,9 @@ bool ProjectFromJson(const json& root, Project& fresh, json& attributes, std::st
         }
         fresh.actStory = ReadInt<Int16>(Member(root, "currentStory"), "the current story");
         const json& counters = Member(root, "counters");
-        fresh.stampClock = ReadInt<UInt32>(Member(counters, "stamp"), "the stamp counter");
-        fresh.linkClock = ReadInt<UInt32>(Member(counters, "link"), "the link counter");
-        fresh.nextSeq = ReadInt<UInt64>(Member(counters, "seq"), "the order counter");
+        fresh.counters.c.stamp = ReadInt<UInt32>(Member(counters, "stamp"), "the stamp counter");
+        fresh.counters.c.link = ReadInt<UInt32>(Member(counters, "link"), "the link counter");
+        fresh.counters.c.seq = ReadInt<UInt64>(Member(counters, "seq"), "the order counter");
         fresh.elements.byGuid.clear();
         fresh.elements.order.clear();
         for (const json& j : Member(root, "elements")) {
@@ -534,7 +534,7 @@ bool ProjectFromJson(const json& root, Project& fresh, json& attributes, std::st
             for (const auto& [seq, guid] : fresh.elements.order)
                 if (seq == e->seq)
                     Fail("two elements share their place in the order");
-            if (e->seq >= fresh.nextSeq)
+            if (e->seq >= fresh.counters.c.seq)
                 Fail("an element's place lies beyond the order counter");
             const API_Guid guid = e->elem.header.guid;
             fresh.elements.Put(guid, std::move(e));
@@ -671,9 +671,7 @@ GSErrCode OpenProject(const std::string& path, std::string* error)
     p.elements = std::move(fresh->elements);
     p.links = std::move(fresh->links);
     p.moduleData = std::move(fresh->moduleData);
-    p.linkClock = fresh->linkClock;
-    p.stampClock = fresh->stampClock;
-    p.nextSeq = fresh->nextSeq;
+    p.counters.c = fresh->counters.c;
     p.windows = std::move(fresh->windows);
     p.front = p.current = {APIWind_FloorPlanID, 0};
     p.stories = std::move(fresh->stories);

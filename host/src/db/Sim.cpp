@@ -93,7 +93,7 @@ GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid
         data->elem.header.modiStamp = NextStamp();
         data->elem.sectElem().parentGuid = parent;
         data->elem.sectElem().parentType = parentElem->elem.header.typeID;
-        data->seq = p.nextSeq++;
+        data->seq = NextSeq();
         if (created)
             *created = data->elem.header.guid;
         const API_Guid guid = data->elem.header.guid;

@@ -191,6 +191,25 @@ struct Handlers {
     APIToolChangeHandlerProc* toolChange = nullptr;
 };
 
+// Counters that hand out stamps, link times and element order; undoable so
+// that a rolled-back command leaves them as they were.
+struct Counters {
+    UInt32 stamp = 0;
+    UInt32 link = 0;
+    UInt64 seq = 1;
+};
+struct CounterStore {
+    using Key = int;
+    using Value = std::optional<Counters>;
+    Counters c;
+    Value Read(const Key&) const { return c; }
+    void Put(const Key&, Value v)
+    {
+        if (v)
+            c = *v;
+    }
+};
+
 struct Project {
     // The new project's floor plan, 3D window and ground story.
     void Init();
@@ -199,9 +218,7 @@ struct Project {
     Elements elements;
     Links links;
     ModuleData moduleData;
-    UInt32 linkClock = 0;
-    UInt32 stampClock = 0;
-    UInt64 nextSeq = 1;
+    CounterStore counters;
 
     std::vector<Window> windows;  // [0] floor plan, [1] 3D window, then the views
     DbRef front{APIWind_FloorPlanID, 0};
@@ -296,6 +313,8 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
 // The host's default record of a type, before any ChangeDefaults.
 API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation);
 UInt32 NextStamp();
+UInt32 NextLinkTime();
+UInt64 NextSeq();
 
 // Element references followed from element to element stop after this many
 // steps, so that a loop (from a damaged file) cannot hang the host.
