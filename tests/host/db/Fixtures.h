@@ -21,6 +21,8 @@ template <class T>
 T** HandleOf(const std::vector<T>& v)
 {
     GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
+    if (!h)
+        return nullptr;  // a fault-injection run refused it
     if (!v.empty())
         std::memcpy(*h, v.data(), v.size() * sizeof(T));
     return reinterpret_cast<T**>(h);

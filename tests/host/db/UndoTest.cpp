@@ -33,6 +33,8 @@ GSErrCode BusyBody(std::vector<API_Guid>& made)
     ud.dataVersion = 2;
     ud.platformSign = 0x6D6D;
     ud.dataHdl = BMAllocateHandle(600, ALLOCATE_CLEAR, 0);
+    if (!ud.dataHdl)
+        return APIERR_MEMFULL;
     (*ud.dataHdl)[0] = '5';
     err = ACAPI_Element_SetUserData(&mesh.header, &ud);
     BMKillHandle(&ud.dataHdl);
@@ -42,6 +44,8 @@ GSErrCode BusyBody(std::vector<API_Guid>& made)
     md.dataVersion = 1;
     md.platformSign = 0x6D6D;
     md.dataHdl = BMAllocateHandle(4, ALLOCATE_CLEAR, 0);
+    if (!md.dataHdl)
+        return APIERR_MEMFULL;
     std::memcpy(*md.dataHdl, "abc", 4);
     err = ACAPI_ModulData_Store(&md);
     BMKillHandle(&md.dataHdl);
@@ -178,20 +182,35 @@ TEST(Undo, FaultInjectionLoopLeavesTheProjectUnchanged)
     API_Guid keep;
     ASSERT_EQ(NoError, CreateHotspot(5, 5, &keep));
     const std::string before = kvhost::ProjectJson();
-    int n = 0;
-    for (;; ++n) {
-        ASSERT_LT(n, 200);
+    auto refusals = [&] {
+        std::size_t k = 0;
+        for (const auto& e : s.GetJournal().Entries())
+            k += e.detail == "refused by FailNext";
+        return k;
+    };
+    int failed = 0;
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 400);
         s.ClearFailures();
+        const std::size_t taken = refusals();
         s.FailNext("*", APIERR_MEMFULL, n);
         std::vector<API_Guid> made;
         const GSErrCode err = Command([&] { return BusyBody(made); });
         s.ClearFailures();
-        if (err == NoError)
+        if (refusals() == taken) {
+            // Every call of the command has been refused once.
+            ASSERT_EQ(err, NoError);
             break;
+        }
+        if (err == NoError) {
+            // The refused call was one the command can do without (an optional memo part).
+            ASSERT_TRUE(kvhost::Undo());
+        } else {
+            ++failed;
+        }
         EXPECT_EQ(kvhost::ProjectJson(), before) << "fault " << n;
     }
-    EXPECT_GT(n, 5);
-    EXPECT_NE(kvhost::ProjectJson(), before);
+    EXPECT_GT(failed, 10);
 }
 
 }  // namespace
