@@ -279,8 +279,8 @@ struct API_ZoneType {
     API_AttributeIndex catInd;
     Int16 pen;
     double area;
-    GS::UniChar roomName[API_UniLongNameLen];
-    GS::UniChar roomNoStr[32];
+    GS::UniChar roomName[64];
+    GS::UniChar roomNoStr[16];
 };
 
 struct API_TextType {
@@ -335,7 +335,7 @@ struct API_HotlinkType {
 // ---------------------------------------------------------------------------
 // The element record: the header and the part of the element's type.
 
-constexpr std::size_t API_ElementPartSize = 768;
+constexpr std::size_t API_ElementPartSize = 320;
 
 struct API_Element {
     API_Elem_Head header;

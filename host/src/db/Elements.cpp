@@ -123,24 +123,18 @@ Project& GetProject()
 
 void Elements::Put(const Key& key, Value value)
 {
-    auto it = byGuid.find(key);
-    if (it != byGuid.end()) {
-        if (value && value->seq == it->second->seq) {
-            it->second = std::move(value);
+    UInt64* slot = index.find(key);
+    if (!slot) {
+        if (!value)
             return;
-        }
-        order.erase(it->second->seq);
-        byGuid.erase(it);
+        slot = index.emplace(key, value->seq).first;
     }
-    if (!value)
-        return;
-    const UInt64 seq = value->seq;
-    byGuid.emplace(key, std::move(value));
-    // Creation appends at the end; a restored element finds its old place.
-    if (order.empty() || order.rbegin()->first < seq)
-        order.emplace_hint(order.end(), seq, key);
-    else
-        order.emplace(seq, key);
+    assert((!value || value->seq == *slot) && "an element keeps its place in the order");
+    const std::size_t at = std::size_t(*slot);
+    if (slots.size() <= at)
+        slots.resize(at + 1);
+    live += (value != nullptr) - (slots[at] != nullptr);
+    slots[at] = std::move(value);
 }
 
 ElemPtr FindCurrent(const API_Guid& guid)
@@ -171,20 +165,18 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
     Project& p = GetProject();
     undo::Remember<Elements, GuidHash>(p.elements, guid);
     if (notify) {
-        auto it = p.tracker.entries.find(guid);
-        if (it == p.tracker.entries.end()) {
-            TxEntry entry;
-            entry.before = p.elements.Read(guid);
-            entry.kind = kind;
-            it = p.tracker.entries.emplace(guid, std::move(entry)).first;
+        TxEntry* entry = p.tracker.entries.find(guid);
+        if (!entry) {
+            TxEntry fresh;
+            fresh.before = p.elements.Read(guid);
+            fresh.kind = kind;
+            entry = p.tracker.entries.emplace(guid, std::move(fresh)).first;
             p.tracker.order.push_back(guid);
         } else if (kind == APINotifyElement_Edit) {
-            it->second.kind = APINotifyElement_Edit;
+            entry->kind = APINotifyElement_Edit;
         }
-        if (tran) {
-            it->second.hasTran = true;
-            it->second.tran = *tran;
-        }
+        if (tran)
+            entry->tran = std::make_shared<const API_ActTranPars>(*tran);
     }
     if (!value) {
         if (p.selected.erase(guid))
@@ -365,24 +357,25 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     data->db = p.current;
     data->elem = *element;
     data->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
+    StoredMemo stored;
     if (memo) {
-        if (GSErrCode err = MemoFromHandles(*memo, APIMemoMask_All, data->memo))
+        if (GSErrCode err = MemoFromHandles(*memo, APIMemoMask_All, stored))
             return err;
         if (memo->elemInfoString)
             data->infoString = *memo->elemInfoString;
     }
-    if (GSErrCode err = CheckMemo(data->elem, data->memo))
+    if (GSErrCode err = CheckMemo(data->elem, stored))
         return err;
+    data->SetMemo(std::move(stored));
     if (GSErrCode err = CheckHeader(data->elem, data->db))
         return err;
     data->elem.header.modiStamp = NextStamp();
-    data->elem.header.hasMemo = !data->memo.Empty();
+    data->elem.header.hasMemo = data->memo != nullptr;
     Normalise(data->elem);
     data->seq = NextSeq();
     element->header = data->elem.header;
     const API_Guid guid = data->elem.header.guid;
     WriteElement(guid, std::move(data), APINotifyElement_New);
-    kvhost::Record("ACAPI_Element_Create", FindType(element->header.typeID)->name);
     return NoError;
 }
 
@@ -395,7 +388,11 @@ GSErrCode ACAPI_Element_Get(API_Element* element)
     ElemPtr e = FindCurrent(element->header.guid);
     if (!e)
         return Missing(element->header.guid);
-    *element = e->elem;
+    // Only the type's own part is read: the rest of a stored record is zero.
+    const std::size_t size = FindType(e->elem.header.typeID)->partSize;
+    element->header = e->elem.header;
+    std::memcpy(element->PartBytes(), e->elem.PartBytes(), size);
+    std::memset(element->PartBytes() + size, 0, API_ElementPartSize - size);
     return NoError;
 }
 
@@ -408,7 +405,7 @@ GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo, UIn
     ElemPtr e = FindCurrent(guid);
     if (!e)
         return Missing(guid);
-    if (GSErrCode err = MemoToHandles(e->memo, mask, *memo))
+    if (GSErrCode err = MemoToHandles(e->Memo(), mask, *memo))
         return err;
     if (mask & APIMemoMask_ElemInfoString) {
         memo->elemInfoString = new (std::nothrow) GS::UniString(e->infoString);
@@ -433,7 +430,7 @@ GSErrCode Changed(const ElemData& old, const API_Element* values, const API_Elem
         StoredMemo parts;
         if (GSErrCode err = MemoFromHandles(*memo, memoMask, parts))
             return err;
-        StoredMemo& m = out->memo;
+        StoredMemo m = out->Memo();
         if (memoMask & APIMemoMask_Polygon) {
             m.coords = std::move(parts.coords);
             m.pends = std::move(parts.pends);
@@ -462,12 +459,13 @@ GSErrCode Changed(const ElemData& old, const API_Element* values, const API_Elem
             m.paragraphs = std::move(parts.paragraphs);
         if ((memoMask & APIMemoMask_ElemInfoString) && memo->elemInfoString)
             out->infoString = *memo->elemInfoString;
+        out->SetMemo(std::move(m));
     }
-    if (GSErrCode err = CheckMemo(out->elem, out->memo))
+    if (GSErrCode err = CheckMemo(out->elem, out->Memo()))
         return err;
     if (GSErrCode err = CheckHeader(out->elem, out->db, &old.elem))
         return err;
-    out->elem.header.hasMemo = !out->memo.Empty();
+    out->elem.header.hasMemo = out->memo != nullptr;
     out->elem.header.modiStamp = NextStamp();
     Normalise(out->elem);
     return NoError;
@@ -649,15 +647,14 @@ GSErrCode ACAPI_Element_GetElemList(API_ElemTypeID typeID, GS::Array<API_Guid>* 
         return APIERR_BADPARS;
     elemList->Clear();
     Project& p = GetProject();
-    for (const auto& [seq, guid] : p.elements.order) {
-        const ElemPtr& e = p.elements.byGuid.find(guid)->second;
+    p.elements.ForEach([&](const ElemPtr& e) {
         if (e->db != p.current)
-            continue;
+            return;
         if (typeID != API_ZombieElemID && e->elem.header.typeID != typeID)
-            continue;
+            return;
         if (PassesFilter(*e, filterBits, variationID))
-            elemList->Push(guid);
-    }
+            elemList->Push(e->elem.header.guid);
+    });
     return NoError;
 }
 

@@ -15,6 +15,20 @@ bool StoredMemo::Empty() const
            !meshPolyZ && !meshLevelCoords && !meshLevelEnds && !params && !bezierDirs && !textContent && !paragraphs;
 }
 
+const StoredMemo& ElemData::Memo() const
+{
+    static const StoredMemo kEmpty;
+    return memo ? *memo : kEmpty;
+}
+
+void ElemData::SetMemo(StoredMemo m)
+{
+    if (m.Empty())
+        memo.reset();
+    else
+        memo = std::make_shared<const StoredMemo>(std::move(m));
+}
+
 bool HandleBytes(GSConstHandle h, std::vector<char>& out)
 {
     out.clear();

@@ -350,11 +350,10 @@ json ElementToJson(const ElemData& e)
     json j = {{"guid", G(e.elem.header.guid)},
               {"type", t ? t->name : "unknown"},
               {"database", {{"type", Int32(e.db.type)}, {"index", e.db.index}}},
-              {"seq", e.seq},
               {"header", std::move(header)},
               {"part", std::move(part)}};
-    if (!e.memo.Empty())
-        j["memo"] = MemoToJson(e.memo);
+    if (e.memo)
+        j["memo"] = MemoToJson(*e.memo);
     if (!e.infoString.IsEmpty())
         j["infoString"] = e.infoString.ToUTF8();
     if (e.userData)
@@ -386,7 +385,6 @@ ElemData ElementFromJson(const json& j)
     const json& db = Member(j, "database");
     e.db.type = API_DatabaseTypeID(ReadInt<Int32>(Member(db, "type"), "a database type"));
     e.db.index = ReadInt<Int32>(Member(db, "index"), "a database index");
-    e.seq = ReadInt<UInt64>(Member(j, "seq"), "an element order");
     const json& header = Member(j, "header");
     auto* hb = reinterpret_cast<unsigned char*>(&e.elem.header);
     for (const Field& f : HeaderFields())
@@ -395,8 +393,8 @@ ElemData ElementFromJson(const json& j)
     for (const Field& f : PartFields(t->type))
         FieldFromJson(Member(part, f.name), e.elem.PartBytes(), f);
     if (j.contains("memo"))
-        e.memo = MemoFromJson(j["memo"]);
-    if (GSErrCode err = CheckMemo(e.elem, e.memo))
+        e.SetMemo(MemoFromJson(j["memo"]));
+    if (GSErrCode err = CheckMemo(e.elem, e.Memo()))
         Fail("an element's memo does not match its counts (" + std::to_string(err) + ")");
     if (j.contains("infoString")) {
         if (!j["infoString"].is_string())
@@ -447,8 +445,7 @@ json ProjectToJson()
     for (const Story& s : p.stories)
         stories.push_back({{"index", s.index}, {"level", D(s.level)}, {"name", s.name.ToUTF8()}});
     json elements = json::array();
-    for (const auto& [seq, guid] : p.elements.order)
-        elements.push_back(ElementToJson(*p.elements.byGuid.at(guid)));
+    p.elements.ForEach([&](const ElemPtr& e) { elements.push_back(ElementToJson(*e)); });
     // Links in the order they were made.
     std::vector<std::pair<LinkKey, LinkRec>> links(p.links.map.begin(), p.links.map.end());
     std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
@@ -473,7 +470,7 @@ json ProjectToJson()
             {"windows", std::move(windows)},
             {"stories", std::move(stories)},
             {"currentStory", p.actStory},
-            {"counters", {{"stamp", p.counters.c.stamp}, {"link", p.counters.c.link}, {"seq", p.counters.c.seq}}},
+            {"counters", {{"stamp", p.counters.c.stamp}, {"link", p.counters.c.link}}},
             {"attributes", attr::ToJson()},
             {"elements", std::move(elements)},
             {"links", std::move(linkList)},
@@ -519,9 +516,10 @@ bool ProjectFromJson(const json& root, Project& fresh, json& attributes, std::st
         const json& counters = Member(root, "counters");
         fresh.counters.c.stamp = ReadInt<UInt32>(Member(counters, "stamp"), "the stamp counter");
         fresh.counters.c.link = ReadInt<UInt32>(Member(counters, "link"), "the link counter");
-        fresh.counters.c.seq = ReadInt<UInt64>(Member(counters, "seq"), "the order counter");
-        fresh.elements.byGuid.clear();
-        fresh.elements.order.clear();
+
+        fresh.elements = Elements();
+        // The file's order is the element order; slots are numbered afresh.
+        UInt64 seq = 1;
         for (const json& j : Member(root, "elements")) {
             auto e = std::make_shared<ElemData>(ElementFromJson(j));
             bool knownDb = false;
@@ -529,20 +527,17 @@ bool ProjectFromJson(const json& root, Project& fresh, json& attributes, std::st
                 knownDb = knownDb || (w.type == e->db.type && w.index == e->db.index);
             if (!knownDb || e->db.type == APIWind_3DModelID)
                 Fail("an element lies in no database of the project");
-            if (fresh.elements.byGuid.count(e->elem.header.guid))
+            if (fresh.elements.Contains(e->elem.header.guid))
                 Fail("two elements share a GUID");
-            for (const auto& [seq, guid] : fresh.elements.order)
-                if (seq == e->seq)
-                    Fail("two elements share their place in the order");
-            if (e->seq >= fresh.counters.c.seq)
-                Fail("an element's place lies beyond the order counter");
+            e->seq = seq++;
             const API_Guid guid = e->elem.header.guid;
             fresh.elements.Put(guid, std::move(e));
         }
+        fresh.counters.c.seq = seq;
         fresh.links.map.clear();
         for (const json& l : Member(root, "links")) {
             LinkKey key{ReadG(Member(l, "target")), ReadG(Member(l, "operator"))};
-            if (!fresh.elements.byGuid.count(key.target) || !fresh.elements.byGuid.count(key.op))
+            if (!fresh.elements.Contains(key.target) || !fresh.elements.Contains(key.op))
                 Fail("a solid link names a missing element");
             LinkRec rec;
             rec.operation = API_SolidOperationID(ReadInt<UInt32>(Member(l, "operation"), "a link operation"));

@@ -83,11 +83,12 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
             return APIERR_CIRCULARREF;
         guids.push_back(g);
         if (top != g)
-            for (const auto& [seq, member] : p.elements.order) {
+            p.elements.ForEach([&](const ElemPtr& e) {
+                const API_Guid member = e->elem.header.guid;
                 API_Guid memberTop;
-                if (member != g && TopGroup(member, memberTop) && memberTop == top && FindCurrent(member))
+                if (member != g && e->db == p.current && TopGroup(member, memberTop) && memberTop == top)
                     guids.push_back(member);
-            }
+            });
     }
     for (const API_Guid& g : guids) {
         if (add) {

@@ -166,7 +166,11 @@ GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy)
             case API_CameraID: Move(el.camera().pos, dx, dy); break;
             default: break;
             }
-            MoveMemo(e->memo, dx, dy);
+            if (e->memo) {
+                StoredMemo m = *e->memo;
+                MoveMemo(m, dx, dy);
+                e->SetMemo(std::move(m));
+            }
             el.header.modiStamp = NextStamp();
             WriteElement(g, std::move(e), APINotifyElement_Edit, &tran);
         }
@@ -208,8 +212,7 @@ Int32 RegenerateCount() { return GetProject().regenerations; }
 std::vector<API_Guid> AllElements()
 {
     std::vector<API_Guid> out;
-    for (const auto& [seq, g] : GetProject().elements.order)
-        out.push_back(g);
+    GetProject().elements.ForEach([&](const ElemPtr& e) { out.push_back(e->elem.header.guid); });
     return out;
 }
 
@@ -308,8 +311,9 @@ std::string PlanSvg()
     Project& p = GetProject();
     Bounds b;
     std::vector<ElemPtr> plan;
-    for (const auto& [seq, g] : p.elements.order) {
-        ElemPtr e = p.elements.byGuid.at(g);
+    std::vector<ElemPtr> all;
+    p.elements.ForEach([&](const ElemPtr& e) { all.push_back(e); });
+    for (const ElemPtr& e : all) {
         if (e->db.type != APIWind_FloorPlanID)
             continue;
         plan.push_back(e);
@@ -329,11 +333,12 @@ std::string PlanSvg()
         case API_TextID: b.Add(el.text().loc.x, el.text().loc.y); break;
         default: break;
         }
-        if (e->memo.coords)
-            for (std::size_t i = 1; i < e->memo.coords->size(); ++i)
-                b.Add((*e->memo.coords)[i].x, (*e->memo.coords)[i].y);
-        if (e->memo.meshLevelCoords)
-            for (const auto& c : *e->memo.meshLevelCoords)
+        const StoredMemo& memo = e->Memo();
+        if (memo.coords)
+            for (std::size_t i = 1; i < memo.coords->size(); ++i)
+                b.Add((*memo.coords)[i].x, (*memo.coords)[i].y);
+        if (memo.meshLevelCoords)
+            for (const auto& c : *memo.meshLevelCoords)
                 b.Add(c.c.x, c.c.y);
     }
     if (b.Empty())
@@ -348,7 +353,7 @@ std::string PlanSvg()
     svg << "<title>Floor plan</title>\n<g fill=\"none\" stroke=\"black\" stroke-width=\"" << Num(stroke) << "\">\n";
     for (const ElemPtr& e : plan) {
         const API_Element& el = e->elem;
-        const StoredMemo& m = e->memo;
+        const StoredMemo& m = e->Memo();
         const std::string id = APIGuid2GSGuid(el.header.guid).ToText();
         switch (el.header.typeID) {
         case API_HotspotID: {

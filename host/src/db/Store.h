@@ -5,6 +5,7 @@
 #include "API/Database.h"
 #include "API/Notify.h"
 #include "API/Selection.h"
+#include "undo/FlatMap.h"
 #include "undo/Undo.h"
 
 #include <map>
@@ -73,25 +74,56 @@ struct ElemData {
     UInt64 seq = 0;  // creation order: the host's stable element order
     DbRef db;
     API_Element elem{};
-    StoredMemo memo;
+    // Shared between versions of the element until a change replaces it; null when empty.
+    std::shared_ptr<const StoredMemo> memo;
+    const StoredMemo& Memo() const;
+    void SetMemo(StoredMemo m);
     GS::UniString infoString;
     std::optional<UserBlock> userData;
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
 // Undoable element map (see undo::KeyLog); an empty pointer is "no element".
+// Elements sit in creation order in one array (a deleted element leaves an
+// empty slot that undo can fill again); the index finds them by GUID.
 struct Elements {
     using Key = API_Guid;
     using Value = ElemPtr;
-    std::unordered_map<API_Guid, ElemPtr, GuidHash> byGuid;
-    std::map<UInt64, API_Guid> order;
+    // GUID -> slot; a GUID keeps its slot after deletion, so that undo and
+    // redo find it again without reshuffling the index.
+    FlatMap<API_Guid, UInt64, GuidHash> index;
+    std::vector<ElemPtr> slots;
+    std::size_t live = 0;
+    mutable bool lastValid = false;
+    mutable API_Guid lastKey = APINULLGuid;
+    mutable std::size_t lastSlot = 0;
 
     Value Read(const Key& key) const
     {
-        auto it = byGuid.find(key);
-        return it == byGuid.end() ? nullptr : it->second;
+        // The add-on reads one element by several calls in a row (record, memo,
+        // user data); a GUID's slot never changes, so the last one is kept.
+        if (!lastValid || !(key == lastKey)) {
+            const UInt64* slot = index.find(key);
+            if (!slot)
+                return nullptr;
+            lastKey = key;
+            lastSlot = std::size_t(*slot);
+            lastValid = true;
+        }
+        return slots[lastSlot];
     }
+    void Prefetch(const Key& key) const { index.prefetch(key); }
+    bool Contains(const Key& key) const { return Read(key) != nullptr; }
     void Put(const Key& key, Value value);
+    std::size_t Count() const { return live; }
+    // Every element in the host's order.
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (const ElemPtr& e : slots)
+            if (e)
+                f(e);
+    }
 };
 
 struct LinkKey {
@@ -172,12 +204,11 @@ struct DefaultRec {
 struct TxEntry {
     ElemPtr before;  // null: the element did not exist when the transaction began
     API_ElementDBEventID kind = APINotifyElement_Change;
-    bool hasTran = false;
-    API_ActTranPars tran{};
+    std::shared_ptr<const API_ActTranPars> tran;  // edits only
 };
 struct Tracker {
     std::vector<API_Guid> order;
-    std::unordered_map<API_Guid, TxEntry, GuidHash> entries;
+    FlatMap<API_Guid, TxEntry, GuidHash> entries;
     bool Empty() const { return order.empty(); }
 };
 

@@ -186,7 +186,7 @@ GSErrCode ACAPI_Notify_GetParentElement(API_Element* element, API_ElementMemo* m
         return APIERR_REFUSEDCMD;
     const ElemData& before = *entry->before;
     if (memo)
-        if (GSErrCode err = MemoToHandles(before.memo, mask, *memo))
+        if (GSErrCode err = MemoToHandles(before.Memo(), mask, *memo))
             return err;
     if (userData) {
         std::memset(userData, 0, sizeof *userData);
@@ -213,8 +213,8 @@ GSErrCode ACAPI_Notify_GetTranParams(API_ActTranPars* actTranPars)
     const TxEntry* entry = GetProject().currentEvent;
     if (!actTranPars)
         return APIERR_BADPARS;
-    if (!entry || !entry->hasTran)
+    if (!entry || !entry->tran)
         return APIERR_REFUSEDCMD;
-    *actTranPars = entry->tran;
+    *actTranPars = *entry->tran;
     return NoError;
 }

@@ -3,8 +3,10 @@
 // ones, so the same swap serves both directions and costs one move per key.
 #pragma once
 #include "GS/GSTypes.h"
+#include "undo/FlatMap.h"
 
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -23,6 +25,12 @@ public:
     virtual bool Empty() const = 0;
 };
 
+template <class S, class = void>
+struct HasPrefetch : std::false_type {};
+template <class S>
+struct HasPrefetch<S, std::void_t<decltype(std::declval<const S&>().Prefetch(std::declval<const typename S::Key&>()))>>
+    : std::true_type {};
+
 // A store is a class with Key, Value (an empty Value stands for "absent"),
 // Value Read(const Key&) const and void Put(const Key&, Value).
 template <class Store, class Hash = std::hash<typename Store::Key>>
@@ -35,42 +43,47 @@ public:
 
     void Remember(const Key& key)
     {
-        if (saved_.find(key) != saved_.end())
-            return;
-        saved_.emplace(key, store_.Read(key));
-        order_.push_back(key);
+        if (seen_.emplace(key, order_.size()).second) {
+            order_.push_back(key);
+            saved_.push_back(store_.Read(key));
+        }
     }
-    bool Knows(const Key& key) const { return saved_.find(key) != saved_.end(); }
+    bool Knows(const Key& key) const { return seen_.find(key) != nullptr; }
 
     void Swap() override
     {
-        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-            Value& saved = saved_[*it];
-            Value current = store_.Read(*it);
-            store_.Put(*it, std::move(saved));
-            saved = std::move(current);
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = order_.size(); i-- > 0;) {
+            if constexpr (HasPrefetch<Store>::value)
+                if (i >= kAhead)
+                    store_.Prefetch(order_[i - kAhead]);
+            Value current = store_.Read(order_[i]);
+            store_.Put(order_[i], std::move(saved_[i]));
+            saved_[i] = std::move(current);
         }
     }
 
     void MergeInto(Part& outerPart) override
     {
         auto& outer = static_cast<KeyLog&>(outerPart);
-        for (const Key& key : order_) {
-            if (outer.saved_.find(key) != outer.saved_.end())
-                continue;
-            outer.saved_.emplace(key, std::move(saved_[key]));
-            outer.order_.push_back(key);
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (outer.seen_.emplace(order_[i], outer.order_.size()).second) {
+                outer.order_.push_back(order_[i]);
+                outer.saved_.push_back(std::move(saved_[i]));
+            }
         }
-        saved_.clear();
+        seen_.clear();
         order_.clear();
+        saved_.clear();
     }
 
     bool Empty() const override { return order_.empty(); }
 
 private:
     Store& store_;
-    std::unordered_map<Key, Value, Hash> saved_;
+    FlatMap<Key, std::size_t, Hash> seen_;  // key -> position in order_
     std::vector<Key> order_;
+    std::vector<Value> saved_;  // before-values, aligned with order_
 };
 
 class Step {
