@@ -21,6 +21,13 @@ struct SessionOptions {
     // Root folder of all file access; empty: a fresh temporary folder removed with the session.
     std::filesystem::path root;
     std::string languageCode = "INT";  // host edition's language code ('APPL' request)
+    // ICU converter name of the application's byte encoding (GS::CharCode::Default).
+    std::string applicationCharset = "UTF-8";
+    // Separator that IO::Location::ToPath writes ('\\' for a Windows-style host);
+    // both '/' and '\\' are read as separators whatever it is.
+    char pathSeparator = '/';
+    // Name of the add-on file in the session's "Addons" folder (ACAPI_GetOwnLocation).
+    std::string addonFileName = "KorvanePlus";
 };
 
 class Session {

@@ -3,6 +3,7 @@
 #pragma once
 #include "API/AddonEntry.h"
 #include "Session.h"
+#include "SessionLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@ namespace kvtest {
 inline kvhost::SessionOptions VariantOptions()
 {
     kvhost::SessionOptions o;
-    o.releaseNumber = std::string(KV_TEST_VARIANT) == "win" ? 23 : 22;
+    const bool win = std::string(KV_TEST_VARIANT) == "win";
+    o.releaseNumber = win ? 23 : 22;
+    o.pathSeparator = win ? '\\' : '/';  // the variant's own separator in location texts
+    o.addonFileName = win ? "KorvanePlus_10_23" : "KorvanePlus";
     return o;
 }
 
@@ -21,6 +25,9 @@ public:
     {
         std::string error;
         bool ok = LoadAddonResources(KV_AddonResources(), &error);
+        EXPECT_TRUE(ok) << error;
+        // The add-on's library folders, as an installed add-on has them beside it.
+        ok = kvhost::lib::InstallAddonLibrary(std::string(KV_SOURCE_DIR) + "/resources/library", &error);
         EXPECT_TRUE(ok) << error;
     }
 };

@@ -1,8 +1,9 @@
-// GS::Array: the host's growable array, 0-based, in which element lists travel.
+// GS::Array<T>: the host's growable array, as the add-on receives lists from it.
 #pragma once
 #include "GS/GSTypes.h"
 
 #include <cassert>
+#include <utility>
 #include <vector>
 
 namespace GS {
@@ -10,37 +11,52 @@ namespace GS {
 template <class T>
 class Array {
 public:
+    using Iterator = typename std::vector<T>::iterator;
+    using ConstIterator = typename std::vector<T>::const_iterator;
+
     Array() = default;
+
     UInt32 GetSize() const { return UInt32(items_.size()); }
     bool IsEmpty() const { return items_.empty(); }
-    T& operator[](UInt32 index)
-    {
-        assert(index < items_.size() && "GS::Array index out of range");
-        return items_[index];
-    }
-    const T& operator[](UInt32 index) const
-    {
-        assert(index < items_.size() && "GS::Array index out of range");
-        return items_[index];
-    }
+
     void Push(const T& item) { items_.push_back(item); }
+    void Push(T&& item) { items_.push_back(std::move(item)); }
+    // Inserts before index `i`; `i` == GetSize() appends.
+    void Insert(UInt32 i, const T& item)
+    {
+        assert(i <= items_.size() && "GS::Array::Insert index out of range");
+        items_.insert(items_.begin() + std::ptrdiff_t(i), item);
+    }
+    void Delete(UInt32 i)
+    {
+        assert(i < items_.size() && "GS::Array::Delete index out of range");
+        items_.erase(items_.begin() + std::ptrdiff_t(i));
+    }
     void Clear() { items_.clear(); }
-    void Delete(UInt32 index)
+
+    T& operator[](UInt32 i)
     {
-        assert(index < items_.size());
-        items_.erase(items_.begin() + index);
+        assert(i < items_.size() && "GS::Array index out of range");
+        return items_[i];
     }
-    bool Contains(const T& item) const
+    const T& operator[](UInt32 i) const
     {
-        for (const T& x : items_)
-            if (x == item)
-                return true;
-        return false;
+        assert(i < items_.size() && "GS::Array index out of range");
+        return items_[i];
     }
-    typename std::vector<T>::const_iterator begin() const { return items_.begin(); }
-    typename std::vector<T>::const_iterator end() const { return items_.end(); }
-    typename std::vector<T>::iterator begin() { return items_.begin(); }
-    typename std::vector<T>::iterator end() { return items_.end(); }
+    T& GetLast()
+    {
+        assert(!items_.empty() && "GS::Array::GetLast of an empty array");
+        return items_.back();
+    }
+
+    Iterator begin() { return items_.begin(); }
+    Iterator end() { return items_.end(); }
+    ConstIterator begin() const { return items_.begin(); }
+    ConstIterator end() const { return items_.end(); }
+
+    bool operator==(const Array& o) const { return items_ == o.items_; }
+    bool operator!=(const Array& o) const { return items_ != o.items_; }
 
 private:
     std::vector<T> items_;

@@ -19,12 +19,15 @@ public:
     // Parses the text form (case-insensitive, braces allowed); false on bad text.
     static bool FromText(std::string_view text, Guid& out);
 
+    // The same with a host error code: NoError, or ErrParam for a null or bad text.
+    GSErrCode ConvertFromString(const char* text);
+    GSErrCode ConvertFromString(const UniString& text);
+    // Writes the 36-character text form and a terminator into `buffer` (37 bytes).
+    void ConvertToString(char* buffer) const;
+
     std::string ToText() const;
     UniString ToUniString() const;
     bool IsNull() const;
-    // The host's conversions by text: ErrParam (and no change) on text that is no GUID.
-    GSErrCode ConvertFromString(const char* text);
-    GSErrCode ConvertToString(std::string& text) const;
     const std::array<UInt8, 16>& Bytes() const { return bytes_; }
 
     bool operator==(const Guid& o) const { return bytes_ == o.bytes_; }

@@ -45,8 +45,11 @@ public:
     static bool FromBytes(const char* bytes, std::size_t nBytes, CharCode code, UniString& out,
                           Conversion mode = Conversion::Lossy);
 
-    // Bytes in `code`, without terminator. False when a strict conversion fails.
-    bool ToBytes(CharCode code, std::string& out, Conversion mode = Conversion::Lossy) const;
+    // Bytes in `code`, without terminator. False when a strict conversion fails;
+    // `out` then holds the bytes of the part before the first character `code`
+    // cannot hold, and `unitsConverted` (when given) that part's length in units.
+    bool ToBytes(CharCode code, std::string& out, Conversion mode = Conversion::Lossy,
+                 USize* unitsConverted = nullptr) const;
     std::string ToUTF8() const;
     // The units, zero-terminated; valid until the string changes.
     const UniChar* ToUStr() const;

@@ -1,67 +1,93 @@
 // GS::Guid: generation from the session's seeded generator and the text form.
 #include "GS/Guid.h"
 
+#include "API/HostErrors.h"
 #include "Session.h"
 
-#include <cstdio>
+#include <cstring>
 
 namespace GS {
 
 const Guid NULLGuid;
 
-Guid Guid::Generate()
-{
-    std::array<UInt8, 16> bytes{};
-    kvhost::CurrentSession().NextGuidBytes(bytes.data());
-    return Guid(bytes);
-}
-
 namespace {
+constexpr std::size_t kTextLength = 36;
+// Offsets of the dashes in "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".
+constexpr bool IsDash(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 }  // namespace
 
+Guid Guid::Generate()
+{
+    std::array<UInt8, 16> b{};
+    kvhost::CurrentSession().NextGuidBytes(b.data());
+    return Guid(b);
+}
+
 bool Guid::FromText(std::string_view text, Guid& out)
 {
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-        text = text.substr(1, 36);
-    if (text.size() != 36)
+    if (text.size() == kTextLength + 2 && text.front() == '{' && text.back() == '}')
+        text = text.substr(1, kTextLength);
+    if (text.size() != kTextLength)
         return false;
-    std::array<UInt8, 16> bytes{};
-    int n = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
+    std::array<UInt8, 16> b{};
+    std::size_t nibble = 0;
+    for (std::size_t i = 0; i < kTextLength; ++i) {
+        if (IsDash(i)) {
             if (text[i] != '-')
                 return false;
-            ++i;
             continue;
         }
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
-        if (hi < 0 || lo < 0)
+        int v = HexValue(text[i]);
+        if (v < 0)
             return false;
-        bytes[n++] = UInt8(hi * 16 + lo);
-        i += 2;
+        b[nibble / 2] = UInt8(b[nibble / 2] | (nibble % 2 ? v : v << 4));
+        ++nibble;
     }
-    out = Guid(bytes);
+    out = Guid(b);
     return true;
+}
+
+GSErrCode Guid::ConvertFromString(const char* text)
+{
+    if (!text)
+        return ErrParam;
+    return FromText(text, *this) ? NoError : ErrParam;
+}
+
+GSErrCode Guid::ConvertFromString(const UniString& text)
+{
+    std::string bytes;
+    if (!text.ToBytes(CharCode::UTF8, bytes, Conversion::Strict))
+        return ErrParam;
+    return FromText(bytes, *this) ? NoError : ErrParam;
+}
+
+void Guid::ConvertToString(char* buffer) const
+{
+    std::string t = ToText();
+    std::memcpy(buffer, t.c_str(), t.size() + 1);
 }
 
 std::string Guid::ToText() const
 {
-    char buf[37];
-    std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  bytes_[0], bytes_[1], bytes_[2], bytes_[3], bytes_[4], bytes_[5], bytes_[6], bytes_[7],
-                  bytes_[8], bytes_[9], bytes_[10], bytes_[11], bytes_[12], bytes_[13], bytes_[14], bytes_[15]);
-    return buf;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string t;
+    t.reserve(kTextLength);
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            t += '-';
+        t += kHex[bytes_[i] >> 4];
+        t += kHex[bytes_[i] & 0x0F];
+    }
+    return t;
 }
 
 UniString Guid::ToUniString() const { return UniString::FromUTF8(ToText()); }
@@ -72,21 +98,6 @@ bool Guid::IsNull() const
         if (b)
             return false;
     return true;
-}
-
-GSErrCode Guid::ConvertFromString(const char* text)
-{
-    Guid g;
-    if (!text || !FromText(text, g))
-        return ErrParam;
-    *this = g;
-    return NoError;
-}
-
-GSErrCode Guid::ConvertToString(std::string& text) const
-{
-    text = ToText();
-    return NoError;
 }
 
 }  // namespace GS

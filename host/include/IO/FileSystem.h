@@ -1,0 +1,34 @@
+// IO::FileSystem: the session's special folders and whole-entry operations.
+#pragma once
+#include "IO/IOTypes.h"
+#include "IO/Location.h"
+
+namespace IO {
+namespace FileSystem {
+
+// The folders the host names by number. Each is created when first asked for.
+enum SpecialFolderID : Int32 {
+    TemporaryFolder = 6,         // "/Temp"
+    UserPreferencesFolder = 14,  // "/UserSettings": per-user settings and preferences
+};
+
+// The location of a special folder; ErrParam for a number the host does not know.
+// Service "IO::FileSystem::GetSpecialLocation".
+GSErrCode GetSpecialLocation(SpecialFolderID id, Location* result);
+
+// Whether `location` exists and what it is; ErrIOFileNotFound when it does not.
+// Service "IO::FileSystem::GetItemType".
+GSErrCode GetItemType(const Location& location, EntryType* type);
+
+// Copies a file, or a folder with everything in it, to a new location (whose
+// parent must exist; an existing target gives ErrIOGeneral). A file open for
+// writing gives ErrIOFileAlreadyOpen. Service "IO::FileSystem::Copy".
+GSErrCode Copy(const Location& from, const Location& to);
+
+// Moves or renames a file or folder (same rules as Copy; the source and its
+// folder must be writable, and nothing under it may be open).
+// Service "IO::FileSystem::Move".
+GSErrCode Move(const Location& from, const Location& to);
+
+}  // namespace FileSystem
+}  // namespace IO
