@@ -382,7 +382,7 @@ TEST(Faults, EveryServiceCanBeRefused)
     const std::vector<Refusal> table = {
         {"ACAPI_Element_Create", [](const API_Guid&) { API_Element e = Blank(API_HotspotID); return Command([&] { return ACAPI_Element_Create(&e, nullptr); }); }},
         {"ACAPI_Element_Get", [](const API_Guid& g) { GSErrCode err; Get(g, &err); return err; }},
-        {"ACAPI_Element_GetMemo", [](const API_Guid& g) { API_ElementMemo m{}; return ACAPI_Element_GetMemo(g, &m); }},
+        {"ACAPI_Element_GetMemo", [](const API_Guid& g) { API_ElementMemo m{}; GSErrCode e = ACAPI_Element_GetMemo(g, &m); ACAPI_DisposeElemMemoHdls(&m); return e; }},
         {"ACAPI_Element_Change", [](const API_Guid& g) { API_Element e = Get(g); API_Element mask; ACAPI_ELEMENT_MASK_CLEAR(mask); return Command([&] { return ACAPI_Element_Change(&e, &mask, nullptr, 0, true); }); }},
         {"ACAPI_Element_ChangeParameters", [](const API_Guid& g) { GS::Array<API_Guid> l; l.Push(g); API_Element e = Get(g); API_Element mask; ACAPI_ELEMENT_MASK_CLEAR(mask); return Command([&] { return ACAPI_Element_ChangeParameters(l, &e, nullptr, &mask); }); }},
         {"ACAPI_Element_Delete", [](const API_Guid& g) { GS::Array<API_Guid> l; l.Push(g); return Command([&] { return ACAPI_Element_Delete(l); }); }},
