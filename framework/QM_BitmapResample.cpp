@@ -10,6 +10,15 @@ constexpr double kFarOutside = 4.0e9;
 
 bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < kFarOutside; }
 
+// cos and sin of exact quarter and half turns are not exactly 0 and 1; a position within this
+// of a whole number is that number, so that truncation does not move it to the pixel before.
+constexpr double kSnap = 1e-9;
+double Snap(double v)
+{
+    const double r = std::round(v);
+    return std::fabs(v - r) < kSnap ? r : v;
+}
+
 std::int64_t Clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Cubic through four samples at -1, 0, 1, 2, evaluated at t in [0, 1), truncated.
@@ -134,8 +143,8 @@ bool QM_Bitmap::GetRotated(QM_Bitmap& destination, int kind, double angle, QM_Co
         const double corners[4][2] = {{0, 0}, {double(width), 0}, {0, double(height)}, {double(width), double(height)}};
         for (int k = 0; k < 4; ++k) {
             const double dx = corners[k][0] - cx, dy = corners[k][1] - cy;
-            const double tx = cx + c * dx + s * dy;  // the inverse of the sampling turn
-            const double ty = cy - s * dx + c * dy;
+            const double tx = Snap(cx + c * dx + s * dy);  // the inverse of the sampling turn
+            const double ty = Snap(cy - s * dx + c * dy);
             if (!Finite(tx) || !Finite(ty))
                 return false;
             const std::int64_t ix = std::int64_t(tx), iy = std::int64_t(ty);
@@ -161,8 +170,8 @@ bool QM_Bitmap::GetRotated(QM_Bitmap& destination, int kind, double angle, QM_Co
         return false;
     do {
         const double X = double(minX + std::int64_t(ptr.x)), Y = double(minY + std::int64_t(ptr.y));
-        const double sx = cx + c * (X - cx) - s * (Y - cy);
-        const double sy = cy + s * (X - cx) + c * (Y - cy);
+        const double sx = Snap(cx + c * (X - cx) - s * (Y - cy));
+        const double sy = Snap(cy + s * (X - cx) + c * (Y - cy));
         if (nearest) {
             const bool inside = Finite(sx) && Finite(sy) && std::int64_t(sx) >= 0 && std::int64_t(sy) >= 0 &&
                                 std::int64_t(sx) < width && std::int64_t(sy) < height;
