@@ -3,6 +3,7 @@
 #pragma once
 #include "API/AddonEntry.h"
 #include "Session.h"
+#include "SessionLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@ public:
     {
         std::string error;
         bool ok = LoadAddonResources(KV_AddonResources(), &error);
+        EXPECT_TRUE(ok) << error;
+        // The add-on's library folders, as an installed add-on has them beside it.
+        ok = kvhost::lib::InstallAddonLibrary(std::string(KV_SOURCE_DIR) + "/resources/library", &error);
         EXPECT_TRUE(ok) << error;
     }
 };

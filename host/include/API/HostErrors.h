@@ -24,6 +24,7 @@ constexpr GSErrCode APIERR_BADPARS = static_cast<GSErrCode>(0x810600D0);
 constexpr GSErrCode APIERR_BADID = static_cast<GSErrCode>(0x810600D2);
 constexpr GSErrCode APIERR_BADINDEX = static_cast<GSErrCode>(0x810600D3);
 constexpr GSErrCode APIERR_BADNAME = static_cast<GSErrCode>(0x810600D4);
+constexpr GSErrCode APIERR_NAMEALREADYUSED = static_cast<GSErrCode>(0x810600D5);  // file exists, overwriting not allowed
 constexpr GSErrCode APIERR_LINKEXIST = static_cast<GSErrCode>(0x810600DE);  // solid link already made
 constexpr GSErrCode APIERR_LINKNOTEXIST = static_cast<GSErrCode>(0x810600DF);
 constexpr GSErrCode APIERR_NOTSUPPORTED = static_cast<GSErrCode>(0x810600E8);

@@ -1,0 +1,158 @@
+// File-type registry and the file and folder dialogs, answered by the scripted user.
+#include "DG/DGFileDialog.h"
+
+#include "Services.h"
+#include "Session.h"
+
+#include <map>
+
+namespace FTM {
+
+namespace {
+
+struct Registry {
+    std::map<GeneralID, FileType> types;
+    GeneralID next = 1;
+};
+
+Registry& Types() { return kvhost::CurrentSession().State<Registry>(); }
+
+}  // namespace
+
+FileType::FileType(const char* description, const char* extension, GSType creator, GSType macType, short iconID,
+                   ContentChecker, const char*, bool openable)
+    : description_(description ? description : ""), extension_(extension ? extension : ""), creator_(creator),
+      macType_(macType), iconID_(iconID), openable_(openable)
+{
+}
+
+FileTypeManager::FileTypeManager(const char* name) : name_(name ? name : "") {}
+
+GeneralID FileTypeManager::AddType(const FileType& type, GroupID)
+{
+    if (kvhost::InjectedFailure("FTM::FileTypeManager::AddType"))
+        return UnknownType;
+    auto& r = Types();
+    const GeneralID id = r.next++;
+    r.types.emplace(id, type);
+    kvhost::Record("FTM::FileTypeManager::AddType", name_ + ": " + type.Description() + " (" + type.Extension() + ")");
+    return id;
+}
+
+bool GetTypeText(GeneralID id, std::string* description, std::string* extension)
+{
+    auto& r = Types();
+    auto it = r.types.find(id);
+    if (it == r.types.end())
+        return false;
+    if (description)
+        *description = it->second.Description();
+    if (extension)
+        *extension = it->second.Extension();
+    return true;
+}
+
+}  // namespace FTM
+
+namespace DG {
+
+namespace {
+
+std::string PathText(const IO::Location& loc)
+{
+    std::string path;
+    if (!loc.IsValid() || loc.ToPath(&path, GS::CharCode::UTF8) != NoError)
+        return {};
+    return path;
+}
+
+std::string LastName(const IO::Location& loc)
+{
+    IO::Name name;
+    if (!loc.IsValid() || loc.GetLastLocalName(&name) != NoError)
+        return {};
+    return name.ToString().ToUTF8();
+}
+
+}  // namespace
+
+FileDialog::FileDialog(Type type) : type_(type) {}
+
+bool FileDialog::AddFilter(FTM::GeneralID type, UInt32)
+{
+    // An unknown type is still offered; it shows no description.
+    filters_.push_back(type);
+    return true;
+}
+
+void FileDialog::SetTitle(const GS::UniString& title) { title_ = title; }
+
+bool FileDialog::SetFolder(const IO::Location& folder)
+{
+    folder_ = folder;
+    return folder.IsValid();
+}
+
+bool FileDialog::SelectFile(const IO::Location& file, bool)
+{
+    proposed_ = file;
+    return file.IsValid();
+}
+
+bool FileDialog::Invoke()
+{
+    kvhost::FileDialogRequest r;
+    r.kind = type_ == OpenFile ? kvhost::FileDialogRequest::OpenFile
+             : type_ == OpenMultiFile ? kvhost::FileDialogRequest::OpenFiles
+                                      : kvhost::FileDialogRequest::Save;
+    r.title = title_.ToUTF8();
+    r.folder = PathText(folder_);
+    r.proposedName = LastName(proposed_);
+    for (FTM::GeneralID id : filters_) {
+        std::string d, e;
+        FTM::GetTypeText(id, &d, &e);
+        r.filters.push_back(d);
+    }
+    const kvhost::FileDialogAnswer a = kvhost::dg::RunFileDialog(r);
+    if (!a.confirmed)
+        return false;
+    chosen_.clear();
+    for (const auto& p : a.paths)
+        chosen_.emplace_back(GS::UniString::FromUTF8(p));
+    filter_ = a.filter < 0 ? 0 : UInt32(a.filter);
+    return true;
+}
+
+UInt32 FileDialog::GetSelectionCount() const { return UInt32(chosen_.size()); }
+
+IO::Location FileDialog::GetSelectedFile(UInt32 index) const
+{
+    return index < chosen_.size() ? chosen_[index] : IO::Location();
+}
+
+UInt32 FileDialog::GetSelectedFilter() const { return filter_; }
+
+void FolderDialog::SetTitle(const GS::UniString& title) { title_ = title; }
+
+bool FolderDialog::SetFolder(const IO::Location& folder)
+{
+    folder_ = folder;
+    return folder.IsValid();
+}
+
+bool FolderDialog::Invoke()
+{
+    kvhost::FileDialogRequest r;
+    r.kind = kvhost::FileDialogRequest::Folder;
+    r.title = title_.ToUTF8();
+    r.folder = PathText(folder_);
+    const kvhost::FileDialogAnswer a = kvhost::dg::RunFileDialog(r);
+    if (!a.confirmed)
+        return false;
+    chosen_ = IO::Location(GS::UniString::FromUTF8(a.paths.front()));
+    return true;
+}
+
+IO::Location FolderDialog::GetFolder() const { return chosen_; }
+
+}  // namespace DG
