@@ -3,6 +3,7 @@
 
   bmp_fixtures.py make DIR   writes <case>.bmp and <case>.txt (what Pillow reads) into DIR
   bmp_fixtures.py dump DIR   writes <name>.pil.txt for every <name>.bmp in DIR, as Pillow reads it
+  bmp_fixtures.py png DIR    writes sample.png (RGBA) and sample.txt
 
 A .txt holds "width height" and then one line "r g b index" per pixel, top row first
 (index -1 for direct colour). Pillow writes 1-, 8-, 24- and 32-bit files itself; the 4-bit
@@ -164,6 +165,15 @@ def make(out):
     open(os.path.join(out, "bits16_td.txt"), "w").write(open(os.path.join(out, "bits16.txt")).read())
 
 
+def make_png(out):
+    im = Image.new("RGBA", (7, 5))
+    for y in range(5):
+        for x in range(7):
+            im.putpixel((x, y), (x * 36, y * 60, (x * y * 17) % 256, 255))
+    im.save(os.path.join(out, "sample.png"), "PNG")
+    dump(Image.open(os.path.join(out, "sample.png")), os.path.join(out, "sample.txt"))
+
+
 def dump_all(folder):
     for name in sorted(os.listdir(folder)):
         if name.endswith(".bmp"):
@@ -171,6 +181,7 @@ def dump_all(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("make", "dump"):
+    modes = {"make": make, "dump": dump_all, "png": make_png}
+    if len(sys.argv) != 3 or sys.argv[1] not in modes:
         raise SystemExit(__doc__)
-    (make if sys.argv[1] == "make" else dump_all)(sys.argv[2])
+    modes[sys.argv[1]](sys.argv[2])
