@@ -226,6 +226,42 @@ TEST_F(PillowFiles, MalformedDataIsRefusedAndLeavesAnEmptyBitmap)
     }
 }
 
+// Every prefix of every file, and every header byte set to extreme values: each is either
+// refused or read and written whole, never past the data's end (the sanitizers watch).
+TEST_F(PillowFiles, EveryTruncationAndHeaderMutationIsSafe)
+{
+    for (const FileCase& fc : kFileCases) {
+        SCOPED_TRACE(fc.name);
+        const Bytes original = ReadFile(File(std::string(fc.name) + ".bmp"));
+        std::vector<Bytes> variants;
+        for (std::size_t n = 0; n < original.size(); ++n)
+            variants.emplace_back(original.begin(), original.begin() + std::ptrdiff_t(n));
+        for (std::size_t at = 2; at < 54; ++at)
+            for (std::uint8_t v : {std::uint8_t(0x00), std::uint8_t(0x7F), std::uint8_t(0x80), std::uint8_t(0xFF)}) {
+                Bytes b = original;
+                b[at] = v;
+                variants.push_back(b);
+            }
+        int accepted = 0;
+        for (const Bytes& v : variants) {
+            Handle data(v);
+            QM_Bitmap b;
+            const int r = b.SetImage(data.get());
+            ASSERT_TRUE(r == 1 || r == -1);
+            if (r != 1)
+                continue;
+            ++accepted;
+            ASSERT_LE(std::uint64_t(b.pixelOffset) + b.pixelBytes, v.size());
+            for (int y = 0; y < b.height; y += 1 + b.height / 8)
+                for (int x = 0; x < b.width; x += 1 + b.width / 8)
+                    (void)b.GetPxlColor(x, y);
+            Handle out(54 + 4 * b.paletteCount + b.pixelBytes);
+            EXPECT_TRUE(b.GetImage(out.get(), true, true));
+        }
+        EXPECT_GT(accepted, 0);
+    }
+}
+
 TEST_F(PillowFiles, RefusedMemoryRefusesTheData)
 {
     const Bytes bytes = ReadFile(File("bits8.bmp"));

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -138,6 +139,42 @@ TEST_F(HostPictures, SameTypePassesThroughAndPrefixesAreRead)
     EXPECT_EQ(ACAPI_Goodies_ConvertMimePicture(&req), APIERR_BADPARS);
     EXPECT_EQ(req.targetHandle, nullptr);
     BMKillHandle(&req.sourceHandle);
+}
+
+// Every prefix of a BMP and of a PNG, and every BMP header byte at its extremes: decoded
+// whole or refused, never read past the data's end (the sanitizers watch).
+TEST_F(HostPictures, TruncatedAndMutatedDataIsSafe)
+{
+    const Bytes bmp = SmallBmp(5, 3);
+    kvhost::pict::Raster r;
+    Bytes png;
+    r.width = 3;
+    r.height = 2;
+    r.rgba.assign(24, 200);
+    ASSERT_TRUE(kvhost::pict::EncodePng(r, png));
+    for (const Bytes* whole : {static_cast<const Bytes*>(&bmp), static_cast<const Bytes*>(&png)})
+        for (std::size_t n = 0; n < whole->size(); ++n) {
+            // Copied into a block of exactly n bytes so that a read beyond it is caught.
+            std::unique_ptr<UInt8[]> exact(new UInt8[n ? n : 1]);
+            std::memcpy(exact.get(), whole->data(), n);
+            kvhost::pict::Raster out;
+            const bool decoded = kvhost::pict::Decode(exact.get(), n, out);
+            if (whole == &bmp) {
+                EXPECT_FALSE(decoded) << n;
+            } else if (decoded) {
+                // libpng accepts a stream cut only after its last image data (the end chunk lost).
+                EXPECT_EQ(out.rgba.size(), 24u) << n;
+            }
+        }
+    for (std::size_t at = 2; at < 54; ++at)
+        for (UInt8 v : {UInt8(0), UInt8(0x7F), UInt8(0x80), UInt8(0xFF)}) {
+            Bytes b = bmp;
+            b[at] = v;
+            kvhost::pict::Raster out;
+            if (kvhost::pict::Decode(b.data(), b.size(), out)) {
+                EXPECT_EQ(out.rgba.size(), std::size_t(out.width) * out.height * 4);
+            }
+        }
 }
 
 TEST_F(HostPictures, RefusedAndMalformedInput)
