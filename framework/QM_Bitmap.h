@@ -5,12 +5,9 @@
 #include "QM_BuildVariant.h"
 #include "QM_Color.h"
 #include "QM_List.h"
+#include "QM_String.h"  // QM_ULong
 
 #include <cstdint>
-#include <type_traits>
-
-// The platform's `unsigned long` (see QM_Long).
-using QM_ULong = std::make_unsigned_t<QM_Long>;
 
 // Quarter-turn rotations of a copied region.
 enum QM_Bitmap_Rotation : int { QM_Bitmap_Rot0 = 0, QM_Bitmap_Rot90CCW = 1, QM_Bitmap_Rot180 = 2, QM_Bitmap_Rot90CW = 3 };
