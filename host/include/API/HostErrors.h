@@ -18,7 +18,7 @@ constexpr GSErrCode ErrIOEndOfFile = static_cast<GSErrCode>(0x81000101);       /
 constexpr GSErrCode ErrIOBadLocation = static_cast<GSErrCode>(0x81000102);     // not a valid location
 
 // Add-on API
-constexpr GSErrCode APIERR_GENERAL = static_cast<GSErrCode>(0x810600CE);
+constexpr GSErrCode APIERR_GENERAL = static_cast<GSErrCode>(0x81060001);  // the general error
 constexpr GSErrCode APIERR_MEMFULL = static_cast<GSErrCode>(0x810600CF);
 constexpr GSErrCode APIERR_BADPARS = static_cast<GSErrCode>(0x810600D0);
 constexpr GSErrCode APIERR_BADID = static_cast<GSErrCode>(0x810600D2);
