@@ -1,6 +1,6 @@
 // Points with a status code and their flat forms in library-part array parameters.
 #pragma once
-#include "API/Coords.h"
+#include "API/APICoords.h"
 #include "QM_BuildVariant.h"
 #include "QM_List.h"
 

@@ -1,0 +1,101 @@
+// Plan primitives: arcs, segments, lines and vectors, and the tolerances and
+// predicates every polygon operation shares.
+#pragma once
+#include "API/APICoords.h"
+
+// Two coordinates closer than this in x and in y are the same point.
+inline constexpr double kQM_Coincidence = 1e-7;
+// Angles (and sweeps) closer than this are equal.
+inline constexpr double kQM_AngleTolerance = 1e-5;
+// Largest distance between an arc and the chords that stand for it.
+inline constexpr double kQM_ChordDeviation = 0.001;
+// Most segments an arc is ever cut into, whatever the step asked for.
+inline constexpr long kQM_MaxArcSegments = 1 << 16;
+
+inline constexpr double kQM_Pi = 3.14159265358979323846;
+inline constexpr double kQM_TwoPi = 2 * kQM_Pi;
+
+// Angle of (dx, dy) in [0, 2π); 0 for a vector shorter than the angle tolerance.
+double QM_AngleOfVector(double dx, double dy, double tol = kQM_AngleTolerance);
+// Whether angle a lies on the arc's angular range from lo to hi, with tolerance t at the low end.
+bool QM_AngleInRange(double lo, double hi, double a, double t);
+bool QM_Coincide(API_Coord const& p, API_Coord const& q);
+
+struct QM_Box {
+    double xMin;
+    double yMin;
+    double xMax;
+    double yMax;
+};
+
+class QM_Arc {
+public:
+    API_Coord origin{0, 0};
+    double begAng = 0;
+    double endAng = 0;
+    double radiusX = 0;
+    double radiusY = 0;
+    double ratio = 1;
+    double axisAngle = 0;
+
+    static API_Coord Origin(API_Coord const& a, API_Coord const& b, API_Coord const& c);
+    static API_Coord3D Origin(API_Coord3D const& a, API_Coord3D const& b, API_Coord3D const& c);
+
+    // Arc from beg to end through `third`; three points on one line give the empty arc.
+    void Set(API_Coord const& beg, API_Coord const& end, API_Coord const& third, bool* clockwise);
+    void Set(API_Coord const& beg, API_Coord const& end, API_Coord const& centre, bool clockwise);
+    void Set(API_Coord const& beg, API_Coord const& end, double const& sweep);
+    void SetEmpty();
+    bool IsEmpty() const;
+
+    API_Coord Coord(double angle) const;
+    double Length() const;
+    bool IsPointOver(API_Coord const& p, double const& tol) const;
+};
+
+// The line a·x + b·y + c = 0, not normalised.
+class QM_Line2D {
+public:
+    double a = 0;
+    double b = 0;
+    double c = 0;
+
+    bool IsParallelTo(QM_Line2D& other, double const& tol) const;
+    // Crossing point; parallel lines give a far-away point, never a failure.
+    API_Coord Intersect(QM_Line2D const& other, double const& tol) const;
+    API_Coord3D Intersect3D(QM_Line2D const& other, double const& tol) const;
+    API_Coord PerpendicularFoot(API_Coord const& p) const;
+};
+
+class QM_Vector2D {
+public:
+    double x = 0;
+    double y = 0;
+
+    bool IsParallelTo(QM_Vector2D const& other, double* factor, double tol) const;
+};
+
+class QM_Segment2D {
+public:
+    API_Coord beg{0, 0};
+    API_Coord end{0, 0};
+
+    bool Intersect(API_Coord const& p1, API_Coord const& p2, API_Coord& out) const;
+    bool IntersectNoExt(QM_Segment2D const& other, API_Coord& out) const;
+    int Intersect_ChkTouch(QM_Segment2D const& other, double const& tol) const;
+    static double AngleRad(double const& dx, double const& dy, double const& tol);
+    static double AngleRad(API_Coord const& p, API_Coord const& q, double const& tol);
+    static API_Coord CoordAtDistance(API_Coord const& p, API_Coord const& q, double const& d);
+    API_Coord CoordAtDistance(double const& d) const;
+    bool CoordLieOn(API_Coord const& p, double const& tol) const;
+    bool Bisector(QM_Segment2D const& other, QM_Line2D& line) const;
+};
+
+class QM_Segment3D {
+public:
+    API_Coord3D beg{0, 0, 0};
+    API_Coord3D end{0, 0, 0};
+
+    API_Coord3D CoordAtDistance(double const& d) const;
+    double CoordZ(API_Coord3D const& p, double const& tol) const;
+};

@@ -1,0 +1,31 @@
+// Cubic Bezier splines through points with tangent directions (the host's spline geometry).
+#pragma once
+#include "API/APICoords.h"
+#include "GS/GSTypes.h"
+
+#include <vector>
+
+namespace Geometry {
+
+// A spline's pieces: piece i runs from point i (parameter i) to point i + 1
+// (parameter i + 1); a closed spline has a last piece back to point 0.
+struct BezierDetails {
+    std::vector<API_Coord> points;
+    std::vector<API_Coord> controls;  // two per piece: after its begin and before its end
+    bool closed = false;
+};
+
+// Describes the spline through `n` points with the given direction data.
+GSErrCode BezierDetails_Build(const API_Coord* points, Int32 n, const API_SplineDir* dirs, bool closed, BezierDetails* out);
+// Arc length of the spline between two parameters (clamped to the spline's range).
+double SplineLen(const BezierDetails& spline, double tFrom, double tTo);
+// Parameters that divide the spline into pieces of arc length `pieceLen`.
+// withEnds: include the parameters of both ends; evenly: shrink the step so that the
+// pieces come out equal (the count rounded to the nearest whole number). At most
+// kMaxSplineDivisions parameters; a piece length <= 0 gives none.
+std::vector<double> DivSplinePart(const BezierDetails& spline, bool withEnds, bool evenly, double pieceLen);
+API_Coord GetSplineVal(const BezierDetails& spline, double t);
+
+constexpr Int32 kMaxSplineDivisions = 1'000'000;
+
+}  // namespace Geometry

@@ -1,0 +1,77 @@
+// Evaluated models of the session's meshes, cached by what they were made
+// from, and the stand-in bodies of library parts. The element-facing calls
+// describe a mesh and its links with keys; a model is rebuilt only from the
+// longest cached prefix of its operations, so reading the model again after
+// adding (or removing) the latest link costs only that link.
+#pragma once
+#include "model3d/MeshCore.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kvhost::model3d {
+
+// What an operation was made from: the operator's identity and modification
+// stamp, the operation and the link flags. Equal keys give equal results.
+struct OpKey {
+    std::string operatorId;
+    std::uint64_t stamp = 0;
+    SolidOp op = SolidOp::SubtractDown;
+    std::uint32_t flags = 0;
+    bool operator<(const OpKey& o) const;
+    bool operator==(const OpKey& o) const;
+};
+
+// One operation to apply: its key and, made only when needed, its body
+// (false: the operator has no body, and the operation has no effect).
+struct PendingOp {
+    OpKey key;
+    std::function<bool(OperatorBody&)> body;
+};
+
+class Evaluator {
+public:
+    // The terrain of a mesh (key: mesh identity and stamp), built on first use.
+    // False when the mesh cannot be triangulated.
+    [[nodiscard]] bool TerrainOf(const std::string& meshKey, const std::function<MeshInput()>& input, Terrain& out);
+
+    // The model of the mesh after the operations, in their order.
+    [[nodiscard]] bool Evaluate(const std::string& meshKey, const std::function<MeshInput()>& input,
+                                const std::vector<PendingOp>& ops, ModelPtr& out);
+
+    // Forgets every model made from this mesh identity (the mesh was deleted).
+    void Forget(const std::string& meshId);
+
+    std::size_t Evaluations() const { return evaluations_; }  // operations actually applied
+
+private:
+    struct Key {
+        std::string mesh;
+        std::vector<OpKey> ops;
+        bool operator<(const Key& o) const;
+    };
+    void Keep(Key key, ModelPtr model);
+
+    std::map<std::string, Terrain> terrains_;
+    std::map<Key, ModelPtr> models_;
+    std::vector<Key> order_;  // oldest first, to bound the cache
+    std::size_t evaluations_ = 0;
+};
+
+// Bodies that stand in for library parts the host cannot model itself,
+// keyed by the part's name.
+class StandIns {
+public:
+    void Set(const std::string& partName, std::vector<Pt3> triangles);
+    // False when the part has no stand-in.
+    bool Get(const std::string& partName, std::vector<Pt3>& triangles) const;
+    void Remove(const std::string& partName);
+
+private:
+    std::map<std::string, std::vector<Pt3>> bodies_;
+};
+
+}  // namespace kvhost::model3d

@@ -1,0 +1,462 @@
+// The geometric core of the 3D model: triangulation, cuts, bodies, volumes.
+#include "model3d/MeshCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace kvhost::model3d;
+
+struct Plane {
+    double a, b, c;
+    double operator()(double x, double y) const { return a * x + b * y + c; }
+};
+
+std::vector<Pt3> Ring(const std::vector<Pt2>& pts, const Plane& z)
+{
+    std::vector<Pt3> r;
+    for (const Pt2& p : pts)
+        r.push_back({p.x, p.y, z(p.x, p.y)});
+    r.push_back(r.front());  // closed, as the memo holds it
+    return r;
+}
+
+// Every index of the body points where it should, polygons are closed
+// chains of their edges, and only the last vertex is used by no edge.
+void CheckBody(const Body& b)
+{
+    ASSERT_FALSE(b.vertices.empty());
+    std::vector<char> used(b.vertices.size(), 0);
+    for (auto [v1, v2] : b.edges) {
+        ASSERT_GE(v1, 1);
+        ASSERT_LE(v1, int(b.vertices.size()));
+        ASSERT_GE(v2, 1);
+        ASSERT_LE(v2, int(b.vertices.size()));
+        ASSERT_NE(v1, v2);
+        used[std::size_t(v1 - 1)] = used[std::size_t(v2 - 1)] = 1;
+    }
+    for (std::size_t i = 0; i + 1 < used.size(); ++i)
+        EXPECT_TRUE(used[i]) << "vertex " << i + 1 << " is used by no edge";
+    EXPECT_FALSE(used.back()) << "the extra last vertex must be a stray one";
+    for (auto [first, last] : b.polygons) {
+        ASSERT_GE(first, 1);
+        ASSERT_LE(last, int(b.pedges.size()));
+        ASSERT_GE(last - first, 2);
+        auto ends = [&](int pe) {
+            const int e = b.pedges[std::size_t(pe - 1)];
+            EXPECT_NE(e, 0);
+            const auto& ed = b.edges[std::size_t(std::abs(e) - 1)];
+            return e > 0 ? ed : std::make_pair(ed.second, ed.first);
+        };
+        for (int pe = first; pe <= last; ++pe) {
+            const int next = pe == last ? first : pe + 1;
+            EXPECT_EQ(ends(pe).second, ends(next).first) << "polygon ring broken";
+        }
+    }
+}
+
+// Closed solids: every edge is used by exactly two polygons, once each way.
+#define CheckClosed(b) do { SCOPED_TRACE("closed body check"); CheckClosedBody(b); } while (0)
+void CheckClosedBody(const Body& b)
+{
+    std::map<int, std::pair<int, int>> uses;  // edge -> (forward, backward)
+    for (int e : b.pedges)
+        (e > 0 ? uses[e].first : uses[-e].second)++;
+    for (std::size_t e = 1; e <= b.edges.size(); ++e) {
+        auto u = uses[int(e)];
+        EXPECT_EQ(u.first, 1) << "edge " << e;
+        EXPECT_EQ(u.second, 1) << "edge " << e;
+    }
+}
+
+// What the add-on does with a cut model: drop the last vertex, drop the
+// floor (lowest z), and take the highest vertex standing on each point.
+std::vector<double> SampleHeights(const Body& b, const std::vector<Pt2>& pts, double fallback)
+{
+    std::vector<Pt3> v(b.vertices.begin(), b.vertices.end() - 1);
+    double lowest = 1.79769313486231e308;
+    for (const Pt3& p : v)
+        lowest = std::min(lowest, p.z);
+    std::vector<Pt3> surface;
+    for (const Pt3& p : v)
+        if (std::fabs(p.z - lowest) >= 1e-7)
+            surface.push_back(p);
+    std::vector<double> out;
+    for (const Pt2& q : pts) {
+        double z = -1.79769313486231e308;
+        for (const Pt3& p : surface)
+            if (std::fabs(p.x - q.x) < 1e-7 && std::fabs(p.y - q.y) < 1e-7)
+                z = std::max(z, p.z);
+        out.push_back(z == -1.79769313486231e308 ? fallback : z);
+    }
+    return out;
+}
+
+ModelPtr SlabCut(const ModelPtr& m, const std::vector<Pt2>& hole)
+{
+    const Box3& b = m->bounds;
+    std::vector<std::vector<Pt2>> contours = {
+        {{b.xMin - 200, b.yMin - 200}, {b.xMin - 200, b.yMax + 200}, {b.xMax + 200, b.yMax + 200}, {b.xMax + 200, b.yMin - 200}},
+        hole};
+    OperatorBody slab;
+    EXPECT_TRUE(MakeSlabBody(contours, b.zMax + 101, slab));
+    return Apply(m, SolidOp::SubtractDown, slab);
+}
+
+MeshInput PlanarMesh(const Plane& z, int levelPoints, unsigned seed)
+{
+    MeshInput in;
+    in.contours = {Ring({{0, 0}, {100, 0}, {100, 60}, {55, 60}, {40, 100}, {0, 100}}, z)};
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    for (int i = 0; i < levelPoints; ++i) {
+        const double x = u(rng), y = u(rng) * 0.6;
+        in.levelLines.push_back({{x, y, z(x, y)}});
+    }
+    in.levelLines.push_back({{5, 5, z(5, 5)}, {90, 50, z(90, 50)}, {30, 90, z(30, 90)}});
+    in.baseZ = 0;
+    in.skirtLevel = 1.0 - std::min({z(0, 0), z(100, 0), z(0, 100), z(100, 100), z(55, 60)}) + 5;
+    return in;
+}
+
+TEST(Model3dCore, PlanarMeshHeightsThroughHoleAreExact)
+{
+    const Plane planes[] = {{0.3, -0.7, 12.5}, {-2.0, 1.25, -40.0}, {0, 0, 7}};
+    for (const Plane& z : planes) {
+        Terrain t;
+        ASSERT_TRUE(BuildTerrain(PlanarMesh(z, 300, 7), t));
+        // A contour with many points crossing many triangles, one vertex off the mesh.
+        std::vector<Pt2> hole;
+        for (int i = 0; i < 37; ++i) {
+            const double a = 2 * M_PI * i / 37.0;
+            hole.push_back({50 + 33 * std::cos(a), 40 + 30 * std::sin(a) * (i % 2 ? 1.0 : 0.8)});
+        }
+        ModelPtr cut = SlabCut(t.model, hole);
+        Body b = MakeBody(*cut);
+        CheckBody(b);
+        auto h = SampleHeights(b, hole, -999);
+        int off = 0;
+        for (std::size_t i = 0; i < hole.size(); ++i) {
+            // Above y = 60 the mesh ends left of the edge (55,60)-(40,100).
+            const Pt2& p = hole[i];
+            const bool onMesh = p.y <= 60 || p.x < 55 - 15 * (p.y - 60) / 40;
+            off += !onMesh;
+            EXPECT_NEAR(h[i], onMesh ? z(p.x, p.y) : -999, 1e-9) << "point " << i;
+        }
+        EXPECT_GT(off, 0);
+
+        // Small squares as the single-point sampling makes them.
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> u(1.0, 99.0);
+        for (int i = 0; i < 40; ++i) {
+            const double x = u(rng), y = u(rng) * 0.55;
+            std::vector<Pt2> sq = {{x, y}, {x + 0.5, y}, {x + 0.5, y - 0.5}, {x, y - 0.5}};
+            Body sb = MakeBody(*SlabCut(t.model, sq));
+            CheckBody(sb);
+            CheckClosed(sb);
+            EXPECT_NEAR(SampleHeights(sb, {{x, y}}, -999)[0], z(x, y), 1e-9);
+        }
+    }
+}
+
+TEST(Model3dCore, CutColumnHasSurfaceAndFloorVertexAtEveryContourPoint)
+{
+    const Plane z{0.1, 0.2, 30};
+    Terrain t;
+    MeshInput in = PlanarMesh(z, 50, 1);
+    ASSERT_TRUE(BuildTerrain(in, t));
+    std::vector<Pt2> hole = {{20, 10}, {60, 12}, {50, 40}, {25, 30}};
+    ModelPtr cut = SlabCut(t.model, hole);
+    Body b = MakeBody(*cut);
+    CheckBody(b);
+    CheckClosed(b);
+    const double floorZ = in.baseZ - in.skirtLevel;
+    for (const Pt2& p : hole) {
+        int top = 0, bottom = 0;
+        for (std::size_t i = 0; i + 1 < b.vertices.size(); ++i)
+            if (const Pt3& v = b.vertices[i]; v.x == p.x && v.y == p.y)
+                (std::fabs(v.z - floorZ) < 1e-12 ? bottom : top)++;
+        EXPECT_EQ(top, 1);
+        EXPECT_EQ(bottom, 1);
+    }
+    // Nothing of the terrain outside the hole survives.
+    for (const Pt3& v : b.vertices) {
+        EXPECT_GE(v.x, 20 - 1e-9);
+        EXPECT_LE(v.x, 60 + 1e-9);
+    }
+    // The column's volume: area of the hole times the mean height above the floor.
+    double area = 0, cx = 0, cy = 0;
+    for (std::size_t i = 0; i < hole.size(); ++i) {
+        const Pt2& a = hole[i];
+        const Pt2& c = hole[(i + 1) % hole.size()];
+        const double cr = a.x * c.y - c.x * a.y;
+        area += cr / 2, cx += (a.x + c.x) * cr, cy += (a.y + c.y) * cr;
+    }
+    cx /= 6 * area, cy /= 6 * area;
+    EXPECT_NEAR(cut->Volume(), area * (z(cx, cy) - floorZ), 1e-7);
+}
+
+TEST(Model3dCore, VolumeOverFlatFloorIsThePrism)
+{
+    // An L-shaped outline with a hole, sloped plane, floor 3 below the base.
+    const Plane z{0.05, -0.02, 4};
+    const std::vector<Pt2> outline = {{0, 0}, {80, 0}, {80, 30}, {30, 30}, {30, 70}, {0, 70}};
+    const std::vector<Pt2> hole = {{5, 5}, {15, 5}, {15, 15}, {5, 15}};
+    auto poly = [](const std::vector<Pt2>& r, double& a, double& mx, double& my) {
+        a = mx = my = 0;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const Pt2& p = r[i];
+            const Pt2& q = r[(i + 1) % r.size()];
+            const double c = p.x * q.y - q.x * p.y;
+            a += c / 2, mx += (p.x + q.x) * c / 6, my += (p.y + q.y) * c / 6;
+        }
+    };
+    double a1, mx1, my1, a2, mx2, my2;
+    poly(outline, a1, mx1, my1);
+    poly(hole, a2, mx2, my2);
+    const double base = 2.5, skirt = 3.0;
+    // integral of (base + z - (base - skirt)) over outline minus hole
+    const double expected = z.a * (mx1 - mx2) + z.b * (my1 - my2) + (z.c + skirt) * (a1 - a2);
+
+    MeshInput in;
+    in.contours = {Ring(outline, z), Ring(hole, z)};
+    in.levelLines = {{{50, 10, z(50, 10)}}, {{10, 50, z(10, 50)}, {20, 40, z(20, 40)}}};
+    in.baseZ = base;
+    in.skirtLevel = skirt;
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(in, t));
+    EXPECT_NEAR(t.model->Volume(), expected, 1e-8 * expected);
+    const Box3& bx = t.model->bounds;
+    EXPECT_DOUBLE_EQ(bx.xMin, 0);
+    EXPECT_DOUBLE_EQ(bx.yMin, 0);
+    EXPECT_DOUBLE_EQ(bx.xMax, 80);
+    EXPECT_DOUBLE_EQ(bx.yMax, 70);
+    EXPECT_DOUBLE_EQ(bx.zMin, base - skirt);
+    EXPECT_NEAR(bx.zMax, base + z(80, 0), 1e-12);
+    Body b = MakeBody(*t.model);
+    CheckBody(b);
+    CheckClosed(b);
+    // No vertex inside the hole.
+    for (const Pt3& v : b.vertices)
+        EXPECT_FALSE(v.x > 5 && v.x < 15 && v.y > 5 && v.y < 15);
+}
+
+TEST(Model3dCore, LevelLineIsAnEdgeEvenAgainstDelaunay)
+{
+    // A dense row of points on both sides of a long thin level line: the
+    // unconstrained triangulation would cut across it.
+    MeshInput in;
+    in.contours = {{{0, 0, 0}, {100, 0, 0}, {100, 10, 0}, {0, 10, 0}}};
+    for (int i = 1; i < 100; ++i) {
+        in.levelLines.push_back({{double(i), 4.9, 1.0}});
+        in.levelLines.push_back({{double(i) + 0.5, 5.1, 1.0}});
+    }
+    in.levelLines.push_back({{0.5, 5.0, 3.0}, {99.5, 5.0, 3.0}});
+    in.skirtLevel = 1;
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(in, t));
+    // The level line is a chain of cell sides from one end to the other.
+    std::set<std::pair<int, int>> sides;
+    for (const Cell& c : t.model->cells)
+        for (int k = 0; k < 3; ++k)
+            sides.insert({std::min(c.v[k], c.v[(k + 1) % 3]), std::max(c.v[k], c.v[(k + 1) % 3])});
+    double covered = 0;
+    for (auto [a, b] : t.levelEdges) {
+        EXPECT_TRUE(sides.count({a, b}));
+        const Pt2& p = t.model->pts[std::size_t(a)];
+        const Pt2& q = t.model->pts[std::size_t(b)];
+        EXPECT_DOUBLE_EQ(p.y, 5.0);
+        EXPECT_DOUBLE_EQ(q.y, 5.0);
+        covered += std::fabs(q.x - p.x);
+    }
+    EXPECT_NEAR(covered, 99.0, 1e-12);
+    // And the surface follows it: height 3 along the whole line.
+    for (const Cell& c : t.model->cells)
+        for (int k = 0; k < 3; ++k)
+            if (t.model->pts[std::size_t(c.v[k])].y == 5.0) {
+                EXPECT_DOUBLE_EQ(c.hi[k], 3.0);
+            }
+}
+
+TEST(Model3dCore, CrossingLevelLinesAreSplitNotRefused)
+{
+    MeshInput in;
+    in.contours = {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}};
+    in.levelLines = {{{1, 1, 2}, {9, 9, 4}}, {{1, 9, 6}, {9, 1, 6}}};
+    in.skirtLevel = 1;
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(in, t));
+    // The crossing at (5,5) is a vertex; it takes the first line's height there.
+    bool found = false;
+    for (const Cell& c : t.model->cells)
+        for (int k = 0; k < 3; ++k) {
+            const Pt2& p = t.model->pts[std::size_t(c.v[k])];
+            if (std::fabs(p.x - 5) < 1e-12 && std::fabs(p.y - 5) < 1e-12) {
+                found = true;
+                EXPECT_NEAR(c.hi[k], 3.0, 1e-12);
+            }
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(t.levelEdges.size(), 4u);
+}
+
+TEST(Model3dCore, PointsOffTheMeshAndOnItsBorder)
+{
+    MeshInput in;
+    in.contours = {{{0, 0, 1}, {10, 0, 2}, {10, 10, 3}, {0, 10, 4}, {0, 0, 1}}};
+    in.levelLines = {
+        {{20, 5, 9}},           // off the mesh
+        {{5, 0, 7}},            // on the border
+        {{10, 10, 50}},         // a second point on a polygon vertex: the polygon's height stays
+        {{5, 5, 5}}, {{5, 5, 8}},  // the same spot twice: the first stays
+        {{12, 5, 1}, {8, 5, 1}},   // a level line leaving the mesh is clipped
+    };
+    in.skirtLevel = 2;
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(in, t));
+    Body b = MakeBody(*t.model);
+    CheckBody(b);
+    CheckClosed(b);
+    for (std::size_t i = 0; i + 1 < b.vertices.size(); ++i) {
+        const Pt3& v = b.vertices[i];
+        EXPECT_LE(v.x, 10.0) << "a vertex off the mesh";
+        if (v.z <= -2)
+            continue;  // floor
+        if (v.x == 5 && v.y == 0) {
+            EXPECT_EQ(v.z, 7);
+        }
+        if (v.x == 10 && v.y == 10) {
+            EXPECT_EQ(v.z, 3);
+        }
+        if (v.x == 5 && v.y == 5) {
+            EXPECT_EQ(v.z, 5);
+        }
+    }
+    auto h = SampleHeights(b, {{10, 5}, {8, 5}}, -999);
+    EXPECT_NEAR(h[0], 2.5, 1e-12);  // where the level line meets the border, the border's height
+    EXPECT_NEAR(h[1], 1.0, 1e-12);
+}
+
+TEST(Model3dCore, DegenerateInputs)
+{
+    struct Case {
+        const char* name;
+        MeshInput in;
+        bool ok;
+    };
+    MeshInput grid;
+    grid.contours = {{{0, 0, 0}, {4, 0, 4}, {4, 4, 8}, {0, 4, 4}}};
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j)
+            grid.levelLines.push_back({{double(i), double(j), double(i + j)}});  // cocircular, on the border
+    grid.levelLines.push_back({{1, 1, 2}, {1, 1, 2}});  // zero length
+    grid.levelLines.push_back({{1, 2, 3}, {3, 2, 5}, {1, 2, 3}});  // runs back over itself
+    MeshInput collinear;
+    collinear.contours = {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}};
+    MeshInput twoPoints;
+    twoPoints.contours = {{{0, 0, 0}, {1, 1, 0}, {0, 0, 0}}};
+    MeshInput none;
+    const Case cases[] = {{"grid", grid, true}, {"collinear", collinear, false}, {"twoPoints", twoPoints, false},
+                          {"none", none, false}};
+    for (const Case& c : cases) {
+        Terrain t;
+        EXPECT_EQ(BuildTerrain(c.in, t), c.ok) << c.name;
+        if (c.ok) {
+            Body b = MakeBody(*t.model);
+            CheckBody(b);
+            CheckClosed(b);
+            EXPECT_NEAR(t.model->Volume(), 16 * 4.0, 1e-9) << c.name;  // mean height 4 over 4x4
+        }
+    }
+}
+
+MeshInput FlatMesh(double z, double size)
+{
+    MeshInput in;
+    in.contours = {{{0, 0, z}, {size, 0, z}, {size, size, z}, {0, size, z}}};
+    in.skirtLevel = 0;
+    return in;
+}
+
+OperatorBody Box(double x0, double y0, double x1, double y1, double top)
+{
+    return MakeTriangleBody({{x0, y0, top}, {x1, y0, top}, {x1, y1, top}, {x0, y0, top}, {x1, y1, top}, {x0, y1, top}});
+}
+
+TEST(Model3dCore, StandInOperatorsGiveAnalyticVolumes)
+{
+    Terrain flat;
+    ASSERT_TRUE(BuildTerrain(FlatMesh(10, 100), flat));
+    ASSERT_NEAR(flat.model->Volume(), 100000, 1e-6);
+
+    // Upward subtraction lowers the top to 7 over 20 x 30.
+    ModelPtr cut = Apply(flat.model, SolidOp::SubtractUp, Box(10, 10, 30, 40, 7));
+    EXPECT_NEAR(flat.model->Volume() - cut->Volume(), 20 * 30 * 3, 1e-6);
+    Body cb = MakeBody(*cut);
+    CheckBody(cb);
+    CheckClosed(cb);
+    EXPECT_NEAR(cut->bounds.zMax, 10, 1e-12);
+
+    // A stand-in above the surface takes nothing away; addition raises.
+    EXPECT_NEAR(Apply(flat.model, SolidOp::SubtractUp, Box(10, 10, 30, 40, 12))->Volume(), 100000, 1e-6);
+    ModelPtr added = Apply(flat.model, SolidOp::Add, Box(50, 50, 60, 60, 12));
+    EXPECT_NEAR(added->Volume() - 100000, 200, 1e-6);
+    EXPECT_NEAR(added->bounds.zMax, 12, 1e-12);
+    CheckClosed(MakeBody(*added));
+    // Addition off the mesh adds nothing.
+    EXPECT_NEAR(Apply(flat.model, SolidOp::Add, Box(150, 50, 160, 60, 12))->Volume(), 100000, 1e-6);
+
+    // A slab top below the surface raises the floor under it.
+    OperatorBody slab;
+    ASSERT_TRUE(MakeSlabBody({{{0, 0}, {50, 0}, {50, 100}, {0, 100}}}, 4, slab));
+    ModelPtr raised = Apply(flat.model, SolidOp::SubtractDown, slab);
+    EXPECT_NEAR(raised->Volume(), 100000 - 50 * 100 * 4, 1e-6);
+    CheckClosed(MakeBody(*raised));
+}
+
+TEST(Model3dCore, FlatStandInThroughSlopedTerrainSplitsWhereTheyMeet)
+{
+    // Terrain z = x / 10 over 100 x 100, floor at -1; a flat stand-in at 5 covers all.
+    MeshInput in;
+    in.contours = {{{0, 0, 0}, {100, 0, 10}, {100, 100, 10}, {0, 100, 0}}};
+    in.skirtLevel = 1;
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(in, t));
+    ModelPtr cut = Apply(t.model, SolidOp::SubtractUp, Box(-10, -10, 110, 110, 5));
+    EXPECT_NEAR(cut->Volume(), 100 * (175 + 300), 1e-6);
+    EXPECT_NEAR(cut->bounds.zMax, 5, 1e-12);
+    CheckClosed(MakeBody(*cut));
+
+    // Downward subtraction from a slab at 5: what lies above 5 stays.
+    OperatorBody slab;
+    ASSERT_TRUE(MakeSlabBody({{{-10, -10}, {110, -10}, {110, 110}, {-10, 110}}}, 5, slab));
+    ModelPtr top = Apply(t.model, SolidOp::SubtractDown, slab);
+    EXPECT_NEAR(top->Volume(), 100 * 125, 1e-6);  // integral over x in 50..100 of x/10 - 5
+    EXPECT_NEAR(top->bounds.xMin, 50, 1e-9);
+    Body tb = MakeBody(*top);
+    CheckBody(tb);
+    CheckClosed(tb);
+
+    // Operations chain: the second acts on the first's result.
+    ModelPtr both = Apply(cut, SolidOp::Add, Box(0, 0, 20, 100, 8));
+    EXPECT_NEAR(both->Volume() - cut->Volume(), 100 * (160 - 20), 1e-6);  // x in 0..20: 8 - x/10
+}
+
+TEST(Model3dCore, SurfaceTrianglesGiveBackTheStandIn)
+{
+    Terrain flat;
+    ASSERT_TRUE(BuildTerrain(FlatMesh(3, 10), flat));
+    OperatorBody saved = MakeTriangleBody(SurfaceTriangles(*flat.model));
+    Terrain other;
+    ASSERT_TRUE(BuildTerrain(FlatMesh(5, 20), other));
+    ModelPtr cut = Apply(other.model, SolidOp::SubtractUp, saved);
+    EXPECT_NEAR(other.model->Volume() - cut->Volume(), 100 * 2, 1e-9);
+}
+
+}  // namespace
