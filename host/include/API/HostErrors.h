@@ -30,4 +30,8 @@ constexpr GSErrCode APIERR_LINKNOTEXIST = static_cast<GSErrCode>(0x810600DF);
 constexpr GSErrCode APIERR_NOTSUPPORTED = static_cast<GSErrCode>(0x810600E8);
 constexpr GSErrCode APIERR_CANCEL = static_cast<GSErrCode>(0x81060003);  // the user cancelled an input
 constexpr GSErrCode APIERR_REFUSEDCMD = static_cast<GSErrCode>(0x81060004);
+// Commands between add-ons
+constexpr GSErrCode APIERR_MODULNOTINSTALLED = static_cast<GSErrCode>(0x81060150);        // no such add-on loaded
+constexpr GSErrCode APIERR_MODULCMDNOTSUPPORTED = static_cast<GSErrCode>(0x81060151);     // it does not answer the command
+constexpr GSErrCode APIERR_MODULCMDVERSNOTSUPPORTED = static_cast<GSErrCode>(0x81060152); // not in that version
 constexpr GSErrCode APIERR_RESOURCE = static_cast<GSErrCode>(0x81060100);  // no such resource or index
