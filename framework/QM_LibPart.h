@@ -2,6 +2,7 @@
 // adding their sections; creating new parts.
 #pragma once
 #include "API/LibPart.h"
+#include "QM_File.h"
 #include "QM_LibPartSection.h"
 #include "QM_List.h"
 #include "QM_String.h"
@@ -18,14 +19,26 @@ public:
     static bool LibPart(char const* name, API_LibTypeID type, API_LibPart& rec);
     static bool LibPart(QM_Long const& index, API_LibPart& rec);
     static bool LibPart(char const* unID, API_LibPart& rec);
+    static bool LibPart(QM_Location const& file, API_LibTypeID type, API_LibPart& rec);
     static QM_Long Index(QM_String const& name, API_LibTypeID type);
     static QM_Long Index(char const* name, API_LibTypeID type);
     static bool Exist(QM_Long const& index);
+    static bool Exist(QM_Location const& file, API_LibTypeID type);
+    static bool Location(QM_Long index, QM_Location& out);
+    static bool Location(QM_Location const& file, API_LibTypeID type, QM_Location& out);
     static bool OwnUnID(QM_String const& name, API_LibTypeID type, QM_String& out);
     static QM_String OwnUnID(QM_Long index);
     static bool DocuName(QM_Long index, QM_String& out);
     static QM_String DocuName(QM_Long index);
     static bool IsSuccessor(char* parentUnID, QM_String const& name, bool& result, bool directOnly);
+    static bool IsEmbedded(QM_Location& loc);
+    // The index, loading the add-on's full library or asking the user for a folder when the
+    // part is not loaded yet; -1.
+    static QM_Long IndexFullLib(QM_String const& name, API_LibTypeID type);
+    static QM_Long IndexFullLibNoCheckLibs(QM_String const& name, API_LibTypeID type);
+    // The documentation name a file location stands for: its last component less its
+    // extension; empty for a location without one.
+    static QM_String NameFromLocation(QM_Location const& file);
     // Deletes the location object the host put into the record.
     static void DeleteLocation(API_LibPart& rec);
 
@@ -44,6 +57,10 @@ public:
     // Creation
     static bool Create(API_LibPart& rec, QM_List<QM_LibPartSection>& list, API_AddParType** params, double* a,
                        double* b, bool defaultDetails, API_LibPartDetails* details, QM_Long* index, QM_String* pw);
+    static bool Create(QM_Long const& templateIndex, QM_Location const& location, QM_List<QM_LibPartSection>& list,
+                       bool placeable, bool flag2, QM_String const& docuName, QM_String const& parentUnID,
+                       bool setParent, API_AddParType** params, double* a, double* b, bool defaultDetails,
+                       API_LibPartDetails* details, QM_Long* index, QM_String* pw);
     static bool SetPlaceable(QM_String const& name, bool placeable, QM_String* pw);
     static void SetDocuName(API_LibPart& rec, QM_String const& name);
     static bool Params(QM_Long const& index, API_AddParType*** params, double* a, double* b, QM_Long* count);
