@@ -153,12 +153,12 @@ GSErrCode FileOf(QM_AddonSettings_Type type, IO::Location& location)
 
 }  // namespace
 
-GSErrCode QM_AddonSettings_GetLocation(QM_AddonSettings_Type type, IO::Location& location)
+GSErrCode QM_AddonSettings_GetLocation(QM_AddonSettings_Type type, QM_Location& location)
 {
     IO::Location file;
     const GSErrCode err = FileOf(type, file);
     if (err == NoError)
-        location = file;
+        location.Set(file);
     return err;
 }
 

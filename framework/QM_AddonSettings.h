@@ -3,7 +3,7 @@
 #pragma once
 #include "QM_BuildVariant.h"
 #include "QM_List.h"
-#include "IO/Location.h"
+#include "QM_File.h"
 #include "QM_String.h"
 
 #include <cstddef>
@@ -22,7 +22,7 @@ struct QM_Setting {
 // Largest file, and largest text a save produces, in bytes.
 constexpr std::size_t kQM_SettingsMaxBytes = 99998;
 
-GSErrCode QM_AddonSettings_GetLocation(QM_AddonSettings_Type type, IO::Location& location);
+GSErrCode QM_AddonSettings_GetLocation(QM_AddonSettings_Type type, QM_Location& location);
 bool QM_AddonSettings_Load(QM_AddonSettings_Type type, bool onlyIfNotLoaded);
 bool QM_AddonSettings_Save(QM_AddonSettings_Type type);
 bool QM_AddonSettings_Get(QM_AddonSettings_Type type, QM_String key, QM_String* value, bool load);

@@ -85,21 +85,21 @@ bool QM_Comm::SuiteFileExist()
     return Release(release) && PresenceFile(SuiteName(release), location) && QM_FileExists(location);
 }
 
-bool QM_Comm::SuiteFileLocation(QM_Long const& release, IO::Location& location)
+bool QM_Comm::SuiteFileLocation(QM_Long const& release, QM_Location& location)
 {
     IO::Location file;
     if (!PresenceFile(SuiteName(release), file))
         return false;
-    location = file;
+    location.Set(file);
     return true;
 }
 
-bool QM_Comm::AddOnFileLocation(QM_Long const& release, IO::Location& location)
+bool QM_Comm::AddOnFileLocation(QM_Long const& release, QM_Location& location)
 {
     IO::Location file;
     if (!PresenceFile(AddOnName(release), file))
         return false;
-    location = file;
+    location.Set(file);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "API/Commands.h"
 #include "QM_BuildVariant.h"
-#include "IO/Location.h"
+#include "QM_File.h"
 
 // One add-on of the suite, -3 to 22.
 using QM_Comm_AddOnsCode = int;
@@ -12,8 +12,8 @@ class QM_Comm {
 public:
     static bool SuiteIsLoaded(bool& answered);
     static bool SuiteFileExist();
-    static bool SuiteFileLocation(QM_Long const& release, IO::Location& location);
-    static bool AddOnFileLocation(QM_Long const& release, IO::Location& location);
+    static bool SuiteFileLocation(QM_Long const& release, QM_Location& location);
+    static bool AddOnFileLocation(QM_Long const& release, QM_Location& location);
     static bool AddOnFileWrite(bool loaded);
     static bool AddOnFileRead();
     static bool AddOnFileDelete();

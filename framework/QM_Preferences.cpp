@@ -102,12 +102,12 @@ std::size_t MinCellBytes(Int32 kind) { return kind == 5 ? 8 : 4; }
 
 QM_PrefElem::QM_PrefElem() : name(Empty()), textValue(Empty()) {}
 
-IO::Location QM_Preferences::GetDefaultPrefLoc()
+QM_Location QM_Preferences::GetDefaultPrefLoc()
 {
-    IO::Location location;
+    QM_Location location;
     IO::Location folder;
     if (QM_UserSettingsFolder(folder) == NoError)
-        location = QM_ChildLocation(folder, (std::string(sett_ADDON_SETTINGS_FILE_NAME) + ".prf").c_str());
+        location.Set(QM_ChildLocation(folder, (std::string(sett_ADDON_SETTINGS_FILE_NAME) + ".prf").c_str()));
     return location;
 }
 
@@ -223,14 +223,14 @@ bool QM_Preferences::Deserialize(const char* data, std::size_t n)
     return true;
 }
 
-bool QM_Preferences::SavePreferences(IO::Location const& location)
+bool QM_Preferences::SavePreferences(QM_Location const& location)
 {
     std::string bytes;
     Serialize(bytes);
     return QM_ReplaceFile(location, bytes.data(), bytes.size());
 }
 
-bool QM_Preferences::LoadPreferences(IO::Location const& location, bool clear)
+bool QM_Preferences::LoadPreferences(QM_Location const& location, bool clear)
 {
     std::string bytes;
     if (QM_ReadWholeFile(location, kQM_PrefsMaxBytes, bytes) != QM_ReadResult::Ok)

@@ -3,7 +3,7 @@
 #pragma once
 #include "API/AddPar.h"
 #include "QM_List.h"
-#include "IO/Location.h"
+#include "QM_File.h"
 #include "QM_String.h"
 
 #include <cstddef>
@@ -29,9 +29,9 @@ class QM_Preferences : public QM_List<QM_PrefElem> {
 public:
     using QM_Pref_Elem = QM_PrefElem;
 
-    static IO::Location GetDefaultPrefLoc();
-    bool SavePreferences(IO::Location const& location);
-    bool LoadPreferences(IO::Location const& location, bool clear);
+    static QM_Location GetDefaultPrefLoc();
+    bool SavePreferences(QM_Location const& location);
+    bool LoadPreferences(QM_Location const& location, bool clear);
     void ImportFromParams(API_AddParType** params, bool clear);
     bool ExportToParams(API_AddParType** params);
 

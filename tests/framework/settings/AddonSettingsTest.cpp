@@ -66,8 +66,9 @@ TEST_F(SettingsTest, SavedBytesAreExact)
     ASSERT_TRUE(QM_AddonSettings_Save(QM_Settings_AllAddons));
     const std::string text = "$Language_str: ita" + kEnd + "$multi: a\n#b\r\n#c" + kEnd + "$empty: " + kEnd;
     EXPECT_EQ(Raw(suite), Swapped(text));
-    IO::Location where;
+    QM_Location where;
     EXPECT_EQ(QM_AddonSettings_GetLocation(QM_Settings_AllAddons, where), NoError);
+    EXPECT_TRUE(where.path.EndsWith(QM_String("Tessaplug.cfg", QM_String::Application)));
 }
 
 struct LoadCase {

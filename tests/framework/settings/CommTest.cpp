@@ -49,9 +49,12 @@ TEST_F(CommTest, WritesOneSwappedEntry)
     ASSERT_TRUE(QM_Comm::AddOnFileWrite(false));
     EXPECT_EQ(Raw(own), Swapped("$Tessary Loaded: FALSE" + kEnd));
     EXPECT_FALSE(QM_Comm::AddOnFileRead());
-    IO::Location where;
+    QM_Location where;
     EXPECT_TRUE(QM_Comm::AddOnFileLocation(kv::kHostRelease, where));
+    EXPECT_TRUE(where.path.EndsWith(QM_String(own.filename().string().c_str(), QM_String::Application)));
     EXPECT_TRUE(QM_Comm::SuiteFileLocation(kv::kHostRelease, where));
+    EXPECT_TRUE(where.path.EndsWith(QM_String(("Tessary_AC" + std::to_string(kv::kHostRelease) + ".sui").c_str(),
+                                              QM_String::Application)));
 }
 
 TEST_F(CommTest, ReadWantsExactlyOneTrueEntry)

@@ -40,7 +40,7 @@ std::string Txt(const std::string& t) { return I32(Int32(t.size())) + t; }
 struct PrefsTest : ::testing::Test {
     kvhost::Session session;
     std::filesystem::path disk = session.Root() / "UserSettings" / (std::string(kv::kSettingsFileName) + ".prf");
-    IO::Location where = QM_Preferences::GetDefaultPrefLoc();
+    QM_Location where = QM_Preferences::GetDefaultPrefLoc();
 
     static std::string Raw(const std::filesystem::path& p)
     {
@@ -186,7 +186,7 @@ TEST_F(PrefsTest, EveryRefusedCallOfALoadFails)
 TEST_F(PrefsTest, NoFolderNoFile)
 {
     session.FailNext("IO::FileSystem::GetSpecialLocation", APIERR_GENERAL);
-    IO::Location none = QM_Preferences::GetDefaultPrefLoc();
+    QM_Location none = QM_Preferences::GetDefaultPrefLoc();
     QM_Preferences p;
     EXPECT_FALSE(p.SavePreferences(none));
     EXPECT_FALSE(p.LoadPreferences(none, true));
