@@ -7,6 +7,8 @@
 #include "QM_List.h"
 #include "QM_String.h"
 
+struct API_Elem_Head;
+
 // The framework's own failure code.
 inline constexpr int kQM_Error = -7003;
 
@@ -30,6 +32,8 @@ public:
     static QM_String OwnUnID(QM_Long index);
     static bool DocuName(QM_Long index, QM_String& out);
     static QM_String DocuName(QM_Long index);
+    // Whether the element is a placed object of the part; the answer is also in `result`.
+    static bool IsType(QM_Long const& index, API_Elem_Head& head, bool& result);
     static bool IsSuccessor(char* parentUnID, QM_String const& name, bool& result, bool directOnly);
     static bool IsEmbedded(QM_Location& loc);
     // The index, loading the add-on's full library or asking the user for a folder when the

@@ -1,6 +1,7 @@
 // QM_LibPart lookups: by name, index and unique ID, names and IDs of parts, ancestry.
 #include "QM_LibPart.h"
 
+#include "API/Elements.h"
 #include "API/HostErrors.h"
 #include "IO/Location.h"
 
@@ -234,4 +235,19 @@ bool QM_LibPart::IsSuccessor(char* parentUnID, QM_String const& name, bool& resu
         rec = up;
     }
     return false;
+}
+
+bool QM_LibPart::IsType(QM_Long const& index, API_Elem_Head& head, bool& result)
+{
+    result = false;
+    if (head.typeID != API_ObjectID || !Exist(index))
+        return false;
+    API_Element element;
+    std::memset(&element, 0, sizeof element);
+    element.header.typeID = head.typeID;
+    element.header.guid = head.guid;
+    if (ACAPI_Element_Get(&element) != NoError)
+        return false;
+    result = element.object().libInd == index;
+    return result;
 }

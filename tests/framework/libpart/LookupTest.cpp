@@ -1,5 +1,9 @@
-// Finding library parts by name, index and unique ID, their names and IDs, and the ancestry test.
+// Finding library parts by name, index and unique ID, their names and IDs, the instance and
+// ancestry tests.
 #include "LibPartFixture.h"
+
+#include "API/Elements.h"
+#include "API/Notify.h"
 
 using namespace kvtest;
 
@@ -145,6 +149,39 @@ TEST_F(LibPartTest, AncestryStopsWhenTheHostRefuses)
     session.FailNext("ACAPI_LibPart_Search", APIERR_GENERAL, 1);  // the first step up
     EXPECT_FALSE(QM_LibPart::IsSuccessor(parent.data(), QM_String("Cone"), result, false));
     EXPECT_FALSE(result);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibPartTest, PlacedInstancesOfAPart)
+{
+    const QM_Long oak = IndexOf("Oak");
+    API_Element obj{};
+    obj.header.typeID = API_ObjectID;
+    ASSERT_EQ(ACAPI_Element_GetDefaults(&obj, nullptr), NoError);
+    obj.object().libInd = Int32(oak);
+    ASSERT_EQ(ACAPI_CallUndoableCommand(GS::UniString("place"),
+                                        [&] { return ACAPI_Element_Create(&obj, nullptr); }),
+              NoError);
+    bool result = false;
+    EXPECT_TRUE(QM_LibPart::IsType(oak, obj.header, result));
+    EXPECT_TRUE(result);
+    result = true;
+    EXPECT_FALSE(QM_LibPart::IsType(IndexOf("Pine"), obj.header, result));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(QM_LibPart::IsType(QM_Long(100000), obj.header, result));
+    session.FailNext("ACAPI_Element_Get", APIERR_GENERAL);
+    EXPECT_FALSE(QM_LibPart::IsType(oak, obj.header, result));
+    // Only objects can match; nothing is asked of the host for any other type.
+    API_Elem_Head other = obj.header;
+    other.typeID = API_LineID;
+    session.FailNext("ACAPI_LibPart_Get", APIERR_GENERAL);
+    EXPECT_FALSE(QM_LibPart::IsType(oak, other, result));
+    // The refusal is still waiting: IsType did not ask for the part.
+    EXPECT_FALSE(QM_LibPart::Exist(oak));
+    EXPECT_TRUE(QM_LibPart::Exist(oak));
 }
 
 }  // namespace
