@@ -270,8 +270,6 @@ struct API_OpeningType {
 using API_WindowType = API_OpeningType;
 using API_DoorType = API_OpeningType;
 
-constexpr int API_UniLongNameLen = 256;
-
 struct API_ZoneType {
     API_Polygon poly;
     API_Coord pos;  // stamp position
