@@ -37,4 +37,7 @@ private:
     std::array<UInt8, 16> bytes_;
 };
 
+// The null GUID: no identifier.
+inline const Guid NULLGuid;
+
 }  // namespace GS
