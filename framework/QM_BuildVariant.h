@@ -1,6 +1,8 @@
 // Everything that differs between the two deliverables, chosen by one compile
 // definition: KV_VARIANT_WINDOWS (the Windows variant, release 23) or nothing
-// (the macOS variant, release 22).
+// (the macOS variant, release 22). Services that exist in the macOS variant alone (the
+// URL download, the update check) live in sources named *_Mac.cpp, which the build leaves
+// out of the Windows variant (addon/CMakeLists.txt).
 #pragma once
 #include <cstdint>
 #include <type_traits>
