@@ -205,12 +205,14 @@ void QM_ArcGridAngles(QM_Arc const& arc, double wanted, std::vector<double>* ang
     if (sweep != 0 && std::isfinite(sweep) && !(s >= sMin))
         s = kQM_Pi * std::exp2(std::ceil(std::log2(sMin / kQM_Pi)));
     if (sweep != 0 && std::isfinite(s) && s > 0 && std::isfinite(b)) {
+        // Grid angles as multiples of the step, not running sums: a sum can fall an
+        // ulp short of the end and add a point on top of it.
         if (sweep > 0) {
-            for (double a = (std::floor(b / s) + 1) * s; a < e; a += s)
-                angles->push_back(a);
+            for (double k = std::floor(b / s) + 1; k * s < e; k += 1)
+                angles->push_back(k * s);
         } else {
-            for (double a = (std::ceil(b / s) - 1) * s; a > e; a -= s)
-                angles->push_back(a);
+            for (double k = std::ceil(b / s) - 1; k * s > e; k -= 1)
+                angles->push_back(k * s);
         }
     }
     angles->push_back(e);
