@@ -121,7 +121,8 @@ bool Decode(Enc from, char const* src, std::size_t n, Decoded& d)
     if (!GS::UniString::FromBytes(src, n, HostCode(from), d.host, mode))
         return false;
     d.size = d.host.GetLength();
-    d.data = d.size ? d.host.ToUStr() : nullptr;
+    // The host keeps its units side by side; reading them in place saves a copy of the text.
+    d.data = d.size ? &d.host[0] : nullptr;
     return true;
 }
 
@@ -274,14 +275,22 @@ bool QM_String::CStringToQM_String(QM_String& s, char const* bytes, unsigned int
     }
     if (encoding < 2)
         return false;
-    const std::size_t n = nBytes ? nBytes : TerminatedBytes(bytes, UnitWidth(encoding));
+    std::size_t n = nBytes ? nBytes : TerminatedBytes(bytes, UnitWidth(encoding));
+    // The text ends at its first zero unit: nothing scans past one. In the host's byte
+    // encodings that unit comes from a zero byte and from nothing else.
+    const bool ownForm = IsUTF16(encoding) || IsUTF32(encoding);
+    if (!ownForm && nBytes)
+        if (const void* zero = std::memchr(bytes, 0, n))
+            n = std::size_t(static_cast<char const*>(zero) - bytes);
     Decoded d;
     if (n > 0 && !Decode(encoding, bytes, n, d))
         return false;
-    // The text ends at its first zero unit: nothing scans past one.
-    std::size_t len = 0;
-    while (len < d.size && d.data[len])
-        ++len;
+    std::size_t len = d.size;
+    if (ownForm) {
+        len = 0;
+        while (len < d.size && d.data[len])
+            ++len;
+    }
     if (len > 0xFFFFFFFEull)
         return false;
     if (append) {

@@ -3,6 +3,9 @@
 // project it ends with.
 #include "API/AddonEntry.h"
 #include "API/HostErrors.h"
+#include "API/Notify.h"
+#include "GS/GSMemory.h"
+#include "Project.h"
 #include "Script.h"
 #include "Session.h"
 #include "SessionLibrary.h"
@@ -16,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,19 @@ const char* kUsage =
     "lists user actions, each an object with an \"action\" name:\n"
     "  {\"action\": \"load\"}     (implicit at start; loading twice is refused)\n"
     "  {\"action\": \"unload\"}   calls FreeData\n"
+    "Drawing and editing as a user would (each one undo step; \"id\" names an\n"
+    "element for later actions):\n"
+    "  {\"action\": \"hotspot\", \"at\": [x, y], \"id\": \"p1\"}\n"
+    "  {\"action\": \"line\", \"from\": [x, y], \"to\": [x, y]}\n"
+    "  {\"action\": \"polyline\", \"points\": [[x, y], ...]}\n"
+    "  {\"action\": \"fill\", \"points\": [[x, y], ...]}          (closed for you)\n"
+    "  {\"action\": \"mesh\", \"points\": [[x, y, z], ...], \"levelLines\": [[[x, y, z], ...], ...]}\n"
+    "  {\"action\": \"select\", \"ids\": [...]}   or \"all\": true; \"add\": false deselects\n"
+    "  {\"action\": \"deselect\"}\n"
+    "  {\"action\": \"delete\"}                 the selection, or \"ids\"\n"
+    "  {\"action\": \"drag\", \"by\": [dx, dy]}   the selection, or \"ids\"\n"
+    "  {\"action\": \"undo\"}, {\"action\": \"redo\"}\n"
+    "  {\"action\": \"save\", \"file\": F}, {\"action\": \"open\", \"file\": F}   inside --out\n"
     "The user's answers to what the add-on shows next, in order:\n"
     "  {\"action\": \"answer dialog\", \"dialog\": ID, \"steps\": [STEP, ...]}\n"
     "      STEP: {\"do\": \"type\", \"item\": N, \"text\": T} | {\"do\": \"number\", \"item\": N, \"value\": V}\n"
@@ -48,7 +66,8 @@ const char* kUsage =
     "disabled item fails the run (status 1) with the journal.\n"
     "Without a scenario the add-on is loaded and unloaded. FreeData is called at\n"
     "the end if the scenario did not unload. Prints a report and writes\n"
-    "project.json into DIR (default: the current folder).\n"
+    "project.json (every element) and plan.svg (the floor plan) into DIR\n"
+    "(default: the current folder).\n"
     "--release N sets the host release (default: 22, or the scenario's \"release\").\n"
     "--library DIR is the add-on's library tree (BuiltIn and QVW_Library), copied\n"
     "into the session's add-on folder (default: the source tree's resources/library).\n";
@@ -141,6 +160,216 @@ std::string Hex(GSErrCode code)
     std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(code));
     return buf;
 }
+
+// The user's drawing and editing actions of a scenario.
+class UserActions {
+public:
+    // True when the step is one of these actions; `error` says why it failed.
+    bool Handles(const std::string& action) const
+    {
+        static const char* kActions[] = {"hotspot", "line", "polyline", "fill", "mesh", "select",
+                                         "deselect", "delete", "drag", "undo", "redo", "save", "open"};
+        for (const char* a : kActions)
+            if (action == a)
+                return true;
+        return false;
+    }
+
+    bool Run(const nlohmann::json& step, const std::string& outDir, std::string& error)
+    {
+        try {
+            return RunStep(step, outDir, error);
+        } catch (const nlohmann::json::exception& ex) {
+            error = std::string("malformed step: ") + ex.what();
+            return false;
+        }
+    }
+
+private:
+    static API_Coord Coord(const nlohmann::json& j)
+    {
+        if (!j.is_array() || j.size() < 2)
+            throw nlohmann::json::type_error::create(302, "a point is a list [x, y]", nullptr);
+        return {j[0].get<double>(), j[1].get<double>()};
+    }
+
+    bool Created(GSErrCode err, const API_Element& e, const nlohmann::json& step, std::string& error)
+    {
+        if (err != NoError) {
+            error = "the host refused the element: " + Hex(err);
+            return false;
+        }
+        last_ = e.header.guid;
+        if (step.contains("id"))
+            ids_[step["id"].get<std::string>()] = e.header.guid;
+        return true;
+    }
+
+    bool Targets(const nlohmann::json& step, std::vector<API_Guid>& out, std::string& error)
+    {
+        out.clear();
+        if (step.contains("ids")) {
+            for (const auto& id : step["ids"]) {
+                auto it = ids_.find(id.get<std::string>());
+                if (it == ids_.end()) {
+                    error = "no element is named " + id.dump();
+                    return false;
+                }
+                out.push_back(it->second);
+            }
+        } else {
+            out = kvhost::SelectedGuids();
+        }
+        return true;
+    }
+
+    // A polygon memo: 1-based, closed when asked.
+    static void Polygon(const std::vector<API_Coord>& pts, bool close, API_ElementMemo& memo, Int32& n)
+    {
+        std::vector<API_Coord> c = pts;
+        if (close && !c.empty() && (c.front().x != c.back().x || c.front().y != c.back().y))
+            c.push_back(c.front());
+        n = Int32(c.size());
+        GSHandle coords = BMAllocateHandle(GSSize((c.size() + 1) * sizeof(API_Coord)), ALLOCATE_CLEAR, 0);
+        GSHandle ends = BMAllocateHandle(2 * sizeof(Int32), ALLOCATE_CLEAR, 0);
+        if (!coords || !ends) {
+            BMKillHandle(&coords);
+            BMKillHandle(&ends);
+            return;
+        }
+        std::memcpy(*coords + sizeof(API_Coord), c.data(), c.size() * sizeof(API_Coord));
+        reinterpret_cast<Int32*>(*ends)[1] = n;
+        memo.coords = reinterpret_cast<API_Coord**>(coords);
+        memo.pends = reinterpret_cast<Int32**>(ends);
+    }
+
+    bool RunStep(const nlohmann::json& step, const std::string& outDir, std::string& error)
+    {
+        const std::string action = step.value("action", std::string());
+        auto blank = [](API_ElemTypeID type) {
+            API_Element e{};
+            e.header.typeID = type;
+            ACAPI_Element_GetDefaults(&e, nullptr);
+            return e;
+        };
+        if (action == "hotspot") {
+            API_Element e = blank(API_HotspotID);
+            e.hotspot().pos = Coord(step.at("at"));
+            return Created(kvhost::UserCreate(e, nullptr, "Hotspot"), e, step, error);
+        }
+        if (action == "line") {
+            API_Element e = blank(API_LineID);
+            e.line().begC = Coord(step.at("from"));
+            e.line().endC = Coord(step.at("to"));
+            return Created(kvhost::UserCreate(e, nullptr, "Line"), e, step, error);
+        }
+        if (action == "polyline" || action == "fill") {
+            std::vector<API_Coord> pts;
+            for (const auto& p : step.at("points"))
+                pts.push_back(Coord(p));
+            const bool fill = action == "fill";
+            API_Element e = blank(fill ? API_HatchID : API_PolyLineID);
+            API_ElementMemo memo{};
+            Int32 n = 0;
+            Polygon(pts, fill, memo, n);
+            API_Polygon& poly = fill ? e.hatch().poly : e.polyLine().poly;
+            poly = {n, 1, 0};
+            GSErrCode err = kvhost::UserCreate(e, &memo, fill ? "Fill" : "Polyline");
+            ACAPI_DisposeElemMemoHdls(&memo);
+            return Created(err, e, step, error);
+        }
+        if (action == "mesh") {
+            std::vector<API_Coord> pts;
+            std::vector<double> zs;
+            for (const auto& p : step.at("points")) {
+                pts.push_back(Coord(p));
+                zs.push_back(p.size() > 2 ? p[2].get<double>() : 0.0);
+            }
+            API_Element e = blank(API_MeshID);
+            API_ElementMemo memo{};
+            Int32 n = 0;
+            Polygon(pts, true, memo, n);
+            if (!zs.empty() && Int32(zs.size()) < n)
+                zs.push_back(zs.front());
+            GSHandle z = BMAllocateHandle(GSSize((zs.size() + 1) * sizeof(double)), ALLOCATE_CLEAR, 0);
+            if (z && !zs.empty())
+                std::memcpy(*z + sizeof(double), zs.data(), zs.size() * sizeof(double));
+            memo.meshPolyZ = reinterpret_cast<double**>(z);
+            std::vector<API_MeshLevelCoord> level;
+            std::vector<Int32> ends;
+            for (const auto& line : step.value("levelLines", nlohmann::json::array())) {
+                for (const auto& p : line) {
+                    API_MeshLevelCoord c{};
+                    c.c = {p.at(0).get<double>(), p.at(1).get<double>(), p.size() > 2 ? p[2].get<double>() : 0.0};
+                    c.vertexID = Int32(level.size());
+                    level.push_back(c);
+                }
+                ends.push_back(Int32(level.size()));
+            }
+            if (!level.empty()) {
+                GSHandle lc = nullptr, le = nullptr;
+                BMPtrToHandle(reinterpret_cast<GSConstPtr>(level.data()), &lc, GSSize(level.size() * sizeof(API_MeshLevelCoord)));
+                BMPtrToHandle(reinterpret_cast<GSConstPtr>(ends.data()), &le, GSSize(ends.size() * sizeof(Int32)));
+                memo.meshLevelCoords = reinterpret_cast<API_MeshLevelCoord**>(lc);
+                memo.meshLevelEnds = reinterpret_cast<Int32**>(le);
+            }
+            e.mesh().poly = {n, 1, 0};
+            e.mesh().levelLines = {Int32(level.size()), Int32(ends.size())};
+            GSErrCode err = kvhost::UserCreate(e, &memo, "Mesh");
+            ACAPI_DisposeElemMemoHdls(&memo);
+            return Created(err, e, step, error);
+        }
+        if (action == "select") {
+            std::vector<API_Guid> guids;
+            if (step.value("all", false)) {
+                guids = kvhost::AllElements();
+            } else if (!Targets(step, guids, error)) {
+                return false;
+            }
+            kvhost::UserSelect(guids, step.value("add", true));
+            return true;
+        }
+        if (action == "deselect") {
+            kvhost::UserSelect({}, false);
+            return true;
+        }
+        std::vector<API_Guid> targets;
+        if (action == "delete" || action == "drag") {
+            if (!Targets(step, targets, error))
+                return false;
+            GSErrCode err = NoError;
+            if (action == "delete") {
+                err = kvhost::UserDelete(targets);
+            } else {
+                const API_Coord by = Coord(step.at("by"));
+                err = kvhost::UserDrag(targets, by.x, by.y);
+            }
+            if (err != NoError)
+                error = "the host refused to " + action + ": " + Hex(err);
+            return err == NoError;
+        }
+        if (action == "undo" || action == "redo") {
+            if (!(action == "undo" ? kvhost::Undo() : kvhost::Redo()))
+                kvhost::Record("scenario", "nothing to " + action);
+            return true;
+        }
+        if (action == "save" || action == "open") {
+            const std::string file = (std::filesystem::path(outDir) / step.at("file").get<std::string>()).string();
+            std::string why;
+            const GSErrCode err =
+                action == "save" ? kvhost::SaveProject(std::filesystem::absolute(file).string())
+                                 : kvhost::OpenProject(std::filesystem::absolute(file).string(), &why);
+            if (err != NoError)
+                error = "cannot " + action + " " + file + ": " + Hex(err) + (why.empty() ? "" : " (" + why + ")");
+            return err == NoError;
+        }
+        error = "unknown action";
+        return false;
+    }
+
+    std::map<std::string, API_Guid> ids_;
+    API_Guid last_ = APINULLGuid;
+};
 
 }  // namespace
 
@@ -244,6 +473,9 @@ int main(int argc, char** argv)
         loaded = true;
     }
 
+    std::error_code dirError;
+    std::filesystem::create_directories(outDir, dirError);
+    UserActions user;
     for (const auto& step : scenario["actions"]) {
         if (status != 0)
             break;
@@ -256,6 +488,12 @@ int main(int argc, char** argv)
             if (loaded) {
                 session.GetJournal().Record("FreeData", Hex(addon.freeData()));
                 loaded = false;
+            }
+        } else if (user.Handles(action)) {
+            std::string why;
+            if (!user.Run(step, outDir, why)) {
+                std::cerr << "kvhost: action \"" << action << "\" failed: " << why << "\n";
+                status = 1;
             }
         } else if (action == "answer dialog") {
             auto& steps = kvhost::GetScript().Dialog(short(step.value("dialog", 0)));
@@ -319,8 +557,9 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
-    nlohmann::json project = {{"addon", envir.addOnInfo.name.ToUTF8()}, {"release", release},
-                              {"elements", nlohmann::json::array()}};
+    nlohmann::json project = nlohmann::json::parse(kvhost::ProjectJson());
+    project["addon"] = envir.addOnInfo.name.ToUTF8();
+    project["release"] = release;
     const auto projectPath = std::filesystem::path(outDir) / "project.json";
     std::ofstream out(projectPath);
     out << project.dump(2) << "\n";
@@ -330,6 +569,16 @@ int main(int argc, char** argv)
         status = 1;
     } else {
         std::cout << "wrote " << projectPath.string() << "\n";
+    }
+    const auto planPath = std::filesystem::path(outDir) / "plan.svg";
+    std::ofstream plan(planPath);
+    plan << kvhost::PlanSvg();
+    plan.close();
+    if (!plan) {
+        std::cerr << "kvhost: cannot write " << planPath << "\n";
+        status = 1;
+    } else {
+        std::cout << "wrote " << planPath.string() << "\n";
     }
     dlclose(addon.lib);
     return status;

@@ -31,6 +31,8 @@ constexpr Int16 API_ParArray = 2;
 
 constexpr int API_NameLen = 32;
 constexpr int API_UAddParStrLen = 256;
+// Long names (documentation names, zones, stories): 255 units and a terminator.
+constexpr int API_UniLongNameLen = 256;
 
 struct API_AddParType {
     API_AddParID typeID;

@@ -36,6 +36,15 @@ struct API_EnvirParams {
 // The add-on's own resource module.
 GSResModule ACAPI_GetOwnResModule();
 Int32 ACAPI_GetReleaseNumber();
+
+// The host application's version record.
+struct API_ServerApplicationInfo {
+    UInt16 mainVersion;     // the host release, e.g. 22
+    UInt16 releaseVersion;  // update within the release
+    Int32 buildNum;
+};
+// Fills the version record; the caller zero-fills it first.
+GSErrCode ACAPI_GetReleaseNumber(API_ServerApplicationInfo* info);
 // The add-on file's location: "/Addons/<name>" in the session's file system; its
 // folder "/Addons" (created on demand) holds "Documentation" and "QVW_Library".
 // ErrParam for a null pointer. Service "ACAPI_GetOwnLocation".

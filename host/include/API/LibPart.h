@@ -17,7 +17,6 @@ enum API_LibTypeID : Int32 {
     APILib_PictureID = 11,
 };
 
-constexpr int API_UniLongNameLen = 256;  // documentation name: 255 units and a terminator
 constexpr int API_UnIDLen = 128;         // unique ID text: 127 bytes and a terminator
 
 // Unique ID of the root of the library-part hierarchy; the host always holds

@@ -1,6 +1,7 @@
 // GS::Guid: 16-byte identifiers with the host's text form
 // ("XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case hex).
 #pragma once
+#include "API/HostErrors.h"
 #include "GS/UniString.h"
 
 #include <array>
@@ -36,5 +37,8 @@ public:
 private:
     std::array<UInt8, 16> bytes_;
 };
+
+// The null GUID (all zero).
+extern const Guid NULLGuid;
 
 }  // namespace GS

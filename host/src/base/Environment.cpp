@@ -1,6 +1,7 @@
 // The add-on's registration state and environment queries.
 #include "API/Environment.h"
 
+#include "API/HostErrors.h"
 #include "Session.h"
 
 namespace {
@@ -16,6 +17,18 @@ Int32 ACAPI_GetReleaseNumber()
 {
     kvhost::Session* s = kvhost::Session::Current();
     return s ? s->Options().releaseNumber : 0;
+}
+
+GSErrCode ACAPI_GetReleaseNumber(API_ServerApplicationInfo* info)
+{
+    if (auto code = kvhost::InjectedFailure("ACAPI_GetReleaseNumber"))
+        return *code;
+    if (!info)
+        return APIERR_BADPARS;
+    info->mainVersion = UInt16(kvhost::CurrentSession().Options().releaseNumber);
+    info->releaseVersion = 0;
+    info->buildNum = 0;
+    return NoError;
 }
 
 void ACAPI_KeepInMemory(bool keep)

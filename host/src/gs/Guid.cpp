@@ -8,6 +8,8 @@
 
 namespace GS {
 
+const Guid NULLGuid;
+
 namespace {
 constexpr std::size_t kTextLength = 36;
 // Offsets of the dashes in "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".

@@ -81,25 +81,30 @@ bool Decode(const char* bytes, std::size_t nBytes, CharCode code, Conversion mod
     if (U_FAILURE(err))
         return false;
 
-    // One byte never gives more than two units; the loop still copes with overflow.
-    std::u16string buf(nBytes * 2 + 4, u'\0');
+    // Decoded straight into `out`. Most text gives at most one unit per byte; the loop
+    // grows the buffer for the rest.
+    static_assert(sizeof(UChar) == sizeof(UniChar), "ICU's units are the host's units");
+    out.resize(nBytes + 4);
     const char* src = bytes;
     const char* srcEnd = bytes + nBytes;
     std::size_t used = 0;
     for (;;) {
-        UChar* target = buf.data() + used;
+        UChar* begin = reinterpret_cast<UChar*>(out.data());
+        UChar* target = begin + used;
         err = U_ZERO_ERROR;
-        ucnv_toUnicode(cnv.get(), &target, buf.data() + buf.size(), &src, srcEnd, nullptr, true, &err);
-        used = std::size_t(target - buf.data());
+        ucnv_toUnicode(cnv.get(), &target, begin + out.size(), &src, srcEnd, nullptr, true, &err);
+        used = std::size_t(target - begin);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
-            buf.resize(buf.size() * 2);
+            out.resize(out.size() * 2);
             continue;
         }
         break;
     }
-    if (U_FAILURE(err))
+    if (U_FAILURE(err)) {
+        out.clear();
         return false;
-    out.assign(buf.begin(), buf.begin() + std::ptrdiff_t(used));
+    }
+    out.resize(used);
     return true;
 }
 
@@ -175,10 +180,12 @@ bool UniString::ToBytes(CharCode code, std::string& out, Conversion mode, USize*
     if (U_FAILURE(err))
         return false;
 
-    std::u16string src(units_.begin(), units_.end());
-    std::string buf(UCNV_GET_MAX_BYTES_FOR_STRING(src.size(), ucnv_getMaxCharSize(cnv.get())) + 8, '\0');
-    const UChar* s = src.data();
-    const UChar* sEnd = src.data() + src.size();
+    // Encoded straight into `out`, from the units in place.
+    const UChar* srcBegin = reinterpret_cast<const UChar*>(units_.data());
+    const UChar* s = srcBegin;
+    const UChar* sEnd = srcBegin + units_.size();
+    std::string& buf = out;
+    buf.resize(UCNV_GET_MAX_BYTES_FOR_STRING(units_.size(), ucnv_getMaxCharSize(cnv.get())) + 8);
     std::size_t used = 0;
     for (;;) {
         char* target = buf.data() + used;
@@ -191,14 +198,14 @@ bool UniString::ToBytes(CharCode code, std::string& out, Conversion mode, USize*
         }
         break;
     }
-    out.assign(buf.data(), used);
+    buf.resize(used);
     if (U_FAILURE(err)) {
         // The converter stops just after the offending character.
         UChar bad[8];
         int8_t badLen = sizeof bad / sizeof bad[0];
         UErrorCode e2 = U_ZERO_ERROR;
         ucnv_getInvalidUChars(cnv.get(), bad, &badLen, &e2);
-        std::ptrdiff_t done = (s - src.data()) - (U_SUCCESS(e2) ? badLen : 0);
+        std::ptrdiff_t done = (s - srcBegin) - (U_SUCCESS(e2) ? badLen : 0);
         if (unitsConverted)
             *unitsConverted = USize(done < 0 ? 0 : done);
         return false;

@@ -1,0 +1,99 @@
+// The project: its databases and windows, stories, zoom, toolbox, rebuild,
+// project information and the add-on's data blocks (module data).
+#pragma once
+#include "API/Elements.h"
+
+// Window and database kinds share the host's numbering.
+enum API_WindowTypeID : Int32 {
+    APIWind_FloorPlanID = 1,
+    APIWind_SectionID = 2,
+    APIWind_DetailID = 3,
+    APIWind_3DModelID = 4,
+    APIWind_ElevationID = 10,
+    APIWind_InteriorElevationID = 11,
+    APIWind_WorksheetID = 12,
+};
+using API_DatabaseTypeID = API_WindowTypeID;
+
+struct API_WindowInfo {
+    API_WindowTypeID typeID;
+    Int32 index;  // which window of the kind; 0 for the floor plan and the 3D window
+    API_Guid databaseUnId;
+};
+
+struct API_DatabaseInfo {
+    API_DatabaseTypeID typeID;
+    Int32 index;
+    API_Guid databaseUnId;
+    GS::UniChar name[API_UniLongNameLen];
+};
+
+// 'GWIN': the front window.
+GSErrCode ACAPI_Database_GetFrontWindow(API_WindowInfo* info);
+// 'GDAT': the current database.
+GSErrCode ACAPI_Database_GetCurrentDatabase(API_DatabaseInfo* info);
+// 'CDAT': makes the database of typeID (and index, or databaseUnId when not null) current.
+GSErrCode ACAPI_Database_ChangeCurrentDatabase(const API_DatabaseInfo* info);
+// 'GEIS': the element ID text of an element of the current database.
+GSErrCode ACAPI_Database_GetElementInfoString(const API_Guid* guid, GS::UniString* infoString);
+// 'GZOO': the zoom box of the front window (plan-type windows).
+GSErrCode ACAPI_Database_GetZoom(API_Box* box);
+
+// 'CHWD': brings a window to front; its database becomes the current one.
+GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info);
+// 'RBLD': rebuilds the views; `regenerate` also rebuilds the 3D model.
+GSErrCode ACAPI_Automate_Rebuild(bool regenerate);
+
+// Stories.
+struct API_StoryType {
+    Int16 index;
+    Int16 filler[3];
+    double level;
+    GS::UniChar uName[API_UniLongNameLen];
+};
+
+struct API_StoryInfo {
+    Int16 firstStory;
+    Int16 lastStory;
+    Int16 actStory;  // the current story
+    Int16 filler;
+    API_StoryType** data;  // lastStory - firstStory + 1 records; the caller frees it
+};
+
+// 'STGT': the story settings.
+GSErrCode ACAPI_Environment_GetStorySettings(API_StoryInfo* info);
+
+// The toolbox's current element type.
+struct API_ToolBoxItem {
+    API_ElemTypeID typeID;
+    API_ElemVariationID variationID;
+};
+
+// 'GTBX', 'STBX': read and set the toolbox's current tool.
+GSErrCode ACAPI_Environment_GetToolBoxItem(API_ToolBoxItem* item);
+GSErrCode ACAPI_Environment_SetToolBoxItem(const API_ToolBoxItem* item);
+
+// 'PROJ': the project information. The two texts are new objects that the caller deletes.
+struct API_ProjectInfo {
+    bool untitled;
+    bool teamwork;
+    GS::UniString* projectPath;  // the project file's path text, '/' separated; null when untitled
+    GS::UniString* projectName;
+};
+GSErrCode ACAPI_Environment_GetProjectInfo(API_ProjectInfo* info);
+
+// Module data: the add-on's data blocks stored in the project under a name.
+struct API_ModulData {
+    Int32 dataVersion;
+    UInt16 platformSign;
+    UInt16 filler;
+    GSHandle dataHdl;
+};
+
+// Stores a copy of the block under the name, replacing any block of that name;
+// on failure the old block stays.
+GSErrCode ACAPI_ModulData_Store(const API_ModulData* info, const GS::UniString& modulName = GS::UniString());
+// Fills info with a new handle that the caller frees; APIERR_NOMODULEDATA when none.
+GSErrCode ACAPI_ModulData_Get(API_ModulData* info, const GS::UniString& modulName = GS::UniString());
+// APIERR_NOMODULEDATA when there is no block of that name.
+GSErrCode ACAPI_ModulData_Delete(const GS::UniString& modulName = GS::UniString());

@@ -1,0 +1,67 @@
+// The test-facing side of the host's project: views and stories as a user
+// sets them up, the user's own drawing and editing actions (each one undo
+// step), undo and redo, and the project file.
+#pragma once
+#include "API/Database.h"
+#include "API/Notify.h"
+
+#include <string>
+#include <vector>
+
+namespace kvhost {
+
+// Adds a view window (section, elevation, interior elevation, detail,
+// worksheet) with its own database; returns its index.
+Int32 AddViewWindow(API_WindowTypeID type, const std::string& name);
+// Brings a window to front as the user would (its database becomes current).
+bool SetFrontWindow(API_WindowTypeID type, Int32 index = 0);
+void SetZoom(const API_Box& box);  // of the front window
+
+struct StorySpec {
+    Int16 index;
+    double level;
+    std::string name;
+};
+void SetStories(const std::vector<StorySpec>& stories, Int16 current);
+// The marquee drawn by the user (closed polygon, 0-based here); empty removes it.
+void SetMarquee(const std::vector<API_Coord>& polygon);
+
+// Adds to a view's database the cut of a floor-plan element, as the host does
+// when a section passes through it.
+GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid* created);
+
+// User actions, each one undo step with its notifications.
+GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName = "Create");
+GSErrCode UserDelete(const std::vector<API_Guid>& guids);
+GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy);
+void UserSelect(const std::vector<API_Guid>& guids, bool add);
+std::vector<API_Guid> SelectedGuids();
+
+bool Undo();
+bool Redo();
+std::size_t UndoDepth();
+std::size_t RedoDepth();
+std::string UndoStepName();  // of the step that Undo would undo
+
+Int32 RebuildCount();
+Int32 RegenerateCount();
+// All elements of every database in the host's order.
+std::vector<API_Guid> AllElements();
+
+// The project file: every element with its memo, user data and ID text, the
+// solid links, the module data, the attributes, stories and views, as JSON.
+std::string ProjectJson();
+// Saves (sending the before-save and save events) to a path inside the
+// session folder, or anywhere when the path is absolute.
+GSErrCode SaveProject(const std::string& path);
+// Opens a project file, replacing the current project only when the whole file
+// was read; sends the open event. Undo history is cleared.
+GSErrCode OpenProject(const std::string& path, std::string* error = nullptr);
+// Starts a fresh untitled project; sends the new-project event.
+void NewProject();
+void CloseProject();
+
+// The floor plan as an SVG drawing.
+std::string PlanSvg();
+
+}  // namespace kvhost

@@ -1,0 +1,261 @@
+// Databases and windows, stories, toolbox, rebuild, project information and
+// the add-on's module data.
+#include "db/Store.h"
+
+#include "GS/GSMemory.h"
+#include "Session.h"
+
+#include <cstring>
+
+using namespace kvhost::db;
+
+namespace {
+
+std::optional<GSErrCode> Refused(const char* service) { return kvhost::InjectedFailure(service); }
+
+const Window* FindWindow(const DbRef& ref)
+{
+    for (const Window& w : GetProject().windows)
+        if (w.type == ref.type && w.index == ref.index)
+            return &w;
+    return nullptr;
+}
+
+void CopyName(const GS::UniString& name, GS::UniChar* out, std::size_t capacity)
+{
+    const std::size_t n = std::min<std::size_t>(name.GetLength(), capacity - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = name[GS::USize(i)];
+    out[n] = 0;
+}
+
+}  // namespace
+
+GSErrCode ACAPI_Database_GetFrontWindow(API_WindowInfo* info)
+{
+    if (auto f = Refused("ACAPI_Database_GetFrontWindow"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    const Project& p = GetProject();
+    const Window* w = FindWindow(p.front);
+    std::memset(info, 0, sizeof *info);
+    info->typeID = p.front.type;
+    info->index = p.front.index;
+    info->databaseUnId = w ? w->unId : APINULLGuid;
+    return NoError;
+}
+
+GSErrCode ACAPI_Database_GetCurrentDatabase(API_DatabaseInfo* info)
+{
+    if (auto f = Refused("ACAPI_Database_GetCurrentDatabase"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    const Project& p = GetProject();
+    const Window* w = FindWindow(p.current);
+    std::memset(info, 0, sizeof *info);
+    info->typeID = p.current.type;
+    info->index = p.current.index;
+    if (w) {
+        info->databaseUnId = w->unId;
+        CopyName(w->name, info->name, API_UniLongNameLen);
+    }
+    return NoError;
+}
+
+GSErrCode ACAPI_Database_ChangeCurrentDatabase(const API_DatabaseInfo* info)
+{
+    if (auto f = Refused("ACAPI_Database_ChangeCurrentDatabase"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    Project& p = GetProject();
+    for (const Window& w : p.windows) {
+        if (w.type != info->typeID)
+            continue;
+        const bool byId = info->databaseUnId != APINULLGuid;
+        if ((byId && w.unId == info->databaseUnId) || (!byId && w.index == info->index) ||
+            (!byId && (w.type == APIWind_FloorPlanID || w.type == APIWind_3DModelID))) {
+            p.current = {w.type, w.index};
+            kvhost::Record("ACAPI_Database_ChangeCurrentDatabase", std::to_string(w.type));
+            return NoError;
+        }
+    }
+    return APIERR_BADDATABASE;
+}
+
+GSErrCode ACAPI_Database_GetZoom(API_Box* box)
+{
+    if (auto f = Refused("ACAPI_Database_GetZoom"))
+        return *f;
+    if (!box)
+        return APIERR_BADPARS;
+    const Project& p = GetProject();
+    const Window* w = FindWindow(p.front);
+    if (!w || p.front.type == APIWind_3DModelID)
+        return APIERR_BADDATABASE;
+    *box = w->zoom;
+    return NoError;
+}
+
+GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info)
+{
+    if (auto f = Refused("ACAPI_Automate_ChangeWindow"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    Project& p = GetProject();
+    for (const Window& w : p.windows) {
+        if (w.type != info->typeID)
+            continue;
+        if (w.index == info->index || w.type == APIWind_FloorPlanID || w.type == APIWind_3DModelID) {
+            const DbRef next{w.type, w.index};
+            const bool changed = next != p.front;
+            p.front = next;
+            p.current = next;
+            kvhost::Record("ACAPI_Automate_ChangeWindow", std::to_string(w.type));
+            if (changed)
+                SendProjectEvent(APINotify_ChangeWindow);
+            return NoError;
+        }
+    }
+    return APIERR_BADDATABASE;
+}
+
+GSErrCode ACAPI_Automate_Rebuild(bool regenerate)
+{
+    if (auto f = Refused("ACAPI_Automate_Rebuild"))
+        return *f;
+    Project& p = GetProject();
+    ++p.rebuilds;
+    if (regenerate)
+        ++p.regenerations;
+    kvhost::Record("ACAPI_Automate_Rebuild", regenerate ? "regenerate" : "");
+    return NoError;
+}
+
+GSErrCode ACAPI_Environment_GetStorySettings(API_StoryInfo* info)
+{
+    if (auto f = Refused("ACAPI_Environment_GetStorySettings"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    const Project& p = GetProject();
+    std::memset(info, 0, sizeof *info);
+    if (p.stories.empty())
+        return APIERR_GENERAL;
+    GSHandle h = BMAllocateHandle(GSSize(p.stories.size() * sizeof(API_StoryType)), ALLOCATE_CLEAR, 0);
+    if (!h)
+        return APIERR_MEMFULL;
+    auto* recs = reinterpret_cast<API_StoryType*>(*h);
+    for (std::size_t i = 0; i < p.stories.size(); ++i) {
+        recs[i].index = p.stories[i].index;
+        recs[i].level = p.stories[i].level;
+        CopyName(p.stories[i].name, recs[i].uName, API_UniLongNameLen);
+    }
+    info->firstStory = p.stories.front().index;
+    info->lastStory = p.stories.back().index;
+    info->actStory = p.actStory;
+    info->data = reinterpret_cast<API_StoryType**>(h);
+    return NoError;
+}
+
+GSErrCode ACAPI_Environment_GetToolBoxItem(API_ToolBoxItem* item)
+{
+    if (auto f = Refused("ACAPI_Environment_GetToolBoxItem"))
+        return *f;
+    if (!item)
+        return APIERR_BADPARS;
+    *item = GetProject().toolbox;
+    return NoError;
+}
+
+GSErrCode ACAPI_Environment_SetToolBoxItem(const API_ToolBoxItem* item)
+{
+    if (auto f = Refused("ACAPI_Environment_SetToolBoxItem"))
+        return *f;
+    if (!item || (item->typeID != API_ZombieElemID && !FindType(item->typeID)))
+        return APIERR_BADPARS;
+    Project& p = GetProject();
+    const bool changed = p.toolbox.typeID != item->typeID || p.toolbox.variationID != item->variationID;
+    p.toolbox = *item;
+    kvhost::Record("ACAPI_Environment_SetToolBoxItem", std::to_string(item->typeID));
+    if (changed && p.handlers.toolChange)
+        p.handlers.toolChange(&p.toolbox);
+    return NoError;
+}
+
+GSErrCode ACAPI_Environment_GetProjectInfo(API_ProjectInfo* info)
+{
+    if (auto f = Refused("ACAPI_Environment_GetProjectInfo"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    const Project& p = GetProject();
+    info->untitled = p.untitled;
+    info->teamwork = false;
+    info->projectPath = nullptr;
+    info->projectName = nullptr;
+    if (!p.untitled) {
+        info->projectPath = new GS::UniString(GS::UniString::FromUTF8(p.projectPath));
+        const auto slash = p.projectPath.find_last_of('/');
+        info->projectName = new GS::UniString(
+            GS::UniString::FromUTF8(slash == std::string::npos ? p.projectPath : p.projectPath.substr(slash + 1)));
+    }
+    return NoError;
+}
+
+GSErrCode ACAPI_ModulData_Store(const API_ModulData* info, const GS::UniString& modulName)
+{
+    if (auto f = Refused("ACAPI_ModulData_Store"))
+        return *f;
+    if (!info || !info->dataHdl)
+        return APIERR_BADPARS;
+    ModuleBlock block;
+    block.version = info->dataVersion;
+    block.sign = info->platformSign;
+    if (!HandleBytes(info->dataHdl, block.bytes))
+        return APIERR_BADPARS;
+    // The new block replaces the old one only once it is complete.
+    Project& p = GetProject();
+    const std::string key = modulName.ToUTF8();
+    kvhost::undo::Remember(p.moduleData, key);
+    p.moduleData.Put(key, std::move(block));
+    kvhost::Record("ACAPI_ModulData_Store", key);
+    return NoError;
+}
+
+GSErrCode ACAPI_ModulData_Get(API_ModulData* info, const GS::UniString& modulName)
+{
+    if (auto f = Refused("ACAPI_ModulData_Get"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    const Project& p = GetProject();
+    auto it = p.moduleData.map.find(modulName.ToUTF8());
+    if (it == p.moduleData.map.end())
+        return APIERR_NOMODULEDATA;
+    GSHandle h = NewHandleWith(it->second.bytes);
+    if (!h)
+        return APIERR_MEMFULL;
+    info->dataVersion = it->second.version;
+    info->platformSign = it->second.sign;
+    info->filler = 0;
+    info->dataHdl = h;
+    return NoError;
+}
+
+GSErrCode ACAPI_ModulData_Delete(const GS::UniString& modulName)
+{
+    if (auto f = Refused("ACAPI_ModulData_Delete"))
+        return *f;
+    Project& p = GetProject();
+    const std::string key = modulName.ToUTF8();
+    if (!p.moduleData.map.count(key))
+        return APIERR_NOMODULEDATA;
+    kvhost::undo::Remember(p.moduleData, key);
+    p.moduleData.Put(key, std::nullopt);
+    kvhost::Record("ACAPI_ModulData_Delete", key);
+    return NoError;
+}

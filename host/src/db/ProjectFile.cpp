@@ -1,0 +1,686 @@
+// The project file (JSON): every element with its memo, user data and ID
+// text, solid links, module data, attributes, stories and views; and the
+// floor plan drawn as SVG.
+#include "db/Store.h"
+
+#include "Project.h"
+#include "Session.h"
+#include "attr/AttrStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+using nlohmann::json;
+
+namespace kvhost::db {
+
+namespace {
+
+constexpr const char* kFormat = "kvhost-project";
+constexpr int kFormatVersion = 1;
+// Largest project file read; protects the host from a runaway file.
+constexpr std::uintmax_t kMaxProjectBytes = std::uintmax_t(1) << 30;
+
+struct BadFile {
+    std::string what;
+};
+[[noreturn]] void Fail(const std::string& what) { throw BadFile{what}; }
+
+std::string Hex(const void* data, std::size_t n)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[b[i] >> 4];
+        out += digits[b[i] & 15];
+    }
+    return out;
+}
+
+std::vector<char> Unhex(const json& j, const char* what)
+{
+    if (!j.is_string())
+        Fail(std::string(what) + " is not a hex text");
+    const std::string& text = j.get_ref<const std::string&>();
+    if (text.size() % 2)
+        Fail(std::string(what) + " has an odd number of hex digits");
+    auto v = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::vector<char> out(text.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int hi = v(text[2 * i]), lo = v(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            Fail(std::string(what) + " holds a non-hex character");
+        out[i] = char(hi * 16 + lo);
+    }
+    return out;
+}
+
+// Doubles keep their exact value: finite ones as JSON numbers (written
+// shortest-exact), others by their bits.
+json D(double v)
+{
+    if (std::isfinite(v))
+        return v;
+    UInt64 bits;
+    std::memcpy(&bits, &v, 8);
+    return "bits:" + Hex(&bits, 8);
+}
+
+double ReadD(const json& j)
+{
+    if (j.is_number())
+        return j.get<double>();
+    if (j.is_string() && j.get_ref<const std::string&>().rfind("bits:", 0) == 0) {
+        std::vector<char> b = Unhex(json(j.get<std::string>().substr(5)), "a double");
+        if (b.size() != 8)
+            Fail("a double's bits are not 8 bytes");
+        double v;
+        std::memcpy(&v, b.data(), 8);
+        return v;
+    }
+    Fail("a number is expected");
+}
+
+template <class T>
+T ReadInt(const json& j, const char* what)
+{
+    if (!j.is_number_integer() && !j.is_number_unsigned())
+        Fail(std::string(what) + " is not an integer");
+    const long long v = j.get<long long>();
+    if (v < (long long)std::numeric_limits<T>::min() || (v > 0 && (unsigned long long)v > (unsigned long long)std::numeric_limits<T>::max()))
+        Fail(std::string(what) + " is out of range");
+    return T(v);
+}
+
+json G(const API_Guid& g) { return APIGuid2GSGuid(g).ToText(); }
+
+API_Guid ReadG(const json& j)
+{
+    GS::Guid g;
+    if (!j.is_string() || !GS::Guid::FromText(j.get_ref<const std::string&>(), g))
+        Fail("a GUID is malformed");
+    return GSGuid2APIGuid(g);
+}
+
+json Units(const GS::UniChar* units, std::size_t capacity)
+{
+    std::size_t n = 0;
+    while (n < capacity && units[n])
+        ++n;
+    return GS::UniString(units, GS::USize(n)).ToUTF8();
+}
+
+void ReadUnits(const json& j, GS::UniChar* out, std::size_t capacity)
+{
+    if (!j.is_string())
+        Fail("a text is expected");
+    GS::UniString s = GS::UniString::FromUTF8(j.get_ref<const std::string&>());
+    if (s.GetLength() >= capacity)
+        Fail("a text is longer than its field");
+    std::memset(out, 0, capacity * sizeof(GS::UniChar));
+    for (GS::USize i = 0; i < s.GetLength(); ++i)
+        out[i] = s[i];
+}
+
+json FieldToJson(const unsigned char* base, const Field& f)
+{
+    const unsigned char* p = base + f.offset;
+    switch (f.kind) {
+    case FieldKind::Bool: return *reinterpret_cast<const bool*>(p);
+    case FieldKind::I16: return *reinterpret_cast<const Int16*>(p);
+    case FieldKind::I32: return *reinterpret_cast<const Int32*>(p);
+    case FieldKind::U32: return *reinterpret_cast<const UInt32*>(p);
+    case FieldKind::I64: return *reinterpret_cast<const Int64*>(p);
+    case FieldKind::F64: return D(*reinterpret_cast<const double*>(p));
+    case FieldKind::Coord: {
+        const auto* c = reinterpret_cast<const API_Coord*>(p);
+        return json::array({D(c->x), D(c->y)});
+    }
+    case FieldKind::Guid: return G(*reinterpret_cast<const API_Guid*>(p));
+    case FieldKind::UniChars: return Units(reinterpret_cast<const GS::UniChar*>(p), f.count);
+    }
+    return nullptr;
+}
+
+void FieldFromJson(const json& j, unsigned char* base, const Field& f)
+{
+    unsigned char* p = base + f.offset;
+    switch (f.kind) {
+    case FieldKind::Bool:
+        if (!j.is_boolean())
+            Fail(std::string(f.name) + " is not a Boolean");
+        *reinterpret_cast<bool*>(p) = j.get<bool>();
+        return;
+    case FieldKind::I16: *reinterpret_cast<Int16*>(p) = ReadInt<Int16>(j, f.name); return;
+    case FieldKind::I32: *reinterpret_cast<Int32*>(p) = ReadInt<Int32>(j, f.name); return;
+    case FieldKind::U32: *reinterpret_cast<UInt32*>(p) = ReadInt<UInt32>(j, f.name); return;
+    case FieldKind::I64: *reinterpret_cast<Int64*>(p) = ReadInt<Int64>(j, f.name); return;
+    case FieldKind::F64: *reinterpret_cast<double*>(p) = ReadD(j); return;
+    case FieldKind::Coord: {
+        if (!j.is_array() || j.size() != 2)
+            Fail(std::string(f.name) + " is not a coordinate");
+        auto* c = reinterpret_cast<API_Coord*>(p);
+        c->x = ReadD(j[0]);
+        c->y = ReadD(j[1]);
+        return;
+    }
+    case FieldKind::Guid: *reinterpret_cast<API_Guid*>(p) = ReadG(j); return;
+    case FieldKind::UniChars: ReadUnits(j, reinterpret_cast<GS::UniChar*>(p), f.count); return;
+    }
+}
+
+// Memo parts: plain records as arrays of numbers.
+template <class T, class W>
+void PutPart(json& memo, const char* name, const MemoPart<T>& part, W write)
+{
+    if (!part)
+        return;
+    json list = json::array();
+    for (const T& v : *part)
+        list.push_back(write(v));
+    memo[name] = std::move(list);
+}
+
+template <class T, class R>
+void GetPart(const json& memo, const char* name, MemoPart<T>& part, R read)
+{
+    if (!memo.contains(name))
+        return;
+    const json& list = memo[name];
+    if (!list.is_array())
+        Fail(std::string("memo part ") + name + " is not a list");
+    std::vector<T> v;
+    v.reserve(list.size());
+    for (const json& j : list)
+        v.push_back(read(j));
+    part = std::move(v);
+}
+
+const json& Arr(const json& j, std::size_t n, const char* what)
+{
+    if (!j.is_array() || j.size() != n)
+        Fail(std::string(what) + " is not a list of " + std::to_string(n));
+    return j;
+}
+
+json MemoToJson(const StoredMemo& m)
+{
+    json memo = json::object();
+    PutPart(memo, "coords", m.coords, [](const API_Coord& c) { return json::array({D(c.x), D(c.y)}); });
+    PutPart(memo, "pends", m.pends, [](Int32 v) { return json(v); });
+    PutPart(memo, "parcs", m.parcs,
+            [](const API_PolyArc& a) { return json::array({a.begIndex, a.endIndex, D(a.arcAngle)}); });
+    PutPart(memo, "vertexIDs", m.vertexIDs, [](UInt32 v) { return json(v); });
+    PutPart(memo, "edgeIDs", m.edgeIDs, [](UInt32 v) { return json(v); });
+    PutPart(memo, "contourIDs", m.contourIDs, [](UInt32 v) { return json(v); });
+    PutPart(memo, "edgeTrims", m.edgeTrims,
+            [](const API_EdgeTrim& t) { return json::array({t.sideType, D(t.sideAngle)}); });
+    PutPart(memo, "edgePens", m.edgePens, [](const API_EdgePen& p) { return json::array({p.pen, p.flags}); });
+    PutPart(memo, "meshPolyZ", m.meshPolyZ, [](double z) { return D(z); });
+    PutPart(memo, "meshLevelCoords", m.meshLevelCoords, [](const API_MeshLevelCoord& c) {
+        return json::array({D(c.c.x), D(c.c.y), D(c.c.z), c.vertexID});
+    });
+    PutPart(memo, "meshLevelEnds", m.meshLevelEnds, [](Int32 v) { return json(v); });
+    PutPart(memo, "bezierDirs", m.bezierDirs,
+            [](const API_SplineDir& d) { return json::array({D(d.lenPrev), D(d.lenNext), D(d.dirAng)}); });
+    if (m.textContent)
+        memo["textContent"] = Hex(m.textContent->data(), m.textContent->size());
+    PutPart(memo, "paragraphs", m.paragraphs,
+            [](const API_ParagraphType& p) { return json::array({p.from, p.range, p.just}); });
+    if (m.params) {
+        json list = json::array();
+        for (const StoredParam& p : *m.params) {
+            json rec = {{"name", std::string(p.rec.name, strnlen(p.rec.name, API_NameLen))},
+                        {"record", Hex(&p.rec, sizeof p.rec)}};
+            if (p.array)
+                rec["array"] = Hex(p.array->data(), p.array->size());
+            if (p.paramHandle)
+                rec["paramHandle"] = Hex(p.paramHandle->data(), p.paramHandle->size());
+            list.push_back(std::move(rec));
+        }
+        memo["params"] = std::move(list);
+    }
+    return memo;
+}
+
+StoredMemo MemoFromJson(const json& memo)
+{
+    if (!memo.is_object())
+        Fail("a memo is not an object");
+    StoredMemo m;
+    GetPart(memo, "coords", m.coords, [](const json& j) {
+        Arr(j, 2, "a coordinate");
+        return API_Coord{ReadD(j[0]), ReadD(j[1])};
+    });
+    GetPart(memo, "pends", m.pends, [](const json& j) { return ReadInt<Int32>(j, "a contour end"); });
+    GetPart(memo, "parcs", m.parcs, [](const json& j) {
+        Arr(j, 3, "an arc");
+        return API_PolyArc{ReadInt<Int32>(j[0], "an arc"), ReadInt<Int32>(j[1], "an arc"), ReadD(j[2])};
+    });
+    GetPart(memo, "vertexIDs", m.vertexIDs, [](const json& j) { return ReadInt<UInt32>(j, "a vertex id"); });
+    GetPart(memo, "edgeIDs", m.edgeIDs, [](const json& j) { return ReadInt<UInt32>(j, "an edge id"); });
+    GetPart(memo, "contourIDs", m.contourIDs, [](const json& j) { return ReadInt<UInt32>(j, "a contour id"); });
+    GetPart(memo, "edgeTrims", m.edgeTrims, [](const json& j) {
+        Arr(j, 2, "an edge trim");
+        API_EdgeTrim t{};
+        t.sideType = ReadInt<Int32>(j[0], "an edge trim");
+        t.sideAngle = ReadD(j[1]);
+        return t;
+    });
+    GetPart(memo, "edgePens", m.edgePens, [](const json& j) {
+        Arr(j, 2, "an edge pen");
+        API_EdgePen p{};
+        p.pen = ReadInt<Int16>(j[0], "an edge pen");
+        p.flags = ReadInt<Int32>(j[1], "an edge pen");
+        return p;
+    });
+    GetPart(memo, "meshPolyZ", m.meshPolyZ, [](const json& j) { return ReadD(j); });
+    GetPart(memo, "meshLevelCoords", m.meshLevelCoords, [](const json& j) {
+        Arr(j, 4, "a level point");
+        API_MeshLevelCoord c{};
+        c.c = {ReadD(j[0]), ReadD(j[1]), ReadD(j[2])};
+        c.vertexID = ReadInt<Int32>(j[3], "a level point id");
+        return c;
+    });
+    GetPart(memo, "meshLevelEnds", m.meshLevelEnds, [](const json& j) { return ReadInt<Int32>(j, "a level line end"); });
+    GetPart(memo, "bezierDirs", m.bezierDirs, [](const json& j) {
+        Arr(j, 3, "a spline direction");
+        return API_SplineDir{ReadD(j[0]), ReadD(j[1]), ReadD(j[2])};
+    });
+    if (memo.contains("textContent"))
+        m.textContent = Unhex(memo["textContent"], "a text");
+    GetPart(memo, "paragraphs", m.paragraphs, [](const json& j) {
+        Arr(j, 3, "a paragraph");
+        API_ParagraphType p{};
+        p.from = ReadInt<Int32>(j[0], "a paragraph");
+        p.range = ReadInt<Int32>(j[1], "a paragraph");
+        p.just = ReadInt<Int16>(j[2], "a paragraph");
+        return p;
+    });
+    if (memo.contains("params")) {
+        const json& list = memo["params"];
+        if (!list.is_array())
+            Fail("params is not a list");
+        std::vector<StoredParam> params;
+        for (const json& j : list) {
+            if (!j.is_object() || !j.contains("record"))
+                Fail("a parameter is malformed");
+            StoredParam p;
+            std::vector<char> rec = Unhex(j["record"], "a parameter record");
+            if (rec.size() != sizeof(API_AddParType))
+                Fail("a parameter record has the wrong size");
+            std::memcpy(&p.rec, rec.data(), sizeof p.rec);
+            p.rec.paramHandle = nullptr;
+            p.rec.name[API_NameLen - 1] = 0;
+            if (p.rec.typeMod == API_ParArray)
+                p.rec.value.array = nullptr;
+            if (j.contains("array")) {
+                if (p.rec.typeMod != API_ParArray)
+                    Fail("a scalar parameter carries an array");
+                p.array = Unhex(j["array"], "a parameter array");
+            }
+            if (j.contains("paramHandle"))
+                p.paramHandle = Unhex(j["paramHandle"], "a parameter value list");
+            params.push_back(std::move(p));
+        }
+        m.params = std::move(params);
+    }
+    return m;
+}
+
+json ElementToJson(const ElemData& e)
+{
+    const TypeInfo* t = FindType(e.elem.header.typeID);
+    json header = json::object();
+    const auto* hb = reinterpret_cast<const unsigned char*>(&e.elem.header);
+    for (const Field& f : HeaderFields())
+        header[f.name] = FieldToJson(hb, f);
+    json part = json::object();
+    for (const Field& f : PartFields(e.elem.header.typeID))
+        part[f.name] = FieldToJson(e.elem.PartBytes(), f);
+    json j = {{"guid", G(e.elem.header.guid)},
+              {"type", t ? t->name : "unknown"},
+              {"database", {{"type", Int32(e.db.type)}, {"index", e.db.index}}},
+              {"header", std::move(header)},
+              {"part", std::move(part)}};
+    if (e.memo)
+        j["memo"] = MemoToJson(*e.memo);
+    if (!e.infoString.IsEmpty())
+        j["infoString"] = e.infoString.ToUTF8();
+    if (e.userData)
+        j["userData"] = {{"version", e.userData->version},
+                         {"sign", e.userData->sign},
+                         {"flags", e.userData->flags},
+                         {"data", Hex(e.userData->bytes.data(), e.userData->bytes.size())}};
+    return j;
+}
+
+const json& Member(const json& j, const char* name)
+{
+    if (!j.is_object() || !j.contains(name))
+        Fail(std::string("missing ") + name);
+    return j[name];
+}
+
+ElemData ElementFromJson(const json& j)
+{
+    ElemData e;
+    const json& type = Member(j, "type");
+    const TypeInfo* t = type.is_string() ? FindType(type.get<std::string>()) : nullptr;
+    if (!t)
+        Fail("an element has an unknown type");
+    e.elem.header.typeID = t->type;
+    e.elem.header.guid = ReadG(Member(j, "guid"));
+    if (e.elem.header.guid == APINULLGuid)
+        Fail("an element has the null GUID");
+    const json& db = Member(j, "database");
+    e.db.type = API_DatabaseTypeID(ReadInt<Int32>(Member(db, "type"), "a database type"));
+    e.db.index = ReadInt<Int32>(Member(db, "index"), "a database index");
+    const json& header = Member(j, "header");
+    auto* hb = reinterpret_cast<unsigned char*>(&e.elem.header);
+    for (const Field& f : HeaderFields())
+        FieldFromJson(Member(header, f.name), hb, f);
+    const json& part = Member(j, "part");
+    for (const Field& f : PartFields(t->type))
+        FieldFromJson(Member(part, f.name), e.elem.PartBytes(), f);
+    if (j.contains("memo"))
+        e.SetMemo(MemoFromJson(j["memo"]));
+    if (GSErrCode err = CheckMemo(e.elem, e.Memo()))
+        Fail("an element's memo does not match its counts (" + std::to_string(err) + ")");
+    if (j.contains("infoString")) {
+        if (!j["infoString"].is_string())
+            Fail("an element ID text is not a text");
+        e.infoString = GS::UniString::FromUTF8(j["infoString"].get<std::string>());
+    }
+    if (j.contains("userData")) {
+        const json& u = j["userData"];
+        UserBlock b;
+        b.version = ReadInt<Int32>(Member(u, "version"), "a user-data version");
+        b.sign = ReadInt<UInt16>(Member(u, "sign"), "a platform sign");
+        b.flags = ReadInt<UInt32>(Member(u, "flags"), "user-data flags");
+        b.bytes = Unhex(Member(u, "data"), "user data");
+        e.userData = std::move(b);
+    }
+    return e;
+}
+
+}  // namespace
+
+// Clears what no file can hold: bytes beyond the type's record and between
+// its fields, so that a saved and reopened element is the same to the byte.
+void Normalise(API_Element& e)
+{
+    API_Element clean{};
+    clean.header.typeID = e.header.typeID;
+    clean.header.guid = e.header.guid;
+    auto* from = reinterpret_cast<const unsigned char*>(&e.header);
+    auto* to = reinterpret_cast<unsigned char*>(&clean.header);
+    for (const Field& f : HeaderFields())
+        std::memcpy(to + f.offset, from + f.offset, f.size);
+    for (const Field& f : PartFields(e.header.typeID))
+        std::memcpy(clean.PartBytes() + f.offset, e.PartBytes() + f.offset, f.size);
+    e = clean;
+}
+
+json ProjectToJson()
+{
+    Project& p = GetProject();
+    json windows = json::array();
+    for (const Window& w : p.windows)
+        windows.push_back({{"type", Int32(w.type)},
+                           {"index", w.index},
+                           {"unId", G(w.unId)},
+                           {"name", w.name.ToUTF8()},
+                           {"zoom", json::array({D(w.zoom.xMin), D(w.zoom.yMin), D(w.zoom.xMax), D(w.zoom.yMax)})}});
+    json stories = json::array();
+    for (const Story& s : p.stories)
+        stories.push_back({{"index", s.index}, {"level", D(s.level)}, {"name", s.name.ToUTF8()}});
+    json elements = json::array();
+    p.elements.ForEach([&](const ElemPtr& e) { elements.push_back(ElementToJson(*e)); });
+    // Links in the order they were made.
+    std::vector<std::pair<LinkKey, LinkRec>> links(p.links.map.begin(), p.links.map.end());
+    std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(a.second.time, a.second.subTime) < std::make_pair(b.second.time, b.second.subTime);
+    });
+    json linkList = json::array();
+    for (const auto& [key, rec] : links)
+        linkList.push_back({{"target", G(key.target)},
+                            {"operator", G(key.op)},
+                            {"operation", UInt32(rec.operation)},
+                            {"flags", rec.flags},
+                            {"time", rec.time},
+                            {"subTime", rec.subTime}});
+    json modules = json::array();
+    for (const auto& [name, block] : p.moduleData.map)
+        modules.push_back({{"name", name},
+                           {"version", block.version},
+                           {"sign", block.sign},
+                           {"data", Hex(block.bytes.data(), block.bytes.size())}});
+    return {{"format", kFormat},
+            {"version", kFormatVersion},
+            {"windows", std::move(windows)},
+            {"stories", std::move(stories)},
+            {"currentStory", p.actStory},
+            {"counters", {{"stamp", p.counters.c.stamp}, {"link", p.counters.c.link}}},
+            {"attributes", attr::ToJson()},
+            {"elements", std::move(elements)},
+            {"links", std::move(linkList)},
+            {"moduleData", std::move(modules)}};
+}
+
+// Reads a whole project into `fresh` (a project not yet in use); false with
+// the reason on the first fault.
+bool ProjectFromJson(const json& root, Project& fresh, json& attributes, std::string& error)
+{
+    try {
+        if (Member(root, "format") != kFormat)
+            Fail("not a project file");
+        if (ReadInt<Int32>(Member(root, "version"), "the version") != kFormatVersion)
+            Fail("a project file of another version");
+        fresh.windows.clear();
+        for (const json& w : Member(root, "windows")) {
+            Window win;
+            win.type = API_WindowTypeID(ReadInt<Int32>(Member(w, "type"), "a window type"));
+            win.index = ReadInt<Int32>(Member(w, "index"), "a window index");
+            win.unId = ReadG(Member(w, "unId"));
+            if (!Member(w, "name").is_string())
+                Fail("a window name is not a text");
+            win.name = GS::UniString::FromUTF8(w["name"].get<std::string>());
+            const json& z = Arr(Member(w, "zoom"), 4, "a zoom box");
+            win.zoom = {ReadD(z[0]), ReadD(z[1]), ReadD(z[2]), ReadD(z[3])};
+            for (const Window& other : fresh.windows)
+                if (other.type == win.type && other.index == win.index)
+                    Fail("two windows of the same kind and index");
+            fresh.windows.push_back(std::move(win));
+        }
+        if (fresh.windows.size() < 2 || fresh.windows[0].type != APIWind_FloorPlanID ||
+            fresh.windows[1].type != APIWind_3DModelID)
+            Fail("the floor plan and the 3D window are missing");
+        fresh.stories.clear();
+        for (const json& s : Member(root, "stories")) {
+            if (!Member(s, "name").is_string())
+                Fail("a story name is not a text");
+            fresh.stories.push_back({ReadInt<Int16>(Member(s, "index"), "a story index"), ReadD(Member(s, "level")),
+                                     GS::UniString::FromUTF8(s["name"].get<std::string>())});
+        }
+        fresh.actStory = ReadInt<Int16>(Member(root, "currentStory"), "the current story");
+        const json& counters = Member(root, "counters");
+        fresh.counters.c.stamp = ReadInt<UInt32>(Member(counters, "stamp"), "the stamp counter");
+        fresh.counters.c.link = ReadInt<UInt32>(Member(counters, "link"), "the link counter");
+
+        fresh.elements = Elements();
+        // The file's order is the element order; slots are numbered afresh.
+        UInt64 seq = 1;
+        for (const json& j : Member(root, "elements")) {
+            auto e = std::make_shared<ElemData>(ElementFromJson(j));
+            bool knownDb = false;
+            for (const Window& w : fresh.windows)
+                knownDb = knownDb || (w.type == e->db.type && w.index == e->db.index);
+            if (!knownDb || e->db.type == APIWind_3DModelID)
+                Fail("an element lies in no database of the project");
+            if (fresh.elements.Contains(e->elem.header.guid))
+                Fail("two elements share a GUID");
+            e->seq = seq++;
+            const API_Guid guid = e->elem.header.guid;
+            fresh.elements.Put(guid, std::move(e));
+        }
+        fresh.counters.c.seq = seq;
+        fresh.links.map.clear();
+        for (const json& l : Member(root, "links")) {
+            LinkKey key{ReadG(Member(l, "target")), ReadG(Member(l, "operator"))};
+            if (!fresh.elements.Contains(key.target) || !fresh.elements.Contains(key.op))
+                Fail("a solid link names a missing element");
+            LinkRec rec;
+            rec.operation = API_SolidOperationID(ReadInt<UInt32>(Member(l, "operation"), "a link operation"));
+            rec.flags = ReadInt<UInt32>(Member(l, "flags"), "link flags");
+            rec.time = ReadInt<UInt32>(Member(l, "time"), "a link time");
+            rec.subTime = ReadInt<UInt32>(Member(l, "subTime"), "a link time");
+            if (!fresh.links.map.emplace(key, rec).second)
+                Fail("a solid link is given twice");
+        }
+        fresh.moduleData.map.clear();
+        for (const json& m : Member(root, "moduleData")) {
+            if (!Member(m, "name").is_string())
+                Fail("a module data name is not a text");
+            ModuleBlock b;
+            b.version = ReadInt<Int32>(Member(m, "version"), "a module data version");
+            b.sign = ReadInt<UInt16>(Member(m, "sign"), "a platform sign");
+            b.bytes = Unhex(Member(m, "data"), "module data");
+            if (!fresh.moduleData.map.emplace(m["name"].get<std::string>(), std::move(b)).second)
+                Fail("two module data blocks share a name");
+        }
+        attributes = Member(root, "attributes");
+    } catch (const BadFile& bad) {
+        error = bad.what;
+        return false;
+    } catch (const std::exception& ex) {
+        error = ex.what();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kvhost::db
+
+namespace kvhost {
+
+using namespace kvhost::db;
+
+std::string ProjectJson() { return ProjectToJson().dump(1); }
+
+namespace {
+
+std::filesystem::path InSession(const std::string& path)
+{
+    std::filesystem::path p(path);
+    return p.is_absolute() ? p : CurrentSession().Root() / p;
+}
+
+}  // namespace
+
+GSErrCode SaveProject(const std::string& path)
+{
+    if (auto f = InjectedFailure("SaveProject"))
+        return *f;
+    SendProjectEvent(APINotify_PreSave);
+    const std::filesystem::path target = InSession(path);
+    const std::filesystem::path temp = target.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << ProjectJson() << "\n";
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return ErrIOGeneral;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return ErrIOGeneral;
+    }
+    Project& p = GetProject();
+    p.untitled = false;
+    p.projectPath = target.generic_string();
+    Record("SaveProject", p.projectPath);
+    SendProjectEvent(APINotify_Save);
+    return NoError;
+}
+
+GSErrCode OpenProject(const std::string& path, std::string* error)
+{
+    if (auto f = InjectedFailure("OpenProject"))
+        return *f;
+    const std::filesystem::path file = InSession(path);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return ErrIOFileNotFound;
+    if (size > kMaxProjectBytes) {
+        if (error)
+            *error = "the project file is too large";
+        return APIERR_BADPROJECTFILE;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof())
+        return ErrIOGeneral;
+    json root = json::parse(text.str(), nullptr, false);
+    std::string why;
+    auto fresh = std::make_unique<Project>();
+    json attributes;
+    if (root.is_discarded())
+        why = "the project file is not JSON";
+    else
+        ProjectFromJson(root, *fresh, attributes, why);
+    if (why.empty())
+        attr::FromJson(attributes, why);
+    if (!why.empty()) {
+        if (error)
+            *error = why;
+        Record("OpenProject", "refused: " + why);
+        return APIERR_BADPROJECTFILE;
+    }
+    Project& p = GetProject();
+    // Handlers and defaults belong to the running host, not to the file.
+    fresh->handlers = p.handlers;
+    fresh->defaults = std::move(p.defaults);
+    fresh->toolbox = p.toolbox;
+    fresh->untitled = false;
+    fresh->projectPath = file.generic_string();
+    auto& h = undo::GetHistory();
+    h.undo.clear();
+    h.redo.clear();
+    p.elements = std::move(fresh->elements);
+    p.links = std::move(fresh->links);
+    p.moduleData = std::move(fresh->moduleData);
+    p.counters.c = fresh->counters.c;
+    p.windows = std::move(fresh->windows);
+    p.front = p.current = {APIWind_FloorPlanID, 0};
+    p.stories = std::move(fresh->stories);
+    p.actStory = fresh->actStory;
+    p.selection.clear();
+    p.selected.clear();
+    p.marquee.clear();
+    p.observed.clear();
+    ClearTracker();
+    p.untitled = false;
+    p.projectPath = fresh->projectPath;
+    Record("OpenProject", p.projectPath);
+    SendProjectEvent(APINotify_Open);
+    return NoError;
+}
+
+}  // namespace kvhost

@@ -1,0 +1,103 @@
+// The selection of the current database: reading it and selecting by neigs.
+#include "db/Store.h"
+
+#include "GS/GSMemory.h"
+#include "Session.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace kvhost::db;
+
+GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs, bool onlyEditable,
+                              bool /*ignorePartialSelection*/, Int32 /*relativePosToMarquee*/)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Selection_Get"))
+        return *f;
+    if (!selectionInfo)
+        return APIERR_BADPARS;
+    std::memset(selectionInfo, 0, sizeof *selectionInfo);
+    if (selNeigs)
+        selNeigs->Clear();
+    Project& p = GetProject();
+    Int32 n = 0, nEdit = 0;
+    for (const API_Guid& g : p.selection) {
+        ElemPtr e = FindCurrent(g);
+        if (!e)
+            continue;
+        ++n;
+        const bool editable = IsEditable(*e);
+        nEdit += editable;
+        if (selNeigs && (editable || !onlyEditable)) {
+            API_Neig neig{};
+            neig.guid = g;
+            KV_NeigOfElemType(e->elem.header.typeID, &neig.neigID, &neig.inIndex);
+            selNeigs->Push(neig);
+        }
+    }
+    if (n == 0 && p.marquee.empty())
+        return APIERR_NOSEL;
+    selectionInfo->typeID = n > 0 ? API_SelElems : API_MarqueePoly;
+    selectionInfo->sel_nElem = n;
+    selectionInfo->sel_nElemEdit = nEdit;
+    if (!p.marquee.empty()) {
+        GSHandle h = BMAllocateHandle(GSSize((p.marquee.size() + 1) * sizeof(API_Coord)), ALLOCATE_CLEAR, 0);
+        if (!h) {
+            if (selNeigs)
+                selNeigs->Clear();
+            return APIERR_MEMFULL;
+        }
+        std::memcpy(*h + sizeof(API_Coord), p.marquee.data(), p.marquee.size() * sizeof(API_Coord));
+        selectionInfo->marquee.coords = reinterpret_cast<API_Coord**>(h);
+        selectionInfo->marquee.nCoords = Int32(p.marquee.size());
+    }
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Element_Select"))
+        return *f;
+    Project& p = GetProject();
+    if (nItem < 0 || (nItem > 0 && !selNeig))
+        return APIERR_BADPARS;
+    if (nItem == 0) {
+        if (!add) {
+            p.selection.clear();
+            p.selected.clear();
+            kvhost::Record("ACAPI_Element_Select", "clear");
+        }
+        return NoError;
+    }
+    if (BMGetHandleSize(reinterpret_cast<GSConstHandle>(selNeig)) < GSSize(nItem * sizeof(API_Neig)))
+        return APIERR_BADPARS;
+    // Every neig must name an element of the current database.
+    std::vector<API_Guid> guids;
+    for (Int32 i = 0; i < nItem; ++i) {
+        const API_Guid g = (*selNeig)[i].guid;
+        if (!FindCurrent(g))
+            return APIERR_BADID;
+        // A grouped element is selected with its whole outermost group.
+        API_Guid top;
+        if (!TopGroup(g, top))
+            return APIERR_CIRCULARREF;
+        guids.push_back(g);
+        if (top != g)
+            p.elements.ForEach([&](const ElemPtr& e) {
+                const API_Guid member = e->elem.header.guid;
+                API_Guid memberTop;
+                if (member != g && e->db == p.current && TopGroup(member, memberTop) && memberTop == top)
+                    guids.push_back(member);
+            });
+    }
+    for (const API_Guid& g : guids) {
+        if (add) {
+            if (p.selected.insert(g).second)
+                p.selection.push_back(g);
+        } else if (p.selected.erase(g)) {
+            p.selection.erase(std::remove(p.selection.begin(), p.selection.end(), g), p.selection.end());
+        }
+    }
+    kvhost::Record("ACAPI_Element_Select", std::string(add ? "add " : "remove ") + std::to_string(nItem));
+    return NoError;
+}

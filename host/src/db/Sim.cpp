@@ -1,0 +1,464 @@
+// The user's side of the project: views, stories, drawing and editing
+// actions, undo and redo, a new project, and the floor plan as SVG.
+#include "db/Store.h"
+
+#include "GS/GSMemory.h"
+#include "Project.h"
+#include "Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <sstream>
+
+namespace kvhost {
+
+using namespace kvhost::db;
+
+Int32 AddViewWindow(API_WindowTypeID type, const std::string& name)
+{
+    Project& p = GetProject();
+    Int32 index = 0;
+    for (const Window& w : p.windows)
+        if (w.type == type && w.index > index)
+            index = w.index;
+    Window w;
+    w.type = type;
+    w.index = index + 1;
+    w.unId = GSGuid2APIGuid(GS::Guid::Generate());
+    w.name = GS::UniString::FromUTF8(name);
+    p.windows.push_back(w);
+    return w.index;
+}
+
+bool SetFrontWindow(API_WindowTypeID type, Int32 index)
+{
+    // The user's click is no add-on call: no failure is injected here.
+    Project& p = GetProject();
+    for (const Window& w : p.windows)
+        if (w.type == type && w.index == index) {
+            const DbRef next{type, index};
+            const bool changed = next != p.front;
+            p.front = p.current = next;
+            if (changed)
+                SendProjectEvent(APINotify_ChangeWindow);
+            return true;
+        }
+    return false;
+}
+
+void SetZoom(const API_Box& box)
+{
+    Project& p = GetProject();
+    for (Window& w : p.windows)
+        if (w.type == p.front.type && w.index == p.front.index)
+            w.zoom = box;
+}
+
+void SetStories(const std::vector<StorySpec>& stories, Int16 current)
+{
+    Project& p = GetProject();
+    p.stories.clear();
+    for (const StorySpec& s : stories)
+        p.stories.push_back({s.index, s.level, GS::UniString::FromUTF8(s.name)});
+    p.actStory = current;
+}
+
+void SetMarquee(const std::vector<API_Coord>& polygon) { GetProject().marquee = polygon; }
+
+GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid* created)
+{
+    Project& p = GetProject();
+    ElemPtr parentElem = p.elements.Read(parent);
+    if (!parentElem || parentElem->db.type != APIWind_FloorPlanID)
+        return APIERR_BADID;
+    DbRef view;
+    bool found = false;
+    for (const Window& w : p.windows)
+        if ((w.type == APIWind_SectionID || w.type == APIWind_ElevationID || w.type == APIWind_InteriorElevationID) &&
+            w.index == sectionIndex) {
+            view = {w.type, w.index};
+            found = true;
+        }
+    if (!found)
+        return APIERR_BADDATABASE;
+    return RunCommand("Section", [&]() -> GSErrCode {
+        auto data = std::make_shared<ElemData>();
+        data->db = view;
+        data->elem.header.typeID = API_SectElemID;
+        data->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
+        data->elem.header.layer = parentElem->elem.header.layer;
+        data->elem.header.floorInd = parentElem->elem.header.floorInd;
+        data->elem.header.modiStamp = NextStamp();
+        data->elem.sectElem().parentGuid = parent;
+        data->elem.sectElem().parentType = parentElem->elem.header.typeID;
+        data->seq = NextSeq();
+        if (created)
+            *created = data->elem.header.guid;
+        const API_Guid guid = data->elem.header.guid;
+        WriteElement(guid, std::move(data), APINotifyElement_New);
+        return NoError;
+    });
+}
+
+GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName)
+{
+    return RunCommand(stepName, [&]() { return ACAPI_Element_Create(&element, memo); });
+}
+
+GSErrCode UserDelete(const std::vector<API_Guid>& guids)
+{
+    GS::Array<API_Guid> list;
+    for (const API_Guid& g : guids)
+        list.Push(g);
+    return RunCommand("Delete", [&]() { return ACAPI_Element_Delete(list); });
+}
+
+namespace {
+
+void Move(API_Coord& c, double dx, double dy)
+{
+    c.x += dx;
+    c.y += dy;
+}
+
+void MoveMemo(StoredMemo& m, double dx, double dy)
+{
+    if (m.coords)
+        for (API_Coord& c : *m.coords)
+            Move(c, dx, dy);
+    if (m.meshLevelCoords)
+        for (API_MeshLevelCoord& c : *m.meshLevelCoords) {
+            c.c.x += dx;
+            c.c.y += dy;
+        }
+}
+
+}  // namespace
+
+GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy)
+{
+    API_ActTranPars tran{};
+    tran.typeID = APIEdit_Drag;
+    tran.theDisp = {dx, dy, 0.0};
+    return RunCommand("Drag", [&]() -> GSErrCode {
+        for (const API_Guid& g : guids) {
+            ElemPtr old = FindCurrent(g);
+            if (!old)
+                return APIERR_BADID;
+            if (!IsEditable(*old))
+                return APIERR_NOTEDITABLE;
+            auto e = std::make_shared<ElemData>(*old);
+            API_Element& el = e->elem;
+            switch (el.header.typeID) {
+            case API_HotspotID: Move(el.hotspot().pos, dx, dy); break;
+            case API_LineID: Move(el.line().begC, dx, dy); Move(el.line().endC, dx, dy); break;
+            case API_ArcID:
+            case API_CircleID: Move(el.arc().origC, dx, dy); break;
+            case API_ObjectID:
+            case API_LampID: Move(el.object().pos, dx, dy); break;
+            case API_WindowID:
+            case API_DoorID: Move(el.window().pos, dx, dy); break;
+            case API_ZoneID: Move(el.zone().pos, dx, dy); break;
+            case API_TextID: Move(el.text().loc, dx, dy); break;
+            case API_CutPlaneID: Move(el.cutPlane().begC, dx, dy); Move(el.cutPlane().endC, dx, dy); break;
+            case API_CameraID: Move(el.camera().pos, dx, dy); break;
+            default: break;
+            }
+            if (e->memo) {
+                StoredMemo m = *e->memo;
+                MoveMemo(m, dx, dy);
+                e->SetMemo(std::move(m));
+            }
+            el.header.modiStamp = NextStamp();
+            WriteElement(g, std::move(e), APINotifyElement_Edit, &tran);
+        }
+        return NoError;
+    });
+}
+
+void UserSelect(const std::vector<API_Guid>& guids, bool add)
+{
+    Project& p = GetProject();
+    if (guids.empty() && !add) {
+        p.selection.clear();
+        p.selected.clear();
+        return;
+    }
+    for (const API_Guid& g : guids) {
+        if (!p.elements.Read(g))
+            continue;
+        if (add) {
+            if (p.selected.insert(g).second)
+                p.selection.push_back(g);
+        } else if (p.selected.erase(g)) {
+            p.selection.erase(std::remove(p.selection.begin(), p.selection.end(), g), p.selection.end());
+        }
+    }
+}
+
+std::vector<API_Guid> SelectedGuids() { return GetProject().selection; }
+
+bool Undo() { return undo::UndoLast(); }
+bool Redo() { return undo::RedoLast(); }
+std::size_t UndoDepth() { return undo::UndoDepth(); }
+std::size_t RedoDepth() { return undo::RedoDepth(); }
+std::string UndoStepName() { return undo::UndoName(0); }
+
+Int32 RebuildCount() { return GetProject().rebuilds; }
+Int32 RegenerateCount() { return GetProject().regenerations; }
+
+std::vector<API_Guid> AllElements()
+{
+    std::vector<API_Guid> out;
+    GetProject().elements.ForEach([&](const ElemPtr& e) { out.push_back(e->elem.header.guid); });
+    return out;
+}
+
+void NewProject()
+{
+    Project& p = GetProject();
+    Handlers handlers = p.handlers;
+    auto defaults = std::move(p.defaults);
+    p = Project();
+    p.Init();
+    p.handlers = handlers;
+    p.defaults = std::move(defaults);
+    undo::GetHistory().undo.clear();
+    undo::GetHistory().redo.clear();
+    SendProjectEvent(APINotify_New);
+}
+
+void CloseProject()
+{
+    SendProjectEvent(APINotify_Close);
+    Record("CloseProject");
+}
+
+// --- the floor plan as SVG
+
+namespace {
+
+struct Bounds {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void Add(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    bool Empty() const { return x0 > x1; }
+};
+
+std::string Num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    return buf;
+}
+
+std::string Pt(double x, double y) { return Num(x) + "," + Num(-y); }
+
+// Points of a memo contour with its arc edges as short chords.
+std::vector<API_Coord> ContourPoints(const StoredMemo& m, Int32 first, Int32 last, Int32 nArcs)
+{
+    std::vector<API_Coord> out;
+    const auto& c = *m.coords;
+    for (Int32 v = first; v <= last; ++v) {
+        out.push_back(c[std::size_t(v)]);
+        if (v == last)
+            break;
+        double angle = 0;
+        for (Int32 a = 0; m.parcs && a < nArcs && a < Int32(m.parcs->size()); ++a)
+            if ((*m.parcs)[std::size_t(a)].begIndex == v)
+                angle = (*m.parcs)[std::size_t(a)].arcAngle;
+        if (angle == 0)
+            continue;
+        const API_Coord p = c[std::size_t(v)], q = c[std::size_t(v + 1)];
+        const double chord = std::hypot(q.x - p.x, q.y - p.y);
+        if (chord == 0)
+            continue;
+        const double r = chord / (2 * std::sin(std::fabs(angle) / 2));
+        const double mx = (p.x + q.x) / 2, my = (p.y + q.y) / 2;
+        const double d = std::sqrt(std::max(0.0, r * r - chord * chord / 4)) * (std::fabs(angle) > M_PI ? -1 : 1);
+        const double sgn = angle > 0 ? 1 : -1;
+        const double cx = mx - sgn * d * (q.y - p.y) / chord, cy = my + sgn * d * (q.x - p.x) / chord;
+        const double a0 = std::atan2(p.y - cy, p.x - cx);
+        for (int k = 1; k < 16; ++k) {
+            const double t = a0 + angle * k / 16;
+            out.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+        }
+    }
+    return out;
+}
+
+std::string Polyline(const std::vector<API_Coord>& pts)
+{
+    std::string s;
+    for (const API_Coord& c : pts)
+        s += Pt(c.x, c.y) + " ";
+    return s;
+}
+
+}  // namespace
+
+std::string PlanSvg()
+{
+    Project& p = GetProject();
+    Bounds b;
+    std::vector<ElemPtr> plan;
+    std::vector<ElemPtr> all;
+    p.elements.ForEach([&](const ElemPtr& e) { all.push_back(e); });
+    for (const ElemPtr& e : all) {
+        if (e->db.type != APIWind_FloorPlanID)
+            continue;
+        plan.push_back(e);
+        const API_Element& el = e->elem;
+        switch (el.header.typeID) {
+        case API_HotspotID: b.Add(el.hotspot().pos.x, el.hotspot().pos.y); break;
+        case API_LineID: b.Add(el.line().begC.x, el.line().begC.y); b.Add(el.line().endC.x, el.line().endC.y); break;
+        case API_ArcID:
+        case API_CircleID: {
+            const double r = el.arc().r;
+            b.Add(el.arc().origC.x - r, el.arc().origC.y - r);
+            b.Add(el.arc().origC.x + r, el.arc().origC.y + r);
+            break;
+        }
+        case API_ObjectID:
+        case API_LampID: b.Add(el.object().pos.x, el.object().pos.y); break;
+        case API_TextID: b.Add(el.text().loc.x, el.text().loc.y); break;
+        default: break;
+        }
+        const StoredMemo& memo = e->Memo();
+        if (memo.coords)
+            for (std::size_t i = 1; i < memo.coords->size(); ++i)
+                b.Add((*memo.coords)[i].x, (*memo.coords)[i].y);
+        if (memo.meshLevelCoords)
+            for (const auto& c : *memo.meshLevelCoords)
+                b.Add(c.c.x, c.c.y);
+    }
+    if (b.Empty())
+        b = {-10, -10, 10, 10};
+    const double w = std::max(b.x1 - b.x0, 1.0), h = std::max(b.y1 - b.y0, 1.0);
+    const double margin = 0.05 * std::max(w, h);
+    const double stroke = std::max(w, h) / 400;
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << Num(b.x0 - margin) << " " << Num(-b.y1 - margin)
+        << " " << Num(w + 2 * margin) << " " << Num(h + 2 * margin) << "\" width=\"800\" height=\""
+        << int(800 * (h + 2 * margin) / (w + 2 * margin)) << "\">\n";
+    svg << "<title>Floor plan</title>\n<g fill=\"none\" stroke=\"black\" stroke-width=\"" << Num(stroke) << "\">\n";
+    for (const ElemPtr& e : plan) {
+        const API_Element& el = e->elem;
+        const StoredMemo& m = e->Memo();
+        const std::string id = APIGuid2GSGuid(el.header.guid).ToText();
+        switch (el.header.typeID) {
+        case API_HotspotID: {
+            const API_Coord c = el.hotspot().pos;
+            svg << "<g id=\"" << id << "\" class=\"hotspot\"><circle cx=\"" << Num(c.x) << "\" cy=\"" << Num(-c.y)
+                << "\" r=\"" << Num(3 * stroke) << "\"/><path d=\"M" << Pt(c.x - 4 * stroke, c.y) << " L"
+                << Pt(c.x + 4 * stroke, c.y) << " M" << Pt(c.x, c.y - 4 * stroke) << " L" << Pt(c.x, c.y + 4 * stroke)
+                << "\"/></g>\n";
+            break;
+        }
+        case API_LineID:
+            svg << "<line id=\"" << id << "\" class=\"line\" x1=\"" << Num(el.line().begC.x) << "\" y1=\""
+                << Num(-el.line().begC.y) << "\" x2=\"" << Num(el.line().endC.x) << "\" y2=\"" << Num(-el.line().endC.y)
+                << "\"/>\n";
+            break;
+        case API_ArcID:
+        case API_CircleID: {
+            const API_ArcType& a = el.arc();
+            const double sweep = a.whole ? 2 * M_PI : a.endAng - a.begAng + (a.endAng <= a.begAng ? 2 * M_PI : 0);
+            std::vector<API_Coord> pts;
+            for (int k = 0; k <= 64; ++k) {
+                const double t = a.begAng + sweep * k / 64;
+                const double x = a.r * std::cos(t), y = a.r / (a.ratio != 0 ? a.ratio : 1) * std::sin(t);
+                const double ca = std::cos(a.mainAxisDir), sa = std::sin(a.mainAxisDir);
+                pts.push_back({a.origC.x + x * ca - y * sa, a.origC.y + x * sa + y * ca});
+            }
+            svg << "<polyline id=\"" << id << "\" class=\"arc\" points=\"" << Polyline(pts) << "\"/>\n";
+            break;
+        }
+        case API_PolyLineID:
+        case API_HatchID:
+        case API_SlabID:
+        case API_ZoneID:
+        case API_MeshID: {
+            const API_Polygon& poly = *PolygonOf(el);
+            if (!m.coords || !m.pends)
+                break;
+            const bool closed = el.header.typeID != API_PolyLineID;
+            const char* cls = el.header.typeID == API_PolyLineID ? "polyline"
+                              : el.header.typeID == API_HatchID  ? "fill"
+                              : el.header.typeID == API_MeshID   ? "mesh"
+                              : el.header.typeID == API_SlabID   ? "slab"
+                                                                 : "zone";
+            svg << "<g id=\"" << id << "\" class=\"" << cls << "\">";
+            std::string d;
+            for (Int32 s = 1; s <= poly.nSubPolys; ++s) {
+                auto pts = ContourPoints(m, (*m.pends)[std::size_t(s - 1)] + 1, (*m.pends)[std::size_t(s)], poly.nArcs);
+                for (std::size_t i = 0; i < pts.size(); ++i)
+                    d += (i ? " L" : "M") + Pt(pts[i].x, pts[i].y);
+                if (closed)
+                    d += " Z ";
+            }
+            svg << "<path d=\"" << d << "\"" << (el.header.typeID == API_HatchID ? " fill=\"#8cb4d8\" fill-opacity=\"0.4\" fill-rule=\"evenodd\"" : "")
+                << "/>";
+            if (el.header.typeID == API_MeshID && m.meshLevelCoords && m.meshLevelEnds) {
+                Int32 begin = 0;
+                for (Int32 end : *m.meshLevelEnds) {
+                    if (end - begin == 1) {
+                        const API_Coord3D& c = (*m.meshLevelCoords)[std::size_t(begin)].c;
+                        svg << "<circle class=\"levelPoint\" cx=\"" << Num(c.x) << "\" cy=\"" << Num(-c.y) << "\" r=\""
+                            << Num(2 * stroke) << "\" fill=\"brown\"/>";
+                    } else {
+                        svg << "<polyline class=\"levelLine\" stroke=\"brown\" points=\"";
+                        for (Int32 i = begin; i < end; ++i)
+                            svg << Pt((*m.meshLevelCoords)[std::size_t(i)].c.x, (*m.meshLevelCoords)[std::size_t(i)].c.y) << " ";
+                        svg << "\"/>";
+                    }
+                    begin = end;
+                }
+            }
+            svg << "</g>\n";
+            break;
+        }
+        case API_SplineID:
+            if (m.coords) {
+                std::vector<API_Coord> pts(m.coords->begin(), m.coords->end());
+                svg << "<polyline id=\"" << id << "\" class=\"spline\" points=\"" << Polyline(pts) << "\"/>\n";
+            }
+            break;
+        case API_ObjectID:
+        case API_LampID: {
+            const API_ObjectType& o = el.object();
+            const double s = 4 * stroke;
+            svg << "<g id=\"" << id << "\" class=\"object\" stroke=\"darkgreen\"><rect x=\"" << Num(o.pos.x - s)
+                << "\" y=\"" << Num(-o.pos.y - s) << "\" width=\"" << Num(2 * s) << "\" height=\"" << Num(2 * s)
+                << "\"/><line x1=\"" << Num(o.pos.x) << "\" y1=\"" << Num(-o.pos.y) << "\" x2=\""
+                << Num(o.pos.x + 2 * s * std::cos(o.angle)) << "\" y2=\"" << Num(-(o.pos.y + 2 * s * std::sin(o.angle)))
+                << "\"/></g>\n";
+            break;
+        }
+        case API_TextID:
+            if (m.textContent) {
+                std::string t(m.textContent->data(), strnlen(m.textContent->data(), m.textContent->size()));
+                std::string esc;
+                for (char ch : t)
+                    esc += ch == '<' ? "&lt;" : ch == '&' ? "&amp;" : ch == '>' ? "&gt;" : std::string(1, ch);
+                svg << "<text id=\"" << id << "\" x=\"" << Num(el.text().loc.x) << "\" y=\"" << Num(-el.text().loc.y)
+                    << "\" font-size=\"" << Num(10 * stroke) << "\" fill=\"black\" stroke=\"none\">" << esc << "</text>\n";
+            }
+            break;
+        default: break;
+        }
+    }
+    svg << "</g>\n</svg>\n";
+    return svg.str();
+}
+
+}  // namespace kvhost

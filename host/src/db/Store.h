@@ -1,0 +1,377 @@
+// The project's state inside the host: elements with their memos and user
+// data, solid links, module data, windows and databases, stories, defaults,
+// selection, observers and the handlers the add-on installed.
+#pragma once
+#include "API/Database.h"
+#include "API/Notify.h"
+#include "API/Selection.h"
+#include "undo/FlatMap.h"
+#include "undo/Undo.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kvhost::db {
+
+struct GuidHash {
+    std::size_t operator()(const API_Guid& g) const
+    {
+        return std::size_t(g.hi * 0x9E3779B97F4A7C15ull ^ (g.lo + 0x632BE59BD9B4E019ull + (g.hi << 6)));
+    }
+};
+
+template <class T>
+using MemoPart = std::optional<std::vector<T>>;
+
+struct StoredParam {
+    API_AddParType rec;  // its handles are null here; their bytes follow
+    std::optional<std::vector<char>> array;
+    std::optional<std::vector<char>> paramHandle;
+};
+
+// A memo held by the host: each part either absent or its entries.
+struct StoredMemo {
+    MemoPart<API_Coord> coords;
+    MemoPart<Int32> pends;
+    MemoPart<API_PolyArc> parcs;
+    MemoPart<UInt32> vertexIDs;
+    MemoPart<UInt32> edgeIDs;
+    MemoPart<UInt32> contourIDs;
+    MemoPart<API_EdgeTrim> edgeTrims;
+    MemoPart<API_EdgePen> edgePens;
+    MemoPart<double> meshPolyZ;
+    MemoPart<API_MeshLevelCoord> meshLevelCoords;
+    MemoPart<Int32> meshLevelEnds;
+    std::optional<std::vector<StoredParam>> params;
+    MemoPart<API_SplineDir> bezierDirs;
+    MemoPart<char> textContent;
+    MemoPart<API_ParagraphType> paragraphs;
+
+    bool Empty() const;
+};
+
+struct UserBlock {
+    Int32 version = 0;
+    UInt16 sign = 0;
+    UInt32 flags = 0;
+    std::vector<char> bytes;
+};
+
+struct DbRef {
+    API_DatabaseTypeID type = APIWind_FloorPlanID;
+    Int32 index = 0;
+    bool operator==(const DbRef& o) const { return type == o.type && index == o.index; }
+    bool operator!=(const DbRef& o) const { return !(*this == o); }
+};
+
+// One element as stored; never changed in place once shared (copy, then replace).
+struct ElemData {
+    UInt64 seq = 0;  // creation order: the host's stable element order
+    DbRef db;
+    API_Element elem{};
+    // Shared between versions of the element until a change replaces it; null when empty.
+    std::shared_ptr<const StoredMemo> memo;
+    const StoredMemo& Memo() const;
+    void SetMemo(StoredMemo m);
+    GS::UniString infoString;
+    std::optional<UserBlock> userData;
+};
+using ElemPtr = std::shared_ptr<const ElemData>;
+
+// Undoable element map (see undo::KeyLog); an empty pointer is "no element".
+// Elements sit in creation order in one array (a deleted element leaves an
+// empty slot that undo can fill again); the index finds them by GUID.
+struct Elements {
+    using Key = API_Guid;
+    using Value = ElemPtr;
+    // GUID -> slot; a GUID keeps its slot after deletion, so that undo and
+    // redo find it again without reshuffling the index.
+    FlatMap<API_Guid, UInt64, GuidHash> index;
+    std::vector<ElemPtr> slots;
+    std::size_t live = 0;
+    mutable bool lastValid = false;
+    mutable API_Guid lastKey = APINULLGuid;
+    mutable std::size_t lastSlot = 0;
+
+    Value Read(const Key& key) const
+    {
+        // The add-on reads one element by several calls in a row (record, memo,
+        // user data); a GUID's slot never changes, so the last one is kept.
+        if (!lastValid || !(key == lastKey)) {
+            const UInt64* slot = index.find(key);
+            if (!slot)
+                return nullptr;
+            lastKey = key;
+            lastSlot = std::size_t(*slot);
+            lastValid = true;
+        }
+        return slots[lastSlot];
+    }
+    void Prefetch(const Key& key) const { index.prefetch(key); }
+    bool Contains(const Key& key) const { return Read(key) != nullptr; }
+    void Put(const Key& key, Value value);
+    std::size_t Count() const { return live; }
+    // Every element in the host's order.
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (const ElemPtr& e : slots)
+            if (e)
+                f(e);
+    }
+};
+
+struct LinkKey {
+    API_Guid target;
+    API_Guid op;
+    bool operator==(const LinkKey& o) const { return target == o.target && op == o.op; }
+};
+struct LinkKeyHash {
+    std::size_t operator()(const LinkKey& k) const { return GuidHash()(k.target) * 31 + GuidHash()(k.op); }
+};
+struct LinkRec {
+    API_SolidOperationID operation = APISolid_Substract;
+    UInt32 flags = 0;
+    UInt32 time = 0;
+    UInt32 subTime = 0;
+};
+struct Links {
+    using Key = LinkKey;
+    using Value = std::optional<LinkRec>;
+    std::unordered_map<LinkKey, LinkRec, LinkKeyHash> map;
+    Value Read(const Key& key) const
+    {
+        auto it = map.find(key);
+        return it == map.end() ? Value() : Value(it->second);
+    }
+    void Put(const Key& key, Value value)
+    {
+        if (value)
+            map[key] = *value;
+        else
+            map.erase(key);
+    }
+};
+
+struct ModuleBlock {
+    Int32 version = 0;
+    UInt16 sign = 0;
+    std::vector<char> bytes;
+};
+struct ModuleData {
+    using Key = std::string;  // the name in UTF-8
+    using Value = std::optional<ModuleBlock>;
+    std::map<std::string, ModuleBlock> map;
+    Value Read(const Key& key) const
+    {
+        auto it = map.find(key);
+        return it == map.end() ? Value() : Value(it->second);
+    }
+    void Put(const Key& key, Value value)
+    {
+        if (value)
+            map[key] = std::move(*value);
+        else
+            map.erase(key);
+    }
+};
+
+struct Window {
+    API_WindowTypeID type = APIWind_FloorPlanID;
+    Int32 index = 0;
+    API_Guid unId = APINULLGuid;
+    GS::UniString name;
+    API_Box zoom{-10.0, -10.0, 10.0, 10.0};
+};
+
+struct Story {
+    Int16 index = 0;
+    double level = 0.0;
+    GS::UniString name;
+};
+
+struct DefaultRec {
+    API_Element elem{};
+    StoredMemo memo;
+};
+
+// What one transaction did to one element, for the notifications at its end.
+struct TxEntry {
+    ElemPtr before;  // null: the element did not exist when the transaction began
+    API_ElementDBEventID kind = APINotifyElement_Change;
+    std::shared_ptr<const API_ActTranPars> tran;  // edits only
+};
+struct Tracker {
+    std::vector<API_Guid> order;
+    FlatMap<API_Guid, TxEntry, GuidHash> entries;
+    bool Empty() const { return order.empty(); }
+};
+
+struct Handlers {
+    APIElementEventHandlerProc* newElement = nullptr;
+    bool newElementAllTypes = true;
+    API_ToolBoxItem newElementType{};
+    APIElementEventHandlerProc* observer = nullptr;
+    APIProjectEventHandlerProc* project = nullptr;
+    UInt32 projectBits = 0;
+    APIToolChangeHandlerProc* toolChange = nullptr;
+};
+
+// Counters that hand out stamps, link times and element order; undoable so
+// that a rolled-back command leaves them as they were.
+struct Counters {
+    UInt32 stamp = 0;
+    UInt32 link = 0;
+    UInt64 seq = 1;
+};
+struct CounterStore {
+    using Key = int;
+    using Value = std::optional<Counters>;
+    Counters c;
+    Value Read(const Key&) const { return c; }
+    void Put(const Key&, Value v)
+    {
+        if (v)
+            c = *v;
+    }
+};
+
+struct Project {
+    // The new project's floor plan, 3D window and ground story.
+    void Init();
+    bool initialised = false;
+
+    Elements elements;
+    Links links;
+    ModuleData moduleData;
+    CounterStore counters;
+
+    std::vector<Window> windows;  // [0] floor plan, [1] 3D window, then the views
+    DbRef front{APIWind_FloorPlanID, 0};
+    DbRef current{APIWind_FloorPlanID, 0};
+
+    std::vector<Story> stories;
+    Int16 actStory = 0;
+
+    std::map<std::pair<Int32, UInt32>, DefaultRec> defaults;
+    API_ToolBoxItem toolbox{API_ZombieElemID, 0};
+
+    std::vector<API_Guid> selection;
+    std::unordered_set<API_Guid, GuidHash> selected;
+    std::vector<API_Coord> marquee;  // closed, 0-based here
+
+    std::unordered_set<API_Guid, GuidHash> observed;
+    Handlers handlers;
+    Tracker tracker;
+    // While a handler is called for an element event.
+    const TxEntry* currentEvent = nullptr;
+
+    bool untitled = true;
+    std::string projectPath;  // '/'-separated text of the project file
+    Int32 rebuilds = 0;
+    Int32 regenerations = 0;
+};
+
+Project& GetProject();
+
+// --- element helpers shared by the db sources
+
+// Known element types and what their records and memos hold.
+struct TypeInfo {
+    API_ElemTypeID type;
+    const char* name;
+    std::size_t partSize;
+    bool polygon;       // polygon counts in the part, coords/pends/parcs in the memo
+    bool closedPolygon; // every contour closed
+    bool mesh;          // mesh z and level lines
+    bool params;        // library-part parameters
+    bool spline;
+    bool text;
+    bool inFloorPlan;   // may live in the floor-plan database
+    bool inViews;       // may live in section-like views and worksheets
+};
+const TypeInfo* FindType(API_ElemTypeID type);
+const TypeInfo* FindType(const std::string& name);
+
+// Offset of the polygon counts in a part with a polygon, or nullptr.
+API_Polygon* PolygonOf(API_Element& e);
+const API_Polygon* PolygonOf(const API_Element& e);
+
+// Fields of records, for masks and for the project file.
+enum class FieldKind { Bool, I16, I32, U32, I64, F64, Coord, Guid, UniChars };
+struct Field {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+    FieldKind kind;
+    std::size_t count;  // UniChars: capacity in units
+};
+const std::vector<Field>& PartFields(API_ElemTypeID type);
+const std::vector<Field>& HeaderFields();  // every header field the project file keeps
+// Header fields an element change may set.
+const std::vector<Field>& ChangeableHeaderFields();
+
+// Copies the marked fields of `from` into `to` (a field is marked when its
+// first mask byte is not zero).
+void ApplyMask(const API_Element& from, const API_Element& mask, API_Element& to);
+// Clears the bytes no field covers, so that stored elements are canonical.
+void Normalise(API_Element& e);
+
+// Memo conversions: from the caller's handles (parts of `mask` only) and back.
+GSErrCode MemoFromHandles(const API_ElementMemo& memo, UInt64 mask, StoredMemo& out);
+// Fills `memo` with new handles of the stored parts of `mask`; on failure
+// nothing is left allocated and the memo is cleared.
+GSErrCode MemoToHandles(const StoredMemo& stored, UInt64 mask, API_ElementMemo& memo);
+// Checks counts against the memo: polygons, contour ends, arcs, mesh levels.
+GSErrCode CheckMemo(const API_Element& elem, const StoredMemo& memo);
+
+// Checks a user-data or module-data handle and copies its bytes.
+bool HandleBytes(GSConstHandle h, std::vector<char>& out);
+GSHandle NewHandleWith(const std::vector<char>& bytes);
+
+// The element in the current database, or null.
+ElemPtr FindCurrent(const API_Guid& guid);
+// Writes (or with null removes) an element, logging it for undo and for the
+// transaction's notifications.
+// `notify` false: the change is undoable but sends no event (user data).
+void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind = APINotifyElement_Change,
+                  const API_ActTranPars* tran = nullptr, bool notify = true);
+// The host's default record of a type, before any ChangeDefaults.
+API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation);
+UInt32 NextStamp();
+UInt32 NextLinkTime();
+UInt64 NextSeq();
+
+// Element references followed from element to element stop after this many
+// steps, so that a loop (from a damaged file) cannot hang the host.
+constexpr int kMaxReferenceDepth = 64;
+// The outermost group of an element (itself when in no group); false on a loop.
+bool TopGroup(const API_Guid& guid, API_Guid& top);
+// True when a hotlink chain reaches no loop and the element lies in no hotlink.
+bool InHotlink(const ElemData& e, bool& loop);
+// True when setting `groupGuid` as the group of `guid` would close a loop.
+bool GroupWouldLoop(const API_Guid& guid, const API_Guid& groupGuid);
+
+bool IsEditable(const ElemData& e);
+bool LayerVisible(API_AttributeIndex layer);
+bool LayerLocked(API_AttributeIndex layer);
+bool LayerExists(API_AttributeIndex layer);
+
+// Removes from the selection what no longer exists.
+void PruneSelection();
+
+// Sends project events to the installed handler.
+void SendProjectEvent(API_NotifyEventID event, Int32 param = 0);
+// Delivers the collected element events of the transaction (see Notify.cpp).
+void DeliverTransaction();
+void ClearTracker();
+
+// Runs a body as one host-side undo step (user actions of the scenario).
+GSErrCode RunCommand(const std::string& name, const std::function<GSErrCode()>& body);
+
+}  // namespace kvhost::db

@@ -1,0 +1,220 @@
+// Undoable commands and the notifications at the end of each transaction.
+#include "db/Store.h"
+
+#include "GS/GSMemory.h"
+#include "Session.h"
+
+#include <cstring>
+
+using namespace kvhost::db;
+
+namespace {
+
+// Handlers may change the project from their notification; their changes form
+// a further transaction, delivered in turn. Rounds beyond this are dropped, so
+// that two handlers answering each other cannot loop for ever.
+constexpr int kMaxNotifyRounds = 16;
+
+struct Event {
+    APIElementEventHandlerProc* proc;
+    API_NotifyElementType notify;
+    const TxEntry* entry;
+};
+
+bool CatcherWants(const Handlers& h, API_ElemTypeID type)
+{
+    return h.newElement && (h.newElementAllTypes || h.newElementType.typeID == type);
+}
+
+}  // namespace
+
+namespace kvhost::db {
+
+void DeliverTransaction()
+{
+    Project& p = GetProject();
+    for (int round = 0; round < kMaxNotifyRounds; ++round) {
+        if (p.tracker.Empty())
+            return;
+        Tracker tx;
+        std::swap(tx, p.tracker);
+        std::vector<Event> events;
+        for (const API_Guid& guid : tx.order) {
+            const TxEntry& entry = tx.entries[guid];
+            ElemPtr after = p.elements.Read(guid);
+            if (entry.before == after)
+                continue;  // rolled back, or never there
+            Event ev{};
+            ev.entry = &entry;
+            if (!entry.before) {
+                if (!CatcherWants(p.handlers, after->elem.header.typeID))
+                    continue;
+                ev.proc = p.handlers.newElement;
+                ev.notify.notifID = APINotifyElement_New;
+                ev.notify.elemHead = after->elem.header;
+            } else {
+                if (!p.handlers.observer || !p.observed.count(guid))
+                    continue;
+                ev.proc = p.handlers.observer;
+                ev.notify.notifID = after ? entry.kind : APINotifyElement_Delete;
+                ev.notify.elemHead = after ? after->elem.header : entry.before->elem.header;
+            }
+            events.push_back(ev);
+        }
+        // One frame of begin ... end per handler, events in the order of the changes.
+        std::vector<APIElementEventHandlerProc*> procs;
+        for (const Event& ev : events)
+            if (std::find(procs.begin(), procs.end(), ev.proc) == procs.end())
+                procs.push_back(ev.proc);
+        for (APIElementEventHandlerProc* proc : procs) {
+            API_NotifyElementType frame{};
+            frame.notifID = APINotifyElement_BeginEvents;
+            proc(&frame);
+            for (const Event& ev : events) {
+                if (ev.proc != proc)
+                    continue;
+                p.currentEvent = ev.entry;
+                ev.proc(&ev.notify);
+                p.currentEvent = nullptr;
+            }
+            frame.notifID = APINotifyElement_EndEvents;
+            proc(&frame);
+        }
+    }
+    if (!p.tracker.Empty()) {
+        kvhost::Record("notifications", "dropped: handlers kept changing the project");
+        ClearTracker();
+    }
+}
+
+void SendProjectEvent(API_NotifyEventID event, Int32 param)
+{
+    Project& p = GetProject();
+    if (p.handlers.project && (p.handlers.projectBits & UInt32(event)))
+        p.handlers.project(event, param);
+}
+
+GSErrCode RunCommand(const std::string& name, const std::function<GSErrCode()>& body)
+{
+    const bool outermost = !kvhost::undo::InCommand();
+    if (outermost)
+        ClearTracker();
+    kvhost::undo::Begin(name);
+    GSErrCode err = NoError;
+    try {
+        err = body();
+    } catch (...) {
+        err = APIERR_GENERAL;
+    }
+    if (err != NoError) {
+        kvhost::undo::Rollback();
+        if (outermost)
+            ClearTracker();
+        kvhost::Record("ACAPI_CallUndoableCommand", name + ": rolled back");
+        return err;
+    }
+    if (outermost) {
+        try {
+            DeliverTransaction();
+        } catch (...) {
+            ClearTracker();
+        }
+    }
+    kvhost::undo::Commit();
+    return NoError;
+}
+
+}  // namespace kvhost::db
+
+GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoString, const std::function<GSErrCode()>& command)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_CallUndoableCommand"))
+        return *f;
+    if (!command)
+        return APIERR_BADPARS;
+    const std::string name = undoString.ToUTF8();
+    kvhost::Record("ACAPI_CallUndoableCommand", name);
+    return RunCommand(name, command);
+}
+
+GSErrCode ACAPI_Notify_CatchNewElement(const API_ToolBoxItem* elemType, APIElementEventHandlerProc* handlerProc)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Notify_CatchNewElement"))
+        return *f;
+    Handlers& h = GetProject().handlers;
+    h.newElement = handlerProc;
+    h.newElementAllTypes = !elemType || elemType->typeID == API_ZombieElemID;
+    h.newElementType = elemType ? *elemType : API_ToolBoxItem{API_ZombieElemID, 0};
+    return NoError;
+}
+
+GSErrCode ACAPI_Notify_InstallElementObserver(APIElementEventHandlerProc* handlerProc)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Notify_InstallElementObserver"))
+        return *f;
+    GetProject().handlers.observer = handlerProc;
+    return NoError;
+}
+
+GSErrCode ACAPI_Notify_CatchProjectEvent(UInt32 eventBits, APIProjectEventHandlerProc* handlerProc)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Notify_CatchProjectEvent"))
+        return *f;
+    Handlers& h = GetProject().handlers;
+    h.project = handlerProc;
+    h.projectBits = handlerProc ? eventBits : 0;
+    return NoError;
+}
+
+GSErrCode ACAPI_Notify_CatchToolChange(APIToolChangeHandlerProc* handlerProc)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Notify_CatchToolChange"))
+        return *f;
+    GetProject().handlers.toolChange = handlerProc;
+    return NoError;
+}
+
+GSErrCode ACAPI_Notify_GetParentElement(API_Element* element, API_ElementMemo* memo, UInt64 mask,
+                                        API_UserData* userData)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Notify_GetParentElement"))
+        return *f;
+    const TxEntry* entry = GetProject().currentEvent;
+    if (!element)
+        return APIERR_BADPARS;
+    if (!entry || !entry->before)
+        return APIERR_REFUSEDCMD;
+    const ElemData& before = *entry->before;
+    if (memo)
+        if (GSErrCode err = MemoToHandles(before.Memo(), mask, *memo))
+            return err;
+    if (userData) {
+        std::memset(userData, 0, sizeof *userData);
+        if (before.userData) {
+            userData->dataHdl = NewHandleWith(before.userData->bytes);
+            if (!userData->dataHdl) {
+                if (memo)
+                    ACAPI_DisposeElemMemoHdls(memo);
+                return APIERR_MEMFULL;
+            }
+            userData->dataVersion = before.userData->version;
+            userData->platformSign = before.userData->sign;
+            userData->flags = before.userData->flags;
+        }
+    }
+    *element = before.elem;
+    return NoError;
+}
+
+GSErrCode ACAPI_Notify_GetTranParams(API_ActTranPars* actTranPars)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Notify_GetTranParams"))
+        return *f;
+    const TxEntry* entry = GetProject().currentEvent;
+    if (!actTranPars)
+        return APIERR_BADPARS;
+    if (!entry || !entry->tran)
+        return APIERR_REFUSEDCMD;
+    *actTranPars = *entry->tran;
+    return NoError;
+}

@@ -1,0 +1,161 @@
+// Undo steps: every undoable store logs the value a key had before the open
+// command first touched it. Undo and redo swap those values with the current
+// ones, so the same swap serves both directions and costs one move per key.
+#pragma once
+#include "GS/GSTypes.h"
+#include "undo/FlatMap.h"
+
+#include <functional>
+#include <type_traits>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kvhost::undo {
+
+class Part {
+public:
+    virtual ~Part() = default;
+    virtual void Swap() = 0;
+    // Hands the before-values of keys the outer step has not seen to it.
+    virtual void MergeInto(Part& outer) = 0;
+    virtual bool Empty() const = 0;
+};
+
+template <class S, class = void>
+struct HasPrefetch : std::false_type {};
+template <class S>
+struct HasPrefetch<S, std::void_t<decltype(std::declval<const S&>().Prefetch(std::declval<const typename S::Key&>()))>>
+    : std::true_type {};
+
+// A store is a class with Key, Value (an empty Value stands for "absent"),
+// Value Read(const Key&) const and void Put(const Key&, Value).
+template <class Store, class Hash = std::hash<typename Store::Key>>
+class KeyLog final : public Part {
+public:
+    using Key = typename Store::Key;
+    using Value = typename Store::Value;
+
+    explicit KeyLog(Store& store) : store_(store) {}
+
+    void Remember(const Key& key)
+    {
+        if (seen_.emplace(key, order_.size()).second) {
+            order_.push_back(key);
+            saved_.push_back(store_.Read(key));
+        }
+    }
+    bool Knows(const Key& key) const { return seen_.find(key) != nullptr; }
+
+    void Swap() override
+    {
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = order_.size(); i-- > 0;) {
+            if constexpr (HasPrefetch<Store>::value)
+                if (i >= kAhead)
+                    store_.Prefetch(order_[i - kAhead]);
+            Value current = store_.Read(order_[i]);
+            store_.Put(order_[i], std::move(saved_[i]));
+            saved_[i] = std::move(current);
+        }
+    }
+
+    void MergeInto(Part& outerPart) override
+    {
+        auto& outer = static_cast<KeyLog&>(outerPart);
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (outer.seen_.emplace(order_[i], outer.order_.size()).second) {
+                outer.order_.push_back(order_[i]);
+                outer.saved_.push_back(std::move(saved_[i]));
+            }
+        }
+        seen_.clear();
+        order_.clear();
+        saved_.clear();
+    }
+
+    bool Empty() const override { return order_.empty(); }
+
+private:
+    Store& store_;
+    FlatMap<Key, std::size_t, Hash> seen_;  // key -> position in order_
+    std::vector<Key> order_;
+    std::vector<Value> saved_;  // before-values, aligned with order_
+};
+
+class Step {
+public:
+    explicit Step(std::string name) : name_(std::move(name)) {}
+
+    template <class Store, class Hash = std::hash<typename Store::Key>>
+    KeyLog<Store, Hash>& LogFor(Store& store)
+    {
+        auto it = index_.find(&store);
+        if (it != index_.end())
+            return static_cast<KeyLog<Store, Hash>&>(*parts_[it->second].second);
+        parts_.emplace_back(&store, std::make_unique<KeyLog<Store, Hash>>(store));
+        index_.emplace(&store, parts_.size() - 1);
+        return static_cast<KeyLog<Store, Hash>&>(*parts_.back().second);
+    }
+
+    // Undo and redo alike: newest part first.
+    void Swap()
+    {
+        for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
+            it->second->Swap();
+    }
+    void MergeInto(Step& outer);
+    bool Empty() const;
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    std::vector<std::pair<void*, std::unique_ptr<Part>>> parts_;
+    std::unordered_map<void*, std::size_t> index_;
+};
+
+// The undo history and the commands being run (nested commands stack up).
+struct History {
+    std::vector<std::unique_ptr<Step>> open;
+    std::vector<std::unique_ptr<Step>> undo;
+    std::vector<std::unique_ptr<Step>> redo;
+    // Called after undo or redo swapped the project back, so that derived state
+    // (selection) follows.
+    std::vector<std::function<void()>> afterRestore;
+};
+
+History& GetHistory();
+
+inline Step* CurrentStep()
+{
+    History& h = GetHistory();
+    return h.open.empty() ? nullptr : h.open.back().get();
+}
+inline bool InCommand() { return CurrentStep() != nullptr; }
+
+// Logs the key's current value in the open step, if any; call before changing it.
+template <class Store, class Hash = std::hash<typename Store::Key>>
+void Remember(Store& store, const typename Store::Key& key)
+{
+    if (Step* step = CurrentStep())
+        step->LogFor<Store, Hash>(store).Remember(key);
+}
+
+// Opens a (possibly nested) step.
+void Begin(const std::string& name);
+// Closes the innermost step: merged into the outer one, or pushed on the
+// history when outermost and not empty.
+void Commit();
+// Undoes the innermost step's changes and drops it.
+void Rollback();
+
+bool UndoLast();
+bool RedoLast();
+std::size_t UndoDepth();
+std::size_t RedoDepth();
+std::string UndoName(std::size_t fromTop);
+
+}  // namespace kvhost::undo

@@ -1,0 +1,253 @@
+// The settings files: byte layout, parsing rules, round trips, and what a
+// failed load or a refused host call leaves behind.
+#include "QM_AddonSettings.h"
+#include "StringHelp.h"
+
+#include "API/HostErrors.h"
+#include "QM_BuildVariant.h"
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace kvtest;
+
+const std::string kEnd = kv::kWindowsVariant ? "\r\n" : "\n";
+
+std::string Swapped(std::string s)
+{
+    QM_AddonSettings_SwapNibbles(s.data(), s.size());
+    return s;
+}
+
+struct SettingsTest : ::testing::Test {
+    kvhost::Session session;
+    std::filesystem::path suite = session.Root() / "UserSettings" / "Tessaplug.cfg";
+    std::filesystem::path own = session.Root() / "UserSettings" / (std::string(kv::kSettingsFileName) + ".cfg");
+
+    void SetUp() override { QM_AddonSettings_Unload(); }
+    void TearDown() override { QM_AddonSettings_Unload(); }
+
+    static std::string Raw(const std::filesystem::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void PutRaw(const std::filesystem::path& p, const std::string& bytes)
+    {
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    // The restored text of the suite-wide file.
+    std::string SuiteText() { return Swapped(Raw(suite)); }
+    std::string Value(QM_AddonSettings_Type t, const char* key)
+    {
+        QM_String v;
+        return QM_AddonSettings_Get(t, Q(key), &v, false) ? Utf8(v) : "<missing>";
+    }
+};
+
+TEST_F(SettingsTest, NibblesSwapBothWays)
+{
+    EXPECT_EQ(Swapped("$"), "\x42");
+    EXPECT_EQ(Swapped("\x42"), "$");
+    EXPECT_EQ(Swapped(std::string("\x0F\xF0", 2)), std::string("\xF0\x0F", 2));
+}
+
+TEST_F(SettingsTest, SavedBytesAreExact)
+{
+    QM_AddonSettings_Set(QM_Settings_AllAddons, Q("Language_str"), Q("ita"), true);
+    QM_AddonSettings_Set(QM_Settings_AllAddons, Q("multi"), Q("a\nb\r\nc"), true);
+    QM_AddonSettings_Set(QM_Settings_AllAddons, Q("empty"), Q(""), true);
+    ASSERT_TRUE(QM_AddonSettings_Save(QM_Settings_AllAddons));
+    const std::string text = "$Language_str: ita" + kEnd + "$multi: a\n#b\r\n#c" + kEnd + "$empty: " + kEnd;
+    EXPECT_EQ(Raw(suite), Swapped(text));
+    QM_Location where;
+    EXPECT_EQ(QM_AddonSettings_GetLocation(QM_Settings_AllAddons, where), NoError);
+    EXPECT_TRUE(where.path.EndsWith(QM_String("Tessaplug.cfg", QM_String::Application)));
+}
+
+struct LoadCase {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+class SettingsLoad : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SettingsLoad, ParsesAsTheFormatSays)
+{
+    const LoadCase& c = GetParam();
+    PutRaw(own, Swapped(c.text));
+    EXPECT_EQ(QM_AddonSettings_Load(QM_Settings_ThisAddon, false), c.ok);
+    ASSERT_EQ(QM_AddonSettings_GetCount(QM_Settings_ThisAddon), QM_Long(c.entries.size()));
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        QM_String k, v;
+        ASSERT_TRUE(QM_AddonSettings_Get(QM_Settings_ThisAddon, QM_Long(i), &k, &v));
+        EXPECT_EQ(Utf8(k), c.entries[i].first);
+        EXPECT_EQ(Utf8(v), c.entries[i].second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLoad,
+    ::testing::Values(
+        LoadCase{"Lf", "$Language_str: ita\n", true, {{"Language_str", "ita"}}},
+        LoadCase{"CrLf", "$Language_str: ita\r\n", true, {{"Language_str", "ita"}}},
+        LoadCase{"Cr", "$a: 1\r$b: 2\r", true, {{"a", "1"}, {"b", "2"}}},
+        LoadCase{"Continuation", "$k: a\n#b\n", true, {{"k", "a\nb"}}},
+        LoadCase{"EmptyValue", "$k: \n$j: x\n", true, {{"k", ""}, {"j", "x"}}},
+        LoadCase{"NoLineEndDropped", "$a: 1\n$k: v", true, {{"a", "1"}}},
+        LoadCase{"NoValueDropped", "$a: 1\n$k:", true, {{"a", "1"}}},
+        LoadCase{"ColonInValue", "$url: http://x\n", true, {{"url", "http://x"}}},
+        LoadCase{"Empty", "", true, {}},
+        LoadCase{"NotADollar", "x$k: v\n", false, {}},
+        LoadCase{"BadLine", "$a: 1\n$b: 2\nzz\n", false, {{"a", "1"}}},
+        LoadCase{"EmptyKey", "$: v\n", false, {}},
+        LoadCase{"NoColon", "$novalue\n", false, {}},
+        LoadCase{"Truncated", "$a: 1\n$b: 2\n$c", false, {{"a", "1"}, {"b", "2"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, WrittenValuesReadBackAsWritten)
+{
+    const char* values[] = {"a\n\nb", "a\n", "\nx", "a\r\nb", "a\rb", "#x\n#y", "a\r", "", "tail\n\n"};
+    for (const char* v : values)
+        QM_AddonSettings_Set(QM_Settings_ThisAddon, Q((std::string("k") + std::to_string(std::strlen(v)) + v[0]).c_str()), Q(v), true);
+    ASSERT_TRUE(QM_AddonSettings_Save(QM_Settings_ThisAddon));
+    const QM_Long n = QM_AddonSettings_GetCount(QM_Settings_ThisAddon);
+    std::vector<std::string> before;
+    for (QM_Long i = 0; i < n; ++i) {
+        QM_String v;
+        QM_AddonSettings_Get(QM_Settings_ThisAddon, i, nullptr, &v);
+        before.push_back(Utf8(v));
+    }
+    ASSERT_TRUE(QM_AddonSettings_Load(QM_Settings_ThisAddon, false));
+    ASSERT_EQ(QM_AddonSettings_GetCount(QM_Settings_ThisAddon), n);
+    for (QM_Long i = 0; i < n; ++i) {
+        QM_String v;
+        QM_AddonSettings_Get(QM_Settings_ThisAddon, i, nullptr, &v);
+        EXPECT_EQ(Utf8(v), before[std::size_t(i)]);
+    }
+}
+
+TEST_F(SettingsTest, ShorterRewriteAndEmptyList)
+{
+    for (const char* k : {"one", "two", "three"})
+        QM_AddonSettings_Set(QM_Settings_ThisAddon, Q(k), Q("some longer value"), true);
+    ASSERT_TRUE(QM_AddonSettings_Save(QM_Settings_ThisAddon));
+    EXPECT_TRUE(QM_AddonSettings_Remove(QM_Settings_ThisAddon, Q("two")));
+    EXPECT_TRUE(QM_AddonSettings_Remove(QM_Settings_ThisAddon, Q("three")));
+    ASSERT_TRUE(QM_AddonSettings_Save(QM_Settings_ThisAddon));
+    EXPECT_EQ(Raw(own), Swapped("$one: some longer value" + kEnd));
+    QM_AddonSettings_Clear(QM_Settings_ThisAddon);
+    ASSERT_TRUE(QM_AddonSettings_Save(QM_Settings_ThisAddon));
+    EXPECT_TRUE(std::filesystem::exists(own));
+    EXPECT_EQ(Raw(own), "");
+}
+
+TEST_F(SettingsTest, FailedLoadNeverOverwritesTheSuiteFile)
+{
+    const std::string bad = Swapped("$Other_addon: keep\n$x: 1\n!broken\n");
+    PutRaw(suite, bad);
+    EXPECT_FALSE(QM_AddonSettings_Load(QM_Settings_AllAddons, false));
+    EXPECT_EQ(QM_AddonSettings_GetCount(QM_Settings_AllAddons), 1);
+    EXPECT_FALSE(QM_AddonSettings_LoadSetSave(QM_Settings_AllAddons, Q("Language_str"), Q("ger"), true));
+    EXPECT_FALSE(QM_AddonSettings_Save(QM_Settings_AllAddons));
+    EXPECT_EQ(Raw(suite), bad);
+    // Once the file is mended and read whole, saving works again.
+    PutRaw(suite, Swapped("$Other_addon: keep\n"));
+    ASSERT_TRUE(QM_AddonSettings_Load(QM_Settings_AllAddons, false));
+    ASSERT_TRUE(QM_AddonSettings_LoadSetSave(QM_Settings_AllAddons, Q("Language_str"), Q("ger"), true));
+    EXPECT_EQ(SuiteText(), "$Other_addon: keep" + kEnd + "$Language_str: ger" + kEnd);
+}
+
+TEST_F(SettingsTest, OversizeFileIsRefused)
+{
+    std::string big = "$k: " + std::string(kQM_SettingsMaxBytes, 'v') + "\n";
+    PutRaw(own, Swapped(big));
+    EXPECT_FALSE(QM_AddonSettings_Load(QM_Settings_ThisAddon, false));
+    EXPECT_EQ(QM_AddonSettings_GetCount(QM_Settings_ThisAddon), 0);
+    EXPECT_FALSE(QM_AddonSettings_Save(QM_Settings_ThisAddon));  // the list is not the file
+    EXPECT_EQ(Raw(own), Swapped(big));
+    QM_AddonSettings_Unload();
+    QM_AddonSettings_Set(QM_Settings_ThisAddon, Q("k"), Q(std::string(kQM_SettingsMaxBytes, 'v').c_str()), true);
+    EXPECT_FALSE(QM_AddonSettings_Save(QM_Settings_ThisAddon));
+    EXPECT_EQ(Raw(own), Swapped(big));
+}
+
+TEST_F(SettingsTest, MissingFileIsAnEmptyLoadedList)
+{
+    EXPECT_TRUE(QM_AddonSettings_Load(QM_Settings_ThisAddon, true));
+    EXPECT_EQ(QM_AddonSettings_GetCount(QM_Settings_ThisAddon), 0);
+    // Loaded: a later file is not read again by the getters.
+    PutRaw(own, Swapped("$a: 1\n"));
+    EXPECT_FALSE(QM_AddonSettings_Get(QM_Settings_ThisAddon, Q("a"), nullptr, true));
+    EXPECT_TRUE(QM_AddonSettings_Load(QM_Settings_ThisAddon, false));
+    EXPECT_TRUE(QM_AddonSettings_Get(QM_Settings_ThisAddon, Q("a"), nullptr, true));
+}
+
+TEST_F(SettingsTest, LookupsAndSetters)
+{
+    PutRaw(own, Swapped("$n: 12ab\n$d: 2,5\n$dup: first\n$dup: second\n"));
+    EXPECT_EQ(QM_AddonSettings_GetLong(QM_Settings_ThisAddon, Q("n"), true), 12);
+    EXPECT_EQ(QM_AddonSettings_GetLong(QM_Settings_ThisAddon, Q("missing"), true), 0);
+    EXPECT_EQ(QM_AddonSettings_GetDouble(QM_Settings_ThisAddon, Q("d"), true), 2.5);
+    EXPECT_EQ(Utf8(QM_AddonSettings_Get(QM_Settings_ThisAddon, Q("dup"), true)), "first");
+    EXPECT_EQ(Utf8(QM_AddonSettings_Get(QM_Settings_ThisAddon, Q("DUP"), true)), "");
+    EXPECT_TRUE(QM_AddonSettings_Remove(QM_Settings_ThisAddon, Q("dup")));
+    EXPECT_EQ(Value(QM_Settings_ThisAddon, "dup"), "second");
+    EXPECT_FALSE(QM_AddonSettings_Remove(QM_Settings_ThisAddon, Q("nothing")));
+    EXPECT_TRUE(QM_AddonSettings_Set(QM_Settings_ThisAddon, Q("new"), Q("x"), false));
+    EXPECT_EQ(Value(QM_Settings_ThisAddon, "new"), "<missing>");
+    EXPECT_TRUE(QM_AddonSettings_SetLong(QM_Settings_ThisAddon, Q("new"), -42, true));
+    EXPECT_EQ(Value(QM_Settings_ThisAddon, "new"), "-42");
+    EXPECT_TRUE(QM_AddonSettings_SetDouble(QM_Settings_ThisAddon, Q("new"), 0.25, true));
+    EXPECT_EQ(QM_AddonSettings_GetDouble(QM_Settings_ThisAddon, Q("new"), false), 0.25);
+    EXPECT_FALSE(QM_AddonSettings_Get(QM_Settings_ThisAddon, QM_Long(99), nullptr, nullptr));
+    EXPECT_FALSE(QM_AddonSettings_Get(QM_Settings_ThisAddon, QM_Long(-1), nullptr, nullptr));
+}
+
+TEST_F(SettingsTest, EveryRefusedHostCallOfASave)
+{
+    PutRaw(suite, Swapped("$a: 1\n"));
+    ASSERT_TRUE(QM_AddonSettings_Load(QM_Settings_AllAddons, false));
+    QM_AddonSettings_Set(QM_Settings_AllAddons, Q("b"), Q("2"), true);
+    for (int skip = 0;; ++skip) {
+        ASSERT_LT(skip, 100);
+        session.FailNext("*", ErrIOGeneral, skip);
+        const bool ok = QM_AddonSettings_Save(QM_Settings_AllAddons);
+        session.ClearFailures();
+        EXPECT_EQ(QM_AddonSettings_GetCount(QM_Settings_AllAddons), 2);
+        if (ok)
+            break;
+        EXPECT_EQ(SuiteText(), "$a: 1\n") << "refused call " << skip;
+    }
+    EXPECT_EQ(SuiteText(), "$a: 1" + kEnd + "$b: 2" + kEnd);
+}
+
+TEST_F(SettingsTest, EveryRefusedHostCallOfALoad)
+{
+    PutRaw(suite, Swapped("$a: 1\n$b: 2\n"));
+    for (int skip = 0;; ++skip) {
+        ASSERT_LT(skip, 100);
+        QM_AddonSettings_Unload();
+        session.FailNext("*", ErrIOGeneral, skip);
+        const bool ok = QM_AddonSettings_Load(QM_Settings_AllAddons, false);
+        session.ClearFailures();
+        if (ok) {
+            EXPECT_EQ(QM_AddonSettings_GetCount(QM_Settings_AllAddons), 2);
+            break;
+        }
+        EXPECT_LT(QM_AddonSettings_GetCount(QM_Settings_AllAddons), 2);
+        QM_AddonSettings_Set(QM_Settings_AllAddons, Q("c"), Q("3"), true);
+        EXPECT_FALSE(QM_AddonSettings_Save(QM_Settings_AllAddons));
+        EXPECT_EQ(SuiteText(), "$a: 1\n$b: 2\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The preferences file: byte layout, malformed files, refused host calls, and
+// the way to and from parameter handles.
+#include "QM_Preferences.h"
+#include "ParamFixture.h"
+#include "StringHelp.h"
+
+#include "API/HostErrors.h"
+#include "QM_BuildVariant.h"
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace kvtest;
+
+std::string I32(Int32 v)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += char((UInt32(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string F64(double d)
+{
+    UInt64 u;
+    std::memcpy(&u, &d, 8);
+    std::string s;
+    for (int i = 0; i < 8; ++i)
+        s += char((u >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string Txt(const std::string& t) { return I32(Int32(t.size())) + t; }
+
+struct PrefsTest : ::testing::Test {
+    kvhost::Session session;
+    std::filesystem::path disk = session.Root() / "UserSettings" / (std::string(kv::kSettingsFileName) + ".prf");
+    QM_Location where = QM_Preferences::GetDefaultPrefLoc();
+
+    static std::string Raw(const std::filesystem::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void PutRaw(const std::string& bytes)
+    {
+        std::filesystem::create_directories(disk.parent_path());
+        std::ofstream(disk, std::ios::binary) << bytes;
+    }
+    // A small file of every kind, made by hand.
+    static std::string Fixture()
+    {
+        return std::string("QMPF") + I32(6) +                                   //
+               char(1) + Txt("i") + I32(-7) +                                   //
+               char(2) + Txt("r") + F64(2.5) +                                  //
+               char(3) + Txt("t") + Txt("text") +                               //
+               char(4) + Txt("ia") + I32(1) + I32(2) + I32(10) + I32(20) +      //
+               char(5) + Txt("ra") + I32(3) + I32(2) + F64(1) + F64(2) + F64(3) + F64(4) + F64(5) + F64(6) +
+               char(6) + Txt("ta") + I32(1) + I32(1) + I32(0);
+    }
+};
+
+TEST_F(PrefsTest, EmptyListIsEightBytes)
+{
+    QM_Preferences p;
+    ASSERT_TRUE(p.SavePreferences(where));
+    EXPECT_EQ(Raw(disk), std::string("QMPF") + I32(0));
+    QM_Preferences q;
+    EXPECT_TRUE(q.LoadPreferences(where, true));
+    EXPECT_EQ(q.count, 0);
+}
+
+TEST_F(PrefsTest, FixtureLoadsAndSavesByteForByte)
+{
+    PutRaw(Fixture());
+    QM_Preferences p;
+    ASSERT_TRUE(p.LoadPreferences(where, true));
+    ASSERT_EQ(p.count, 6);
+    const auto& e = *p.handle;
+    EXPECT_EQ(e[0].kind, 1);
+    EXPECT_EQ(e[0].intValue, -7);
+    EXPECT_EQ(e[1].realValue, 2.5);
+    EXPECT_EQ(Utf8(e[2].textValue), "text");
+    EXPECT_EQ(e[3].intCells.count, 2);
+    EXPECT_EQ((*e[4].realCells.handle)[5], 6.0);
+    EXPECT_EQ(e[4].dim1, 3);
+    EXPECT_EQ(e[4].dim2, 2);
+    ASSERT_EQ(e[5].textCells.count, 1);
+    EXPECT_EQ(Utf8((*e[5].textCells.handle)[0]), "");
+    std::filesystem::remove(disk);
+    ASSERT_TRUE(p.SavePreferences(where));
+    EXPECT_EQ(Raw(disk), Fixture());
+}
+
+TEST_F(PrefsTest, EveryTruncationFailsWithoutCrash)
+{
+    const std::string full = Fixture();
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        PutRaw(full.substr(0, n));
+        QM_Preferences p;
+        EXPECT_FALSE(p.LoadPreferences(where, true)) << n;
+        EXPECT_LE(p.count, 6);
+    }
+}
+
+TEST_F(PrefsTest, CorruptFiles)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        QM_Long entries;
+    };
+    const Case cases[] = {
+        {"magic case", std::string("qmpf") + I32(0), false, 0},
+        {"magic only", "QMPF", false, 0},
+        {"negative count", std::string("QMPF") + I32(-5), true, 0},
+        {"count beyond the data", std::string("QMPF") + I32(0x7FFFFFFF) + char(2) + Txt("r") + F64(1), false, 2},
+        {"huge name", std::string("QMPF") + I32(1) + char(3) + I32(-1), false, 1},
+        {"huge dims", std::string("QMPF") + I32(1) + char(5) + Txt("a") + I32(40000) + I32(40000), false, 1},
+        {"wrapping dims", std::string("QMPF") + I32(1) + char(5) + Txt("a") + I32(65536) + I32(65536), true, 1},
+        {"kind 7", std::string("QMPF") + I32(2) + char(7) + Txt("x") + char(2) + Txt("r") + F64(3), true, 2},
+        {"trailing bytes", std::string("QMPF") + I32(0) + "junk", true, 0},
+    };
+    for (const Case& c : cases) {
+        PutRaw(c.bytes);
+        QM_Preferences p;
+        EXPECT_EQ(p.LoadPreferences(where, true), c.ok) << c.name;
+        EXPECT_EQ(p.count, c.entries) << c.name;
+    }
+}
+
+TEST_F(PrefsTest, LoadWithoutClearAppends)
+{
+    PutRaw(Fixture());
+    QM_Preferences p;
+    ASSERT_TRUE(p.LoadPreferences(where, true));
+    ASSERT_TRUE(p.LoadPreferences(where, false));
+    EXPECT_EQ(p.count, 12);
+    std::filesystem::remove(disk);
+    EXPECT_FALSE(p.LoadPreferences(where, true));
+    EXPECT_EQ(p.count, 12);  // a missing file leaves the list untouched
+}
+
+TEST_F(PrefsTest, EveryRefusedCallOfASaveKeepsTheOldFile)
+{
+    PutRaw(Fixture());
+    QM_Preferences p;
+    ASSERT_TRUE(p.LoadPreferences(where, true));
+    p.DeleteLast();
+    for (int skip = 0;; ++skip) {
+        ASSERT_LT(skip, 100);
+        session.FailNext("*", ErrIOGeneral, skip);
+        const bool ok = p.SavePreferences(where);
+        session.ClearFailures();
+        if (ok)
+            break;
+        EXPECT_EQ(Raw(disk), Fixture()) << "refused call " << skip;
+    }
+    QM_Preferences q;
+    ASSERT_TRUE(q.LoadPreferences(where, true));
+    EXPECT_EQ(q.count, 5);
+}
+
+TEST_F(PrefsTest, EveryRefusedCallOfALoadFails)
+{
+    PutRaw(Fixture());
+    for (int skip = 0;; ++skip) {
+        ASSERT_LT(skip, 400);
+        QM_Preferences p;
+        session.FailNext("*", ErrIOGeneral, skip);
+        const bool ok = p.LoadPreferences(where, true);
+        session.ClearFailures();
+        if (ok) {
+            EXPECT_EQ(p.count, 6);
+            break;
+        }
+    }
+}
+
+TEST_F(PrefsTest, NoFolderNoFile)
+{
+    session.FailNext("IO::FileSystem::GetSpecialLocation", APIERR_GENERAL);
+    QM_Location none = QM_Preferences::GetDefaultPrefLoc();
+    QM_Preferences p;
+    EXPECT_FALSE(p.SavePreferences(none));
+    EXPECT_FALSE(p.LoadPreferences(none, true));
+}
+
+TEST_F(PrefsTest, ImportAndExportThroughHandles)
+{
+    API_AddParType** src = MakeParams({Real("len", 1.5), Text("name", u"tree"), RealArray("m", 3, 2, {1, 2, 3, 4, 5, 6}),
+                                       TextArray("ts", 1, 2, {u"a", u""})});
+    (*src)[0].typeID = APIParT_Length;
+    ParamsGuard gs(src);
+    QM_Preferences p;
+    p.ImportFromParams(src, true);
+    ASSERT_EQ(p.count, 4);
+    EXPECT_EQ((*p.handle)[0].kind, 2);
+    EXPECT_EQ((*p.handle)[1].kind, 3);
+    EXPECT_EQ((*p.handle)[2].kind, 5);
+    EXPECT_EQ((*p.handle)[2].realCells.count, 6);
+    EXPECT_EQ((*p.handle)[3].kind, 6);
+    ASSERT_TRUE(p.SavePreferences(where));
+    QM_Preferences q;
+    ASSERT_TRUE(q.LoadPreferences(where, true));
+    API_AddParType** dst = MakeParams({Real("len", 0), Text("name", u"x"), RealArray("m", 1, 1, {0}),
+                                       TextArray("ts", 1, 1, {u"z"}), Real("extra", 9)});
+    ParamsGuard gd(dst);
+    ASSERT_TRUE(q.ExportToParams(dst));
+    EXPECT_EQ((*dst)[0].value.real, 1.5);
+    EXPECT_EQ((*dst)[2].dim1, 3);
+    EXPECT_EQ(HandleReals((*dst)[2]), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(HandleText((*dst)[3]), std::u16string(u"a\0\0", 3));
+    EXPECT_EQ((*dst)[4].value.real, 9.0);  // not in the file: kept
+}
+
+TEST_F(PrefsTest, ExportRefusesMissingOrChangedParameters)
+{
+    PutRaw(Fixture());
+    QM_Preferences p;
+    ASSERT_TRUE(p.LoadPreferences(where, true));
+    while (p.count > 1)
+        p.DeleteLast();  // kind 1 "i" = -7
+    API_AddParType** num = MakeParams({Real("i", 0)});
+    API_AddParType** txt = MakeParams({Text("i", u"")});
+    API_AddParType** none = MakeParams({Real("j", 0)});
+    ParamsGuard g1(num), g2(txt), g3(none);
+    EXPECT_TRUE(p.ExportToParams(num));
+    EXPECT_EQ((*num)[0].value.real, -7.0);
+    EXPECT_FALSE(p.ExportToParams(txt));
+    EXPECT_FALSE(p.ExportToParams(none));
+    QM_Preferences empty;
+    EXPECT_TRUE(empty.ExportToParams(none));
+}
+
+}  // namespace

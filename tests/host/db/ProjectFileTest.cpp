@@ -1,0 +1,195 @@
+// The project file: a saved and reopened project is the same; bad files are refused.
+#include "Fixtures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+using namespace dbtest;
+
+namespace {
+
+void Populate()
+{
+    API_ElementMemo memo{};
+    API_Element mesh = MeshWithMemo(memo);
+    memo.elemInfoString = new GS::UniString(GS::UniString::FromUTF8("Gelände"));
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&mesh, &memo); }));
+    ACAPI_DisposeElemMemoHdls(&memo);
+    API_Element obj = Blank(API_ObjectID);
+    obj.object().pos = {0.1, 1e-300};
+    obj.object().angle = -0.0;
+    API_AddParType p{};
+    p.typeID = APIParT_CString;
+    std::strcpy(p.name, "txt");
+    p.value.uStr[0] = 0x263A;
+    memo.params = HandleOf<API_AddParType>({p});
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&obj, &memo); }));
+    ACAPI_DisposeElemMemoHdls(&memo);
+    std::vector<char> block(600);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = char(i * 31);
+    ASSERT_EQ(NoError, SetUserData(mesh.header.guid, block));
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_SolidLink_Create(obj.header.guid, mesh.header.guid, APISolid_SubstDown, 1); }));
+    API_ModulData md{};
+    md.dataVersion = 1;
+    md.platformSign = 0x5757;
+    md.dataHdl = BMAllocateHandle(3, 0, 0);
+    std::memcpy(*md.dataHdl, "a\0b", 3);
+    ASSERT_EQ(NoError, ACAPI_ModulData_Store(&md));
+    BMKillHandle(&md.dataHdl);
+    kvhost::AddViewWindow(APIWind_SectionID, "A-A");
+    API_Guid cut;
+    ASSERT_EQ(NoError, kvhost::AddSectionElement(1, obj.header.guid, &cut));
+}
+
+TEST(ProjectFile, SavedAndReopenedProjectIsIdentical)
+{
+    kvhost::Session s;
+    Populate();
+    const std::string before = kvhost::ProjectJson();
+    ASSERT_EQ(NoError, kvhost::SaveProject("site.json"));
+    GS::Array<API_Guid> meshes;
+    ACAPI_Element_GetElemList(API_MeshID, &meshes);
+    const std::vector<char> block = GetUserData(meshes[0]);
+    kvhost::NewProject();
+    EXPECT_TRUE(kvhost::AllElements().empty());
+    std::string error;
+    ASSERT_EQ(NoError, kvhost::OpenProject("site.json", &error)) << error;
+    EXPECT_EQ(kvhost::ProjectJson(), before);
+    ACAPI_Element_GetElemList(API_MeshID, &meshes);
+    ASSERT_EQ(meshes.GetSize(), 1u);
+    EXPECT_EQ(GetUserData(meshes[0]), block);
+    API_ProjectInfo info{};
+    ASSERT_EQ(NoError, ACAPI_Environment_GetProjectInfo(&info));
+    EXPECT_FALSE(info.untitled);
+    ASSERT_NE(info.projectName, nullptr);
+    EXPECT_EQ(info.projectName->ToUTF8(), "site.json");
+    delete info.projectPath;
+    delete info.projectName;
+    // Saving again writes the same file.
+    ASSERT_EQ(NoError, kvhost::SaveProject("again.json"));
+    std::ifstream a(s.Root() / "site.json"), b(s.Root() / "again.json");
+    std::stringstream ta, tb;
+    ta << a.rdbuf();
+    tb << b.rdbuf();
+    EXPECT_EQ(ta.str(), tb.str());
+}
+
+struct Breakage {
+    const char* name;
+    std::function<void(nlohmann::json&)> apply;
+};
+
+std::vector<Breakage> Breakages()
+{
+    using nlohmann::json;
+    return {
+        {"wrongFormat", [](json& j) { j["format"] = "other"; }},
+        {"duplicateGuid", [](json& j) { j["elements"].push_back(j["elements"][0]); }},
+        {"unknownType", [](json& j) { j["elements"][0]["type"] = "teapot"; }},
+        {"badGuid", [](json& j) { j["elements"][0]["guid"] = "not-a-guid"; }},
+        {"countsBeyondMemo", [](json& j) { j["elements"][0]["part"]["poly.nCoords"] = 50; }},
+        {"levelEndsBeyondPoints", [](json& j) { j["elements"][0]["memo"]["meshLevelEnds"][1] = 99; }},
+        {"oddHex", [](json& j) { j["elements"][0]["userData"]["data"] = "abc"; }},
+        {"layerOutOfRange", [](json& j) { j["elements"][0]["header"]["layer"] = 70000; }},
+        {"linkToMissing", [](json& j) { j["links"][0]["target"] = "00000000-0000-0000-0000-000000000001"; }},
+        {"elementInNoDatabase", [](json& j) { j["elements"][0]["database"]["index"] = 7; }},
+        {"noFirstLayer", [](json& j) {
+             json kept = json::array();
+             for (auto& a : j["attributes"])
+                 if (!(a["type"] == 2 && a["index"] == 1))
+                     kept.push_back(a);
+             j["attributes"] = kept;
+         }},
+        {"truncated", [](json& j) { j = json::parse(j.dump().substr(0, 300), nullptr, false); }},
+    };
+}
+
+class BrokenFile : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BrokenFile, IsRefusedAndTheProjectStays)
+{
+    kvhost::Session s;
+    Populate();
+    ASSERT_EQ(NoError, kvhost::SaveProject("good.json"));
+    nlohmann::json j = nlohmann::json::parse(kvhost::ProjectJson());
+    const Breakage b = BrokenFile::GetParam() < Breakages().size() ? Breakages()[GetParam()] : Breakage{};
+    b.apply(j);
+    {
+        std::ofstream out(s.Root() / "bad.json");
+        out << (j.is_discarded() ? std::string("{\"format\": \"kvhost-pro") : j.dump());
+    }
+    API_Guid extra;
+    ASSERT_EQ(NoError, CreateHotspot(9, 9, &extra));
+    const std::string before = kvhost::ProjectJson();
+    std::string error;
+    EXPECT_EQ(APIERR_BADPROJECTFILE, kvhost::OpenProject("bad.json", &error)) << b.name;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(kvhost::ProjectJson(), before) << b.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BrokenFile, ::testing::Range<std::size_t>(0, Breakages().size()),
+                         [](const auto& info) { return std::string(Breakages()[info.param].name); });
+
+TEST(ProjectFile, MissingFileAndRefusedSave)
+{
+    kvhost::Session s;
+    EXPECT_EQ(ErrIOFileNotFound, kvhost::OpenProject("none.json"));
+    s.FailNext("SaveProject", ErrIOGeneral);
+    EXPECT_EQ(ErrIOGeneral, kvhost::SaveProject("x.json"));
+    EXPECT_FALSE(std::filesystem::exists(s.Root() / "x.json"));
+    API_ProjectInfo info{};
+    ASSERT_EQ(NoError, ACAPI_Environment_GetProjectInfo(&info));
+    EXPECT_TRUE(info.untitled);
+    EXPECT_EQ(info.projectPath, nullptr);
+}
+
+// Group and hotlink references in a damaged file may loop: the host follows
+// them with a bound and reports the loop instead of hanging.
+TEST(ProjectFile, ReferenceLoopsFromAFileAreGuarded)
+{
+    kvhost::Session s;
+    API_Element g1 = Blank(API_GroupID), g2 = Blank(API_GroupID), h1 = Blank(API_HotlinkID), h2 = Blank(API_HotlinkID);
+    ASSERT_EQ(NoError, Command([&] {
+        ACAPI_Element_Create(&g1, nullptr);
+        ACAPI_Element_Create(&g2, nullptr);
+        ACAPI_Element_Create(&h1, nullptr);
+        return ACAPI_Element_Create(&h2, nullptr);
+    }));
+    API_Element member = Blank(API_HotspotID);
+    member.header.groupGuid = g1.header.guid;
+    member.header.hotlinkGuid = h1.header.guid;
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&member, nullptr); }));
+    // The host itself refuses to close a loop.
+    API_Element loop = g1;
+    loop.header.groupGuid = g1.header.guid;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_HEAD_MASK_SET(mask, groupGuid);
+    EXPECT_EQ(APIERR_CIRCULARREF, Command([&] { return ACAPI_Element_Change(&loop, &mask, nullptr, 0, true); }));
+    // A file may hold one anyway.
+    nlohmann::json j = nlohmann::json::parse(kvhost::ProjectJson());
+    const std::string t1 = APIGuid2GSGuid(g1.header.guid).ToText(), t2 = APIGuid2GSGuid(g2.header.guid).ToText();
+    const std::string l1 = APIGuid2GSGuid(h1.header.guid).ToText(), l2 = APIGuid2GSGuid(h2.header.guid).ToText();
+    for (auto& e : j["elements"]) {
+        if (e["guid"] == t1)
+            e["header"]["groupGuid"] = t2;
+        if (e["guid"] == t2)
+            e["header"]["groupGuid"] = t1;
+        if (e["guid"] == l1)
+            e["header"]["hotlinkGuid"] = l2;
+        if (e["guid"] == l2)
+            e["header"]["hotlinkGuid"] = l1;
+    }
+    std::ofstream(s.Root() / "loop.json") << j.dump();
+    ASSERT_EQ(NoError, kvhost::OpenProject("loop.json"));
+    API_Neig** neigs = reinterpret_cast<API_Neig**>(BMAllocateHandle(sizeof(API_Neig), ALLOCATE_CLEAR, 0));
+    (*neigs)[0].guid = member.header.guid;
+    EXPECT_EQ(APIERR_CIRCULARREF, ACAPI_Element_Select(neigs, 1, true));
+    GSHandle h = reinterpret_cast<GSHandle>(neigs);
+    BMKillHandle(&h);
+    EXPECT_FALSE(ACAPI_Element_Filter(member.header.guid, APIFilt_IsEditable));
+}
+
+}  // namespace

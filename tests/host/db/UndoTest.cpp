@@ -1,0 +1,216 @@
+// Undoable commands: one step per command, exact rollback, undo and redo.
+#include "Fixtures.h"
+
+using namespace dbtest;
+
+namespace {
+
+// A command that touches every undoable part of the project.
+GSErrCode BusyBody(std::vector<API_Guid>& made)
+{
+    API_ElementMemo memo{};
+    API_Element mesh = MeshWithMemo(memo);
+    mesh.mesh().skirtLevel = 3.0;
+    GSErrCode err = ACAPI_Element_Create(&mesh, &memo);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (err)
+        return err;
+    made.push_back(mesh.header.guid);
+    API_Element slab{};
+    slab.header.typeID = API_SlabID;
+    if ((err = ACAPI_Element_GetDefaults(&slab, nullptr)))
+        return err;
+    SquareMemo(memo, 1, 1, 2);
+    slab.slab().poly = {5, 1, 0};
+    err = ACAPI_Element_Create(&slab, &memo);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (err)
+        return err;
+    made.push_back(slab.header.guid);
+    if ((err = ACAPI_Element_SolidLink_Create(mesh.header.guid, slab.header.guid, APISolid_SubstDown, 1)))
+        return err;
+    API_UserData ud{};
+    ud.dataVersion = 2;
+    ud.platformSign = 0x6D6D;
+    ud.dataHdl = BMAllocateHandle(600, ALLOCATE_CLEAR, 0);
+    if (!ud.dataHdl)
+        return APIERR_MEMFULL;
+    (*ud.dataHdl)[0] = '5';
+    err = ACAPI_Element_SetUserData(&mesh.header, &ud);
+    BMKillHandle(&ud.dataHdl);
+    if (err)
+        return err;
+    API_ModulData md{};
+    md.dataVersion = 1;
+    md.platformSign = 0x6D6D;
+    md.dataHdl = BMAllocateHandle(4, ALLOCATE_CLEAR, 0);
+    if (!md.dataHdl)
+        return APIERR_MEMFULL;
+    std::memcpy(*md.dataHdl, "abc", 4);
+    err = ACAPI_ModulData_Store(&md);
+    BMKillHandle(&md.dataHdl);
+    if (err)
+        return err;
+    API_Attribute layer{};
+    layer.header.typeID = API_LayerID;
+    layer.header.index = 1;
+    if ((err = ACAPI_Attribute_Get(&layer)))
+        return err;
+    layer.header.flags |= APILay_Locked;
+    return ACAPI_Attribute_Modify(&layer, nullptr);
+}
+
+TEST(Undo, UndoThenRedoRestoresBothStatesExactly)
+{
+    kvhost::Session s;
+    API_Guid keep;
+    ASSERT_EQ(NoError, CreateHotspot(5, 5, &keep));
+    const std::string before = kvhost::ProjectJson();
+    std::vector<API_Guid> made;
+    ASSERT_EQ(NoError, Command([&] {
+        GS::Array<API_Guid> del;
+        del.Push(keep);
+        GSErrCode err = ACAPI_Element_Delete(del);
+        return err ? err : BusyBody(made);
+    }, "Busy"));
+    const std::string after = kvhost::ProjectJson();
+    ASSERT_NE(before, after);
+    EXPECT_EQ(kvhost::UndoStepName(), "Busy");
+    EXPECT_EQ(kvhost::UndoDepth(), 2u);
+
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(kvhost::ProjectJson(), before);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(kvhost::ProjectJson(), after);
+    ASSERT_TRUE(kvhost::Undo());
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_TRUE(kvhost::AllElements().empty());
+    EXPECT_FALSE(kvhost::Undo());
+    ASSERT_TRUE(kvhost::Redo());
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(kvhost::ProjectJson(), after);
+    EXPECT_FALSE(kvhost::Redo());
+}
+
+TEST(Undo, AFailingBodyLeavesTheProjectAsBefore)
+{
+    kvhost::Session s;
+    API_Guid keep;
+    ASSERT_EQ(NoError, CreateHotspot(5, 5, &keep));
+    ASSERT_EQ(NoError, SetUserData(keep, {'1', '2'}));
+    const std::string before = kvhost::ProjectJson();
+    std::vector<API_Guid> made;
+    EXPECT_EQ(APIERR_CANCEL, Command([&] {
+        BusyBody(made);
+        SetUserData(keep, {'x'});
+        GS::Array<API_Guid> del;
+        del.Push(keep);
+        ACAPI_Element_Delete(del);
+        return APIERR_CANCEL;
+    }));
+    EXPECT_EQ(kvhost::ProjectJson(), before);
+    EXPECT_EQ(kvhost::UndoDepth(), 2u);
+    // A thrown exception is a failure too and never leaves the host.
+    EXPECT_NE(NoError, Command([&]() -> GSErrCode {
+        BusyBody(made);
+        throw std::runtime_error("add-on bug");
+    }));
+    EXPECT_EQ(kvhost::ProjectJson(), before);
+}
+
+TEST(Undo, NestedCommandJoinsTheOuterStepAndRollsBackAlone)
+{
+    kvhost::Session s;
+    API_Guid a, b;
+    ASSERT_EQ(NoError, Command([&] {
+        API_Element e = Blank(API_HotspotID);
+        GSErrCode err = ACAPI_Element_Create(&e, nullptr);
+        a = e.header.guid;
+        // The inner command fails: only its own element goes.
+        Command([&] {
+            API_Element f = Blank(API_HotspotID);
+            ACAPI_Element_Create(&f, nullptr);
+            b = f.header.guid;
+            return APIERR_CANCEL;
+        });
+        return err;
+    }));
+    EXPECT_EQ(kvhost::AllElements(), std::vector<API_Guid>{a});
+    EXPECT_EQ(kvhost::UndoDepth(), 1u);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_TRUE(kvhost::AllElements().empty());
+}
+
+TEST(Undo, RestoredElementsKeepTheirPlaceInTheOrder)
+{
+    kvhost::Session s;
+    std::vector<API_Guid> g(3);
+    for (auto& x : g)
+        ASSERT_EQ(NoError, CreateHotspot(0, 0, &x));
+    ASSERT_EQ(NoError, kvhost::UserDelete({g[1]}));
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(kvhost::AllElements(), g);
+}
+
+TEST(Undo, UndoDropsRemovedElementsFromTheSelection)
+{
+    kvhost::Session s;
+    API_Guid g;
+    ASSERT_EQ(NoError, CreateHotspot(0, 0, &g));
+    kvhost::UserSelect({g}, true);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_TRUE(kvhost::SelectedGuids().empty());
+}
+
+TEST(Undo, CommandFailsWhenRefused)
+{
+    kvhost::Session s;
+    s.FailNext("ACAPI_CallUndoableCommand", APIERR_REFUSEDCMD);
+    bool ran = false;
+    EXPECT_EQ(APIERR_REFUSEDCMD, Command([&] {
+        ran = true;
+        return NoError;
+    }));
+    EXPECT_FALSE(ran);
+}
+
+// Every host call of a command made to fail in turn: the command reports the
+// failure and the project stays as it was.
+TEST(Undo, FaultInjectionLoopLeavesTheProjectUnchanged)
+{
+    kvhost::Session s;
+    API_Guid keep;
+    ASSERT_EQ(NoError, CreateHotspot(5, 5, &keep));
+    const std::string before = kvhost::ProjectJson();
+    auto refusals = [&] {
+        std::size_t k = 0;
+        for (const auto& e : s.GetJournal().Entries())
+            k += e.detail == "refused by FailNext";
+        return k;
+    };
+    int failed = 0;
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 400);
+        s.ClearFailures();
+        const std::size_t taken = refusals();
+        s.FailNext("*", APIERR_MEMFULL, n);
+        std::vector<API_Guid> made;
+        const GSErrCode err = Command([&] { return BusyBody(made); });
+        s.ClearFailures();
+        if (refusals() == taken) {
+            // Every call of the command has been refused once.
+            ASSERT_EQ(err, NoError);
+            break;
+        }
+        if (err == NoError) {
+            // The refused call was one the command can do without (an optional memo part).
+            ASSERT_TRUE(kvhost::Undo());
+        } else {
+            ++failed;
+        }
+        EXPECT_EQ(kvhost::ProjectJson(), before) << "fault " << n;
+    }
+    EXPECT_GT(failed, 10);
+}
+
+}  // namespace

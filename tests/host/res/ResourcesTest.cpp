@@ -1,0 +1,71 @@
+// The add-on's resources as the host loads and reads them.
+#include "API/Resources.h"
+
+#include "API/HostErrors.h"
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kResources = R"([
+  {"file": "a.json", "content": [
+    {"type": "STR#", "id": 32501, "strings": ["Halvord Solutions", "Ж и 日本"]},
+    {"type": "GDLG", "id": 32400, "size": [10, 10], "items": []}
+  ]},
+  {"file": "b.json", "content": {"type": "STR#", "id": 32710, "strings": []}}
+])";
+
+TEST(Resources, StringListTextsByOneBasedIndex)
+{
+    kvhost::Session s;
+    std::string error;
+    ASSERT_TRUE(s.LoadAddonResources(kResources, &error)) << error;
+    GS::UniString text;
+    ASSERT_TRUE(ACAPI_Resource_GetLocUStr(&text, 32501, 1, ACAPI_GetOwnResModule()));
+    EXPECT_EQ(text.ToUTF8(), "Halvord Solutions");
+    ASSERT_TRUE(ACAPI_Resource_GetLocUStr(&text, 32501, 2, ACAPI_GetOwnResModule()));
+    EXPECT_EQ(text.ToUTF8(), "Ж и 日本");
+    EXPECT_EQ(ACAPI_Resource_GetStrCount(32501, ACAPI_GetOwnResModule()), 2);
+}
+
+TEST(Resources, MissingListOrIndexFailsAndLeavesTheTextAlone)
+{
+    kvhost::Session s;
+    ASSERT_TRUE(s.LoadAddonResources(kResources));
+    struct Case {
+        Int16 list, index;
+    } cases[] = {{32502, 1}, {32501, 0}, {32501, 3}, {32501, -1}, {32710, 1}, {32400, 1}};
+    for (const Case& c : cases) {
+        GS::UniString text("unchanged");
+        EXPECT_FALSE(ACAPI_Resource_GetLocUStr(&text, c.list, c.index, ACAPI_GetOwnResModule()))
+            << c.list << " #" << c.index;
+        EXPECT_EQ(text.ToUTF8(), "unchanged");
+    }
+    EXPECT_FALSE(ACAPI_Resource_GetLocUStr(nullptr, 32501, 1, ACAPI_GetOwnResModule()));
+    s.FailNext("ACAPI_Resource_GetLocUStr", APIERR_RESOURCE);
+    GS::UniString text;
+    EXPECT_FALSE(ACAPI_Resource_GetLocUStr(&text, 32501, 1, ACAPI_GetOwnResModule()));
+    EXPECT_TRUE(ACAPI_Resource_GetLocUStr(&text, 32501, 1, ACAPI_GetOwnResModule()));
+}
+
+TEST(Resources, MalformedResourcesAreRefusedWithAReason)
+{
+    const char* bad[] = {
+        "not json",
+        R"({"file": "x"})",
+        R"([{"file": "x.json", "content": {"id": 1}}])",
+        R"([{"file": "x.json", "content": {"type": "STR#", "id": 1}}])",
+        R"([{"file": "x.json", "content": {"type": "STR#", "id": 1, "strings": [1]}}])",
+        R"([{"file": "x.json", "content": [{"type": "STR#", "id": 1, "strings": []},
+                                           {"type": "STR#", "id": 1, "strings": []}]}])",
+    };
+    for (const char* json : bad) {
+        kvhost::Session s;
+        std::string error;
+        EXPECT_FALSE(s.LoadAddonResources(json, &error)) << json;
+        EXPECT_FALSE(error.empty()) << json;
+    }
+}
+
+}  // namespace
