@@ -91,8 +91,9 @@ public:
     bool CheckTooShortEdges(double const& length) const;
     int RemoveIrregularities(double const& tol);
 
-    // Reads the first contour of a host polygon given as its 1-based arrays.
-    void SetFromHostArrays(int nCoords, API_Coord const* coords1, Int32 const* contourEnds1, int nArcs,
+    // Reads the first contour of a host polygon given as its 1-based arrays;
+    // false, the polygon emptied, when a list cannot grow.
+    bool SetFromHostArrays(int nCoords, API_Coord const* coords1, Int32 const* contourEnds1, int nArcs,
                            API_PolyArc const* arcs0, QM_Poly_Orientation orientation);
 
 private:
