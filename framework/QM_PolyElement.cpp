@@ -255,8 +255,7 @@ bool QM_Poly::Set(API_Polygon const& poly, API_Coord** c, int** contourEnds, API
         Clear();
         return false;
     }
-    SetFromHostArrays(a.nCoords, a.coords, a.ends, a.nArcs, a.arcs, orientation);
-    return true;
+    return SetFromHostArrays(a.nCoords, a.coords, a.ends, a.nArcs, a.arcs, orientation);
 }
 
 bool QM_Poly::Set(API_Elem_Head const& head, QM_Poly_Orientation orientation)
