@@ -101,6 +101,9 @@ short DGModalDialog(GSResModule resModule, short resID, GSResModule iconModule, 
                     DGUserData userData);
 // Ends the innermost modal dialog after the current message; DGModalDialog then returns 0.
 void DGAbortModalDialog();
+// Ends dialog `dialID` with `item` as if that item had been clicked: a modal one after the
+// current message (DGModalDialog returns the item), a modeless one at once.
+void DGEndDialog(short dialID, short item);
 // Opens modeless dialog `resID` (shown at once when `visible` is 1); its dialog id, 0 on failure.
 short DGModelessInit(GSResModule resModule, short resID, GSResModule iconModule, DGDialCallBack callback,
                      DGUserData userData, short visible);
@@ -235,7 +238,7 @@ constexpr Int32 DG_TVI_ROOT = 0;
 // Inserts a node under `parent` (DG_TVI_ROOT for the top) after its last child; the new
 // node's id, 0 on failure.
 Int32 DGTreeViewInsertItem(short dialID, short item, Int32 parent);
-void DGTreeViewDeleteItem(short dialID, short item, Int32 node);  // with its children
+void DGTreeViewDeleteItem(short dialID, short item, Int32 node);  // with its children; DG_TVI_ROOT: all
 void DGTreeViewSetItemText(short dialID, short item, Int32 node, const GS::UniString& text);
 GS::UniString DGTreeViewGetItemText(short dialID, short item, Int32 node);
 void DGTreeViewSelectItem(short dialID, short item, Int32 node);

@@ -634,6 +634,14 @@ void DGAbortModalDialog()
     }
 }
 
+void DGEndDialog(short dialID, short item)
+{
+    if (Refused("DGEndDialog"))
+        return;
+    Record("DGEndDialog", std::to_string(dialID) + " with item " + std::to_string(item));
+    RequestEnd(dialID, item);
+}
+
 short DGModelessInit(GSResModule, short resID, GSResModule, DGDialCallBack callback, DGUserData userData,
                      short visible)
 {

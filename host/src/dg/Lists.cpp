@@ -416,6 +416,11 @@ Int32 DGTreeViewInsertItem(short dialID, short item, Int32 parent)
 void DGTreeViewDeleteItem(short dialID, short item, Int32 node)
 {
     Item* it = Tree("DGTreeViewDeleteItem", dialID, item);
+    if (it && node == DG_TVI_ROOT) {
+        it->nodes.clear();
+        it->selectedNode = 0;
+        return;
+    }
     if (!it || !Node(*it, node))
         return;
     // Children are removed with their parent; an explicit work list keeps deep trees off the stack.
