@@ -190,7 +190,101 @@ bool QM_Arc::IsPointOver(API_Coord const& p, double const& tol) const
     return QM_AngleInRange(begAng, endAng, a, std::fabs(tol) / radiusX);
 }
 
+void QM_ArcGridAngles(QM_Arc const& arc, double wanted, std::vector<double>* angles)
+{
+    angles->clear();
+    double b = arc.begAng, e = arc.endAng;
+    const double sweep = e - b;
+    if (std::isfinite(b) && std::isfinite(e) && b < 0) {
+        const double turns = std::ceil(-b / kQM_TwoPi);
+        b += turns * kQM_TwoPi;
+        e += turns * kQM_TwoPi;
+    }
+    double s = kQM_Pi * std::exp2(std::floor(std::log(wanted / kQM_Pi) / std::log(2.0)));
+    const double sMin = std::fabs(sweep) / double(kQM_MaxArcSegments);
+    if (sweep != 0 && std::isfinite(sweep) && !(s >= sMin))
+        s = kQM_Pi * std::exp2(std::ceil(std::log2(sMin / kQM_Pi)));
+    if (sweep != 0 && std::isfinite(s) && s > 0 && std::isfinite(b)) {
+        // Grid angles as multiples of the step, not running sums: a sum can fall an
+        // ulp short of the end and add a point on top of it.
+        if (sweep > 0) {
+            for (double k = std::floor(b / s) + 1; k * s < e; k += 1)
+                angles->push_back(k * s);
+        } else {
+            for (double k = std::ceil(b / s) - 1; k * s > e; k -= 1)
+                angles->push_back(k * s);
+        }
+    }
+    angles->push_back(e);
+}
+
+void QM_Arc::GetArcCos(QM_List<API_Coord>& list, QM_Long const& n) const
+{
+    list.Reset();
+    list.AddData(Coord(begAng), -1);
+    if (n <= 0)
+        return;
+    const QM_Long k = n < kQM_MaxArcSegments ? n : kQM_MaxArcSegments;
+    const double sweep = endAng - begAng;
+    const double step = std::fabs(sweep) / double(k) * (sweep > 0 ? 1 : -1);
+    for (QM_Long i = 1; i <= k; ++i)
+        list.AddData(Coord(begAng + double(i) * step), -1);
+}
+
+void QM_Arc::GetArcCos(QM_List<API_Coord>& list, QM_Long nLarge, QM_Long nSmall, double radiusLimit) const
+{
+    list.Reset();
+    if (nLarge <= 0 || nSmall <= 0 || radiusLimit <= 0)
+        return;
+    list.AddData(Coord(begAng), -1);
+    QM_Long n = radiusX > radiusLimit ? nLarge : nSmall;
+    if (n < 3)
+        n = 3;
+    std::vector<double> angles;
+    QM_ArcGridAngles(*this, std::fabs(endAng - begAng) / double(n), &angles);
+    for (double a : angles)
+        list.AddData(Coord(a), -1);
+}
+
+namespace {
+
+void To3D(QM_List<API_Coord> const& plan, QM_List<API_Coord3D>& list)
+{
+    list.SetSize(plan.count, false);
+    for (QM_Long i = 0; i < list.count; ++i)
+        (*list.handle)[i] = {(*plan.handle)[i].x, (*plan.handle)[i].y, 0};
+}
+
+}  // namespace
+
+void QM_Arc::GetArcCos3D(QM_List<API_Coord3D>& list, QM_Long const& n) const
+{
+    QM_List<API_Coord> plan;
+    GetArcCos(plan, n);
+    To3D(plan, list);
+}
+
+void QM_Arc::GetArcCos3D(QM_List<API_Coord3D>& list, QM_Long nLarge, QM_Long nSmall, double radiusLimit) const
+{
+    QM_List<API_Coord> plan;
+    GetArcCos(plan, nLarge, nSmall, radiusLimit);
+    To3D(plan, list);
+}
+
 // ---- QM_Segment2D ----
+
+bool QM_Segment2D::IntersectNoExt(QM_List<QM_Segment2D>& others) const
+{
+    for (QM_Long i = 0; i < others.count; ++i) {
+        const QM_Segment2D& s = (*others.handle)[i];
+        if (QM_Coincide(beg, s.beg) || QM_Coincide(beg, s.end) || QM_Coincide(end, s.beg) || QM_Coincide(end, s.end))
+            continue;
+        API_Coord p;
+        if (Intersect(s.beg, s.end, p))
+            return true;
+    }
+    return false;
+}
 
 bool QM_Segment2D::Intersect(API_Coord const& p1, API_Coord const& p2, API_Coord& out) const
 {

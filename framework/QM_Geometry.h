@@ -2,6 +2,10 @@
 // predicates every polygon operation shares.
 #pragma once
 #include "API/APICoords.h"
+#include "QM_BuildVariant.h"
+#include "QM_List.h"
+
+#include <vector>
 
 // Two coordinates closer than this in x and in y are the same point.
 inline constexpr double kQM_Coincidence = 1e-7;
@@ -10,7 +14,7 @@ inline constexpr double kQM_AngleTolerance = 1e-5;
 // Largest distance between an arc and the chords that stand for it.
 inline constexpr double kQM_ChordDeviation = 0.001;
 // Most segments an arc is ever cut into, whatever the step asked for.
-inline constexpr long kQM_MaxArcSegments = 1 << 16;
+inline constexpr QM_Long kQM_MaxArcSegments = 1 << 16;
 
 inline constexpr double kQM_Pi = 3.14159265358979323846;
 inline constexpr double kQM_TwoPi = 2 * kQM_Pi;
@@ -20,6 +24,13 @@ double QM_AngleOfVector(double dx, double dy, double tol = kQM_AngleTolerance);
 // Whether angle a lies on the arc's angular range from lo to hi, with tolerance t at the low end.
 bool QM_AngleInRange(double lo, double hi, double a, double t);
 bool QM_Coincide(API_Coord const& p, API_Coord const& q);
+
+class QM_Arc;
+// Angles of an arc on the grid of steps π·2^k anchored at angle 0, k the largest
+// with π·2^k not above `wanted`: the grid angles strictly between the arc's ends,
+// then its end angle (both ends raised by 2π while the begin is negative). A step
+// that would cut the arc into more than kQM_MaxArcSegments pieces is widened.
+void QM_ArcGridAngles(QM_Arc const& arc, double wanted, std::vector<double>* angles);
 
 struct QM_Box {
     double xMin;
@@ -51,6 +62,13 @@ public:
     API_Coord Coord(double angle) const;
     double Length() const;
     bool IsPointOver(API_Coord const& p, double const& tol) const;
+
+    // n + 1 points in n equal angular steps (the begin point alone for n <= 0).
+    void GetArcCos(QM_List<API_Coord>& list, QM_Long const& n) const;
+    // Points on the shared angle grid, at least n segments (n by the radius limit).
+    void GetArcCos(QM_List<API_Coord>& list, QM_Long nLarge, QM_Long nSmall, double radiusLimit) const;
+    void GetArcCos3D(QM_List<API_Coord3D>& list, QM_Long const& n) const;
+    void GetArcCos3D(QM_List<API_Coord3D>& list, QM_Long nLarge, QM_Long nSmall, double radiusLimit) const;
 };
 
 // The line a·x + b·y + c = 0, not normalised.
@@ -82,6 +100,8 @@ public:
 
     bool Intersect(API_Coord const& p1, API_Coord const& p2, API_Coord& out) const;
     bool IntersectNoExt(QM_Segment2D const& other, API_Coord& out) const;
+    // Whether this segment crosses any segment of the list with which it shares no end.
+    bool IntersectNoExt(QM_List<QM_Segment2D>& others) const;
     int Intersect_ChkTouch(QM_Segment2D const& other, double const& tol) const;
     static double AngleRad(double const& dx, double const& dy, double const& tol);
     static double AngleRad(API_Coord const& p, API_Coord const& q, double const& tol);

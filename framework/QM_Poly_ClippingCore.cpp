@@ -48,23 +48,27 @@ struct QM_PolyNode {
     QM_PolyNode* proxy;
 };
 
+// Small per-edge flags are bytes: the sweep walks every active edge in every
+// beam, so the record is kept compact (hot fields first). Fields only needed
+// while bounds are built (the working vertex, the bound's previous edge) are
+// not stored.
+using Flag = signed char;
+
 struct QM_EdgeNode {
-    Point vertex;
-    Point bot;
-    Point top;
     double xb;
     double xt;
     double dx;
-    int type;
-    int bundle[2][2];
-    int bside[2];
-    int bstate[2];
-    QM_PolyNode* outp[2];
+    Point bot;
+    Point top;
     QM_EdgeNode* prev;
     QM_EdgeNode* next;
-    QM_EdgeNode* pred;
+    QM_PolyNode* outp[2];
     QM_EdgeNode* succ;
     QM_EdgeNode* nextBound;
+    Flag type;
+    Flag bundle[2][2];
+    Flag bside[2];
+    Flag bstate[2];
 };
 
 struct QM_LMTNode {
@@ -85,6 +89,27 @@ struct QM_STNode {
     int prev;  // index, -1 at the end
 };
 
+// Records handed out one at a time from large blocks, released together.
+template <class T>
+class Pool {
+public:
+    T* Make(T const& value)
+    {
+        if (used_ == kBlock || blocks_.empty()) {
+            blocks_.emplace_back(new T[kBlock]);
+            used_ = 0;
+        }
+        T* p = &blocks_.back()[used_++];
+        *p = value;
+        return p;
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t used_ = 0;
+};
+
 // All working records of one call; released together when it returns.
 struct Work {
     QM_Poly_Clipping op;
@@ -93,11 +118,13 @@ struct Work {
     QM_LMTNode* lmt = nullptr;
     std::vector<double> heights;
     std::unique_ptr<QM_EdgeNode[]> edgeStore[2];  // one block per operand; every field is set before use
-    std::deque<QM_PolyNode> polyNodes;
-    std::deque<QM_VertexNode> vertexNodes;
+    Pool<QM_PolyNode> polyNodes;
+    Pool<QM_VertexNode> vertexNodes;
     std::vector<QM_ITNode> it;
     int itHead = -1;
-    std::vector<QM_STNode> st;
+    std::vector<QM_STNode> st;  // grown on demand, never shrunk; stCount entries in use
+    size_t stCount = 0;
+    size_t edgeCount = 0;  // edge records of both operands
     QM_PolyNode* outPoly = nullptr;
 };
 
@@ -152,14 +179,12 @@ void AddLmt(Work& w, long min, long nv, long& freeIndex, int type, QM_EdgeNode* 
         r.bot.y = v[size_t(vi)].y;
         vi = step(vi);
         r.top = v[size_t(vi)];
-        r.vertex = r.top;
         r.dx = (r.top.x - r.bot.x) / (r.top.y - r.bot.y);
-        r.type = type;
+        r.type = Flag(type);
         r.outp[kAbove] = r.outp[kBelow] = nullptr;
         r.prev = r.next = r.nextBound = nullptr;
         r.succ = (k > 1 && t < k - 1) ? &e[t + 1] : nullptr;
-        r.pred = (k > 1 && t > 0) ? &e[t - 1] : nullptr;
-        r.bside[kClip] = w.op == QM_Clipping_Difference ? kRight : kLeft;
+        r.bside[kClip] = Flag(w.op == QM_Clipping_Difference ? kRight : kLeft);
         r.bside[kSubject] = kLeft;
     }
     if (k == 0)
@@ -175,6 +200,7 @@ void InitLmt(Work& w, const std::vector<InputContour>& contours, int type, const
         if (!skip[c])
             total += contours[c].n + 1;
     w.edgeStore[type].reset(new QM_EdgeNode[total]);
+    w.edgeCount += total;
     QM_EdgeNode* store = w.edgeStore[type].get();
     long freeIndex = 0;
     std::vector<Point> list, v;
@@ -232,10 +258,8 @@ void AddEdgeToAet(QM_EdgeNode** aet, QM_EdgeNode* edge)
 // QM_Poly_Clipping_ADD_Lm
 void AddLocalMin(Work& w, QM_EdgeNode* edge, double x, double y)
 {
-    w.vertexNodes.push_back({x, y, nullptr});
-    QM_VertexNode* nv = &w.vertexNodes.back();
-    w.polyNodes.push_back({1, 0, {nv, nv}, w.outPoly, nullptr});
-    QM_PolyNode* p = &w.polyNodes.back();
+    QM_VertexNode* nv = w.vertexNodes.Make({x, y, nullptr});
+    QM_PolyNode* p = w.polyNodes.Make({1, 0, {nv, nv}, w.outPoly, nullptr});
     p->proxy = p;
     w.outPoly = p;
     edge->outp[kAbove] = p;
@@ -263,8 +287,7 @@ void AddLeft(Work& w, QM_PolyNode* p, double x, double y)
     if (!p)
         return;
     QM_PolyNode* h = Proxy(p);
-    w.vertexNodes.push_back({x, y, h->v[kLeft]});
-    h->v[kLeft] = &w.vertexNodes.back();
+    h->v[kLeft] = w.vertexNodes.Make({x, y, h->v[kLeft]});
 }
 
 void AddRight(Work& w, QM_PolyNode* p, double x, double y)
@@ -272,8 +295,7 @@ void AddRight(Work& w, QM_PolyNode* p, double x, double y)
     if (!p)
         return;
     QM_PolyNode* h = Proxy(p);
-    w.vertexNodes.push_back({x, y, nullptr});
-    QM_VertexNode* nv = &w.vertexNodes.back();
+    QM_VertexNode* nv = w.vertexNodes.Make({x, y, nullptr});
     h->v[kRight]->next = nv;
     h->v[kRight] = nv;
 }
@@ -316,11 +338,13 @@ void BuildIntersectionTable(Work& w, QM_EdgeNode* aet, double dy)
 {
     w.it.clear();
     w.itHead = -1;
-    w.st.clear();
+    w.stCount = 0;
     int stHead = -1;
     for (QM_EdgeNode* edge = aet; edge; edge = edge->next) {
         if (!(edge->bstate[kAbove] == kBundleHead || edge->bundle[kAbove][kClip] || edge->bundle[kAbove][kSubject]))
             continue;
+        if (w.stCount == w.st.size())
+            w.st.resize(w.st.size() * 2 + 64);  // one entry per edge at most; entries are indexes, so moving is safe
         // The link being looked at: the head, or the `prev` of entry `owner`. Held
         // as an index because appending to the table may move its entries.
         int owner = -1;
@@ -328,15 +352,15 @@ void BuildIntersectionTable(Work& w, QM_EdgeNode* aet, double dy)
         for (;;) {
             const int at = link();
             if (at < 0) {
-                w.st.push_back({edge, edge->xb, edge->xt, edge->dx, -1});
-                link() = int(w.st.size()) - 1;
+                w.st[w.stCount] = {edge, edge->xb, edge->xt, edge->dx, -1};
+                link() = int(w.stCount++);
                 break;
             }
             const QM_STNode s = w.st[size_t(at)];
             const double den = (s.xt - s.xb) - (edge->xt - edge->xb);
             if (edge->xt >= s.xt || edge->dx == s.dx || std::fabs(den) <= kEpsilon) {
-                w.st.push_back({edge, edge->xb, edge->xt, edge->dx, at});
-                link() = int(w.st.size()) - 1;
+                w.st[w.stCount] = {edge, edge->xb, edge->xt, edge->dx, at};
+                link() = int(w.stCount++);
                 break;
             }
             const double r = (edge->xb - s.xb) / den;
@@ -382,8 +406,8 @@ void ProcessIntersections(Work& w, QM_EdgeNode*& aet, double yb)
             for (int o = 0; o < 2; ++o)
                 in[o] = (e0->bundle[kAbove][o] && !e0->bside[o]) || (e1->bundle[kAbove][o] && e1->bside[o]) ||
                         (!e0->bundle[kAbove][o] && !e1->bundle[kAbove][o] && e0->bside[o] && e1->bside[o]);
-            const int* a0 = e0->bundle[kAbove];
-            const int* a1 = e1->bundle[kAbove];
+            const Flag* a0 = e0->bundle[kAbove];
+            const Flag* a1 = e1->bundle[kAbove];
             const int tr = Combine(op, in[kClip], in[kSubject]);
             const int tl = Combine(op, in[kClip] ^ a1[kClip], in[kSubject] ^ a1[kSubject]);
             const int br = Combine(op, in[kClip] ^ a0[kClip], in[kSubject] ^ a0[kSubject]);
@@ -525,6 +549,7 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
         InitLmt(w, clip, kClip, skipClip);
     if (!w.lmt)
         return;
+
     // QM_Poly_Clipping_INIT_SbTree: the distinct heights in ascending order.
     std::sort(w.heights.begin(), w.heights.end());
     w.heights.erase(std::unique(w.heights.begin(), w.heights.end()), w.heights.end());
@@ -585,8 +610,8 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
             edge->bside[kSubject] = parity[kSubject];
             const int pc = parity[kClip], ps = parity[kSubject];
             const int hc = horiz[kClip] != kNoHoriz, hs = horiz[kSubject] != kNoHoriz;
-            const int* a = edge->bundle[kAbove];
-            const int* b = edge->bundle[kBelow];
+            const Flag* a = edge->bundle[kAbove];
+            const Flag* b = edge->bundle[kBelow];
             int contributing = 0;
             switch (op) {
             case QM_Clipping_Difference:

@@ -1,5 +1,5 @@
-// The clipping cases of the sweep: exact vertex order, holes and their attachment.
-#include "QM_Poly_ClippingCore.h"
+// The clipping cases of polygons with holes: exact vertex order, holes and their attachment.
+#include "QM_Poly.h"
 
 #include "ClipFixture.h"
 
@@ -12,42 +12,39 @@ namespace {
 using kvtest::Ring;
 using kvtest::Shape;
 
-std::vector<qm_clipping::InputContour> Contours(const Shape& s)
+QM_HPoly ToHPoly(const Shape& s)
 {
-    std::vector<qm_clipping::InputContour> out;
+    QM_HPoly h;
+    h.Reset();
     for (const Ring& r : s) {
-        qm_clipping::InputContour c;
-        c.pts = r.data();
-        c.n = r.size();
-        c.properClosed = r.size() >= 3;
-        c.xMin = c.yMin = 1e300;
-        c.xMax = c.yMax = -1e300;
-        for (const API_Coord& p : r) {
-            c.xMin = std::min(c.xMin, p.x);
-            c.yMin = std::min(c.yMin, p.y);
-            c.xMax = std::max(c.xMax, p.x);
-            c.yMax = std::max(c.yMax, p.y);
-        }
-        out.push_back(c);
+        QM_List<API_Coord> l;
+        for (const API_Coord& c : r)
+            l.AddData(c, -1);
+        h.AddData(QM_Poly(l, true), -1);
     }
-    return out;
+    return h;
 }
 
-// Each result polygon as its rings (outer first), the closing repeat dropped as
-// the polygon reader does.
+Ring ToRing(const QM_Poly& p)
+{
+    Ring r;
+    for (QM_Long i = 0; i < p.VertexCount(); ++i)
+        r.push_back(p.Vertex(i));
+    return r;
+}
+
+// Each result polygon as its rings, outer first.
 std::vector<Shape> ClipAndGroup(QM_Poly_Clipping op, const Shape& a, const Shape& b)
 {
-    std::vector<qm_clipping::OutputContour> out;
-    qm_clipping::Clip(op, Contours(a), Contours(b), &out);
+    QM_List<QM_HPoly> out;
+    out.AddData(QM_HPoly(), -1);  // emptied by the operation
+    ToHPoly(a).Clipping(op, ToHPoly(b), out);
     std::vector<Shape> result;
-    for (const auto& poly : qm_clipping::AttachHoles(out)) {
+    for (QM_Long i = 0; i < out.count; ++i) {
+        const QM_HPoly& h = (*out.handle)[i];
         Shape s;
-        for (size_t i : poly) {
-            Ring r = out[i].pts;
-            if (r.size() > 1 && std::fabs(r.back().x - r[0].x) < 1e-7 && std::fabs(r.back().y - r[0].y) < 1e-7)
-                r.pop_back();
-            s.push_back(r);
-        }
+        for (QM_Long k = 0; k < h.count; ++k)
+            s.push_back(ToRing(h.Contour(k)));
         result.push_back(s);
     }
     return result;
@@ -152,6 +149,48 @@ TEST(ClippingCases, IslandInsideAHoleKeepsItsOwnPolygon)
         }
     }
     EXPECT_EQ(holes, 1u);
+}
+
+TEST(ClippingCases, AnArcEdgeIsClippedAlongItsChord)
+{
+    // A square whose top edge bulges upward: the intersection with a large square
+    // follows the chord, so the result is the plain square.
+    QM_HPoly subject;
+    subject.Reset();
+    QM_Poly p;
+    p.AddEdge(0, 0, false, 1e-9);
+    p.AddEdge(2, 0, false, 1e-9);
+    p.AddEdge(2, 2, false, 1e-9);
+    p.AddArcEdge(0, 2, 1.0, false, 1e-9);
+    p.AddEdge(0, 0, true, 1e-9);
+    subject.AddData(p, -1);
+    QM_List<QM_HPoly> out;
+    subject.Clipping(QM_Clipping_Intersection, ToHPoly({kvtest::Rect(-1, -1, 5, 5)}), out);
+    ASSERT_EQ(out.count, 1);
+    const QM_HPoly& r = *out.handle[0];
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(Text(ToRing(r.Contour(0))), "(2,2)(0,2)(0,0)(2,0)");
+    EXPECT_EQ(r.Contour(0).arcs.count, 0);
+}
+
+TEST(ClippingCases, ResultContoursAreClosedPolygonsWithTheirFlag)
+{
+    QM_List<QM_HPoly> out;
+    ToHPoly({kvtest::Rect(0, 0, 3, 3)}).Clipping(QM_Clipping_Difference, ToHPoly({kvtest::Rect(1, 1, 2, 2)}), out);
+    ASSERT_EQ(out.count, 1);
+    const QM_HPoly& r = *out.handle[0];
+    ASSERT_EQ(r.count, 2);
+    for (QM_Long k = 0; k < r.count; ++k) {
+        EXPECT_TRUE(r.Contour(k).IsProperClosed());
+        EXPECT_EQ(r.Contour(k).positiveArea, r.Contour(k).Area() > 0);
+    }
+    EXPECT_FALSE(r.Contour(0).positiveArea);  // outer counter-clockwise
+    EXPECT_TRUE(r.Contour(1).positiveArea);   // hole clockwise
+    // An empty contour takes part and contributes nothing.
+    QM_HPoly empty;
+    ToHPoly({kvtest::Rect(0, 0, 3, 3)}).Clipping(QM_Clipping_Union, empty, out);
+    ASSERT_EQ(out.count, 1);
+    EXPECT_EQ((*out.handle)[0].Contour(0).VertexCount(), 4);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The four operations on generated polygon pairs, areas checked against Boost.Geometry.
-#include "QM_Poly_ClippingCore.h"
+#include "QM_Poly.h"
 
 #include "ClipFixture.h"
 
@@ -12,34 +12,31 @@ namespace {
 using kvtest::Ring;
 using kvtest::Shape;
 
-std::vector<qm_clipping::InputContour> Contours(const Shape& s)
+QM_HPoly ToHPoly(const Shape& s)
 {
-    std::vector<qm_clipping::InputContour> out;
+    QM_HPoly h;
+    h.Reset();
     for (const Ring& r : s) {
-        qm_clipping::InputContour c;
-        c.pts = r.data();
-        c.n = r.size();
-        c.properClosed = r.size() >= 3;
-        c.xMin = c.yMin = 1e300;
-        c.xMax = c.yMax = -1e300;
-        for (const API_Coord& p : r) {
-            c.xMin = std::min(c.xMin, p.x);
-            c.yMin = std::min(c.yMin, p.y);
-            c.xMax = std::max(c.xMax, p.x);
-            c.yMax = std::max(c.yMax, p.y);
-        }
-        out.push_back(c);
+        QM_List<API_Coord> l;
+        for (const API_Coord& c : r)
+            l.AddData(c, -1);
+        h.AddData(QM_Poly(l, true), -1);
     }
-    return out;
+    return h;
 }
 
+// Net area of the result: QM_Poly's area is positive clockwise, outer contours
+// come out counter-clockwise and holes clockwise.
 double OurArea(int op, const Shape& a, const Shape& b)
 {
-    std::vector<qm_clipping::OutputContour> out;
-    qm_clipping::Clip(QM_Poly_Clipping(op), Contours(a), Contours(b), &out);
+    QM_List<QM_HPoly> out;
+    ToHPoly(a).Clipping(QM_Poly_Clipping(op), ToHPoly(b), out);
     double area = 0;
-    for (const auto& c : out)
-        area += kvtest::RingArea(c.pts);  // holes come out clockwise: negative
+    for (QM_Long i = 0; i < out.count; ++i) {
+        const QM_HPoly& h = (*out.handle)[i];
+        for (QM_Long k = 0; k < h.count; ++k)
+            area -= h.Contour(k).Area();
+    }
     return area;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,79 @@ TEST(QM_Vector2D, ParallelWithFactor)
         else
             EXPECT_EQ(f, -99);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QM_Arc, SamplingInEqualSteps)
+{
+    QM_Arc arc;
+    arc.Set(API_Coord{1, 0}, API_Coord{0, 1}, API_Coord{0, 0}, false);
+    QM_List<API_Coord> l;
+    l.AddData({9, 9}, -1);  // replaced
+    arc.GetArcCos(l, 4);
+    ASSERT_EQ(l.count, 5);
+    EXPECT_NEAR((*l.handle)[2].x, std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR((*l.handle)[4].y, 1, 1e-12);
+    arc.GetArcCos(l, 0);
+    EXPECT_EQ(l.count, 1);
+    arc.GetArcCos(l, 2000000000);  // bounded
+    EXPECT_EQ(l.count, kQM_MaxArcSegments + 1);
+    QM_List<API_Coord3D> l3;
+    arc.GetArcCos3D(l3, 4);
+    ASSERT_EQ(l3.count, 5);
+    EXPECT_EQ((*l3.handle)[3].z, 0);
+}
+
+TEST(QM_Arc, SamplingOnTheSharedGrid)
+{
+    struct Case {
+        double beg, sweep;
+        QM_Long nLarge, nSmall;
+        std::vector<double> angles;
+    } cases[] = {
+        {0, kQM_Pi / 2, 3, 3, {0, kQM_Pi / 8, kQM_Pi / 4, 3 * kQM_Pi / 8, kQM_Pi / 2}},
+        {0.1, kQM_Pi / 2, 3, 3, {0.1, kQM_Pi / 8, kQM_Pi / 4, 3 * kQM_Pi / 8, kQM_Pi / 2, 0.1 + kQM_Pi / 2}},
+        {kQM_Pi / 2, -kQM_Pi / 2, 3, 3, {kQM_Pi / 2, 3 * kQM_Pi / 8, kQM_Pi / 4, kQM_Pi / 8, 0}},
+    };
+    for (const Case& c : cases) {
+        QM_Arc arc;
+        arc.radiusX = arc.radiusY = 1;
+        arc.begAng = c.beg;
+        arc.endAng = c.beg + c.sweep;
+        QM_List<API_Coord> l;
+        arc.GetArcCos(l, c.nLarge, c.nSmall, 10);
+        ASSERT_EQ(size_t(l.count), c.angles.size()) << c.beg;
+        for (size_t i = 0; i < c.angles.size(); ++i) {
+            EXPECT_NEAR((*l.handle)[i].x, std::cos(c.angles[i]), 1e-12) << c.beg << " " << i;
+            EXPECT_NEAR((*l.handle)[i].y, std::sin(c.angles[i]), 1e-12) << c.beg << " " << i;
+        }
+    }
+    QM_Arc quarter;
+    quarter.radiusX = quarter.radiusY = 1;
+    quarter.endAng = kQM_Pi / 2;
+    QM_List<API_Coord> l;
+    quarter.GetArcCos(l, 5, 5, 10);
+    EXPECT_EQ(l.count, 9);  // step π/16
+    quarter.GetArcCos(l, 0, 5, 10);
+    EXPECT_EQ(l.count, 0);
+    quarter.GetArcCos(l, 2000000000, 2000000000, 10);
+    EXPECT_LE(l.count, kQM_MaxArcSegments + 2);
+}
+
+TEST(QM_Segment2D, IntersectNoExtAgainstAList)
+{
+    const QM_Segment2D s{{0, 0}, {2, 2}};
+    QM_List<QM_Segment2D> l;
+    l.AddData({{2, 2}, {4, 0}}, -1);   // shares an end: passed over
+    l.AddData({{5, 5}, {6, 5}}, -1);   // apart
+    EXPECT_FALSE(s.IntersectNoExt(l));
+    l.AddData({{0, 2}, {2, 0}}, -1);   // crosses
+    EXPECT_TRUE(s.IntersectNoExt(l));
+    QM_List<QM_Segment2D> empty;
+    EXPECT_FALSE(s.IntersectNoExt(empty));
 }
 
 }  // namespace
