@@ -63,6 +63,9 @@ GSErrCode SaveProject(const std::string& path);
 // Opens a project file, replacing the current project only when the whole file
 // was read; sends the open event. Undo history is cleared.
 GSErrCode OpenProject(const std::string& path, std::string* error = nullptr);
+// The project's file as the host knows it after a save, without writing anything
+// ('/'-separated; empty: untitled).
+void SetProjectFile(const std::string& path);
 // Starts a fresh untitled project; sends the new-project event.
 void NewProject();
 void CloseProject();

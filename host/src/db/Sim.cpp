@@ -32,6 +32,13 @@ Int32 AddViewWindow(API_WindowTypeID type, const std::string& name)
     return w.index;
 }
 
+void SetProjectFile(const std::string& path)
+{
+    Project& p = GetProject();
+    p.untitled = path.empty();
+    p.projectPath = path;
+}
+
 bool SetFrontWindow(API_WindowTypeID type, Int32 index)
 {
     // The user's click is no add-on call: no failure is injected here.
