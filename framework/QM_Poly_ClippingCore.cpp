@@ -83,9 +83,10 @@ struct QM_ITNode {
     Point point;
 };
 
-// A sorted-edge table entry keeps the values it is compared by next to the edge.
+// A sorted-edge table entry keeps the value nearly every comparison needs (an
+// edge's xb and dx do not change while the table is built).
 struct QM_STNode {
-    double xb, xt, dx;
+    double xt;
     QM_EdgeNode* edge;
 };
 
@@ -100,8 +101,10 @@ public:
             ++block_;
             used_ = 0;
         }
-        if (block_ == blocks_.size())
-            blocks_.emplace_back(new T[kBlock]);
+        if (block_ == blocks_.size()) {
+            std::unique_ptr<T[]> block(new T[kBlock]);
+            blocks_.push_back(std::move(block));
+        }
         T* p = &blocks_[block_][used_++];
         *p = value;
         return p;
@@ -185,7 +188,7 @@ struct Work {
     // Storage kept for the next call is bounded; a very large call gives its memory back.
     void Trim()
     {
-        constexpr size_t kKeepEdges = size_t(1) << 17;
+        constexpr size_t kKeepEdges = size_t(1) << 15;  // about 4 MB of edge records per operand
         constexpr size_t kKeepBlocks = 16;
         for (Store<QM_EdgeNode>& s : edgeStore)
             s.Trim(kKeepEdges);
@@ -334,14 +337,15 @@ void AddEdgeToAet(QM_EdgeNode** aet, QM_EdgeNode* edge)
 inline void BundleAbove(QM_EdgeNode* e, QM_EdgeNode*& ref, double yb)
 {
     const int t = e->type;
-    e->bundle[kAbove][t] = e->top.y != yb;
+    const Flag own = e->top.y != yb;
+    e->bundle[kAbove][t] = own;
     e->bundle[kAbove][!t] = 0;
     e->bstate[kAbove] = kUnbundled;
     if (!ref) {
         ref = e;
         return;
     }
-    if (e->bundle[kAbove][t]) {
+    if (own) {
         QM_EdgeNode* r = ref;
         if (Eq(r->xb, e->xb) && Eq(r->dx, e->dx) && r->top.y != yb) {
             e->bundle[kAbove][t] ^= r->bundle[kAbove][t];
@@ -433,17 +437,20 @@ inline void AddToSortedEdges(Work& w, QM_STNode* st, size_t& count, QM_EdgeNode*
     size_t at = count;
     const double exb = edge->xb, ext = edge->xt, edx = edge->dx;
     while (at > 0) {
-        const QM_STNode& s = st[at - 1];
-        const double den = (s.xt - s.xb) - (ext - exb);
-        if (ext >= s.xt || edx == s.dx || std::fabs(den) <= kEpsilon)
+        const double sxt = st[at - 1].xt;
+        if (ext >= sxt)  // the common case: no crossing with the edge before
             break;
-        const double r = (exb - s.xb) / den;
-        w.it.push_back({{s.edge, edge}, {s.xb + r * (s.xt - s.xb), r * dy}});
+        const QM_EdgeNode* s = st[at - 1].edge;
+        const double den = (sxt - s->xb) - (ext - exb);
+        if (edx == s->dx || std::fabs(den) <= kEpsilon)
+            break;
+        const double r = (exb - s->xb) / den;
+        w.it.push_back({{st[at - 1].edge, edge}, {s->xb + r * (sxt - s->xb), r * dy}});
         --at;
     }
     if (at < count)
         std::memmove(st + at + 1, st + at, (count - at) * sizeof(QM_STNode));
-    st[at] = {exb, ext, edx, edge};
+    st[at] = {ext, edge};
     ++count;
 }
 
