@@ -152,7 +152,6 @@ GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos
     });
 }
 
-void Set3DWindowZoom(double zoom) { GetProject().zoom3D = zoom; }
 
 GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName)
 {
