@@ -193,6 +193,7 @@ GSErrCode ACAPI_Automate_Save(const API_FileSavePars* pars, const void* /*option
 {
     if (auto f = Refused("ACAPI_Automate_Save"))
         return *f;
+    (void)kvhost::lib::State();  // the library folders exist from here on
     if (!pars)
         return APIERR_BADPARS;
     if (pars->fileTypeID != APIFType_GDLObject)
