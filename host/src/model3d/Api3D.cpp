@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 using namespace kvhost::model3d;
@@ -189,11 +190,10 @@ GSErrCode ACAPI_Automate_ShowAllIn3D()
     return NoError;
 }
 
-GSErrCode ACAPI_Automate_Save(const API_FileSavePars* pars, const void* /*options*/)
+namespace {
+
+GSErrCode SaveModel(const API_FileSavePars* pars)
 {
-    if (auto f = Refused("ACAPI_Automate_Save"))
-        return *f;
-    (void)kvhost::lib::State();  // the library folders exist from here on
     if (!pars)
         return APIERR_BADPARS;
     if (pars->fileTypeID != APIFType_GDLObject)
@@ -225,19 +225,15 @@ GSErrCode ACAPI_Automate_Save(const API_FileSavePars* pars, const void* /*option
         });
     }
     std::vector<Pt3> tris;
-    try {
-        for (const API_Guid& g : shown) {
-            const kvhost::db::ElemPtr e = p.elements.Read(g);
-            if (!e || e->elem.header.typeID != API_MeshID)
-                continue;  // only meshes have a model here
-            ModelPtr model;
-            if (GSErrCode err = ModelOf(g, model))
-                return err;
-            const std::vector<Pt3> t = SurfaceTriangles(*model);
-            tris.insert(tris.end(), t.begin(), t.end());
-        }
-    } catch (const std::bad_alloc&) {
-        return APIERR_MEMFULL;
+    for (const API_Guid& g : shown) {
+        const kvhost::db::ElemPtr e = p.elements.Read(g);
+        if (!e || e->elem.header.typeID != API_MeshID)
+            continue;  // only meshes have a model here
+        ModelPtr model;
+        if (GSErrCode err = ModelOf(g, model))
+            return err;
+        const std::vector<Pt3> t = SurfaceTriangles(*model);
+        tris.insert(tris.end(), t.begin(), t.end());
     }
     if (tris.size() / 3 > kMaxSavedTriangles)
         return APIERR_MEMFULL;
@@ -281,4 +277,18 @@ GSErrCode ACAPI_Automate_Save(const API_FileSavePars* pars, const void* /*option
     kvhost::lib::IndexFile(file);
     kvhost::Record("ACAPI_Automate_Save", name + ": " + std::to_string(tris.size() / 3) + " triangles");
     return NoError;
+}
+
+}  // namespace
+
+GSErrCode ACAPI_Automate_Save(const API_FileSavePars* pars, const void* /*options*/)
+{
+    if (auto f = Refused("ACAPI_Automate_Save"))
+        return *f;
+    (void)kvhost::lib::State();  // the library folders exist from here on
+    try {
+        return SaveModel(pars);
+    } catch (const std::bad_alloc&) {
+        return APIERR_MEMFULL;
+    }
 }
