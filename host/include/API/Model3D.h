@@ -5,6 +5,7 @@
 #include "API/APICoords.h"
 #include "API/Elements.h"
 #include "API/HostErrors.h"
+#include "API/View3D.h"
 
 #include <cstddef>
 #include <cstring>
@@ -124,16 +125,6 @@ GSErrCode ACAPI_Element_GetQuantities(const API_Guid& elemGuid, const API_Quanti
                                       API_ElementQuantity* quantity, const API_ElementQuantity* mask);
 
 // --- the 3D window
-
-// 'SS3D': the 3D window shows the selected elements and comes to front.
-GSErrCode ACAPI_Automate_ShowSelectionIn3D();
-// 'SA3D': the 3D window shows every element and comes to front.
-GSErrCode ACAPI_Automate_ShowAllIn3D();
-
-// File types of the save command.
-enum API_FTypeID : Int32 {
-    APIFType_GDLObject = 17,  // the 3D window's model as a library part
-};
 
 struct API_FileSavePars {
     API_FTypeID fileTypeID;

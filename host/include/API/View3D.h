@@ -13,6 +13,7 @@ class Location;
 // Picture file types a photorendering can be written as.
 enum API_FTypeID : Int32 {
     APIFType_None = 0,
+    APIFType_GDLObject = 17,  // the 3D window's model as a library part
     APIFType_PNGFile = 22,
     APIFType_BMPFile = 23,
     APIFType_TIFFFile = 24,

@@ -3,6 +3,7 @@
 #include "API/Model3D.h"
 
 #include "Session.h"
+#include "View3D.h"
 #include "SessionLibrary.h"
 #include "lib/LibraryManager.h"
 #include "model3d/ElementModels.h"
@@ -36,17 +37,6 @@ Int32 BodyIndexOf(const API_Guid& guid)
 }
 
 bool Asked(const void* field) { return static_cast<const unsigned char*>(field)[0] != 0; }
-
-void BringUp3D()
-{
-    kvhost::db::Project& p = kvhost::db::GetProject();
-    const kvhost::db::DbRef next{APIWind_3DModelID, 0};
-    const bool changed = next != p.front;
-    p.front = next;
-    p.current = next;
-    if (changed)
-        kvhost::db::SendProjectEvent(APINotify_ChangeWindow);
-}
 
 std::string Number(double v)
 {
@@ -170,26 +160,6 @@ GSErrCode ACAPI_Element_GetQuantities(const API_Guid& elemGuid, const API_Quanti
     return NoError;
 }
 
-GSErrCode ACAPI_Automate_ShowSelectionIn3D()
-{
-    if (auto f = Refused("ACAPI_Automate_ShowSelectionIn3D"))
-        return *f;
-    Models().shownIn3D = kvhost::db::GetProject().selection;
-    BringUp3D();
-    kvhost::Record("ACAPI_Automate_ShowSelectionIn3D", std::to_string(Models().shownIn3D->size()));
-    return NoError;
-}
-
-GSErrCode ACAPI_Automate_ShowAllIn3D()
-{
-    if (auto f = Refused("ACAPI_Automate_ShowAllIn3D"))
-        return *f;
-    Models().shownIn3D.reset();
-    BringUp3D();
-    kvhost::Record("ACAPI_Automate_ShowAllIn3D");
-    return NoError;
-}
-
 namespace {
 
 GSErrCode SaveModel(const API_FileSavePars* pars)
@@ -214,16 +184,7 @@ GSErrCode SaveModel(const API_FileSavePars* pars)
     file = folder / file.filename();
 
     // What the 3D window shows, in the host's element order.
-    std::vector<API_Guid> shown;
-    SessionModels& models = Models();
-    if (models.shownIn3D) {
-        shown = *models.shownIn3D;
-    } else {
-        p.elements.ForEach([&](const kvhost::db::ElemPtr& e) {
-            if (e->db.type == APIWind_FloorPlanID)
-                shown.push_back(e->elem.header.guid);
-        });
-    }
+    const std::vector<API_Guid> shown = kvhost::ShownIn3D();
     std::vector<Pt3> tris;
     for (const API_Guid& g : shown) {
         const kvhost::db::ElemPtr e = p.elements.Read(g);

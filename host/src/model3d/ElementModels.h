@@ -43,7 +43,6 @@ struct SessionModels {
     std::shared_ptr<const Body> current;  // the body read last
 
     // What the 3D window shows; none: every element.
-    std::optional<std::vector<API_Guid>> shownIn3D;
 };
 SessionModels& Models();
 

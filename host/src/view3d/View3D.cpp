@@ -177,6 +177,22 @@ GSErrCode ACAPI_Environment_ChangeRenderingEngine(const API_ModulID* id)
     return APIERR_BADID;
 }
 
+namespace {
+
+// Showing in 3D brings the 3D window to front, as the host does.
+void BringUp3D()
+{
+    kvhost::db::Project& p = kvhost::db::GetProject();
+    const kvhost::db::DbRef next{APIWind_3DModelID, 0};
+    const bool changed = next != p.front;
+    p.front = next;
+    p.current = next;
+    if (changed)
+        kvhost::db::SendProjectEvent(APINotify_ChangeWindow);
+}
+
+}  // namespace
+
 GSErrCode ACAPI_Automate_ShowSelectionIn3D()
 {
     if (auto f = kvhost::InjectedFailure("ACAPI_Automate_ShowSelectionIn3D"))
@@ -194,6 +210,7 @@ GSErrCode ACAPI_Automate_ShowSelectionIn3D()
     View3DState& s = State();
     s.selectionOnly = true;
     s.shown = std::move(shown);
+    BringUp3D();
     kvhost::Record("ACAPI_Automate_ShowSelectionIn3D", std::to_string(s.shown.size()));
     return NoError;
 }
@@ -205,6 +222,7 @@ GSErrCode ACAPI_Automate_ShowAllIn3D()
     View3DState& s = State();
     s.selectionOnly = false;
     s.shown.clear();
+    BringUp3D();
     kvhost::Record("ACAPI_Automate_ShowAllIn3D");
     return NoError;
 }

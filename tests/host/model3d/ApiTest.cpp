@@ -1001,8 +1001,8 @@ TEST(Model3dApi, SavedModelComesBackAsThePartsStandIn)
     EXPECT_NEAR(pts[0].z, 2.5, 1e-9);
     EXPECT_NEAR(pts[1].z, 3.8, 1e-9);
 
-    // Saving what nothing selected shows: a part with no triangles.
-    kvhost::UserSelect({}, false);
+    // Saving a view that shows no mesh (only the object selected): a part with no triangles.
+    kvhost::UserSelect({obj}, false);
     ASSERT_EQ(NoError, ACAPI_Automate_ShowSelectionIn3D());
     IO::Location empty = kvhost::lib::ToLocation(kvhost::lib::EmbeddedFolder() / "empty.gsm");
     pars.file = &empty;
