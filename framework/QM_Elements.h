@@ -39,8 +39,9 @@ public:
                                              API_Element* mask, API_ElemTypeID type, API_ElemVariationID variation);
 
     // macOS variant only (QM_Elements_Mac.cpp).
-    // Plan length of lines, arcs and circles; 0 for types without a length. Polygon and
-    // spline lengths come from the geometry module (see QM_Elements_Mac.cpp).
+    // Plan length of lines, arcs and circles, of polygon outlines (every contour with
+    // allContours) and of splines; 0 for types without a length. An unreadable memo, or a
+    // type the host keeps no records of, gives 0 with the error flag.
     static double Lenght(API_Element& element, bool allContours, bool* error);
     // Marks in `mask` the compared fields that differ between the two elements.
     static void SetMask(API_Element const& a, API_Element const& b, API_Element& mask);

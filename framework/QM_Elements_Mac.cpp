@@ -2,6 +2,7 @@
 // elements, and deep copies of memos.
 #include "QM_Elements.h"
 
+#include "QM_Explode.h"
 #include "QM_Params.h"
 
 #include "GS/GSMemory.h"
@@ -172,7 +173,7 @@ T* CopyPtr(T* source)
 
 }  // namespace
 
-double QM_Element::Lenght(API_Element& element, bool /*allContours*/, bool* error)
+double QM_Element::Lenght(API_Element& element, bool allContours, bool* error)
 {
     if (error)
         *error = false;
@@ -197,20 +198,21 @@ double QM_Element::Lenght(API_Element& element, bool /*allContours*/, bool* erro
         const double other = a.r / a.ratio;
         return sweep * std::sqrt((a.r * a.r + other * other) / 2.0);
     }
-    case API_WallID:
     case API_SlabID:
-    case API_RoofID:
     case API_MeshID:
     case API_ZoneID:
     case API_HatchID:
     case API_PolyLineID:
+    case API_InteriorElevationID:
+        return QM_Poly_Lenght(element, allContours, error);
+    case API_SplineID:
+        return QM_Spline_Lenght(element, error);
+    case API_WallID:
+    case API_RoofID:
     case API_DrawingID:
     case API_DetailID:
-    case API_InteriorElevationID:
     case API_WorksheetID:
-    case API_SplineID:
-        // Outline and spline lengths belong to the element explosion, which measures them
-        // from the memo; until it is there these report that they could not be measured.
+        // The host keeps no records of these, so there is no outline to measure.
         if (error)
             *error = true;
         return 0.0;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,126 @@ TEST(Lenght, LinesAndArcs)
     API_Element hot{};
     hot.header.typeID = API_HotspotID;
     EXPECT_EQ(QM_Element::Lenght(hot, true, nullptr), 0.0);
+}
+
+namespace {
+
+// A polygon element made in the database from 0-based closed contours and 1-based arcs.
+API_Element PolyElement(API_ElemTypeID type, const std::vector<std::vector<API_Coord>>& contours,
+                        const std::vector<API_PolyArc>& arcs = {})
+{
+    API_Element e = kvtest::DefaultOf(type);
+    std::vector<API_Coord> pts{{0, 0}};
+    std::vector<Int32> ends{0};
+    for (const auto& c : contours) {
+        pts.insert(pts.end(), c.begin(), c.end());
+        ends.push_back(Int32(pts.size() - 1));
+    }
+    API_ElementMemo memo{};
+    memo.coords = kvtest::HandleWith(pts);
+    memo.pends = kvtest::HandleWith(ends);
+    if (!arcs.empty())
+        memo.parcs = kvtest::HandleWith(arcs);
+    const API_Polygon poly{Int32(pts.size() - 1), Int32(contours.size()), Int32(arcs.size())};
+    switch (type) {
+    case API_PolyLineID: e.polyLine().poly = poly; break;
+    case API_HatchID: e.hatch().poly = poly; break;
+    case API_SlabID: e.slab().poly = poly; break;
+    case API_ZoneID: e.zone().poly = poly; break;
+    case API_MeshID:
+        e.mesh().poly = poly;
+        memo.meshPolyZ = kvtest::HandleWith(std::vector<double>(pts.size(), 0.0));
+        break;
+    default: ADD_FAILURE() << "no polygon type";
+    }
+    e.header.guid = kvtest::Make(e, &memo);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return e;
+}
+
+const std::vector<API_Coord> kRect{{0, 0}, {3, 0}, {3, 4}, {0, 4}, {0, 0}};
+
+// Position along a straight spline piece from p to q whose handles c1, c2 lie on the line.
+double Along(double p, double c1, double c2, double q, double u)
+{
+    const double v = 1 - u;
+    return v * v * v * p + 3 * u * v * v * c1 + 3 * u * u * v * c2 + u * u * u * q;
+}
+
+}  // namespace
+
+TEST(Lenght, OutlinesOfTheHostsPolygonElements)
+{
+    kvtest::AddonSession s;
+    const std::vector<API_Coord> hole{{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}};
+    struct Case {
+        const char* name;
+        API_ElemTypeID type;
+        std::vector<std::vector<API_Coord>> contours;
+        std::vector<API_PolyArc> arcs;
+        bool all;
+        double expected;
+    };
+    const Case cases[] = {
+        {"3 by 4 fill", API_HatchID, {kRect}, {}, false, 14},
+        {"open polyline with a half circle", API_PolyLineID, {{{0, 0}, {2, 0}, {2, 3}}}, {{1, 2, kPi}}, false,
+         kPi + 3},
+        {"slab with a hole, outer contour", API_SlabID, {kRect, hole}, {}, false, 14},
+        {"slab with a hole, every contour", API_SlabID, {kRect, hole}, {}, true, 18},
+        {"zone", API_ZoneID, {kRect}, {}, true, 14},
+        {"mesh", API_MeshID, {kRect}, {}, false, 14},
+    };
+    for (const Case& c : cases) {
+        API_Element e = PolyElement(c.type, c.contours, c.arcs);
+        bool error = true;
+        EXPECT_NEAR(QM_Element::Lenght(e, c.all, &error), c.expected, 1e-9) << c.name;
+        EXPECT_FALSE(error) << c.name;
+    }
+}
+
+TEST(Lenght, SplineAgainstItsAnalyticLength)
+{
+    kvtest::AddonSession s;
+    // A straight spline whose handles lie on the line and never run backwards: the length
+    // between the measured parameters is the distance between their positions.
+    API_Element e = kvtest::DefaultOf(API_SplineID);
+    API_ElementMemo memo{};
+    memo.coords = kvtest::HandleWith<API_Coord>({{0, 0}, {3, 0}, {7, 0}});
+    memo.bezierDirs = kvtest::HandleWith<API_SplineDir>({{0, 0.5, 0}, {0.4, 1.5, 0}, {2.0, 0, 0}});
+    e.header.guid = kvtest::Make(e, &memo);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    const double expected = (Along(3, 4.5, 5, 7, 0.999) - 3) + (3 - Along(0, 0.5, 2.6, 3, 0.001));
+    bool error = true;
+    EXPECT_NEAR(QM_Element::Lenght(e, false, &error), expected, 1e-9 * expected);
+    EXPECT_FALSE(error);
+}
+
+TEST(Lenght, UnreadableAndUnheldElementsSetTheErrorFlag)
+{
+    kvtest::AddonSession s;
+    API_Element pline = PolyElement(API_PolyLineID, {kRect});
+    s.FailNext("ACAPI_Element_GetMemo", APIERR_MEMFULL);
+    bool error = false;
+    EXPECT_EQ(QM_Element::Lenght(pline, true, &error), 0.0);
+    EXPECT_TRUE(error);
+    EXPECT_NEAR(QM_Element::Lenght(pline, true, nullptr), 14, 1e-12);
+
+    API_Element gone = kvtest::DefaultOf(API_SplineID);
+    gone.header.guid = {9, 9};
+    error = false;
+    EXPECT_EQ(QM_Element::Lenght(gone, false, &error), 0.0);
+    EXPECT_TRUE(error);
+
+    // Types the database keeps no records of; the GUID of a real polygon must not be measured
+    // as one of them.
+    for (API_ElemTypeID t : {API_WallID, API_RoofID, API_DrawingID, API_DetailID, API_WorksheetID}) {
+        API_Element e{};
+        e.header.typeID = t;
+        e.header.guid = pline.header.guid;
+        error = false;
+        EXPECT_EQ(QM_Element::Lenght(e, true, &error), 0.0) << t;
+        EXPECT_TRUE(error) << t;
+    }
 }
 
 TEST(SetMask, ObjectAndLampGiveNothingAndLampsOnlyHeaders)
