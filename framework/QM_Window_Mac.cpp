@@ -1,6 +1,9 @@
 // The floor-plan marker of the section, elevation or interior-elevation window in front.
 #include "QM_Window.h"
 
+#include "QM_Elements.h"
+#include "QM_List.h"
+
 #include "API/Database.h"
 #include "API/HostErrors.h"
 #include "GS/Array.h"
@@ -22,18 +25,6 @@ API_ElemTypeID MarkerType(API_WindowTypeID window)
 
 bool SameGuid(API_Guid const& a, API_Guid const& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The markers of `type` that can be read and edited, in the host's order.
-void EditableMarkers(GS::Array<API_Guid>& out, API_ElemTypeID type)
-{
-    out.Clear();
-    GS::Array<API_Guid> all;
-    if (ACAPI_Element_GetElemList(type, &all) != NoError)
-        return;
-    for (UInt32 k = 0; k < all.GetSize(); ++k)
-        if (ACAPI_Element_Filter(all[k]) && ACAPI_Element_Filter(all[k], APIFilt_IsEditable))
-            out.Push(all[k]);
-}
-
 }  // namespace
 
 bool QM_Window::PlanElement(API_Element& marker)
@@ -52,8 +43,11 @@ bool QM_Window::PlanElement(API_Element& marker)
     plan.typeID = APIWind_FloorPlanID;
     if (ACAPI_Database_ChangeCurrentDatabase(&plan) != NoError)
         return false;
+    // Only markers the user may edit open their window.
+    QM_List<unsigned int> filters;
+    filters.AddData(APIFilt_IsEditable, -1);
     GS::Array<API_Guid> markers;
-    EditableMarkers(markers, type);
+    QM_Elements::GetElemsOfType(markers, type, &filters);
     for (UInt32 k = 0; k < markers.GetSize(); ++k) {
         API_Element element;
         std::memset(&element, 0, sizeof element);
