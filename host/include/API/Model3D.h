@@ -131,7 +131,25 @@ struct API_FileSavePars {
     IO::Location* file;  // the file to write, inside the session
 };
 
-// Options of saving a library part; kept as given, none changes what is written.
+// The option records of a save, one per kind of file. Only the 3D model saved as a
+// library part (kind 3) is written here; the others are accepted and not read.
+// Kind 1: a project file.
+struct API_SavePars_Project {
+    bool withLibrary;  // keep the project's parts with it
+    bool filler[3];
+    Int32 version;     // file version to write, 0 for the current one
+};
+
+// Kind 2: a picture of the window.
+struct API_SavePars_Picture {
+    Int32 colorDepth;
+    Int32 hRes;  // pixels, 0 for the window's size
+    Int32 vRes;
+    bool crop;
+    bool filler[3];
+};
+
+// Kind 3: a library part; kept as given, none changes what is written.
 struct API_SavePars_Object {
     Int32 mode;
     bool flag1;
@@ -139,10 +157,18 @@ struct API_SavePars_Object {
     bool flag3;
 };
 
+// Kind 4: a drawing of the plan.
+struct API_SavePars_Drawing {
+    double scale;  // 0 for the window's own
+    bool outlinesOnly;
+    bool filler[7];
+};
+
 // 'SAVE' of the 3D window in front as a library part (object, type 4) at
 // pars->file: the evaluated surface triangles of the meshes it shows, a 3D
 // script naming the file and a parameter section with the model's extent.
 // The file is replaced when it exists (a replaced part keeps its main GUID)
 // and indexed by the library manager; a part whose stand-in is asked for
-// gives the triangles back. `options` may be null.
+// gives the triangles back. `options` may be null; it points at the record of the
+// file's kind (API_SavePars_*).
 GSErrCode ACAPI_Automate_Save(const API_FileSavePars* pars, const void* options);
