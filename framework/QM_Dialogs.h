@@ -4,6 +4,7 @@
 #pragma once
 #include "QM_BuildVariant.h"
 #include "QM_Color.h"
+#include "QM_File.h"
 #include "QM_List.h"
 #include "QM_String.h"
 
@@ -14,8 +15,6 @@
 #include "FTM/FileTypeManager.h"
 
 #include <memory>
-
-class QM_Location;
 
 // --- Drawing into dialog items ------------------------------------------------------------
 
@@ -68,6 +67,30 @@ private:
 
 // --- Dialog helpers -------------------------------------------------------------------------
 
+// One file type offered by the save-into-library dialog; the extension without its dot.
+struct QM_Dialog_SaveOnActiveLibrariesType {
+    QM_String description;
+    QM_String extension;
+};
+
+// The save-into-library dialog's user data: the offered types, and the proposed location on
+// entry, the chosen one on exit.
+struct QM_Dialog_SaveOnActiveLibrariesData {
+    QM_List<QM_Dialog_SaveOnActiveLibrariesType>* types = nullptr;
+    QM_Location location;
+
+    QM_Dialog_SaveOnActiveLibrariesData() = default;
+    void Reset()
+    {
+        types = nullptr;
+        location = QM_Location();
+    }
+};
+
+// The callback of dialog 32752; user data: a QM_Dialog_SaveOnActiveLibrariesData*.
+short QM_Dialog_SaveOnActiveLibrariesCallBack(short message, short dialID, short item, DGUserData userData,
+                                              DGMessageData messageData);
+
 class QM_Dialog {
 public:
     QM_Dialog() = delete;
@@ -96,6 +119,10 @@ public:
                          QM_List<FTM::GeneralID>* types, QM_Long* selectedFilter);
     static bool OpenFiles(QM_List<QM_Location>& result, QM_Location const* startFolder, QM_String const& title,
                           QM_List<FTM::GeneralID>* types, QM_Long* selectedFilter);
+    // A file name typed by the user, one of the loaded libraries as its folder and one of
+    // `types`; false when cancelled (the result is then untouched).
+    static bool SaveOnActiveLibraries(QM_Location& result, QM_List<QM_Dialog_SaveOnActiveLibrariesType>& types,
+                                      QM_Location const* proposed);
 
     // "Error" or "Warning", the separator, then the text with its first character in
     // lower or upper case; empty when the text or the separator is empty.
