@@ -239,10 +239,17 @@ public:
     bool SetItemLength(short row, double value);
     bool SetItemInt(short row, QM_Long value);
     bool SetItemAngle(short row, double value);
+    bool SetItemPen(short row, QM_Long index);
+    bool SetItemMaterial(short row, QM_Long index);
+    bool SetItemPolyFill(short row, QM_Long index);
+    bool SetItemLine(short row, QM_Long index);
 
 private:
     ParsListItem* Row(short row, short kind);
     short Width() const;
+    // The editor of a row kind, 0 when absent.
+    short EditorOf(short kind) const;
+    bool SetAttribute(short row, short kind, QM_Long index);
 };
 
 // --- Wait and progress windows ----------------------------------------------------------------------

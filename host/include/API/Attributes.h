@@ -1,6 +1,7 @@
 // Attributes: pens, layers, line types, fills, materials and building materials.
 #pragma once
 #include "API/Elements.h"
+#include "API/RGBColor.h"
 
 enum API_AttrTypeID : Int32 {
     API_ZombieAttrID = 0,
@@ -30,12 +31,6 @@ struct API_Attr_Head {
     char name[API_AttrNameLen];  // UTF-8, zero-terminated
     GS::UniString* uniStringNamePtr;  // when set, the host also fills the name here
     API_Guid guid;
-};
-
-struct API_RGBColor {
-    double f_red;  // 0 to 1
-    double f_green;
-    double f_blue;
 };
 
 struct API_PenType {
