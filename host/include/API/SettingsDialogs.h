@@ -23,6 +23,7 @@ struct API_ObjectSettingsPars {
 };
 
 // 'OBJS': the host's object settings dialog. It starts from the type's defaults overlaid with
-// the record's marked fields; a preselected part that is not offered is not preselected. The
-// host's defaults are not changed. APIERR_CANCEL when the user cancels.
+// the record's marked fields; a preselected part that is not offered is not preselected. What
+// the user confirms becomes the type's defaults and comes back in the record. APIERR_CANCEL
+// when the user cancels: the defaults stay as they were.
 GSErrCode ACAPI_Interface_ObjectSettingsDialog(API_ObjectSettingsPars* pars);

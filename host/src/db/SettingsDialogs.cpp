@@ -303,6 +303,8 @@ GSErrCode ACAPI_Interface_ObjectSettingsDialog(API_ObjectSettingsPars* pars)
     if (err != NoError)
         return err;
     KeepKind(rec, head);
+    if (GSErrCode stored = StoreDefaults(rec))
+        return stored;
     pars->elemDefaults = rec.element;
     pars->addPars = rec.params;
     rec.params = nullptr;

@@ -170,10 +170,9 @@ TEST_F(SettingsDialogs, CancelledOrRefusedElementSettingsChangeNothing)
     ExpectSame(before, Defaults(API_ObjectID));
 }
 
-TEST_F(SettingsDialogs, ObjectSettingsStartFromTheMarkedFieldsAndLeaveTheDefaults)
+TEST_F(SettingsDialogs, ObjectSettingsStartFromTheMarkedFieldsAndTheConfirmedOnesBecomeTheDefaults)
 {
     ScriptedUser user;
-    const API_Element before = Defaults(API_ObjectID);
     API_ObjectSettingsPars pars = Pars(API_ObjectID, oak);
     user->HostSettings("OBJS", [&](void* r) {
         SettingsDialogRecord& rec = Rec(r);
@@ -188,12 +187,16 @@ TEST_F(SettingsDialogs, ObjectSettingsStartFromTheMarkedFieldsAndLeaveTheDefault
     ASSERT_NE(pars.addPars, nullptr);
     EXPECT_DOUBLE_EQ(ParamOf(pars.addPars, "height"), 3);
     ACAPI_DisposeAddParHdl(&pars.addPars);
-    ExpectSame(before, Defaults(API_ObjectID));
+    double height = 0;
+    const API_Element confirmed = Defaults(API_ObjectID, APIVarId_Generic, &height);
+    EXPECT_EQ(confirmed.object().libInd, post);
+    EXPECT_DOUBLE_EQ(height, 3);
 
     API_ObjectSettingsPars cancelled = Pars(API_ObjectID, oak);
-    user->HostSettings("OBJS", {}, false);
+    user->HostSettings("OBJS", [&](void* r) { EXPECT_TRUE(Rec(r).ChoosePart(tree)); }, false);
     EXPECT_EQ(ACAPI_Interface_ObjectSettingsDialog(&cancelled), APIERR_CANCEL);
     EXPECT_EQ(cancelled.addPars, nullptr);
+    ExpectSame(confirmed, Defaults(API_ObjectID));
 }
 
 TEST_F(SettingsDialogs, ASubtypeFilterOffersOnlyTheParentAndItsDescendants)
