@@ -1,6 +1,7 @@
 // Element database throughput: hotspots with 600-byte user data created in one
 // undoable command, read back by type, and undone; each phase per element at
-// 10^5 elements against 10^3.
+// 10^5 elements against 10^3. Both sizes run the same way: one warm-up run,
+// then the median of the same number of runs.
 #include "API/Notify.h"
 #include "GS/GSMemory.h"
 #include "Project.h"
@@ -10,12 +11,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 struct Times {
-    double create = 1e300, read = 1e300, undo = 1e300;  // seconds, best of the runs
+    double create = 0, read = 0, undo = 0;  // seconds, median of the runs
 };
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -24,7 +33,7 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 Times Run(int n, int repeats)
 {
-    Times best;
+    std::vector<double> create, read, undo;
     for (int r = 0; r < repeats; ++r) {
         kvhost::Session session;
         API_Element proto{};
@@ -77,21 +86,22 @@ Times Run(int n, int repeats)
             std::exit(1);
         }
         BMKillHandle(&ud.dataHdl);
-        best.create = std::min(best.create, Seconds(t0, t1));
-        best.read = std::min(best.read, Seconds(t1, t2));
-        best.undo = std::min(best.undo, Seconds(t2, t3));
+        create.push_back(Seconds(t0, t1));
+        read.push_back(Seconds(t1, t2));
+        undo.push_back(Seconds(t2, t3));
     }
-    return best;
+    return {Median(create), Median(read), Median(undo)};
 }
 
 }  // namespace
 
 int main()
 {
-    const int small = 1000, large = 100000;
-    Run(small, 3);  // warm up the allocator and caches
-    const Times a = Run(small, 20);
-    const Times b = Run(large, 3);
+    const int small = 1000, large = 100000, runs = 7;
+    Run(small, 1);  // warm-up of each size: allocator, caches, page tables
+    const Times a = Run(small, runs);
+    Run(large, 1);
+    const Times b = Run(large, runs);
     auto rate = [](int n, double s) { return n / s; };
     std::printf("figure element_db_create_per_s_100000: %.0f\n", rate(large, b.create));
     std::printf("figure element_db_read_per_s_100000: %.0f\n", rate(large, b.read));

@@ -123,18 +123,41 @@ Project& GetProject()
 
 void Elements::Put(const Key& key, Value value)
 {
-    UInt64* slot = index.find(key);
-    if (!slot) {
+    std::size_t at = SlotOf(key);
+    if (at == PosIndex<API_Guid, GuidHash>::npos) {
         if (!value)
             return;
-        slot = index.emplace(key, value->seq).first;
+        at = slots.size();
+        index.insert(key, UInt32(at), [this](UInt32 i) -> const API_Guid& { return slots[i].guid; });
+        slots.push_back({key, nullptr, value->elem.header.typeID, value->db});
     }
-    assert((!value || value->seq == *slot) && "an element keeps its place in the order");
-    const std::size_t at = std::size_t(*slot);
-    if (slots.size() <= at)
-        slots.resize(at + 1);
-    live += (value != nullptr) - (slots[at] != nullptr);
-    slots[at] = std::move(value);
+    Slot& s = slots[at];
+    assert((!value || (value->elem.header.typeID == s.type && value->db == s.db)) &&
+           "an element keeps its type and database");
+    live += (value != nullptr) - (s.ptr != nullptr);
+    s.ptr = std::move(value);
+}
+
+void Elements::Exchange(const Key& key, Value& value)
+{
+    const std::size_t at = SlotOf(key);
+    if (at == PosIndex<API_Guid, GuidHash>::npos) {
+        Value absent;
+        Put(key, std::move(value));
+        value = std::move(absent);
+        return;
+    }
+    Slot& s = slots[at];
+    live += (value != nullptr) - (s.ptr != nullptr);
+    s.ptr.swap(value);
+}
+
+ElemData* Elements::Unshared(const Key& key)
+{
+    const std::size_t at = SlotOf(key);
+    if (at == PosIndex<API_Guid, GuidHash>::npos || !slots[at].ptr || slots[at].ptr.use_count() != 1)
+        return nullptr;
+    return const_cast<ElemData*>(slots[at].ptr.get());
 }
 
 ElemPtr FindCurrent(const API_Guid& guid)
@@ -165,13 +188,12 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
     Project& p = GetProject();
     undo::Remember<Elements, GuidHash>(p.elements, guid);
     if (notify) {
-        TxEntry* entry = p.tracker.entries.find(guid);
+        TxEntry* entry = p.tracker.Find(guid);
         if (!entry) {
             TxEntry fresh;
             fresh.before = p.elements.Read(guid);
             fresh.kind = kind;
-            entry = p.tracker.entries.emplace(guid, std::move(fresh)).first;
-            p.tracker.order.push_back(guid);
+            entry = &p.tracker.Add(guid, std::move(fresh));
         } else if (kind == APINotifyElement_Edit) {
             entry->kind = APINotifyElement_Edit;
         }
@@ -187,9 +209,7 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
 
 void ClearTracker()
 {
-    Project& p = GetProject();
-    p.tracker.order.clear();
-    p.tracker.entries.clear();
+    GetProject().tracker.Clear();
 }
 
 bool TopGroup(const API_Guid& guid, API_Guid& top)
@@ -647,13 +667,15 @@ GSErrCode ACAPI_Element_GetElemList(API_ElemTypeID typeID, GS::Array<API_Guid>* 
         return APIERR_BADPARS;
     elemList->Clear();
     Project& p = GetProject();
-    p.elements.ForEach([&](const ElemPtr& e) {
-        if (e->db != p.current)
+    // Most lists filter by type and database alone: those read no element.
+    const bool plain = filterBits == APIFilt_None && variationID == APIVarId_Generic;
+    p.elements.ForEachSlot([&](const Elements::Slot& s) {
+        if (s.db != p.current)
             return;
-        if (typeID != API_ZombieElemID && e->elem.header.typeID != typeID)
+        if (typeID != API_ZombieElemID && s.type != typeID)
             return;
-        if (PassesFilter(*e, filterBits, variationID))
-            elemList->Push(e->elem.header.guid);
+        if (plain || PassesFilter(*s.ptr, filterBits, variationID))
+            elemList->Push(s.guid);
     });
     return NoError;
 }
@@ -678,16 +700,25 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
     ElemPtr old = FindCurrent(head->guid);
     if (!old)
         return Missing(head->guid);
-    auto changed = std::make_shared<ElemData>(*old);
     UserBlock block;
     block.version = userData->dataVersion;
     block.sign = userData->platformSign;
     block.flags = userData->flags;
     if (!HandleBytes(userData->dataHdl, block.bytes))
         return APIERR_BADPARS;
-    changed->userData = std::move(block);
     // User data rides along with the element: no event and no new stamp, so
     // a stamp recorded in the block still matches the element.
+    Project& p = GetProject();
+    kvhost::undo::Remember<Elements, GuidHash>(p.elements, head->guid);
+    old.reset();
+    // An element made in this command and held by no undo step is changed in
+    // place rather than copied.
+    if (ElemData* mine = p.elements.Unshared(head->guid)) {
+        mine->userData = std::move(block);
+        return NoError;
+    }
+    auto changed = std::make_shared<ElemData>(*p.elements.Read(head->guid));
+    changed->userData = std::move(block);
     WriteElement(head->guid, std::move(changed), APINotifyElement_Change, nullptr, false);
     return NoError;
 }

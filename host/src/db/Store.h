@@ -5,7 +5,7 @@
 #include "API/Database.h"
 #include "API/Notify.h"
 #include "API/Selection.h"
-#include "undo/FlatMap.h"
+#include "undo/PosIndex.h"
 #include "undo/Undo.h"
 
 #include <map>
@@ -89,40 +89,81 @@ using ElemPtr = std::shared_ptr<const ElemData>;
 struct Elements {
     using Key = API_Guid;
     using Value = ElemPtr;
-    // GUID -> slot; a GUID keeps its slot after deletion, so that undo and
-    // redo find it again without reshuffling the index.
-    FlatMap<API_Guid, UInt64, GuidHash> index;
-    std::vector<ElemPtr> slots;
+    // A GUID keeps its slot after deletion, so that undo and redo find it
+    // again; the slot also holds what lists filter on (type and database never
+    // change), so that a list reads no element it does not return.
+    struct Slot {
+        API_Guid guid = APINULLGuid;
+        ElemPtr ptr;
+        API_ElemTypeID type = API_ZombieElemID;
+        DbRef db;
+    };
+    PosIndex<API_Guid, GuidHash> index;  // GUID -> slot
+    std::vector<Slot> slots;
     std::size_t live = 0;
     mutable bool lastValid = false;
     mutable API_Guid lastKey = APINULLGuid;
     mutable std::size_t lastSlot = 0;
 
+    std::size_t SlotOf(const Key& key) const
+    {
+        return index.find(key, [this](UInt32 at) -> const API_Guid& { return slots[at].guid; });
+    }
     Value Read(const Key& key) const
     {
         // The add-on reads one element by several calls in a row (record, memo,
         // user data); a GUID's slot never changes, so the last one is kept.
         if (!lastValid || !(key == lastKey)) {
-            const UInt64* slot = index.find(key);
-            if (!slot)
+            const std::size_t at = SlotOf(key);
+            if (at == PosIndex<API_Guid, GuidHash>::npos)
                 return nullptr;
             lastKey = key;
-            lastSlot = std::size_t(*slot);
+            lastSlot = at;
             lastValid = true;
+            ReadAhead(at);
         }
-        return slots[lastSlot];
+        return slots[lastSlot].ptr;
     }
     void Prefetch(const Key& key) const { index.prefetch(key); }
     bool Contains(const Key& key) const { return Read(key) != nullptr; }
     void Put(const Key& key, Value value);
+    // Undo and redo: swaps the stored pointer with `value`, touching neither element.
+    void Exchange(const Key& key, Value& value);
+    // The element when no one but the store holds it (not in any undo step, not
+    // being notified), so that it may be changed in place; else null.
+    ElemData* Unshared(const Key& key);
     std::size_t Count() const { return live; }
     // Every element in the host's order.
     template <class F>
     void ForEach(F f) const
     {
-        for (const ElemPtr& e : slots)
-            if (e)
-                f(e);
+        for (const Slot& s : slots)
+            if (s.ptr)
+                f(s.ptr);
+    }
+    // Every live slot in the host's order.
+    template <class F>
+    void ForEachSlot(F f) const
+    {
+        for (const Slot& s : slots)
+            if (s.ptr)
+                f(s);
+    }
+
+private:
+    // Add-ons walk elements in list order: start loading the index entry and
+    // the record of the elements that follow the one just found.
+    void ReadAhead(std::size_t at) const
+    {
+        constexpr std::size_t kAhead = 2;
+        if (at + kAhead < slots.size()) {
+            const Slot& next = slots[at + kAhead];
+            index.prefetch(next.guid);
+            if (const ElemData* e = next.ptr.get()) {
+                __builtin_prefetch(e);
+                __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+            }
+        }
     }
 };
 
@@ -208,8 +249,27 @@ struct TxEntry {
 };
 struct Tracker {
     std::vector<API_Guid> order;
-    FlatMap<API_Guid, TxEntry, GuidHash> entries;
+    std::vector<TxEntry> entries;  // aligned with order
+    PosIndex<API_Guid, GuidHash> index;
     bool Empty() const { return order.empty(); }
+    TxEntry* Find(const API_Guid& guid)
+    {
+        const UInt32 at = index.find(guid, [this](UInt32 i) -> const API_Guid& { return order[i]; });
+        return at == PosIndex<API_Guid, GuidHash>::npos ? nullptr : &entries[at];
+    }
+    TxEntry& Add(const API_Guid& guid, TxEntry entry)
+    {
+        index.insert(guid, UInt32(order.size()), [this](UInt32 i) -> const API_Guid& { return order[i]; });
+        order.push_back(guid);
+        entries.push_back(std::move(entry));
+        return entries.back();
+    }
+    void Clear()
+    {
+        order.clear();
+        entries.clear();
+        index.clear();
+    }
 };
 
 struct Handlers {

@@ -36,11 +36,17 @@ void DeliverTransaction()
     for (int round = 0; round < kMaxNotifyRounds; ++round) {
         if (p.tracker.Empty())
             return;
+        // No handler to tell: the events have no one to go to.
+        if (!p.handlers.newElement && (!p.handlers.observer || p.observed.empty())) {
+            ClearTracker();
+            return;
+        }
         Tracker tx;
         std::swap(tx, p.tracker);
         std::vector<Event> events;
-        for (const API_Guid& guid : tx.order) {
-            const TxEntry& entry = tx.entries[guid];
+        for (std::size_t i = 0; i < tx.order.size(); ++i) {
+            const API_Guid& guid = tx.order[i];
+            const TxEntry& entry = tx.entries[i];
             ElemPtr after = p.elements.Read(guid);
             if (entry.before == after)
                 continue;  // rolled back, or never there

@@ -3,7 +3,7 @@
 // ones, so the same swap serves both directions and costs one move per key.
 #pragma once
 #include "GS/GSTypes.h"
-#include "undo/FlatMap.h"
+#include "undo/PosIndex.h"
 
 #include <functional>
 #include <type_traits>
@@ -31,6 +31,15 @@ template <class S>
 struct HasPrefetch<S, std::void_t<decltype(std::declval<const S&>().Prefetch(std::declval<const typename S::Key&>()))>>
     : std::true_type {};
 
+// A store with void Exchange(const Key&, Value&) swaps a value in place, so
+// that undo moves values without reading or copying them.
+template <class S, class = void>
+struct HasExchange : std::false_type {};
+template <class S>
+struct HasExchange<S, std::void_t<decltype(std::declval<S&>().Exchange(std::declval<const typename S::Key&>(),
+                                                                        std::declval<typename S::Value&>()))>>
+    : std::true_type {};
+
 // A store is a class with Key, Value (an empty Value stands for "absent"),
 // Value Read(const Key&) const and void Put(const Key&, Value).
 template <class Store, class Hash = std::hash<typename Store::Key>>
@@ -41,14 +50,21 @@ public:
 
     explicit KeyLog(Store& store) : store_(store) {}
 
+private:
+    auto keyAt() const
+    {
+        return [this](UInt32 pos) -> const Key& { return order_[pos]; };
+    }
+
+public:
     void Remember(const Key& key)
     {
-        if (seen_.emplace(key, order_.size()).second) {
+        if (seen_.insert(key, UInt32(order_.size()), keyAt()).second) {
             order_.push_back(key);
             saved_.push_back(store_.Read(key));
         }
     }
-    bool Knows(const Key& key) const { return seen_.find(key) != nullptr; }
+    bool Knows(const Key& key) const { return seen_.find(key, keyAt()) != PosIndex<Key, Hash>::npos; }
 
     void Swap() override
     {
@@ -57,9 +73,13 @@ public:
             if constexpr (HasPrefetch<Store>::value)
                 if (i >= kAhead)
                     store_.Prefetch(order_[i - kAhead]);
-            Value current = store_.Read(order_[i]);
-            store_.Put(order_[i], std::move(saved_[i]));
-            saved_[i] = std::move(current);
+            if constexpr (HasExchange<Store>::value) {
+                store_.Exchange(order_[i], saved_[i]);
+            } else {
+                Value current = store_.Read(order_[i]);
+                store_.Put(order_[i], std::move(saved_[i]));
+                saved_[i] = std::move(current);
+            }
         }
     }
 
@@ -67,7 +87,7 @@ public:
     {
         auto& outer = static_cast<KeyLog&>(outerPart);
         for (std::size_t i = 0; i < order_.size(); ++i) {
-            if (outer.seen_.emplace(order_[i], outer.order_.size()).second) {
+            if (outer.seen_.insert(order_[i], UInt32(outer.order_.size()), outer.keyAt()).second) {
                 outer.order_.push_back(order_[i]);
                 outer.saved_.push_back(std::move(saved_[i]));
             }
@@ -81,7 +101,7 @@ public:
 
 private:
     Store& store_;
-    FlatMap<Key, std::size_t, Hash> seen_;  // key -> position in order_
+    PosIndex<Key, Hash> seen_;  // key -> position in order_
     std::vector<Key> order_;
     std::vector<Value> saved_;  // before-values, aligned with order_
 };

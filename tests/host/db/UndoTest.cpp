@@ -152,6 +152,33 @@ TEST(Undo, RestoredElementsKeepTheirPlaceInTheOrder)
     EXPECT_EQ(kvhost::AllElements(), g);
 }
 
+// A GUID handed out by a rolled-back or undone create stays unknown, even
+// after later elements took its place in the order.
+TEST(Undo, GuidsOfUndoneCreatesNeverReadAnotherElement)
+{
+    kvhost::Session s;
+    API_Guid rolledBack = APINULLGuid;
+    EXPECT_EQ(APIERR_CANCEL, Command([&] {
+        API_Element e = Blank(API_HotspotID);
+        ACAPI_Element_Create(&e, nullptr);
+        rolledBack = e.header.guid;
+        return APIERR_CANCEL;
+    }));
+    API_Guid undone, later, last;
+    ASSERT_EQ(NoError, CreateHotspot(1, 1, &undone));
+    ASSERT_TRUE(kvhost::Undo());
+    ASSERT_EQ(NoError, CreateHotspot(2, 2, &later));
+    ASSERT_EQ(NoError, CreateHotspot(3, 3, &last));
+    for (const API_Guid& gone : {rolledBack, undone}) {
+        GSErrCode err = NoError;
+        Get(gone, &err);
+        EXPECT_EQ(APIERR_BADID, err);
+    }
+    EXPECT_EQ(kvhost::AllElements(), (std::vector<API_Guid>{later, last}));
+    EXPECT_EQ(2.0, Get(later).hotspot().pos.x);
+    EXPECT_EQ(3.0, Get(last).hotspot().pos.x);
+}
+
 TEST(Undo, UndoDropsRemovedElementsFromTheSelection)
 {
     kvhost::Session s;

@@ -1,0 +1,111 @@
+// A hash index from keys to positions in an array its owner keeps. An entry
+// is 8 bytes (hash tag and position), so the index of a project with 10^5
+// elements stays in the caches; the owner's array holds the keys, and a key is
+// compared only when its tag matches. Entries are never erased.
+#pragma once
+#include "GS/GSTypes.h"
+
+#include <cassert>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace kvhost {
+
+template <class K, class Hash>
+class PosIndex {
+public:
+    static constexpr UInt32 npos = ~UInt32(0);
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    // `keyAt(pos)` gives the key stored at a position of the owner's array.
+    template <class KeyAt>
+    UInt32 find(const K& key, KeyAt keyAt) const
+    {
+        if (entries_.empty())
+            return npos;
+        const UInt32 tag = Tag(key);
+        for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
+            const Entry& e = entries_[i];
+            if (e.pos1 == 0)
+                return npos;
+            if (e.tag == tag && keyAt(e.pos1 - 1) == key)
+                return e.pos1 - 1;
+        }
+    }
+
+    // Adds key -> pos when the key is absent; returns the key's position and
+    // whether it was added.
+    template <class KeyAt>
+    std::pair<UInt32, bool> insert(const K& key, UInt32 pos, KeyAt keyAt)
+    {
+        assert(pos < npos - 1);
+        if ((count_ + 1) * 4 > entries_.size() * 3)
+            Rehash(entries_.empty() ? 16 : entries_.size() * 2);
+        const UInt32 tag = Tag(key);
+        for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
+            Entry& e = entries_[i];
+            if (e.pos1 == 0) {
+                e.tag = tag;
+                e.pos1 = pos + 1;
+                ++count_;
+                return {pos, true};
+            }
+            if (e.tag == tag && keyAt(e.pos1 - 1) == key)
+                return {e.pos1 - 1, false};
+        }
+    }
+
+    // Starts loading the key's home entry, for loops that know their next keys.
+    void prefetch(const K& key) const
+    {
+        if (!entries_.empty())
+            __builtin_prefetch(&entries_[Tag(key) & mask_]);
+    }
+
+    void clear()
+    {
+        entries_.clear();
+        mask_ = 0;
+        count_ = 0;
+    }
+
+private:
+    struct Entry {
+        UInt32 tag = 0;
+        UInt32 pos1 = 0;  // position + 1; 0 marks a free entry
+    };
+
+    static UInt32 Tag(const K& key)
+    {
+        UInt64 h = UInt64(Hash()(key));
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+        return UInt32(h ^ (h >> 32));
+    }
+
+    // The home of an entry depends on its tag alone: growing reads no keys.
+    void Rehash(std::size_t capacity)
+    {
+        std::vector<Entry> old(capacity);
+        old.swap(entries_);
+        mask_ = capacity - 1;
+        for (const Entry& e : old) {
+            if (e.pos1 == 0)
+                continue;
+            std::size_t i = e.tag & mask_;
+            while (entries_[i].pos1 != 0)
+                i = (i + 1) & mask_;
+            entries_[i] = e;
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
+}  // namespace kvhost
