@@ -8,6 +8,8 @@
 #include "QM_List.h"
 #include "QM_String.h"
 
+#include "API/AddPar.h"
+#include "API/Elements.h"
 #include "API/RGBColor.h"
 #include "API/UserInterface.h"
 #include "DG/DG.h"
@@ -91,9 +93,33 @@ struct QM_Dialog_SaveOnActiveLibrariesData {
 short QM_Dialog_SaveOnActiveLibrariesCallBack(short message, short dialID, short item, DGUserData userData,
                                               DGMessageData messageData);
 
+// The About dialog's user data.
+struct QM_Dialog_AboutData {
+    QM_String name;      // shown in the title
+    QM_String document;  // path of the documentation file, empty when none
+    short firstImage = 1;
+    short secondImage = 0;
+    short result = 0;    // 0, or 10, 11, 12 for a click on the picture with a modifier key
+    QM_Long mode = 0;
+    QM_String versionLine;
+    QM_String maker;
+    QM_String date;
+    QM_String information;  // shown under the picture
+};
+
+// The callback of dialog 32730; user data: a QM_Dialog_AboutData*.
+short QM_Dialog_AboutCallBack(short message, short dialID, short item, DGUserData userData,
+                              DGMessageData messageData);
+
 class QM_Dialog {
 public:
     QM_Dialog() = delete;
+
+    // 1 OK, 2 Cancel (also when the dialog cannot be shown), 10, 11 or 12 for a click on the
+    // picture with a modifier key.
+    static short About(QM_String const& name, QM_Location* document, QM_Long mode, QM_String const& versionLine,
+                       QM_String const& maker, QM_String const& date, short firstImage, short secondImage,
+                       QM_String const& information);
 
     static void ShowAlert(short kind, QM_String const& title, QM_String const& largeText,
                           QM_String const& smallText);
@@ -123,6 +149,26 @@ public:
     // `types`; false when cancelled (the result is then untouched).
     static bool SaveOnActiveLibraries(QM_Location& result, QM_List<QM_Dialog_SaveOnActiveLibrariesType>& types,
                                       QM_Location const* proposed);
+
+    // The host's default-settings dialogs. Starting values given are installed as the host's
+    // defaults for the dialog; with `restore` the defaults from before the call are put back
+    // afterwards, however the dialog ends. The host's code, 0 when confirmed; kQM_Error (-7003)
+    // when the selection (or a part's parameter list) cannot be read.
+    static GSErrCode ElementSettings(API_Element* result, API_ElementMemo* resultMemo, API_ElemTypeID type,
+                                     API_ElemVariationID variation, API_Element* startElement,
+                                     API_ElementMemo* startMemo, API_Element const* mask, bool restore);
+    // macOS variant only (QM_DialogsSettings_Mac.cpp): the parts offered are the subtypes of
+    // the part `parentUnID` names.
+    static GSErrCode ElementSettings(API_Element* result, API_ElementMemo* resultMemo, char const* parentUnID,
+                                     API_ElemTypeID type, API_ElemVariationID variation, API_Element* startElement,
+                                     API_ElementMemo* startMemo, API_Element const* mask, bool restore);
+    // The library part `*index` (negative: the defaults' part) with `*params` (null: the part's
+    // own list); on success the chosen part's index and its parameter list, which the caller
+    // owns. A list passed in with an index not negative is consumed.
+    static GSErrCode ObjectSettings(QM_Long* index, API_AddParType*** params, API_ElemTypeID type,
+                                    API_ElemVariationID variation, bool restore);
+    static GSErrCode ObjectSettings(QM_Long* index, API_AddParType*** params, char const* parentUnID,
+                                    API_ElemTypeID type, API_ElemVariationID variation, bool restore);
 
     // "Error" or "Warning", the separator, then the text with its first character in
     // lower or upper case; empty when the text or the separator is empty.
@@ -181,6 +227,14 @@ public:
 
     static short CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData messageData);
     static int ControlCallBack(Int32 referenceID, API_PaletteMessageID messageID, Int64 param);
+
+    // The About box on the documentation file `name`, `major`, `minor` (-1: no number).
+    static void CmdAbout(QM_String const& name, short major, short minor, QM_Long mode, QM_String const& versionLine,
+                         QM_String const& maker, QM_String const& date, short firstImage, short secondImage,
+                         QM_String const& information);
+    // Opens the documentation file; an alert with `missing` when there is none.
+    static void CmdHelp(QM_String const& name, short major, short minor, QM_String const& missing,
+                        QM_String const& separator);
 
 private:
     void SetInitial();
