@@ -4,6 +4,7 @@
 #pragma once
 #include "QM_BuildVariant.h"
 #include "QM_Color.h"
+#include "QM_DialogItem.h"
 #include "QM_File.h"
 #include "QM_List.h"
 #include "QM_String.h"
@@ -18,15 +19,10 @@
 
 #include <memory>
 
+struct API_PictureHandle;
+
 // --- Drawing into dialog items ------------------------------------------------------------
 
-// A rectangle in item pixels.
-struct QM_Rect {
-    short top = 0;
-    short left = 0;
-    short bottom = 0;
-    short right = 0;
-};
 
 // A drawing target bound to the item the host asks to draw: a user item (kind 0), a
 // list-box cell (kind 1) or a list-view entry (any other kind). Made while the update
@@ -169,6 +165,18 @@ public:
                                     API_ElemVariationID variation, bool restore);
     static GSErrCode ObjectSettings(QM_Long* index, API_AddParType*** params, char const* parentUnID,
                                     API_ElemTypeID type, API_ElemVariationID variation, bool restore);
+
+    // macOS variant only: the save and open-one-file dialogs with the panel of loaded
+    // library folders.
+    static bool SaveFileLibs(QM_Location& result, QM_Location const* proposedName, QM_Location const* startFolder,
+                             QM_String const& title, QM_List<FTM::GeneralID>* types);
+    static bool OpenFileLibs(QM_Location& result, QM_Location const* startFolder, QM_String const& title,
+                             QM_List<FTM::GeneralID>* types);
+    // macOS variant only: pick an object library part, or a picture, from the loaded libraries.
+    static bool SelectLibPartFromLoadedLibraries(QM_Long* index, QM_String* name, char const* parentUnID,
+                                                 bool ownOnly);
+    static bool SelectImageFromLoadedLibraries(QM_Long* index, QM_String* name, API_PictureHandle* picture,
+                                               QM_Long format);
 
     // "Error" or "Warning", the separator, then the text with its first character in
     // lower or upper case; empty when the text or the separator is empty.

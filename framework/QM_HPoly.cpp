@@ -17,9 +17,17 @@ bool QM_HPoly::Set(int nCoords, int nArcs, int nContours, void const* coords1, v
     const API_PolyArc* pa = static_cast<const API_PolyArc*>(arcs0);
     const Int32* ends = static_cast<const Int32*>(contourEnds1);
     const bool useArcs = nArcs > 0 && pa;
+    // A refused list growth empties that list only: the reading stops there
+    // rather than go on with vertices and edges out of step.
+    auto refused = [this] {
+        Reset();
+        return false;
+    };
     if (nCoords >= 1 && c) {
         QM_Poly work;
         work.coords.AddData(c[1], -1);
+        if (work.coords.count != 1)
+            return refused();
         // Contour ends are read in order; a positive contour count bounds how many.
         Int32 endIndex = 1;
         auto endAt = [&](Int32 k) -> Int32 {
@@ -32,6 +40,7 @@ bool QM_HPoly::Set(int nCoords, int nArcs, int nContours, void const* coords1, v
         int j = 1;
         while (j + 1 <= nCoords) {
             QM_Long arcIndex = -1;
+            const QM_Long arcsBefore = work.arcs.count;
             if (useArcs) {
                 for (int a = 0; a < nArcs; ++a) {
                     if (pa[a].begIndex == j) {
@@ -39,26 +48,42 @@ bool QM_HPoly::Set(int nCoords, int nArcs, int nContours, void const* coords1, v
                         arc.Set(c[j], c[j + 1], pa[a].arcAngle);
                         if (!arc.IsEmpty()) {
                             work.arcs.AddData(arc, -1);
+                            if (work.arcs.count != arcsBefore + 1)
+                                return refused();
                             arcIndex = work.arcs.count - 1;
                         }
                         break;
                     }
                 }
             }
+            const QM_Long edgesBefore = work.edgeArcs.count;
             work.coords.AddData(c[j + 1], -1);
             work.edgeArcs.AddData(arcIndex, -1);
+            if (work.coords.count != edgesBefore + 2 || work.edgeArcs.count != edgesBefore + 1)
+                return refused();
             const Int32 end = endAt(endIndex);
             if (end < 0)
                 break;
             if (j + 1 == end) {
-                if (work.coords.count >= 2 && QM_Coincide(work.Vertex(work.coords.count - 1), work.Vertex(0)))
+                if (work.coords.count >= 2 && QM_Coincide(work.Vertex(work.coords.count - 1), work.Vertex(0))) {
                     work.coords.DeleteLast();
+                    if (work.coords.count != work.edgeArcs.count)
+                        return refused();
+                }
                 work.positiveArea = work.Area() > 0;
                 work.SetOrientation(orientation);
+                const QM_Long contoursBefore = count;
                 AddData(work, -1);
+                if (count != contoursBefore + 1 || Contour(count - 1).coords.count != work.coords.count ||
+                    Contour(count - 1).edgeArcs.count != work.edgeArcs.count ||
+                    Contour(count - 1).arcs.count != work.arcs.count)
+                    return refused();
                 work.Clear();
-                if (j + 1 < nCoords)
+                if (j + 1 < nCoords) {
                     work.coords.AddData(c[j + 2], -1);
+                    if (work.coords.count != 1)
+                        return refused();
+                }
                 ++endIndex;
                 if (endAt(endIndex) < 0)
                     break;

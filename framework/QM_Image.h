@@ -60,5 +60,8 @@ public:
     static bool DlgPreview(DGUserUpdateData* update, API_PictureHandle& picture, QM_Rect* rect);
     static bool DlgPreview(DGUserUpdateData* update, QM_Long const& index, bool fromFile);
     static void DlgPreview(DGListViewUpdateData* update, API_PictureHandle& picture);
+    // macOS variant only: a list-view cell showing library part `index` (its preview picture,
+    // or with `image` the picture file itself); false when nothing was drawn.
+    static bool DlgPreview(DGListViewUpdateData* update, QM_Long const& index, bool image);
     static void DlgPreview(short dialID, short item, API_PictureHandle& picture);
 };

@@ -206,18 +206,21 @@ void QM_Poly::Set(QM_List<QM_CoordLong>& points, int mode)
     UpdateFlag();
 }
 
-void QM_Poly::SetFromHostArrays(int nCoords, API_Coord const* c, Int32 const* ends, int nArcs, API_PolyArc const* pa,
+bool QM_Poly::SetFromHostArrays(int nCoords, API_Coord const* c, Int32 const* ends, int nArcs, API_PolyArc const* pa,
                                 QM_Poly_Orientation orientation)
 {
     Clear();
     if (nCoords < 1 || !c) {
         SetOrientation(orientation);
-        return;
+        return true;
     }
     const Int32 firstEnd = ends ? ends[1] : nCoords;
     coords.AddData(c[1], -1);
+    if (coords.count != 1) {
+        Clear();
+        return false;
+    }
     for (int v = 1; v < nCoords; ++v) {
-        coords.AddData(c[v + 1], -1);
         QM_Long arcIndex = -1;
         if (nArcs > 0 && pa) {
             for (int a = 0; a < nArcs; ++a) {
@@ -225,23 +228,41 @@ void QM_Poly::SetFromHostArrays(int nCoords, API_Coord const* c, Int32 const* en
                     QM_Arc arc;
                     arc.Set(c[v], c[v + 1], pa[a].arcAngle);
                     if (!arc.IsEmpty()) {
+                        const QM_Long before = arcs.count;
                         arcs.AddData(arc, -1);
+                        if (arcs.count != before + 1) {
+                            Clear();
+                            return false;
+                        }
                         arcIndex = arcs.count - 1;
                     }
                     break;
                 }
             }
         }
+        // A refused growth empties one list only; the polygon is not left half built.
+        const QM_Long edges = edgeArcs.count;
+        coords.AddData(c[v + 1], -1);
         edgeArcs.AddData(arcIndex, -1);
+        if (coords.count != edges + 2 || edgeArcs.count != edges + 1) {
+            Clear();
+            return false;
+        }
         if (v + 1 == firstEnd) {
             const API_Coord& last = c[v + 1];
-            if (last.x == c[1].x && last.y == c[1].y)
+            if (last.x == c[1].x && last.y == c[1].y) {
                 coords.DeleteLast();
+                if (coords.count != edgeArcs.count) {
+                    Clear();
+                    return false;
+                }
+            }
             break;
         }
     }
     UpdateFlag();
     SetOrientation(orientation);
+    return true;
 }
 
 // ---- edge by edge ----

@@ -2,6 +2,7 @@
 // host's polygon record (QM_Poly2DAC).
 #pragma once
 #include "API/APICoords.h"
+#include "API/Elements.h"
 #include "GS/VAArray.h"
 #include "Geometry/Polygon2DData.h"
 #include "QM_BuildVariant.h"
@@ -50,6 +51,12 @@ public:
     void Set(QM_List<API_Coord3D>& points, bool close);
     void Set(QM_List<QM_Coord3DLong>& points);
     void Set(QM_List<QM_CoordLong>& points, int mode);
+    // The first contour of a polygon element read from the host.
+    bool Set(API_Elem_Head const& head, QM_Poly_Orientation orientation);
+    // The first contour of a host polygon record and its memo handles (arcs may be null);
+    // false, and the polygon emptied, when the handles do not hold what the counts say.
+    bool Set(API_Polygon const& poly, API_Coord** coords, int** contourEnds, API_PolyArc** polyArcs,
+             QM_Poly_Orientation orientation);
 
     bool AddEdge(API_Coord const& p, bool close, double const& tol);
     bool AddEdge(double const& x, double const& y, bool close, double const& tol);
@@ -66,6 +73,9 @@ public:
     void GetCoordLongList(QM_List<QM_CoordLong>& list, int mode) const;
     void GetCoordLongListArcSeg(QM_List<QM_CoordLong>& list, QM_Long const& vertexStatus, QM_Long const& arcStatus,
                                 QM_Long const& nLarge, QM_Long const& nSmall, double const& radiusLimit) const;
+    // Replaces the memo's polygon handles; false, with element and memo unchanged,
+    // when the host refuses memory.
+    bool GetElementAndMemo(API_Element& element, API_ElementMemo& memo) const;
 
     // Tests, segmentation and repair.
     int CoordInside(API_Coord const& p, QM_Long& edge, double const& tol) const;
@@ -81,8 +91,9 @@ public:
     bool CheckTooShortEdges(double const& length) const;
     int RemoveIrregularities(double const& tol);
 
-    // Reads the first contour of a host polygon given as its 1-based arrays.
-    void SetFromHostArrays(int nCoords, API_Coord const* coords1, Int32 const* contourEnds1, int nArcs,
+    // Reads the first contour of a host polygon given as its 1-based arrays;
+    // false, the polygon emptied, when a list cannot grow.
+    bool SetFromHostArrays(int nCoords, API_Coord const* coords1, Int32 const* contourEnds1, int nArcs,
                            API_PolyArc const* arcs0, QM_Poly_Orientation orientation);
 
 private:
@@ -102,6 +113,11 @@ public:
     QM_Poly& Contour(QM_Long i) { return (*handle)[i]; }
     QM_Poly const& Contour(QM_Long i) const { return (*handle)[i]; }
 
+    // False, with no contour, for element types without a polygon and for memos
+    // whose handles do not hold what the polygon counts say.
+    bool Set(API_Element const& element, API_ElementMemo const& memo, QM_Poly_Orientation orientation);
+    // False, the polygon untouched, when the host refuses the element or its memo.
+    bool Set(API_Elem_Head const& head, QM_Poly_Orientation orientation);
     bool Set(int nCoords, int nArcs, int unused, void const* coords1, void const* arcs0, void const* contourEnds1,
              QM_Poly_Orientation orientation);
     void Set(QM_List<QM_CoordLong>& points, int mode);
@@ -111,6 +127,9 @@ public:
     bool ExtractPoly(QM_Poly2DAC const& poly, QM_List<QM_CoordLong>& list, bool forceClockwise);
 
     int Intersect(QM_HPoly const& other, double const& tol) const;
+    // False, with element and memo unchanged, for a contour without vertices or
+    // when the host refuses memory.
+    bool GetElementAndMemo(API_Element& element, API_ElementMemo& memo) const;
     API_Coord Centroid() const;
     void Clipping(QM_Poly_Clipping op, QM_HPoly const& clip, QM_List<QM_HPoly>& result) const;
 };

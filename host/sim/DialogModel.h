@@ -48,6 +48,13 @@ struct TreeNode {
     Int32 id = 0;
     Int32 parent = 0;
     GS::UniString text;
+    short icon = 0;
+};
+
+// What a list view keeps per entry beside its text.
+struct ViewEntry {
+    DGUserData userData = 0;
+    bool ownerDraw = false;
 };
 
 struct Item {
@@ -68,6 +75,11 @@ struct Item {
     // pop-ups and list views
     std::vector<GS::UniString> entries;
     short selected = 0;
+    // list views: per entry (beside `entries`), cell and picture sizes, view mode
+    std::vector<ViewEntry> viewEntries;
+    short cellWidth = 0, cellHeight = 0, imageWidth = 0, imageHeight = 0;
+    short viewMode = 0;
+    bool drawSuspended = false;  // list and tree views
     // list boxes
     std::vector<TabField> tabs;
     std::vector<ListRow> rows;
@@ -93,6 +105,7 @@ struct Dialog {
     short resID = 0;
     bool modal = false;
     bool page = false;             // a tab page: messages go to the owner's callback
+    bool panel = false;            // a file dialog's panel (also a page without owner): observers hear it
     short owner = 0;               // for pages: the dialog that holds the tab control
     bool visible = true;
     bool initialised = false;

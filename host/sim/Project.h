@@ -30,6 +30,12 @@ void SetMarquee(const std::vector<API_Coord>& polygon);
 // when a section passes through it.
 GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid* created);
 
+// Places on the floor plan the marker that opens view window (type, index): a section
+// marker for a section, an elevation or interior-elevation marker for those windows.
+GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos, API_Guid* created);
+// The 3D window's zoom: screen pixels per model unit.
+void Set3DWindowZoom(double zoom);
+
 // User actions, each one undo step with its notifications.
 GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName = "Create");
 GSErrCode UserDelete(const std::vector<API_Guid>& guids);

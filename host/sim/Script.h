@@ -50,6 +50,11 @@ public:
     DialogSteps& DoubleClickRow(short item, short row);
     DialogSteps& ClickColumn(short item, short tab);         // the list's header
     DialogSteps& ChooseListViewItem(short item, short pos);
+    DialogSteps& DoubleClickListViewItem(short item, short pos);
+    // A pop-up user control: the user opens it (the host asks its callback for the entries)
+    // and chooses entry `entry` (from 1); the control takes that entry's number.
+    DialogSteps& ChooseControlEntry(short item, short entry);
+    DialogSteps& ExpectControlEntries(short item, const std::vector<std::string>& texts);
     DialogSteps& ChooseTreeNode(short item, Int32 node);
     DialogSteps& ChooseTab(short item, short page);
     DialogSteps& Resize(short hGrow, short vGrow);
@@ -83,6 +88,7 @@ struct FileDialogRequest {
     std::string folder;        // start folder, empty: none
     std::string proposedName;  // save: the proposed file name
     std::vector<std::string> filters;  // descriptions of the offered file types, in order
+    std::vector<short> panels;         // layouts of the panels the add-on added
 };
 
 struct FileDialogAnswer {
@@ -107,6 +113,10 @@ public:
     Script& ChooseFiles(const std::vector<std::string>& paths, Int32 filter = 0,
                         std::function<void(const FileDialogRequest&)> check = {});
     Script& CancelFileDialog(std::function<void(const FileDialogRequest&)> check = {});
+    // The next file dialog carries the add-on's panel `resID`: these steps run on the panel
+    // (its dialog id) before the user answers the dialog as the next file expectation says.
+    // A file dialog with a panel that no FilePanel names is answered without touching it.
+    DialogSteps& FilePanel(short resID);
     Script& ChooseFolder(const std::string& path, std::function<void(const FileDialogRequest&)> check = {});
     Script& CancelFolderDialog();
     // The colour picker opens; the user picks this colour, or cancels.
@@ -158,6 +168,8 @@ bool ClickRow(short dialID, short item, short row);
 bool DoubleClickRow(short dialID, short item, short row);
 bool ClickColumn(short dialID, short item, short tab);
 bool ChooseListViewItem(short dialID, short item, short pos);
+bool DoubleClickListViewItem(short dialID, short item, short pos);
+bool ChooseControlEntry(short dialID, short item, short entry);
 bool ChooseTreeNode(short dialID, short item, Int32 node);
 bool ChooseTab(short dialID, short item, short page);
 bool Resize(short dialID, short hGrow, short vGrow);

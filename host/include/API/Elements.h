@@ -301,6 +301,17 @@ struct API_CutPlaneType {
     bool horizontalRange;
     bool filler;
     Int32 databaseIndex;  // the section window it opens, 0 when none
+    API_Guid databaseUnId;  // the database of that window, APINULLGuid when none
+};
+
+// Elevation (type 33) and interior-elevation (34) markers on the floor plan.
+struct API_ElevationType {
+    API_Coord pos;
+    double angle;           // of the view direction, radians
+    Int16 pen;
+    Int16 filler;
+    Int32 databaseIndex;    // the elevation or interior-elevation window it opens, 0 when none
+    API_Guid databaseUnId;  // the database of that window, APINULLGuid when none
 };
 
 struct API_CameraType {
@@ -354,6 +365,11 @@ struct API_Element {
     API_TextType& text() { return Part<API_TextType>(API_TextID); }
     API_CutPlaneType& cutPlane() { return Part<API_CutPlaneType>(API_CutPlaneID); }
     API_CameraType& camera() { return Part<API_CameraType>(API_CameraID); }
+    API_ElevationType& elevation() { return Part<API_ElevationType>(API_ElevationID, API_InteriorElevationID); }
+    API_ElevationType& interiorElevation()
+    {
+        return Part<API_ElevationType>(API_ElevationID, API_InteriorElevationID);
+    }
     API_SectElemType& sectElem() { return Part<API_SectElemType>(API_SectElemID); }
 
     const API_HotspotType& hotspot() const { return const_cast<API_Element*>(this)->hotspot(); }
@@ -372,6 +388,8 @@ struct API_Element {
     const API_TextType& text() const { return const_cast<API_Element*>(this)->text(); }
     const API_CutPlaneType& cutPlane() const { return const_cast<API_Element*>(this)->cutPlane(); }
     const API_CameraType& camera() const { return const_cast<API_Element*>(this)->camera(); }
+    const API_ElevationType& elevation() const { return const_cast<API_Element*>(this)->elevation(); }
+    const API_ElevationType& interiorElevation() const { return const_cast<API_Element*>(this)->elevation(); }
     const API_SectElemType& sectElem() const { return const_cast<API_Element*>(this)->sectElem(); }
 
     // The raw bytes of the type's part (masks mark fields here).

@@ -67,6 +67,26 @@ struct UC257CallBackRec {
 using UC257CallBack = void (*)(UC257CallBackRec* rec);
 void UC257SetCallBack(short dialID, short item, UC257CallBack callback);
 
+// The data a pop-up control's callback writes for messages 2 and 4: one header, then one
+// entry per item (message 2: one). Texts are zero-terminated UTF-16.
+constexpr Int32 UC257_FlagOwnEntries = 128;  // the entries are the add-on's, not the host's attributes
+struct UC257HeaderRec {
+    Int32 flags;
+    Int32 count;                 // entries that follow
+    GS::UniChar title[172];
+};
+struct UC257ItemRec {
+    GS::UniChar text[1024];
+    GS::UniChar text2[352];
+    GS::UniChar text3[352];
+    Int32 number;                // the value the control takes when the entry is chosen
+    Int32 number2;
+    Int32 icon;                  // icon resource of the entry, 0: none
+    Int32 icon2;
+    Int32 reserved[4];
+};
+static_assert(sizeof(UC257HeaderRec) == 352 && sizeof(UC257ItemRec) == 3488, "the host's record sizes");
+
 // --- Menus ('SMIT', 'GMIF', 'SMIF') ---------------------------------------------------
 
 struct API_MenuItemRef {

@@ -101,6 +101,9 @@ short DGModalDialog(GSResModule resModule, short resID, GSResModule iconModule, 
                     DGUserData userData);
 // Ends the innermost modal dialog after the current message; DGModalDialog then returns 0.
 void DGAbortModalDialog();
+// Ends dialog `dialID` with `item` as if that item had been clicked: a modal one after the
+// current message (DGModalDialog returns the item), a modeless one at once.
+void DGEndDialog(short dialID, short item);
 // Opens modeless dialog `resID` (shown at once when `visible` is 1); its dialog id, 0 on failure.
 short DGModelessInit(GSResModule resModule, short resID, GSResModule iconModule, DGDialCallBack callback,
                      DGUserData userData, short visible);
@@ -215,17 +218,36 @@ void DGListViewSetItemText(short dialID, short item, short pos, const GS::UniStr
 GS::UniString DGListViewGetItemText(short dialID, short item, short pos);
 void DGListViewSelectItem(short dialID, short item, short pos);
 short DGListViewGetSelected(short dialID, short item);
+void DGListViewSetItemUserData(short dialID, short item, short pos, DGUserData value);
+DGUserData DGListViewGetItemUserData(short dialID, short item, short pos);
+// The entry is drawn by the add-on (update messages) instead of the host.
+void DGListViewSetItemOwnerDrawFlag(short dialID, short item, short pos, bool ownerDraw);
+bool DGListViewGetItemOwnerDrawFlag(short dialID, short item, short pos);
+// Size of each entry's cell and of its picture, in pixels.
+void DGListViewSetItemSize(short dialID, short item, short width, short height);
+void DGListViewSetImageSize(short dialID, short item, short width, short height);
+// 0: icons in a grid, 1: a list of rows.
+constexpr short DG_LVVM_ICONS = 0, DG_LVVM_LIST = 1;
+void DGListViewSetViewMode(short dialID, short item, short mode);
+short DGListViewGetViewMode(short dialID, short item);
+// While drawing is off, the item sends no update messages; turning it on does not redraw.
+void DGListViewDisableDraw(short dialID, short item);
+void DGListViewEnableDraw(short dialID, short item);
 
 constexpr Int32 DG_TVI_ROOT = 0;
 // Inserts a node under `parent` (DG_TVI_ROOT for the top) after its last child; the new
 // node's id, 0 on failure.
 Int32 DGTreeViewInsertItem(short dialID, short item, Int32 parent);
-void DGTreeViewDeleteItem(short dialID, short item, Int32 node);  // with its children
+void DGTreeViewDeleteItem(short dialID, short item, Int32 node);  // with its children; DG_TVI_ROOT: all
 void DGTreeViewSetItemText(short dialID, short item, Int32 node, const GS::UniString& text);
 GS::UniString DGTreeViewGetItemText(short dialID, short item, Int32 node);
 void DGTreeViewSelectItem(short dialID, short item, Int32 node);
 Int32 DGTreeViewGetSelected(short dialID, short item);
 Int32 DGTreeViewGetItemCount(short dialID, short item);
+// The node's icon: image `iconID` of the resource module.
+void DGTreeViewSetItemIcon(short dialID, short item, Int32 node, GSResModule module, short iconID);
+void DGTreeViewDisableDraw(short dialID, short item);
+void DGTreeViewEnableDraw(short dialID, short item);
 
 // --- Tab controls ---------------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 
 namespace DG {
 
+class SystemDialogPanel;
+
 class FileDialog {
 public:
     enum Type { OpenFile, OpenMultiFile, Save };
@@ -18,7 +20,7 @@ public:
     bool SetFolder(const IO::Location& folder);
     // Save: proposes a file name (the last name of the location).
     bool SelectFile(const IO::Location& file, bool select = true);
-    // Shows the dialog; true when the user confirmed.
+    // Shows the dialog with the panels added to it; true when the user confirmed.
     bool Invoke();
     UInt32 GetSelectionCount() const;
     IO::Location GetSelectedFile(UInt32 index) const;
@@ -26,6 +28,9 @@ public:
     UInt32 GetSelectedFilter() const;
 
 private:
+    bool Answer();
+    friend class SystemDialogPanel;  // a panel adds itself while it lives
+    std::vector<SystemDialogPanel*> panels_;
     Type type_;
     std::vector<FTM::GeneralID> filters_;
     GS::UniString title_;

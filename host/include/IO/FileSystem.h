@@ -30,5 +30,11 @@ GSErrCode Copy(const Location& from, const Location& to);
 // Service "IO::FileSystem::Move".
 GSErrCode Move(const Location& from, const Location& to);
 
+// The location an entry stands for once every link on its path is followed, so that two
+// locations of one folder compare equal. ErrIOFileNotFound when it does not exist,
+// ErrIOBadLocation when a link leads outside the session's file system.
+// Service "IO::FileSystem::ResolveLinks".
+GSErrCode ResolveLinks(const Location& location, Location* result);
+
 }  // namespace FileSystem
 }  // namespace IO

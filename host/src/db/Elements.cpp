@@ -348,6 +348,8 @@ API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation)
     case API_ZoneID: e.zone().pen = 1; break;
     case API_TextID: e.text().size = 2.5; e.text().pen = 1; e.text().nLine = 1; break;
     case API_CutPlaneID: e.cutPlane().pen = 1; break;
+    case API_ElevationID:
+    case API_InteriorElevationID: e.elevation().pen = 1; break;
     case API_CameraID: e.camera().viewAngle = 1.0; e.camera().pen = 1; break;
     default: break;
     }

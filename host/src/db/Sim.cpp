@@ -102,6 +102,51 @@ GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid
     });
 }
 
+GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos, API_Guid* created)
+{
+    Project& p = GetProject();
+    const Window* view = nullptr;
+    for (const Window& w : p.windows)
+        if (w.type == type && w.index == index)
+            view = &w;
+    API_ElemTypeID markerType = API_ZombieElemID;
+    switch (type) {
+    case APIWind_SectionID: markerType = API_CutPlaneID; break;
+    case APIWind_ElevationID: markerType = API_ElevationID; break;
+    case APIWind_InteriorElevationID: markerType = API_InteriorElevationID; break;
+    default: break;
+    }
+    if (!view || markerType == API_ZombieElemID)
+        return APIERR_BADDATABASE;
+    const API_Guid unId = view->unId;
+    return RunCommand("Marker", [&]() -> GSErrCode {
+        auto data = std::make_shared<ElemData>();
+        data->db = {APIWind_FloorPlanID, 0};
+        data->elem = BuiltInDefault(markerType, 0);
+        data->elem.header.typeID = markerType;
+        data->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
+        data->elem.header.modiStamp = NextStamp();
+        if (markerType == API_CutPlaneID) {
+            data->elem.cutPlane().begC = pos;
+            data->elem.cutPlane().endC = {pos.x + 1.0, pos.y};
+            data->elem.cutPlane().databaseIndex = index;
+            data->elem.cutPlane().databaseUnId = unId;
+        } else {
+            data->elem.elevation().pos = pos;
+            data->elem.elevation().databaseIndex = index;
+            data->elem.elevation().databaseUnId = unId;
+        }
+        data->seq = NextSeq();
+        if (created)
+            *created = data->elem.header.guid;
+        const API_Guid guid = data->elem.header.guid;
+        WriteElement(guid, std::move(data), APINotifyElement_New);
+        return NoError;
+    });
+}
+
+void Set3DWindowZoom(double zoom) { GetProject().zoom3D = zoom; }
+
 GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName)
 {
     return RunCommand(stepName, [&]() { return ACAPI_Element_Create(&element, memo); });
@@ -164,6 +209,8 @@ GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy)
             case API_TextID: Move(el.text().loc, dx, dy); break;
             case API_CutPlaneID: Move(el.cutPlane().begC, dx, dy); Move(el.cutPlane().endC, dx, dy); break;
             case API_CameraID: Move(el.camera().pos, dx, dy); break;
+            case API_ElevationID:
+            case API_InteriorElevationID: Move(el.elevation().pos, dx, dy); break;
             default: break;
             }
             if (e->memo) {

@@ -26,6 +26,9 @@ constexpr TypeInfo kTypes[] = {
     {API_SplineID, "spline", sizeof(API_SplineType), false, false, false, false, true, false, true, true},
     {API_HotspotID, "hotspot", sizeof(API_HotspotType), false, false, false, false, false, false, true, true},
     {API_CutPlaneID, "sectionMarker", sizeof(API_CutPlaneType), false, false, false, false, false, false, true, false},
+    {API_ElevationID, "elevationMarker", sizeof(API_ElevationType), false, false, false, false, false, false, true, false},
+    {API_InteriorElevationID, "interiorElevationMarker", sizeof(API_ElevationType), false, false, false, false, false,
+     false, true, false},
     {API_CameraID, "camera", sizeof(API_CameraType), false, false, false, false, false, false, true, false},
     {API_GroupID, "group", sizeof(API_GroupType), false, false, false, false, false, false, true, true},
     {API_SectElemID, "sectionElement", sizeof(API_SectElemType), false, false, false, false, false, false, false, true},
@@ -173,7 +176,11 @@ const std::vector<Field> kText = {KV_F(API_TextType, loc),  KV_F(API_TextType, a
 const std::vector<Field> kCutPlane = {KV_F(API_CutPlaneType, begC), KV_F(API_CutPlaneType, endC),
                                       KV_F(API_CutPlaneType, depth), KV_F(API_CutPlaneType, pen),
                                       KV_F(API_CutPlaneType, horizontalRange),
-                                      KV_F(API_CutPlaneType, databaseIndex)};
+                                      KV_F(API_CutPlaneType, databaseIndex),
+                                      KV_F(API_CutPlaneType, databaseUnId)};
+const std::vector<Field> kElevation = {KV_F(API_ElevationType, pos), KV_F(API_ElevationType, angle),
+                                       KV_F(API_ElevationType, pen), KV_F(API_ElevationType, databaseIndex),
+                                       KV_F(API_ElevationType, databaseUnId)};
 const std::vector<Field> kCamera = {KV_F(API_CameraType, pos),       KV_F(API_CameraType, z),
                                     KV_F(API_CameraType, targetDist), KV_F(API_CameraType, azimuth),
                                     KV_F(API_CameraType, viewAngle),  KV_F(API_CameraType, targetZ),
@@ -244,6 +251,8 @@ const std::vector<Field>& PartFields(API_ElemTypeID type)
     case API_ZoneID: return kZone;
     case API_TextID: return kText;
     case API_CutPlaneID: return kCutPlane;
+    case API_ElevationID:
+    case API_InteriorElevationID: return kElevation;
     case API_CameraID: return kCamera;
     case API_SectElemID: return kSectElem;
     default: return kNone;

@@ -90,6 +90,8 @@ std::string Describe(short dialID)
     Dialog* d = FindDialog(dialID);
     if (!d)
         return "dialog " + std::to_string(dialID) + " (not open)";
+    if (d->panel)
+        return "file dialog panel " + std::to_string(d->resID);
     if (d->page)
         return "tab page " + std::to_string(d->resID) + " of " + Describe(d->owner);
     return std::string(d->modal ? "modal dialog " : "modeless dialog ") + std::to_string(d->resID);
@@ -415,6 +417,30 @@ bool IsOpenDialogID(short id) { return FindDialog(id) != nullptr; }
 
 }  // namespace
 
+short CreatePanel(short resID)
+{
+    auto d = std::make_unique<Dialog>();
+    std::string error;
+    if (!BuildDialog(resID, *d, error)) {
+        Record("DG::SystemDialogPanel", error);
+        return 0;
+    }
+    const short id = FreePageID();
+    d->id = id;
+    d->page = true;  // no window and no callback of its own
+    d->panel = true;
+    d->initialised = true;
+    Dialogs().dialogs[id] = std::move(d);
+    return id;
+}
+
+void DestroyPanel(short id)
+{
+    Dialog* d = FindDialog(id);
+    if (d && d->panel)
+        Destroy(id);
+}
+
 short Send(short dialID, short message, short item, DGMessageData data)
 {
     Dialog* d = FindDialog(dialID);
@@ -489,7 +515,7 @@ void RedrawItem(short dialID, short item)
 {
     Dialog* d = FindDialog(dialID);
     Item* it = d ? d->Find(item) : nullptr;
-    if (!it || !d->initialised || !it->visible)
+    if (!it || !d->initialised || !it->visible || it->drawSuspended)
         return;
     if (it->kind == ItemKind::UserItem) {
         DrawSink sink(DrawKey{dialID, item, 0, 0}, LiveSinks());
@@ -523,7 +549,8 @@ void RedrawItem(short dialID, short item)
             if (!it || k >= it->entries.size())
                 return;
             DrawSink sink(DrawKey{dialID, item, short(k + 1), 0}, LiveSinks());
-            DGListViewUpdateData data{dialID, item, short(k + 1), &sink, it->width, 16};
+            DGListViewUpdateData data{dialID, item, short(k + 1), &sink, it->cellWidth > 0 ? it->cellWidth : it->width,
+                                      it->cellHeight > 0 ? it->cellHeight : short(16)};
             Send(dialID, DG_MSG_UPDATE, item, DGMessageData(reinterpret_cast<intptr_t>(&data)));
         }
     }
@@ -605,6 +632,14 @@ void DGAbortModalDialog()
         d->endItem = 0;
         Record("DGAbortModalDialog", std::to_string(d->id));
     }
+}
+
+void DGEndDialog(short dialID, short item)
+{
+    if (Refused("DGEndDialog"))
+        return;
+    Record("DGEndDialog", std::to_string(dialID) + " with item " + std::to_string(item));
+    RequestEnd(dialID, item);
 }
 
 short DGModelessInit(GSResModule, short resID, GSResModule, DGDialCallBack callback, DGUserData userData,

@@ -31,6 +31,19 @@ std::string Utf8(const GS::UniString& s);
 // A number item's value within its range; a check box or radio (with its group).
 void SetItemNumber(Item& item, double value);
 void SetItemCheck(Dialog& dialog, Item& item, bool on);
+// A file dialog panel from layout `resID`: its dialog id, 0 when the layout cannot be built.
+short CreatePanel(short resID);
+void DestroyPanel(short id);
+// Tells a user control's observers (on a panel) or its dialog's callback (a change message)
+// that the user moved it: track entered, changed, track exited.
+void NotifyUserControl(short dialID, short item);
+// The entries a pop-up user control's callback gives (messages 3 and 4): text and number;
+// false, with the reason, when the callback answers badly.
+struct ControlEntry {
+    std::string text;
+    Int32 number = 0;
+};
+bool ReadControlEntries(short dialID, short item, std::vector<ControlEntry>& out, std::string& why);
 // Cuts a text to at most `n` units.
 inline void Cut(GS::UniString& s, Int32 n)
 {
@@ -49,6 +62,8 @@ DialogSteps* TakeDialog(short resID);
 short TakeAlert(short kind, const GS::UniString& title, const GS::UniString& large, const GS::UniString& small,
                 int buttons);
 FileDialogAnswer TakeFileDialog(const FileDialogRequest& request);
+// The steps on a file dialog panel when the script names it next, else nullptr (no failure).
+DialogSteps* TakeFilePanel(short resID);
 std::optional<std::array<UInt16, 3>> TakeColor(const GS::UniString& title, UInt16 r, UInt16 g, UInt16 b);
 // Runs the user's editing of a host settings dialog; whether the user confirmed.
 bool TakeHostSettings(const std::string& kind, void* record);

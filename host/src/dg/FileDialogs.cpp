@@ -1,9 +1,11 @@
 // File-type registry and the file and folder dialogs, answered by the scripted user.
 #include "DG/DGFileDialog.h"
 
+#include "DG/DGPanel.h"
 #include "Services.h"
 #include "Session.h"
 
+#include <algorithm>
 #include <map>
 
 namespace FTM {
@@ -99,7 +101,41 @@ bool FileDialog::SelectFile(const IO::Location& file, bool)
     return file.IsValid();
 }
 
+namespace {
+
+// Each panel opens (its observers hear it), the user's steps on it run, then it closes
+// again once the dialog is answered.
+template <class Event, class Call>
+void TellPanels(const std::vector<SystemDialogPanel*>& panels, Call call)
+{
+    for (SystemDialogPanel* p : panels) {
+        const std::vector<PanelObserver*> observers = p->Observers();
+        for (PanelObserver* o : observers)
+            if (std::find(p->Observers().begin(), p->Observers().end(), o) != p->Observers().end())
+                call(*o, Event{p});
+    }
+}
+
+}  // namespace
+
 bool FileDialog::Invoke()
+{
+    const std::vector<SystemDialogPanel*> panels = panels_;
+    TellPanels<PanelOpenEvent>(panels, [](PanelObserver& o, const PanelOpenEvent& e) { o.PanelOpened(e); });
+    for (SystemDialogPanel* p : panels)
+        if (kvhost::DialogSteps* steps = kvhost::script::TakeFilePanel(p->GetResourceId()))
+            for (auto& step : steps->Steps()) {
+                if (kvhost::script::Failed())
+                    break;
+                kvhost::Record("user", "file dialog panel " + std::to_string(p->GetResourceId()) + ": " + step.what);
+                step.run(p->GetId());
+            }
+    const bool confirmed = Answer();
+    TellPanels<PanelCloseEvent>(panels, [](PanelObserver& o, const PanelCloseEvent& e) { o.PanelClosed(e); });
+    return confirmed;
+}
+
+bool FileDialog::Answer()
 {
     kvhost::FileDialogRequest r;
     r.kind = type_ == OpenFile ? kvhost::FileDialogRequest::OpenFile
@@ -108,6 +144,8 @@ bool FileDialog::Invoke()
     r.title = title_.ToUTF8();
     r.folder = PathText(folder_);
     r.proposedName = LastName(proposed_);
+    for (SystemDialogPanel* p : panels_)
+        r.panels.push_back(p->GetResourceId());
     for (FTM::GeneralID id : filters_) {
         std::string d, e;
         FTM::GetTypeText(id, &d, &e);

@@ -249,10 +249,14 @@ bool DGListViewInsertItem(short dialID, short item, short pos)
     Item* it = View("DGListViewInsertItem", dialID, item);
     if (!it)
         return false;
-    if (pos == DG_LIST_BOTTOM || pos < 1 || std::size_t(pos) > it->entries.size())
+    it->viewEntries.resize(it->entries.size());
+    if (pos == DG_LIST_BOTTOM || pos < 1 || std::size_t(pos) > it->entries.size()) {
         it->entries.emplace_back();
-    else
+        it->viewEntries.emplace_back();
+    } else {
         it->entries.insert(it->entries.begin() + (pos - 1), GS::UniString());
+        it->viewEntries.insert(it->viewEntries.begin() + (pos - 1), ViewEntry());
+    }
     return true;
 }
 
@@ -261,11 +265,14 @@ void DGListViewDeleteItem(short dialID, short item, short pos)
     Item* it = View("DGListViewDeleteItem", dialID, item);
     if (!it)
         return;
+    it->viewEntries.resize(it->entries.size());
     if (pos == DG_ALL_ROWS) {
         it->entries.clear();
+        it->viewEntries.clear();
         it->selected = 0;
     } else if (pos >= 1 && std::size_t(pos) <= it->entries.size()) {
         it->entries.erase(it->entries.begin() + (pos - 1));
+        it->viewEntries.erase(it->viewEntries.begin() + (pos - 1));
         if (it->selected == pos)
             it->selected = 0;
         else if (it->selected > pos)
@@ -307,6 +314,79 @@ short DGListViewGetSelected(short dialID, short item)
     return it ? it->selected : 0;
 }
 
+namespace {
+ViewEntry* EntryOf(Item* it, short pos)
+{
+    if (!it || pos < 1 || std::size_t(pos) > it->entries.size())
+        return nullptr;
+    it->viewEntries.resize(it->entries.size());
+    return &it->viewEntries[std::size_t(pos) - 1];
+}
+}  // namespace
+
+void DGListViewSetItemUserData(short dialID, short item, short pos, DGUserData value)
+{
+    if (ViewEntry* e = EntryOf(View("DGListViewSetItemUserData", dialID, item), pos))
+        e->userData = value;
+}
+
+DGUserData DGListViewGetItemUserData(short dialID, short item, short pos)
+{
+    ViewEntry* e = EntryOf(View("DGListViewGetItemUserData", dialID, item), pos);
+    return e ? e->userData : 0;
+}
+
+void DGListViewSetItemOwnerDrawFlag(short dialID, short item, short pos, bool ownerDraw)
+{
+    if (ViewEntry* e = EntryOf(View("DGListViewSetItemOwnerDrawFlag", dialID, item), pos))
+        e->ownerDraw = ownerDraw;
+}
+
+bool DGListViewGetItemOwnerDrawFlag(short dialID, short item, short pos)
+{
+    ViewEntry* e = EntryOf(View("DGListViewGetItemOwnerDrawFlag", dialID, item), pos);
+    return e && e->ownerDraw;
+}
+
+void DGListViewSetItemSize(short dialID, short item, short width, short height)
+{
+    Item* it = View("DGListViewSetItemSize", dialID, item);
+    if (it && width > 0 && height > 0)
+        it->cellWidth = width, it->cellHeight = height;
+}
+
+void DGListViewSetImageSize(short dialID, short item, short width, short height)
+{
+    Item* it = View("DGListViewSetImageSize", dialID, item);
+    if (it && width > 0 && height > 0)
+        it->imageWidth = width, it->imageHeight = height;
+}
+
+void DGListViewSetViewMode(short dialID, short item, short mode)
+{
+    Item* it = View("DGListViewSetViewMode", dialID, item);
+    if (it && (mode == DG_LVVM_ICONS || mode == DG_LVVM_LIST))
+        it->viewMode = mode;
+}
+
+short DGListViewGetViewMode(short dialID, short item)
+{
+    Item* it = View("DGListViewGetViewMode", dialID, item);
+    return it ? it->viewMode : 0;
+}
+
+void DGListViewDisableDraw(short dialID, short item)
+{
+    if (Item* it = View("DGListViewDisableDraw", dialID, item))
+        it->drawSuspended = true;
+}
+
+void DGListViewEnableDraw(short dialID, short item)
+{
+    if (Item* it = View("DGListViewEnableDraw", dialID, item))
+        it->drawSuspended = false;
+}
+
 // --- Tree views ---------------------------------------------------------------------------
 
 namespace {
@@ -336,6 +416,11 @@ Int32 DGTreeViewInsertItem(short dialID, short item, Int32 parent)
 void DGTreeViewDeleteItem(short dialID, short item, Int32 node)
 {
     Item* it = Tree("DGTreeViewDeleteItem", dialID, item);
+    if (it && node == DG_TVI_ROOT) {
+        it->nodes.clear();
+        it->selectedNode = 0;
+        return;
+    }
     if (!it || !Node(*it, node))
         return;
     // Children are removed with their parent; an explicit work list keeps deep trees off the stack.
@@ -384,4 +469,23 @@ Int32 DGTreeViewGetItemCount(short dialID, short item)
 {
     Item* it = Tree("DGTreeViewGetItemCount", dialID, item);
     return it ? Int32(it->nodes.size()) : 0;
+}
+
+void DGTreeViewSetItemIcon(short dialID, short item, Int32 node, GSResModule, short iconID)
+{
+    Item* it = Tree("DGTreeViewSetItemIcon", dialID, item);
+    if (TreeNode* n = it ? Node(*it, node) : nullptr)
+        n->icon = iconID;
+}
+
+void DGTreeViewDisableDraw(short dialID, short item)
+{
+    if (Item* it = Tree("DGTreeViewDisableDraw", dialID, item))
+        it->drawSuspended = true;
+}
+
+void DGTreeViewEnableDraw(short dialID, short item)
+{
+    if (Item* it = Tree("DGTreeViewEnableDraw", dialID, item))
+        it->drawSuspended = false;
 }

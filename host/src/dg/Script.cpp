@@ -13,7 +13,7 @@ namespace kvhost {
 
 namespace {
 
-enum class ExpKind { Dialog, Alert, Files, Folder, Color, Settings };
+enum class ExpKind { Dialog, Alert, Files, Folder, Color, Settings, Panel };
 
 struct Expectation {
     ExpKind kind = ExpKind::Dialog;
@@ -38,6 +38,7 @@ std::string Describe(const Expectation& e)
     case ExpKind::Folder: return "a folder dialog";
     case ExpKind::Color: return "the colour picker";
     case ExpKind::Settings: return "the host's settings dialog " + e.settingsKind;
+    case ExpKind::Panel: return "file dialog panel " + std::to_string(e.steps->ResID());
     }
     return "?";
 }
@@ -115,6 +116,15 @@ Script& Script::CancelFileDialog(std::function<void(const FileDialogRequest&)> c
     e.fileCheck = std::move(check);
     impl_->queue.push_back(std::move(e));
     return *this;
+}
+
+DialogSteps& Script::FilePanel(short resID)
+{
+    Expectation e;
+    e.kind = ExpKind::Panel;
+    e.steps = std::make_unique<DialogSteps>(resID);
+    impl_->queue.push_back(std::move(e));
+    return *impl_->queue.back().steps;
 }
 
 Script& Script::ChooseFolder(const std::string& path, std::function<void(const FileDialogRequest&)> check)
@@ -442,6 +452,36 @@ DialogSteps& DialogSteps::ChooseListViewItem(short item, short pos)
     return Add("choose entry " + std::to_string(pos) + " of " + std::to_string(item),
                [item, pos](short d) { user::ChooseListViewItem(d, item, pos); });
 }
+DialogSteps& DialogSteps::DoubleClickListViewItem(short item, short pos)
+{
+    return Add("double-click entry " + std::to_string(pos) + " of " + std::to_string(item),
+               [item, pos](short d) { user::DoubleClickListViewItem(d, item, pos); });
+}
+DialogSteps& DialogSteps::ChooseControlEntry(short item, short entry)
+{
+    return Add("choose entry " + std::to_string(entry) + " of control " + std::to_string(item),
+               [item, entry](short d) { user::ChooseControlEntry(d, item, entry); });
+}
+DialogSteps& DialogSteps::ExpectControlEntries(short item, const std::vector<std::string>& texts)
+{
+    return Add("expect entries of control " + std::to_string(item), [item, texts](short d) {
+        if (!CheckedItem(d, item, "expect entries"))
+            return;
+        std::vector<dg::ControlEntry> entries;
+        std::string why;
+        if (!dg::ReadControlEntries(d, item, entries, why)) {
+            ScriptFail(dg::Describe(d, item) + ": " + why);
+            return;
+        }
+        std::string want, got;
+        for (auto& t : texts)
+            want += Quote(t) + " ";
+        for (auto& e : entries)
+            got += Quote(e.text) + " ";
+        if (want != got)
+            Mismatch(d, item, "the entries", want, got);
+    });
+}
 DialogSteps& DialogSteps::ChooseTreeNode(short item, Int32 node)
 {
     return Add("choose node " + std::to_string(node) + " of " + std::to_string(item),
@@ -565,6 +605,23 @@ FileDialogAnswer TakeFileDialog(const FileDialogRequest& request)
         return {};
     }
     return answer;
+}
+
+DialogSteps* TakeFilePanel(short resID)
+{
+    auto& q = S().queue;
+    if (S().failed || q.empty() || q.front().kind != ExpKind::Panel)
+        return nullptr;
+    if (q.front().steps->ResID() != resID) {
+        ScriptFail("unexpected file dialog panel " + std::to_string(resID) + ": the script expects " +
+                   Describe(q.front()));
+        return nullptr;
+    }
+    auto steps = std::move(q.front().steps);
+    q.pop_front();
+    auto& running = CurrentSession().State<std::vector<std::unique_ptr<DialogSteps>>>();
+    running.push_back(std::move(steps));
+    return running.back().get();
 }
 
 std::optional<std::array<UInt16, 3>> TakeColor(const GS::UniString& title, UInt16 r, UInt16 g, UInt16 b)

@@ -237,6 +237,35 @@ bool ChooseListViewItem(short dialID, short item, short pos)
     return true;
 }
 
+bool DoubleClickListViewItem(short dialID, short item, short pos)
+{
+    if (!ChooseListViewItem(dialID, item, pos))
+        return false;
+    Send(dialID, DG_MSG_DOUBLECLICK, item, pos);
+    return true;
+}
+
+bool ChooseControlEntry(short dialID, short item, short entry)
+{
+    if (!Usable(dialID, item, {ItemKind::UserControl}, "open the pop-up of"))
+        return false;
+    std::vector<ControlEntry> entries;
+    std::string why;
+    if (!ReadControlEntries(dialID, item, entries, why)) {
+        ScriptFail("open the pop-up of " + Describe(dialID, item) + ": " + why);
+        return false;
+    }
+    if (entry < 1 || std::size_t(entry) > entries.size()) {
+        ScriptFail("open the pop-up of " + Describe(dialID, item) + ": no entry " + std::to_string(entry) + " of " +
+                   std::to_string(entries.size()));
+        return false;
+    }
+    if (Item* it = FindItem(dialID, item))
+        it->value = entries[std::size_t(entry) - 1].number;
+    NotifyUserControl(dialID, item);
+    return true;
+}
+
 bool ChooseTreeNode(short dialID, short item, Int32 node)
 {
     Item* it = Usable(dialID, item, {ItemKind::TreeView}, "choose in");

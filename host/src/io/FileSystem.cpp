@@ -126,6 +126,32 @@ GSErrCode Move(const Location& from, const Location& to)
     return NoError;
 }
 
+GSErrCode ResolveLinks(const Location& location, Location* result)
+{
+    if (auto f = InjectedFailure("IO::FileSystem::ResolveLinks"))
+        return *f;
+    if (!result)
+        return ErrParam;
+    fs::path p;
+    kvhost::Session* s = kvhost::Session::Current();
+    if (!s || !io::Resolve(location, &p))
+        return ErrIOBadLocation;
+    std::error_code ec;
+    if (!fs::exists(p, ec))
+        return ec ? io::MapError(ec) : ErrIOFileNotFound;
+    const fs::path real = fs::canonical(p, ec);
+    if (ec)
+        return io::MapError(ec);
+    const fs::path root = fs::canonical(s->Root(), ec);
+    if (ec)
+        return io::MapError(ec);
+    const fs::path rel = real.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..")
+        return ErrIOBadLocation;
+    *result = Location(GS::UniString::FromUTF8("/" + (rel == "." ? std::string() : rel.generic_u8string())));
+    return result->IsValid() ? NoError : ErrIOBadLocation;
+}
+
 }  // namespace FileSystem
 }  // namespace IO
 
