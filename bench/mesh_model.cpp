@@ -1,7 +1,12 @@
 // Terrain meshes of 10^3 to 10^5 level points, 1% of them on level lines:
 // our whole mesh build (triangulation, clipping, body) against CGAL's plain
 // constrained triangulation of the same points, and the cost of one height
-// sample through a slab cut of the cached model.
+// sample through the host's API as the add-on takes it: a slab with a small
+// hole created and linked to the mesh, the cut model read, the link removed.
+#include "API/Database.h"
+#include "API/Model3D.h"
+#include "API/Notify.h"
+#include "GS/GSMemory.h"
 #include "model3d/MeshCore.h"
 
 #include "Session.h"
@@ -11,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -112,43 +119,131 @@ void CgalCdt(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+template <class T>
+T** HandleOf(const std::vector<T>& v)
+{
+    GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
+    if (h && !v.empty())
+        std::memcpy(*h, v.data(), v.size() * sizeof(T));
+    return reinterpret_cast<T**>(h);
+}
+
+GSErrCode Command(const std::function<GSErrCode()>& body)
+{
+    return ACAPI_CallUndoableCommand(GS::UniString("Bench"), body);
+}
+
+// The mesh as an element of the project.
+GSErrCode CreateMesh(const MeshInput& in, API_Element& e)
+{
+    std::memset(&e, 0, sizeof e);
+    e.header.typeID = API_MeshID;
+    if (GSErrCode err = ACAPI_Element_GetDefaults(&e, nullptr))
+        return err;
+    std::vector<API_Coord> coords{{0, 0}};
+    std::vector<double> z{0};
+    for (const Pt3& p : in.contours[0])
+        coords.push_back({p.x, p.y}), z.push_back(p.z);
+    coords.push_back(coords[1]), z.push_back(z[1]);
+    std::vector<API_MeshLevelCoord> level;
+    std::vector<Int32> ends;
+    for (const auto& line : in.levelLines) {
+        for (const Pt3& p : line)
+            level.push_back({{p.x, p.y, p.z}, Int32(level.size()), 0});
+        ends.push_back(Int32(level.size()));
+    }
+    e.mesh().poly = {Int32(coords.size() - 1), 1, 0};
+    e.mesh().levelLines = {Int32(level.size()), Int32(ends.size())};
+    e.mesh().skirtLevel = in.skirtLevel;
+    API_ElementMemo memo{};
+    memo.coords = HandleOf(coords);
+    memo.pends = HandleOf<Int32>({0, Int32(coords.size() - 1)});
+    memo.meshPolyZ = HandleOf(z);
+    memo.meshLevelCoords = HandleOf(level);
+    memo.meshLevelEnds = HandleOf(ends);
+    GSErrCode err = Command([&] { return ACAPI_Element_Create(&e, &memo); });
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return err;
+}
+
 // One sample as the single-point height read makes it: a slab over the whole
-// mesh with a half-unit square hole at the point, the cut body, its highest
-// vertex on the point.
+// mesh with a half-unit square hole at the point, linked to the mesh; the cut
+// model read vertex by vertex, its highest vertex on the point; the link removed.
 void HeightSample(benchmark::State& state)
 {
-    Terrain t;
-    if (!BuildTerrain(MakeMesh(int(state.range(0)), 11), t)) {
+    API_Element mesh;
+    if (CreateMesh(MakeMesh(int(state.range(0)), 11), mesh) != NoError) {
         state.SkipWithError("mesh refused");
         return;
     }
-    const Box3 box = t.model->bounds;
+    API_Box3D box{};
+    if (ACAPI_Database_CalcBounds(&mesh.header, &box) != NoError) {  // the mesh's model is made here
+        state.SkipWithError("no bounds");
+        return;
+    }
+    API_Element slabDefault{};
+    slabDefault.header.typeID = API_SlabID;
+    (void)ACAPI_Element_GetDefaults(&slabDefault, nullptr);
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(2.0, kSize - 2.0);
-    t.model->Grid();  // the cached model's index is made once, as a cached evaluation would
+    GS::Array<API_Guid> slabs;
     double worst = 0;
     for (auto _ : state) {
         const double x = u(rng), y = u(rng);
-        OperatorBody slab;
-        const std::vector<std::vector<Pt2>> contours = {
-            {{box.xMin - 200, box.yMin - 200}, {box.xMin - 200, box.yMax + 200}, {box.xMax + 200, box.yMax + 200},
-             {box.xMax + 200, box.yMin - 200}},
-            {{x, y}, {x + 0.5, y}, {x + 0.5, y - 0.5}, {x, y - 0.5}}};
-        if (!MakeSlabBody(contours, box.zMax + 101, slab)) {
-            state.SkipWithError("slab refused");
+        API_Element slab = slabDefault;
+        const std::vector<API_Coord> coords = {{0, 0},
+                                               {box.xMin - 200, box.yMin - 200},
+                                               {box.xMin - 200, box.yMax + 200},
+                                               {box.xMax + 200, box.yMax + 200},
+                                               {box.xMax + 200, box.yMin - 200},
+                                               {box.xMin - 200, box.yMin - 200},
+                                               {x, y},
+                                               {x + 0.5, y},
+                                               {x + 0.5, y - 0.5},
+                                               {x, y - 0.5},
+                                               {x, y}};
+        slab.slab().poly = {10, 2, 0};
+        slab.slab().thickness = box.zMax - box.zMin + 102;
+        slab.slab().level = box.zMax + 101;
+        API_ElementMemo memo{};
+        memo.coords = HandleOf(coords);
+        memo.pends = HandleOf<Int32>({0, 5, 10});
+        GSErrCode err = Command([&] { return ACAPI_Element_Create(&slab, &memo); });
+        ACAPI_DisposeElemMemoHdls(&memo);
+        if (err == NoError) {
+            slabs.Push(slab.header.guid);
+            err = Command([&] {
+                return ACAPI_Element_SolidLink_Create(mesh.header.guid, slab.header.guid, APISolid_SubstDown, 1);
+            });
+        }
+        double z = -1e308;
+        API_ElemInfo3D info{};
+        if (err == NoError)
+            err = ACAPI_Element_Get3DInfo(mesh.header, &info);
+        for (Int32 b = info.fbody; err == NoError && b <= info.lbody; ++b) {
+            API_Component3D c{};
+            c.header = {API_BodyID, b};
+            err = ACAPI_3D_GetComponent(&c);
+            const Int32 n = c.body.nVert;
+            for (Int32 v = 1; err == NoError && v < n; ++v) {  // the last vertex is not the model's
+                c.header = {API_VertID, v};
+                err = ACAPI_3D_GetComponent(&c);
+                if (std::fabs(c.vert.x - x) < 1e-7 && std::fabs(c.vert.y - y) < 1e-7)
+                    z = std::fmax(z, c.vert.z);
+            }
+        }
+        if (err == NoError)
+            err = Command([&] { return ACAPI_Element_SolidLink_Remove(mesh.header.guid, slab.header.guid); });
+        if (err != NoError) {
+            state.SkipWithError("sample refused");
             break;
         }
-        ModelPtr cut = Apply(t.model, SolidOp::SubtractDown, slab);
-        Body b = MakeBody(*cut);
-        double z = -1e308;
-        for (std::size_t i = 0; i + 1 < b.vertices.size(); ++i)
-            if (std::fabs(b.vertices[i].x - x) < 1e-7 && std::fabs(b.vertices[i].y - y) < 1e-7)
-                z = std::fmax(z, b.vertices[i].z);
         worst = std::fmax(worst, std::fabs(z - Ground(x, y)));
         benchmark::DoNotOptimize(z);
     }
     state.counters["off_ground"] = worst;  // the surface interpolates between points; only a sanity check
     state.SetItemsProcessed(state.iterations());
+    (void)Command([&] { return ACAPI_Element_Delete(slabs); });
 }
 
 BENCHMARK(MeshBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <deque>
-#include <map>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace qm_clipping {
@@ -71,99 +71,151 @@ struct QM_EdgeNode {
     Flag bstate[2];
 };
 
+// A local-minima table entry: the bounds starting at height y, in table order,
+// are bounds[first .. last).
 struct QM_LMTNode {
     double y;
-    QM_EdgeNode* firstBound;
-    QM_LMTNode* next;
+    size_t first, last;
 };
 
 struct QM_ITNode {
     QM_EdgeNode* ie[2];
     Point point;
-    int next;  // index in the beam's table, -1 at the end
 };
 
+// A sorted-edge table entry keeps the value nearly every comparison needs (an
+// edge's xb and dx do not change while the table is built).
 struct QM_STNode {
+    double xt;
     QM_EdgeNode* edge;
-    double xb, xt, dx;
-    int prev;  // index, -1 at the end
 };
 
-// Records handed out one at a time from large blocks, released together.
+// Records handed out one at a time from large blocks. Reset hands the same
+// blocks out again, so a thread's later calls touch memory already mapped.
 template <class T>
 class Pool {
 public:
     T* Make(T const& value)
     {
-        if (used_ == kBlock || blocks_.empty()) {
-            blocks_.emplace_back(new T[kBlock]);
+        if (used_ == kBlock) {
+            ++block_;
             used_ = 0;
         }
-        T* p = &blocks_.back()[used_++];
+        if (block_ == blocks_.size()) {
+            std::unique_ptr<T[]> block(new T[kBlock]);
+            blocks_.push_back(std::move(block));
+        }
+        T* p = &blocks_[block_][used_++];
         *p = value;
         return p;
+    }
+    void Reset(size_t keepBlocks)
+    {
+        if (blocks_.size() > keepBlocks)
+            blocks_.resize(keepBlocks);
+        block_ = 0;
+        used_ = 0;
     }
 
 private:
     static constexpr size_t kBlock = 4096;
     std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t used_ = 0;
+    size_t block_ = 0;  // block being handed out
+    size_t used_ = 0;   // records of it handed out
 };
 
-// All working records of one call; released together when it returns.
+// A block of records that keeps its capacity from one call to the next.
+template <class T>
+class Store {
+public:
+    T* Get(size_t n)
+    {
+        if (n > capacity_) {
+            data_.reset();
+            data_.reset(new T[n]);
+            capacity_ = n;
+        }
+        return data_.get();
+    }
+    void Trim(size_t keep)
+    {
+        if (capacity_ > keep) {
+            data_.reset();
+            capacity_ = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t capacity_ = 0;
+};
+
+// A bound rising from a local minimum, with its place among the bounds built
+// (bounds of equal height and start keep that order in the table).
+struct BoundRef {
+    QM_EdgeNode* edge;
+    size_t seq;
+};
+
+// All working records of a call. Each thread keeps one and reuses its storage:
+// allocating and first touching the edge blocks anew on every call cost about a
+// quarter of the run time. Everything is reset at the start of a call.
 struct Work {
     QM_Poly_Clipping op;
-    std::deque<QM_LMTNode> lmtNodes;
-    std::map<double, QM_LMTNode*> lmtByY;  // finds a height's table entry without walking the list
-    QM_LMTNode* lmt = nullptr;
+    std::vector<BoundRef> bounds;
+    std::vector<QM_LMTNode> lmt;
     std::vector<double> heights;
-    std::unique_ptr<QM_EdgeNode[]> edgeStore[2];  // one block per operand; every field is set before use
+    Store<QM_EdgeNode> edgeStore[2];  // one block per operand; every field is set before use
     Pool<QM_PolyNode> polyNodes;
     Pool<QM_VertexNode> vertexNodes;
     std::vector<QM_ITNode> it;
-    int itHead = -1;
-    std::vector<QM_STNode> st;  // grown on demand, never shrunk; stCount entries in use
-    size_t stCount = 0;
-    size_t edgeCount = 0;  // edge records of both operands
+    std::vector<QM_STNode> st;  // room for every AET edge
+    std::vector<Point> list, v;  // a contour's working vertices while its bounds are built
     QM_PolyNode* outPoly = nullptr;
+
+    void Reset(QM_Poly_Clipping operation)
+    {
+        op = operation;
+        bounds.clear();
+        lmt.clear();
+        heights.clear();
+        polyNodes.Reset(SIZE_MAX);
+        vertexNodes.Reset(SIZE_MAX);
+        it.clear();
+        outPoly = nullptr;
+    }
+
+    // Storage kept for the next call is bounded; a very large call gives its memory back.
+    void Trim()
+    {
+        constexpr size_t kKeepEdges = size_t(1) << 15;  // about 4 MB of edge records per operand
+        constexpr size_t kKeepBlocks = 16;
+        for (Store<QM_EdgeNode>& s : edgeStore)
+            s.Trim(kKeepEdges);
+        polyNodes.Reset(kKeepBlocks);
+        vertexNodes.Reset(kKeepBlocks);
+        auto trim = [](auto& vec) {
+            if (vec.capacity() > kKeepEdges) {
+                vec.clear();
+                vec.shrink_to_fit();
+            }
+        };
+        trim(bounds);
+        trim(lmt);
+        trim(heights);
+        trim(it);
+        trim(st);
+        trim(list);
+        trim(v);
+    }
 };
 
-QM_LMTNode* BoundList(Work& w, double y)
-{
-    auto found = w.lmtByY.lower_bound(y);
-    if (found != w.lmtByY.end() && found->first == y)
-        return found->second;
-    w.lmtNodes.push_back({y, nullptr, nullptr});
-    QM_LMTNode* node = &w.lmtNodes.back();
-    // Link in ascending order: after the next lower entry, or at the head.
-    if (found == w.lmtByY.begin()) {
-        node->next = w.lmt;
-        w.lmt = node;
-    } else {
-        QM_LMTNode* lower = std::prev(found)->second;
-        node->next = lower->next;
-        lower->next = node;
-    }
-    w.lmtByY.emplace_hint(found, y, node);
-    return node;
-}
-
-void InsertBound(QM_EdgeNode** b, QM_EdgeNode* e)
-{
-    while (*b) {
-        if (e->bot.x < (*b)->bot.x || (e->bot.x == (*b)->bot.x && e->dx < (*b)->dx))
-            break;
-        b = &(*b)->nextBound;
-    }
-    e->nextBound = *b;
-    *b = e;
-}
-
 // QM_Poly_Clipping_ADD_Lmt: the bound rising from the minimum at index `min`.
+// The table itself is put in order once all bounds are built (see BuildLmt).
 void AddLmt(Work& w, long min, long nv, long& freeIndex, int type, QM_EdgeNode* store, const std::vector<Point>& v,
             short direction)
 {
-    auto step = [&](long i) { return direction == 0 ? (i + 1) % nv : (i - 1 + nv) % nv; };
+    auto step = [&](long i) { return direction == 0 ? (i + 1 == nv ? 0 : i + 1) : (i == 0 ? nv - 1 : i - 1); };
     long k = 0;
     for (long i = min, j = step(min); v[size_t(j)].y > v[size_t(i)].y; i = j, j = step(j))
         ++k;
@@ -173,6 +225,7 @@ void AddLmt(Work& w, long min, long nv, long& freeIndex, int type, QM_EdgeNode* 
     e[0].bundle[kBelow][kClip] = 0;
     e[0].bundle[kBelow][kSubject] = 0;
     long vi = min;
+    const Flag clipSide = Flag(w.op == QM_Clipping_Difference ? kRight : kLeft);
     for (long t = 0; t < k; ++t) {
         QM_EdgeNode& r = e[t];
         r.xb = r.bot.x = v[size_t(vi)].x;
@@ -184,12 +237,12 @@ void AddLmt(Work& w, long min, long nv, long& freeIndex, int type, QM_EdgeNode* 
         r.outp[kAbove] = r.outp[kBelow] = nullptr;
         r.prev = r.next = r.nextBound = nullptr;
         r.succ = (k > 1 && t < k - 1) ? &e[t + 1] : nullptr;
-        r.bside[kClip] = Flag(w.op == QM_Clipping_Difference ? kRight : kLeft);
+        r.bside[kClip] = clipSide;
         r.bside[kSubject] = kLeft;
     }
     if (k == 0)
         return;
-    InsertBound(&BoundList(w, v[size_t(min)].y)->firstBound, &e[0]);
+    w.bounds.push_back({&e[0], w.bounds.size()});
 }
 
 // QM_Poly_Clipping_INIT_Lmt for one operand.
@@ -199,11 +252,10 @@ void InitLmt(Work& w, const std::vector<InputContour>& contours, int type, const
     for (size_t c = 0; c < contours.size(); ++c)
         if (!skip[c])
             total += contours[c].n + 1;
-    w.edgeStore[type].reset(new QM_EdgeNode[total]);
-    w.edgeCount += total;
-    QM_EdgeNode* store = w.edgeStore[type].get();
+    QM_EdgeNode* store = w.edgeStore[type].Get(total);
     long freeIndex = 0;
-    std::vector<Point> list, v;
+    std::vector<Point>& list = w.list;
+    std::vector<Point>& v = w.v;
     w.heights.reserve(w.heights.size() + total);
     for (size_t c = 0; c < contours.size(); ++c) {
         if (skip[c])
@@ -217,7 +269,7 @@ void InitLmt(Work& w, const std::vector<InputContour>& contours, int type, const
         const long m = long(list.size());
         v.clear();
         for (long i = 0; i < m; ++i) {
-            const double py = list[size_t((i - 1 + m) % m)].y, ny = list[size_t((i + 1) % m)].y;
+            const double py = list[size_t(i == 0 ? m - 1 : i - 1)].y, ny = list[size_t(i + 1 == m ? 0 : i + 1)].y;
             const double y = list[size_t(i)].y;
             if (!(py == y && ny == y)) {
                 v.push_back(list[size_t(i)]);
@@ -226,15 +278,40 @@ void InitLmt(Work& w, const std::vector<InputContour>& contours, int type, const
         }
         const long nv = long(v.size());
         for (long i = 0; i < nv; ++i) {
-            const double py = v[size_t((i - 1 + nv) % nv)].y, ny = v[size_t((i + 1) % nv)].y, y = v[size_t(i)].y;
+            const double py = v[size_t(i == 0 ? nv - 1 : i - 1)].y, ny = v[size_t(i + 1 == nv ? 0 : i + 1)].y;
+            const double y = v[size_t(i)].y;
             if (py >= y && ny > y)
                 AddLmt(w, i, nv, freeIndex, type, store, v, 0);
         }
         for (long i = 0; i < nv; ++i) {
-            const double py = v[size_t((i - 1 + nv) % nv)].y, ny = v[size_t((i + 1) % nv)].y, y = v[size_t(i)].y;
+            const double py = v[size_t(i == 0 ? nv - 1 : i - 1)].y, ny = v[size_t(i + 1 == nv ? 0 : i + 1)].y;
+            const double y = v[size_t(i)].y;
             if (py > y && ny >= y)
                 AddLmt(w, i, nv, freeIndex, type, store, v, 1);
         }
+    }
+}
+
+// The local-minima table: entries in ascending height, each entry's bounds by
+// the start's x, then dx, then the order in which they were built. That is the
+// order inserting the bounds one at a time (before the first larger one) gives.
+void BuildLmt(Work& w)
+{
+    std::sort(w.bounds.begin(), w.bounds.end(), [](const BoundRef& a, const BoundRef& b) {
+        const QM_EdgeNode &p = *a.edge, &q = *b.edge;
+        if (p.bot.y != q.bot.y)
+            return p.bot.y < q.bot.y;
+        if (p.bot.x != q.bot.x)
+            return p.bot.x < q.bot.x;
+        if (p.dx != q.dx)
+            return p.dx < q.dx;
+        return a.seq < b.seq;
+    });
+    for (size_t i = 0; i < w.bounds.size(); ++i) {
+        const double y = w.bounds[i].edge->bot.y;
+        if (w.lmt.empty() || w.lmt.back().y != y)
+            w.lmt.push_back({y, i, i});
+        w.lmt.back().last = i + 1;
     }
 }
 
@@ -253,6 +330,33 @@ void AddEdgeToAet(QM_EdgeNode** aet, QM_EdgeNode* edge)
     if (*at)
         (*at)->prev = edge;
     *at = edge;
+}
+
+// Bundles above the boundary at height yb, for one edge in AET order; `ref` is
+// the reference edge (none before the first edge).
+inline void BundleAbove(QM_EdgeNode* e, QM_EdgeNode*& ref, double yb)
+{
+    const int t = e->type;
+    const Flag own = e->top.y != yb;
+    e->bundle[kAbove][t] = own;
+    e->bundle[kAbove][!t] = 0;
+    e->bstate[kAbove] = kUnbundled;
+    if (!ref) {
+        ref = e;
+        return;
+    }
+    if (own) {
+        QM_EdgeNode* r = ref;
+        if (Eq(r->xb, e->xb) && Eq(r->dx, e->dx) && r->top.y != yb) {
+            e->bundle[kAbove][t] ^= r->bundle[kAbove][t];
+            e->bundle[kAbove][!t] = r->bundle[kAbove][!t];
+            e->bstate[kAbove] = kBundleHead;
+            r->bundle[kAbove][kClip] = 0;
+            r->bundle[kAbove][kSubject] = 0;
+            r->bstate[kAbove] = kBundleTail;
+        }
+        ref = e;
+    }
 }
 
 // QM_Poly_Clipping_ADD_Lm
@@ -323,58 +427,32 @@ void Merge(QM_PolyNode* p, QM_PolyNode* q, bool right)
     target->proxy = qh;
 }
 
-void AddIntersection(Work& w, QM_EdgeNode* e0, QM_EdgeNode* e1, double x, double y)
+// One edge into the sorted-edge table, recording its crossings with the edges
+// before it. The table is kept as an array in order from its last entry to its
+// head: walking from the head means walking down from the array's end, and an
+// entry put in front of s goes just above s.
+// `st` holds `count` entries and has room for one more.
+inline void AddToSortedEdges(Work& w, QM_STNode* st, size_t& count, QM_EdgeNode* edge, double dy)
 {
-    const int index = int(w.it.size());
-    w.it.push_back({{e0, e1}, {x, y}, -1});
-    int* at = &w.itHead;
-    while (*at >= 0 && w.it[size_t(*at)].point.y <= y)
-        at = &w.it[size_t(*at)].next;
-    w.it[size_t(index)].next = *at;
-    *at = index;
-}
-
-void BuildIntersectionTable(Work& w, QM_EdgeNode* aet, double dy)
-{
-    w.it.clear();
-    w.itHead = -1;
-    w.stCount = 0;
-    int stHead = -1;
-    for (QM_EdgeNode* edge = aet; edge; edge = edge->next) {
-        if (!(edge->bstate[kAbove] == kBundleHead || edge->bundle[kAbove][kClip] || edge->bundle[kAbove][kSubject]))
-            continue;
-        if (w.stCount == w.st.size())
-            w.st.resize(w.st.size() * 2 + 64);  // one entry per edge at most; entries are indexes, so moving is safe
-        // The link being looked at: the head, or the `prev` of entry `owner`. Held
-        // as an index because appending to the table may move its entries.
-        int owner = -1;
-        auto link = [&]() -> int& { return owner < 0 ? stHead : w.st[size_t(owner)].prev; };
-        for (;;) {
-            const int at = link();
-            if (at < 0) {
-                w.st[w.stCount] = {edge, edge->xb, edge->xt, edge->dx, -1};
-                link() = int(w.stCount++);
-                break;
-            }
-            const QM_STNode s = w.st[size_t(at)];
-            const double den = (s.xt - s.xb) - (edge->xt - edge->xb);
-            if (edge->xt >= s.xt || edge->dx == s.dx || std::fabs(den) <= kEpsilon) {
-                w.st[w.stCount] = {edge, edge->xb, edge->xt, edge->dx, at};
-                link() = int(w.stCount++);
-                break;
-            }
-            const double r = (edge->xb - s.xb) / den;
-            const double x = s.xb + r * (s.xt - s.xb);
-            const double y = r * dy;
-            AddIntersection(w, s.edge, edge, x, y);
-            owner = at;
-        }
+    size_t at = count;
+    const double exb = edge->xb, ext = edge->xt, edx = edge->dx;
+    while (at > 0) {
+        const double sxt = st[at - 1].xt;
+        if (ext >= sxt)  // the common case: no crossing with the edge before
+            break;
+        const QM_EdgeNode* s = st[at - 1].edge;
+        const double den = (sxt - s->xb) - (ext - exb);
+        if (edx == s->dx || std::fabs(den) <= kEpsilon)
+            break;
+        const double r = (exb - s->xb) / den;
+        w.it.push_back({{st[at - 1].edge, edge}, {s->xb + r * (sxt - s->xb), r * dy}});
+        --at;
     }
+    if (at < count)
+        std::memmove(st + at + 1, st + at, (count - at) * sizeof(QM_STNode));
+    st[at] = {ext, edge};
+    ++count;
 }
-
-struct Quadrants {
-    int tr, tl, br, bl;
-};
 
 inline int Combine(QM_Poly_Clipping op, int c, int s)
 {
@@ -390,18 +468,94 @@ inline int Combine(QM_Poly_Clipping op, int c, int s)
     return 0;
 }
 
+// The classification of an edge at a boundary, looked up rather than computed:
+// it depends only on the operation, the running state (both parities and both
+// horizontal states, packed as parity clip bit 0, parity subject bit 1, horiz
+// clip bits 2-3, horiz subject bits 4-5) and the edge's four bundle flags. An
+// entry holds the class (bits 0-3), whether the edge contributes (bit 4),
+// whether it is passed over (bit 5) and the state after it (bits 6-11).
+enum : unsigned { kClassMask = 15u, kContributing = 16u, kPassOver = 32u, kStateShift = 6u, kStateMask = 63u };
+
+inline unsigned PackState(int pc, int ps, int hc, int hs) { return unsigned(pc | ps << 1 | hc << 2 | hs << 4); }
+
+// The four bundle flags of an edge (each 0 or 1: above clip, above subject,
+// below clip, below subject, in memory order) as bits 0-3. The multiplication
+// moves byte k's low bit to bit 24 + k; no other product term reaches bits 24-27.
+inline unsigned BundleBits(const QM_EdgeNode* e)
+{
+    std::uint32_t u;
+    std::memcpy(&u, e->bundle, sizeof u);
+    return ((u * 0x01020408u) >> 24) & 15u;
+}
+
+struct ClassTable {
+    std::uint16_t entry[4][64 * 16] = {};
+
+    ClassTable()
+    {
+        for (int op = 0; op < 4; ++op)
+            for (int pc = 0; pc < 2; ++pc)
+                for (int ps = 0; ps < 2; ++ps)
+                    for (int hcs = 0; hcs < 3; ++hcs)
+                        for (int hss = 0; hss < 3; ++hss)
+                            for (int bits = 0; bits < 16; ++bits)
+                                Fill(QM_Poly_Clipping(op), pc, ps, hcs, hss, bits & 1, (bits >> 1) & 1,
+                                     (bits >> 2) & 1, bits >> 3);
+    }
+
+    void Fill(QM_Poly_Clipping op, int pc, int ps, int hcs, int hss, int ac, int as, int bc, int bs)
+    {
+        const unsigned state = PackState(pc, ps, hcs, hss);
+        std::uint16_t& out = entry[op][state << 4 | unsigned(ac | as << 1 | bc << 2 | bs << 3)];
+        const int existsC = ac + (bc << 1), existsS = as + (bs << 1);
+        if (!existsC && !existsS) {
+            out = std::uint16_t(kPassOver | state << kStateShift);
+            return;
+        }
+        const int hc = hcs != kNoHoriz, hs = hss != kNoHoriz;
+        int contributing = 0;
+        switch (op) {
+        case QM_Clipping_Difference:
+        case QM_Clipping_Intersection:
+            contributing = (existsC && (ps || hs)) || (existsS && (pc || hc)) || (existsC && existsS && pc == ps);
+            break;
+        case QM_Clipping_Xor:
+            contributing = existsC || existsS;
+            break;
+        case QM_Clipping_Union:
+            contributing = (existsC && (!ps || hs)) || (existsS && (!pc || hc)) || (existsC && existsS && pc == ps);
+            break;
+        }
+        const int br = Combine(op, pc, ps);
+        const int bl = Combine(op, pc ^ ac, ps ^ as);
+        const int tr = Combine(op, pc ^ hc, ps ^ hs);
+        const int tl = Combine(op, pc ^ hc ^ bc, ps ^ hs ^ bs);
+        const int npc = pc ^ ac, nps = ps ^ as;
+        const int nhc = existsC ? kQM_Next_HorizEdgeState[hcs][((existsC - 1) << 1) + npc] : hcs;
+        const int nhs = existsS ? kQM_Next_HorizEdgeState[hss][((existsS - 1) << 1) + nps] : hss;
+        const unsigned cls = unsigned(tr + (tl << 1) + (br << 2) + (bl << 3));
+        out = std::uint16_t(cls | (contributing ? kContributing : 0u) | PackState(npc, nps, nhc, nhs) << kStateShift);
+    }
+};
+
+const ClassTable& Classes()
+{
+    static const ClassTable table;
+    return table;
+}
+
 void ProcessIntersections(Work& w, QM_EdgeNode*& aet, double yb)
 {
     const QM_Poly_Clipping op = w.op;
-    for (int i = w.itHead; i >= 0; i = w.it[size_t(i)].next) {
-        QM_EdgeNode* e0 = w.it[size_t(i)].ie[0];
-        QM_EdgeNode* e1 = w.it[size_t(i)].ie[1];
+    for (const QM_ITNode& node : w.it) {
+        QM_EdgeNode* e0 = node.ie[0];
+        QM_EdgeNode* e1 = node.ie[1];
         if ((e0->bundle[kAbove][kClip] || e0->bundle[kAbove][kSubject]) &&
             (e1->bundle[kAbove][kClip] || e1->bundle[kAbove][kSubject])) {
             QM_PolyNode* p = e0->outp[kAbove];
             QM_PolyNode* q = e1->outp[kAbove];
-            const double ix = w.it[size_t(i)].point.x;
-            const double iy = w.it[size_t(i)].point.y + yb;
+            const double ix = node.point.x;
+            const double iy = node.point.y + yb;
             int in[2];
             for (int o = 0; o < 2; ++o)
                 in[o] = (e0->bundle[kAbove][o] && !e0->bside[o]) || (e1->bundle[kAbove][o] && e1->bside[o]) ||
@@ -541,14 +695,20 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
                 skipSubject[s] = !subjectHit[s];
     }
 
-    Work w;
-    w.op = op;
+    static thread_local Work w;
+    w.Reset(op);
+    struct TrimOnExit {
+        Work& w;
+        ~TrimOnExit() { w.Trim(); }
+    } trimOnExit{w};
+
     if (!subject.empty())
         InitLmt(w, subject, kSubject, skipSubject);
     if (!clip.empty())
         InitLmt(w, clip, kClip, skipClip);
-    if (!w.lmt)
+    if (w.bounds.empty())
         return;
+    BuildLmt(w);
 
     // QM_Poly_Clipping_INIT_SbTree: the distinct heights in ascending order.
     std::sort(w.heights.begin(), w.heights.end());
@@ -556,183 +716,155 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
     const std::vector<double>& sbt = w.heights;
     const size_t count = sbt.size();
 
+    const std::uint16_t* classes = Classes().entry[op];
     QM_EdgeNode* aet = nullptr;
-    QM_LMTNode* localMin = w.lmt;
+    size_t aetCount = 0;
+    size_t localMin = 0;
     int parity[2] = {op == QM_Clipping_Difference ? 1 : 0, 0};
     double yt = 0, dy = 0;
+    bool bundled = false;  // the bundles above this beam's boundary are already set
 
     for (size_t beam = 0; beam < count; ++beam) {
         const double yb = sbt[beam];
-        if (beam + 1 < count) {
+        const bool inner = beam + 1 < count;  // a beam above this boundary follows
+        if (inner) {
             yt = sbt[beam + 1];
             dy = yt - yb;
         }
-        if (localMin && localMin->y == yb) {
-            for (QM_EdgeNode* e = localMin->firstBound; e; e = e->nextBound)
-                AddEdgeToAet(&aet, e);
-            localMin = localMin->next;
+        if (localMin < w.lmt.size() && w.lmt[localMin].y == yb) {
+            for (size_t b = w.lmt[localMin].first; b < w.lmt[localMin].last; ++b)
+                AddEdgeToAet(&aet, w.bounds[b].edge);
+            aetCount += w.lmt[localMin].last - w.lmt[localMin].first;
+            ++localMin;
+            bundled = false;
         }
         if (!aet)
             continue;
         double px = -DBL_MAX;
         QM_PolyNode* cf = nullptr;
 
-        // Bundles of coincident edges above the boundary.
-        QM_EdgeNode* e0 = aet;
-        aet->bundle[kAbove][aet->type] = aet->top.y != yb;
-        aet->bundle[kAbove][!aet->type] = 0;
-        aet->bstate[kAbove] = kUnbundled;
-        for (QM_EdgeNode* ne = aet->next; ne; ne = ne->next) {
-            ne->bundle[kAbove][ne->type] = ne->top.y != yb;
-            ne->bundle[kAbove][!ne->type] = 0;
-            ne->bstate[kAbove] = kUnbundled;
-            if (ne->bundle[kAbove][ne->type]) {
-                if (Eq(e0->xb, ne->xb) && Eq(e0->dx, ne->dx) && e0->top.y != yb) {
-                    ne->bundle[kAbove][ne->type] ^= e0->bundle[kAbove][ne->type];
-                    ne->bundle[kAbove][!ne->type] = e0->bundle[kAbove][!ne->type];
-                    ne->bstate[kAbove] = kBundleHead;
-                    e0->bundle[kAbove][kClip] = 0;
-                    e0->bundle[kAbove][kSubject] = 0;
-                    e0->bstate[kAbove] = kBundleTail;
-                }
-                e0 = ne;
-            }
+        // Bundles of coincident edges above the boundary (set by the previous
+        // beam's last pass when no bound started here).
+        if (!bundled) {
+            QM_EdgeNode* ref = nullptr;
+            for (QM_EdgeNode* e = aet; e; e = e->next)
+                BundleAbove(e, ref, yb);
         }
+        bundled = false;
 
-        int horiz[2] = {kNoHoriz, kNoHoriz};
-        for (QM_EdgeNode* edge = aet; edge; edge = edge->next) {
-            int exists[2];
-            for (int o = 0; o < 2; ++o)
-                exists[o] = edge->bundle[kAbove][o] + (edge->bundle[kBelow][o] << 1);
-            if (!exists[kClip] && !exists[kSubject])
-                continue;
-            edge->bside[kClip] = parity[kClip];
-            edge->bside[kSubject] = parity[kSubject];
-            const int pc = parity[kClip], ps = parity[kSubject];
-            const int hc = horiz[kClip] != kNoHoriz, hs = horiz[kSubject] != kNoHoriz;
-            const Flag* a = edge->bundle[kAbove];
-            const Flag* b = edge->bundle[kBelow];
-            int contributing = 0;
-            switch (op) {
-            case QM_Clipping_Difference:
-            case QM_Clipping_Intersection:
-                contributing = (exists[kClip] && (ps || hs)) || (exists[kSubject] && (pc || hc)) ||
-                               (exists[kClip] && exists[kSubject] && pc == ps);
-                break;
-            case QM_Clipping_Xor:
-                contributing = exists[kClip] || exists[kSubject];
-                break;
-            case QM_Clipping_Union:
-                contributing = (exists[kClip] && (!ps || hs)) || (exists[kSubject] && (!pc || hc)) ||
-                               (exists[kClip] && exists[kSubject] && pc == ps);
-                break;
+        // One pass over the AET: each edge is classified at the boundary, then
+        // leaves the AET if it ends here or gets its x at the beam's top and its
+        // place in the sorted-edge table. Each step reads and writes only the
+        // edge itself and edges before it, so doing them edge by edge gives what
+        // doing each over the whole AET in turn gives.
+        unsigned state = PackState(parity[kClip], parity[kSubject], kNoHoriz, kNoHoriz);
+        w.it.clear();
+        if (w.st.size() < aetCount)
+            w.st.resize(std::max(aetCount, 2 * w.st.size()));
+        QM_STNode* const st = w.st.data();
+        size_t stCount = 0;
+        for (QM_EdgeNode *edge = aet, *next = nullptr; edge; edge = next) {
+            next = edge->next;
+            const unsigned bits = BundleBits(edge);
+            const unsigned entry = classes[state << 4 | bits];
+            if (!(entry & kPassOver)) {
+                edge->bside[kClip] = Flag(state & 1u);
+                edge->bside[kSubject] = Flag(state >> 1 & 1u);
             }
-            const int br = Combine(op, pc, ps);
-            const int bl = Combine(op, pc ^ a[kClip], ps ^ a[kSubject]);
-            const int tr = Combine(op, pc ^ hc, ps ^ hs);
-            const int tl = Combine(op, pc ^ hc ^ b[kClip], ps ^ hs ^ b[kSubject]);
-
-            parity[kClip] ^= a[kClip];
-            parity[kSubject] ^= a[kSubject];
-            for (int o = 0; o < 2; ++o)
-                if (exists[o])
-                    horiz[o] = kQM_Next_HorizEdgeState[horiz[o]][((exists[o] - 1) << 1) + parity[o]];
-            if (!contributing)
-                continue;
-            const double xb = edge->xb;
-            switch (tr + (tl << 1) + (br << 2) + (bl << 3)) {
-            case 1:  // external maximum
-                if (xb != px) {
-                    AddLeft(w, cf, xb, yb);
-                    px = xb;
-                }
-                Merge(cf, edge->outp[kBelow], true);
-                cf = nullptr;
-                break;
-            case 2:  // external left intermediate
-                AddLeft(w, edge->outp[kBelow], xb, yb);
-                px = xb;
-                cf = edge->outp[kBelow];
-                break;
-            case 4:  // external right intermediate
-                if (xb != px) {
-                    AddRight(w, cf, xb, yb);
-                    px = xb;
-                }
-                edge->outp[kAbove] = cf;
-                cf = nullptr;
-                break;
-            case 5:  // right edge
-                if (edge->bot.y == yb)
-                    AddRight(w, edge->outp[kBelow], xb, yb);
-                edge->outp[kAbove] = edge->outp[kBelow];
-                px = xb;
-                break;
-            case 6:  // internal maximum and minimum
-                if (xb != px) {
-                    AddRight(w, cf, xb, yb);
-                    px = xb;
-                }
-                Merge(cf, edge->outp[kBelow], false);
-                edge->outp[kBelow] = nullptr;
-                AddLocalMin(w, edge, xb, yb);
-                cf = edge->outp[kAbove];
-                break;
-            case 7:  // internal minimum
-            case 8:  // external minimum
-                AddLocalMin(w, edge, xb, yb);
-                px = xb;
-                cf = edge->outp[kAbove];
-                break;
-            case 9:  // external maximum and minimum
-                if (xb != px) {
-                    AddLeft(w, cf, xb, yb);
-                    px = xb;
-                }
-                Merge(cf, edge->outp[kBelow], true);
-                edge->outp[kBelow] = nullptr;
-                AddLocalMin(w, edge, xb, yb);
-                cf = edge->outp[kAbove];
-                break;
-            case 10:  // left edge
-                if (edge->bot.y == yb)
+            state = entry >> kStateShift & kStateMask;
+            if (entry & kContributing) {
+                const double xb = edge->xb;
+                switch (entry & kClassMask) {
+                case 1:  // external maximum
+                    if (xb != px) {
+                        AddLeft(w, cf, xb, yb);
+                        px = xb;
+                    }
+                    Merge(cf, edge->outp[kBelow], true);
+                    cf = nullptr;
+                    break;
+                case 2:  // external left intermediate
                     AddLeft(w, edge->outp[kBelow], xb, yb);
-                edge->outp[kAbove] = edge->outp[kBelow];
-                px = xb;
-                break;
-            case 11:  // internal left intermediate
-                if (xb != px) {
-                    AddLeft(w, cf, xb, yb);
                     px = xb;
-                }
-                edge->outp[kAbove] = cf;
-                cf = nullptr;
-                break;
-            case 13:  // internal right intermediate
-                AddRight(w, edge->outp[kBelow], xb, yb);
-                px = xb;
-                cf = edge->outp[kBelow];
-                edge->outp[kBelow] = nullptr;
-                break;
-            case 14:  // internal maximum
-                if (xb != px) {
-                    AddRight(w, cf, xb, yb);
+                    cf = edge->outp[kBelow];
+                    break;
+                case 4:  // external right intermediate
+                    if (xb != px) {
+                        AddRight(w, cf, xb, yb);
+                        px = xb;
+                    }
+                    edge->outp[kAbove] = cf;
+                    cf = nullptr;
+                    break;
+                case 5:  // right edge
+                    if (edge->bot.y == yb)
+                        AddRight(w, edge->outp[kBelow], xb, yb);
+                    edge->outp[kAbove] = edge->outp[kBelow];
                     px = xb;
+                    break;
+                case 6:  // internal maximum and minimum
+                    if (xb != px) {
+                        AddRight(w, cf, xb, yb);
+                        px = xb;
+                    }
+                    Merge(cf, edge->outp[kBelow], false);
+                    edge->outp[kBelow] = nullptr;
+                    AddLocalMin(w, edge, xb, yb);
+                    cf = edge->outp[kAbove];
+                    break;
+                case 7:  // internal minimum
+                case 8:  // external minimum
+                    AddLocalMin(w, edge, xb, yb);
+                    px = xb;
+                    cf = edge->outp[kAbove];
+                    break;
+                case 9:  // external maximum and minimum
+                    if (xb != px) {
+                        AddLeft(w, cf, xb, yb);
+                        px = xb;
+                    }
+                    Merge(cf, edge->outp[kBelow], true);
+                    edge->outp[kBelow] = nullptr;
+                    AddLocalMin(w, edge, xb, yb);
+                    cf = edge->outp[kAbove];
+                    break;
+                case 10:  // left edge
+                    if (edge->bot.y == yb)
+                        AddLeft(w, edge->outp[kBelow], xb, yb);
+                    edge->outp[kAbove] = edge->outp[kBelow];
+                    px = xb;
+                    break;
+                case 11:  // internal left intermediate
+                    if (xb != px) {
+                        AddLeft(w, cf, xb, yb);
+                        px = xb;
+                    }
+                    edge->outp[kAbove] = cf;
+                    cf = nullptr;
+                    break;
+                case 13:  // internal right intermediate
+                    AddRight(w, edge->outp[kBelow], xb, yb);
+                    px = xb;
+                    cf = edge->outp[kBelow];
+                    edge->outp[kBelow] = nullptr;
+                    break;
+                case 14:  // internal maximum
+                    if (xb != px) {
+                        AddRight(w, cf, xb, yb);
+                        px = xb;
+                    }
+                    Merge(cf, edge->outp[kBelow], false);
+                    cf = nullptr;
+                    edge->outp[kBelow] = nullptr;
+                    break;
+                default:  // empty, top edge, bottom edge, full
+                    break;
                 }
-                Merge(cf, edge->outp[kBelow], false);
-                cf = nullptr;
-                edge->outp[kBelow] = nullptr;
-                break;
-            default:  // empty, top edge, bottom edge, full
-                break;
             }
-        }
 
-        // Edges ending here leave the AET; the others get their x at the beam's top.
-        for (QM_EdgeNode* edge = aet; edge; edge = edge->next) {
             if (edge->top.y == yb) {
+                --aetCount;
                 QM_EdgeNode* prev = edge->prev;
-                QM_EdgeNode* next = edge->next;
                 if (prev)
                     prev->next = next;
                 else
@@ -747,15 +879,29 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
                 }
             } else {
                 edge->xt = edge->top.y == yt ? edge->top.x : edge->bot.x + edge->dx * (yt - edge->bot.y);
+                if (inner && ((bits & 3u) || edge->bstate[kAbove] == kBundleHead))
+                    AddToSortedEdges(w, st, stCount, edge, dy);
             }
         }
+        parity[kClip] = int(state & 1u);
+        parity[kSubject] = int(state >> 1 & 1u);
 
-        if (beam + 1 < count && aet) {
-            BuildIntersectionTable(w, aet, dy);
+        if (inner && aet) {
+            // The intersection table in ascending height, crossings of equal height
+            // in the order found.
+            if (w.it.size() > 1)
+                std::stable_sort(w.it.begin(), w.it.end(),
+                                 [](const QM_ITNode& p, const QM_ITNode& q) { return p.point.y < q.point.y; });
             ProcessIntersections(w, aet, yb);
-            for (QM_EdgeNode* edge = aet, *next = nullptr; edge; edge = next) {
+
+            // Ready for the next beam; when no bound starts at its boundary, its
+            // bundles are set in the same pass (in AET order, as that beam would).
+            const bool bundleNext = !(localMin < w.lmt.size() && w.lmt[localMin].y == yt);
+            QM_EdgeNode* ref = nullptr;
+            for (QM_EdgeNode *edge = aet, *next = nullptr; edge; edge = next) {
                 next = edge->next;
                 QM_EdgeNode* succ = edge->succ;
+                QM_EdgeNode* placed = edge;
                 if (edge->top.y == yt && succ) {
                     succ->outp[kBelow] = edge->outp[kAbove];
                     succ->bstate[kBelow] = edge->bstate[kAbove];
@@ -770,6 +916,7 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
                         next->prev = succ;
                     succ->prev = prev;
                     succ->next = next;
+                    placed = succ;
                 } else {
                     edge->outp[kBelow] = edge->outp[kAbove];
                     edge->bstate[kBelow] = edge->bstate[kAbove];
@@ -778,7 +925,10 @@ void Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const s
                     edge->xb = edge->xt;
                 }
                 edge->outp[kAbove] = nullptr;
+                if (bundleNext)
+                    BundleAbove(placed, ref, yt);
             }
+            bundled = bundleNext;
         }
     }
 

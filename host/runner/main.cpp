@@ -7,6 +7,7 @@
 #include "GS/GSMemory.h"
 #include "Project.h"
 #include "Script.h"
+#include "ScriptInput.h"
 #include "Session.h"
 #include "SessionLibrary.h"
 
@@ -59,6 +60,12 @@ const char* kUsage =
     "  {\"action\": \"choose file\", \"paths\": [P, ...]}   {\"action\": \"cancel file dialog\"}\n"
     "  {\"action\": \"choose folder\", \"path\": P}          {\"action\": \"cancel folder dialog\"}\n"
     "  {\"action\": \"choose colour\", \"rgb\": [R, G, B]}   {\"action\": \"cancel colour\"}\n"
+    "Graphic input (\"path\": [[x, y], ...] cursor positions before the click, where the\n"
+    "add-on's rubber band runs; \"modifiers\": the macOS flag bits held, e.g. 131072 Shift):\n"
+    "  {\"action\": \"pick point\", \"at\": [x, y, z]}\n"
+    "  {\"action\": \"pick on element\", \"id\": \"p1\", \"at\": [x, y]}   (\"at\" defaults to a hotspot's position)\n"
+    "  {\"action\": \"pick line\", \"to\": [x, y]}    {\"action\": \"pick polygon\", \"nodes\": [[x, y], ...]}\n"
+    "  {\"action\": \"cancel input\"}   (\"nodes\": clicked first in a polygon input)\n"
     "Direct actions on open palettes and modeless dialogs:\n"
     "  {\"action\": \"press\", \"dialog\": ID, \"item\": N}\n"
     "  {\"action\": \"palette message\", \"reference\": ID, \"message\": M}  (1 close ... 5 enable)\n"
@@ -168,7 +175,9 @@ public:
     bool Handles(const std::string& action) const
     {
         static const char* kActions[] = {"hotspot", "line", "polyline", "fill", "mesh", "select",
-                                         "deselect", "delete", "drag", "undo", "redo", "save", "open"};
+                                         "deselect", "delete", "drag", "undo", "redo", "save", "open",
+                                         "pick point", "pick on element", "pick line", "pick polygon",
+                                         "cancel input"};
         for (const char* a : kActions)
             if (action == a)
                 return true;
@@ -186,6 +195,63 @@ public:
     }
 
 private:
+    static API_Coord3D Coord3(const nlohmann::json& j)
+    {
+        const API_Coord c = Coord(j);
+        return {c.x, c.y, j.size() > 2 ? j[2].get<double>() : 0.0};
+    }
+
+    static kvhost::PickOptions Options(const nlohmann::json& step)
+    {
+        kvhost::PickOptions o;
+        for (const auto& p : step.value("path", nlohmann::json::array()))
+            o.path.push_back(Coord3(p));
+        o.modifiers = step.value("modifiers", UInt64(0));
+        return o;
+    }
+
+    static std::vector<API_Coord3D> Nodes(const nlohmann::json& step)
+    {
+        std::vector<API_Coord3D> nodes;
+        for (const auto& p : step.value("nodes", nlohmann::json::array()))
+            nodes.push_back(Coord3(p));
+        return nodes;
+    }
+
+    bool Pick(const std::string& action, const nlohmann::json& step, std::string& error)
+    {
+        kvhost::InputSteps in = kvhost::Inputs();
+        if (action == "pick point") {
+            in.Point(Coord3(step.at("at")), Options(step));
+        } else if (action == "pick on element") {
+            auto it = ids_.find(step.at("id").get<std::string>());
+            if (it == ids_.end()) {
+                error = "no element is named " + step["id"].dump();
+                return false;
+            }
+            API_Coord3D at{0, 0, 0};
+            if (step.contains("at")) {
+                at = Coord3(step["at"]);
+            } else {
+                API_Element e{};
+                e.header.guid = it->second;
+                if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != API_HotspotID) {
+                    error = "\"at\" is needed for an element other than a hotspot";
+                    return false;
+                }
+                at = {e.hotspot().pos.x, e.hotspot().pos.y, 0};
+            }
+            in.PointOn(it->second, at, Options(step));
+        } else if (action == "pick line") {
+            in.Line(Coord3(step.at("to")), Options(step));
+        } else if (action == "pick polygon") {
+            in.Polygon(Nodes(step), Options(step));
+        } else {
+            in.Cancel(Options(step), Nodes(step));
+        }
+        return true;
+    }
+
     static API_Coord Coord(const nlohmann::json& j)
     {
         if (!j.is_array() || j.size() < 2)
@@ -252,6 +318,8 @@ private:
             ACAPI_Element_GetDefaults(&e, nullptr);
             return e;
         };
+        if (action.rfind("pick ", 0) == 0 || action == "cancel input")
+            return Pick(action, step, error);
         if (action == "hotspot") {
             API_Element e = blank(API_HotspotID);
             e.hotspot().pos = Coord(step.at("at"));

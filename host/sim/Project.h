@@ -33,8 +33,6 @@ GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid
 // Places on the floor plan the marker that opens view window (type, index): a section
 // marker for a section, an elevation or interior-elevation marker for those windows.
 GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos, API_Guid* created);
-// The 3D window's zoom: screen pixels per model unit.
-void Set3DWindowZoom(double zoom);
 
 // User actions, each one undo step with its notifications.
 GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName = "Create");
@@ -63,6 +61,9 @@ GSErrCode SaveProject(const std::string& path);
 // Opens a project file, replacing the current project only when the whole file
 // was read; sends the open event. Undo history is cleared.
 GSErrCode OpenProject(const std::string& path, std::string* error = nullptr);
+// The project's file as the host knows it after a save, without writing anything
+// ('/'-separated; empty: untitled).
+void SetProjectFile(const std::string& path);
 // Starts a fresh untitled project; sends the new-project event.
 void NewProject();
 void CloseProject();

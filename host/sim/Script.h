@@ -129,6 +129,10 @@ public:
     Script& HostSettings(const std::string& kind, std::function<void(void* record)> edit, bool confirm);
     // The user presses Cancel in the process window once phase `phase` reaches `value`.
     Script& CancelProcessAt(short phase, Int32 value);
+    // An expectation of another host module (graphic input, see ScriptInput.h), kept in the
+    // same queue so that its order against dialogs and alerts is checked: `what` names it
+    // in failure messages, `data` is the module's own.
+    Script& ExpectOther(const std::string& module, const std::string& what, std::shared_ptr<void> data);
 
     // Everything expected has happened and no dialog is open; fails otherwise.
     bool Finish();
@@ -151,6 +155,14 @@ Script& GetScript();
 
 // Fails the running test through the script's failure handler, with the journal.
 void ScriptFail(const std::string& message);
+
+namespace script {
+// The next expectation when it is one of `module`'s; null, after failing the script with
+// "unexpected `what`", when the queue holds something else or nothing.
+std::shared_ptr<void> TakeOther(const std::string& module, const std::string& what);
+// True once the script has failed.
+bool HasFailed();
+}  // namespace script
 
 // Direct actions of the user, for modeless dialogs and palettes (the modal steps use them
 // too). False, after failing the script, when the action cannot be done.

@@ -39,17 +39,6 @@ GSErrCode ACAPI_Database_GetElementInfoString(const API_Guid* guid, GS::UniStrin
 // 'GZOO': the zoom box of the front window (plan-type windows).
 GSErrCode ACAPI_Database_GetZoom(API_Box* box);
 
-// The 3D window's view.
-struct API_3DWindowInfo {
-    Int32 projection;  // 0 parallel, 1 perspective
-    double zoom;       // screen pixels per model unit at the view's centre
-    short hSize;       // client size in pixels
-    short vSize;
-};
-
-// 'GW3D': the 3D window's view, whichever window is in front.
-GSErrCode ACAPI_Environment_Get3DWindowInfo(API_3DWindowInfo* info);
-
 // 'CHWD': brings a window to front; its database becomes the current one.
 GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info);
 // 'RBLD': rebuilds the views; `regenerate` also rebuilds the 3D model.

@@ -1,5 +1,5 @@
-// The host's colour record: three components from 0 to 1. A plain record, so that the
-// attribute records that hold one can share a union.
+// The host's colour record: three components from 0 to 1. A plain record, so
+// that it can sit in the attribute union.
 #pragma once
 
 struct API_RGBColor {

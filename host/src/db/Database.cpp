@@ -99,20 +99,6 @@ GSErrCode ACAPI_Database_GetZoom(API_Box* box)
     return NoError;
 }
 
-GSErrCode ACAPI_Environment_Get3DWindowInfo(API_3DWindowInfo* info)
-{
-    if (auto f = Refused("ACAPI_Environment_Get3DWindowInfo"))
-        return *f;
-    if (!info)
-        return APIERR_BADPARS;
-    std::memset(info, 0, sizeof *info);
-    info->projection = 0;
-    info->zoom = GetProject().zoom3D;
-    info->hSize = 800;
-    info->vSize = 600;
-    return NoError;
-}
-
 GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info)
 {
     if (auto f = Refused("ACAPI_Automate_ChangeWindow"))

@@ -9,6 +9,24 @@
 
 using namespace kvhost::db;
 
+namespace {
+
+// The 3D window shows the floor plan's model, so its selection is that of the
+// floor plan's elements.
+DbRef SelectionDb()
+{
+    const Project& p = GetProject();
+    return p.current.type == APIWind_3DModelID ? DbRef{APIWind_FloorPlanID, 0} : p.current;
+}
+
+ElemPtr FindSelectable(const API_Guid& g)
+{
+    ElemPtr e = GetProject().elements.Read(g);
+    return e && e->db == SelectionDb() ? e : nullptr;
+}
+
+}  // namespace
+
 GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs, bool onlyEditable,
                               bool /*ignorePartialSelection*/, Int32 /*relativePosToMarquee*/)
 {
@@ -22,7 +40,7 @@ GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Ne
     Project& p = GetProject();
     Int32 n = 0, nEdit = 0;
     for (const API_Guid& g : p.selection) {
-        ElemPtr e = FindCurrent(g);
+        ElemPtr e = FindSelectable(g);
         if (!e)
             continue;
         ++n;
@@ -75,7 +93,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     std::vector<API_Guid> guids;
     for (Int32 i = 0; i < nItem; ++i) {
         const API_Guid g = (*selNeig)[i].guid;
-        if (!FindCurrent(g))
+        if (!FindSelectable(g))
             return APIERR_BADID;
         // A grouped element is selected with its whole outermost group.
         API_Guid top;
@@ -86,7 +104,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
             p.elements.ForEach([&](const ElemPtr& e) {
                 const API_Guid member = e->elem.header.guid;
                 API_Guid memberTop;
-                if (member != g && e->db == p.current && TopGroup(member, memberTop) && memberTop == top)
+                if (member != g && e->db == SelectionDb() && TopGroup(member, memberTop) && memberTop == top)
                     guids.push_back(member);
             });
     }

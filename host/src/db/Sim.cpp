@@ -32,6 +32,13 @@ Int32 AddViewWindow(API_WindowTypeID type, const std::string& name)
     return w.index;
 }
 
+void SetProjectFile(const std::string& path)
+{
+    Project& p = GetProject();
+    p.untitled = path.empty();
+    p.projectPath = path;
+}
+
 bool SetFrontWindow(API_WindowTypeID type, Int32 index)
 {
     // The user's click is no add-on call: no failure is injected here.
@@ -145,7 +152,6 @@ GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos
     });
 }
 
-void Set3DWindowZoom(double zoom) { GetProject().zoom3D = zoom; }
 
 GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName)
 {

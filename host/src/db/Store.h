@@ -335,7 +335,6 @@ struct Project {
     std::string projectPath;  // '/'-separated text of the project file
     Int32 rebuilds = 0;
     Int32 regenerations = 0;
-    double zoom3D = 20.0;  // the 3D window: screen pixels per model unit
 };
 
 Project& GetProject();

@@ -13,7 +13,7 @@ namespace kvhost {
 
 namespace {
 
-enum class ExpKind { Dialog, Alert, Files, Folder, Color, Settings, Panel };
+enum class ExpKind { Dialog, Alert, Files, Folder, Color, Settings, Panel, Other };
 
 struct Expectation {
     ExpKind kind = ExpKind::Dialog;
@@ -27,6 +27,8 @@ struct Expectation {
     std::function<void(UInt16, UInt16, UInt16)> colorCheck;
     std::string settingsKind;
     std::function<void(void*)> edit;
+    std::string module;  // Other: the module and its data
+    std::shared_ptr<void> data;
 };
 
 std::string Describe(const Expectation& e)
@@ -39,6 +41,7 @@ std::string Describe(const Expectation& e)
     case ExpKind::Color: return "the colour picker";
     case ExpKind::Settings: return "the host's settings dialog " + e.settingsKind;
     case ExpKind::Panel: return "file dialog panel " + std::to_string(e.steps->ResID());
+    case ExpKind::Other: return e.text;
     }
     return "?";
 }
@@ -178,6 +181,17 @@ Script& Script::HostSettings(const std::string& kind, std::function<void(void*)>
 Script& Script::CancelProcessAt(short phase, Int32 value)
 {
     impl_->processCancels.push_back({phase, value});
+    return *this;
+}
+
+Script& Script::ExpectOther(const std::string& module, const std::string& what, std::shared_ptr<void> data)
+{
+    Expectation e;
+    e.kind = ExpKind::Other;
+    e.module = module;
+    e.text = what;
+    e.data = std::move(data);
+    impl_->queue.push_back(std::move(e));
     return *this;
 }
 
@@ -546,6 +560,25 @@ Expectation* Next(ExpKind kind, const std::string& what)
 }  // namespace
 
 bool Failed() { return S().failed; }
+bool HasFailed() { return S().failed; }
+
+std::shared_ptr<void> TakeOther(const std::string& module, const std::string& what)
+{
+    auto& q = S().queue;
+    if (S().failed)
+        return nullptr;
+    if (q.empty()) {
+        ScriptFail("unexpected " + what + ": the script expects nothing more");
+        return nullptr;
+    }
+    if (q.front().kind != ExpKind::Other || q.front().module != module) {
+        ScriptFail("unexpected " + what + ": the script expects " + Describe(q.front()));
+        return nullptr;
+    }
+    std::shared_ptr<void> data = std::move(q.front().data);
+    q.pop_front();
+    return data;
+}
 
 DialogSteps* TakeDialog(short resID)
 {

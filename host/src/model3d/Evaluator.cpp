@@ -26,21 +26,22 @@ bool Evaluator::Key::operator<(const Key& o) const
     return std::tie(mesh, ops) < std::tie(o.mesh, o.ops);
 }
 
-bool Evaluator::TerrainOf(const std::string& meshKey, const std::function<MeshInput()>& input, Terrain& out)
+bool Evaluator::TerrainOf(const std::string& meshKey, const std::function<MeshInput()>& input, Terrain& out,
+                          std::shared_ptr<const void> pin)
 {
     auto it = terrains_.find(meshKey);
     if (it == terrains_.end()) {
         Terrain t;
         if (!BuildTerrain(input(), t))
             return false;
-        it = terrains_.emplace(meshKey, std::move(t)).first;
+        it = terrains_.emplace(meshKey, HeldTerrain{std::move(t), std::move(pin)}).first;
     }
-    out = it->second;
+    out = it->second.terrain;
     return true;
 }
 
 bool Evaluator::Evaluate(const std::string& meshKey, const std::function<MeshInput()>& input,
-                         const std::vector<PendingOp>& ops, ModelPtr& out)
+                         const std::vector<PendingOp>& ops, ModelPtr& out, std::shared_ptr<const void> pin)
 {
     Key key{meshKey, {}};
     for (const PendingOp& p : ops)
@@ -52,18 +53,21 @@ bool Evaluator::Evaluate(const std::string& meshKey, const std::function<MeshInp
         Key prefix{meshKey, std::vector<OpKey>(key.ops.begin(), key.ops.begin() + std::ptrdiff_t(done))};
         auto it = models_.find(prefix);
         if (it != models_.end()) {
-            model = it->second;
+            model = it->second.model;
             break;
         }
         if (done == 0)
             break;
     }
+    Pins pins{pin};
+    for (std::size_t i = 0; i < done; ++i)
+        pins.push_back(ops[i].pin);
     if (!model) {
         Terrain t;
-        if (!TerrainOf(meshKey, input, t))
+        if (!TerrainOf(meshKey, input, t, pin))
             return false;
         model = t.model;
-        Keep({meshKey, {}}, model);
+        Keep({meshKey, {}}, model, pins);
     }
     for (std::size_t i = done; i < ops.size(); ++i) {
         OperatorBody body;
@@ -71,18 +75,19 @@ bool Evaluator::Evaluate(const std::string& meshKey, const std::function<MeshInp
             model = Apply(model, ops[i].key.op, body);
             ++evaluations_;
         }
-        Keep({meshKey, std::vector<OpKey>(key.ops.begin(), key.ops.begin() + std::ptrdiff_t(i + 1))}, model);
+        pins.push_back(ops[i].pin);
+        Keep({meshKey, std::vector<OpKey>(key.ops.begin(), key.ops.begin() + std::ptrdiff_t(i + 1))}, model, pins);
     }
     out = model;
     return true;
 }
 
-void Evaluator::Keep(Key key, ModelPtr model)
+void Evaluator::Keep(Key key, ModelPtr model, const Pins& pins)
 {
     if (models_.count(key))
         return;
     order_.push_back(key);
-    models_.emplace(std::move(key), std::move(model));
+    models_.emplace(std::move(key), HeldModel{std::move(model), pins});
     while (order_.size() > kCachedModels) {
         // The bare terrains stay: they are the start of every evaluation.
         auto victim = std::find_if(order_.begin(), order_.end(), [](const Key& k) { return !k.ops.empty(); });

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,17 +31,23 @@ struct OpKey {
 struct PendingOp {
     OpKey key;
     std::function<bool(OperatorBody&)> body;
+    // Kept alive as long as a cached model made with the operation, so that
+    // what the key names (a stored version's address) is not reused meanwhile.
+    std::shared_ptr<const void> pin;
 };
 
 class Evaluator {
 public:
     // The terrain of a mesh (key: mesh identity and stamp), built on first use.
-    // False when the mesh cannot be triangulated.
-    [[nodiscard]] bool TerrainOf(const std::string& meshKey, const std::function<MeshInput()>& input, Terrain& out);
+    // False when the mesh cannot be triangulated. `pin` is kept with the
+    // terrain and its models (see PendingOp::pin).
+    [[nodiscard]] bool TerrainOf(const std::string& meshKey, const std::function<MeshInput()>& input, Terrain& out,
+                                 std::shared_ptr<const void> pin = nullptr);
 
     // The model of the mesh after the operations, in their order.
     [[nodiscard]] bool Evaluate(const std::string& meshKey, const std::function<MeshInput()>& input,
-                                const std::vector<PendingOp>& ops, ModelPtr& out);
+                                const std::vector<PendingOp>& ops, ModelPtr& out,
+                                std::shared_ptr<const void> pin = nullptr);
 
     // Forgets every model made from this mesh identity (the mesh was deleted).
     void Forget(const std::string& meshId);
@@ -53,10 +60,19 @@ private:
         std::vector<OpKey> ops;
         bool operator<(const Key& o) const;
     };
-    void Keep(Key key, ModelPtr model);
+    using Pins = std::vector<std::shared_ptr<const void>>;
+    void Keep(Key key, ModelPtr model, const Pins& pins);
 
-    std::map<std::string, Terrain> terrains_;
-    std::map<Key, ModelPtr> models_;
+    struct HeldTerrain {
+        Terrain terrain;
+        std::shared_ptr<const void> pin;
+    };
+    std::map<std::string, HeldTerrain> terrains_;
+    struct HeldModel {
+        ModelPtr model;
+        Pins pins;
+    };
+    std::map<Key, HeldModel> models_;
     std::vector<Key> order_;  // oldest first, to bound the cache
     std::size_t evaluations_ = 0;
 };

@@ -625,6 +625,11 @@ public:
         edgeNext_.reserve(m.cells.size() * 4);
         edgeFar_.reserve(m.cells.size() * 4);
         z_.reserve(m.pts.size() * 2 + 1);
+        plan_.reserve(m.pts.size() * 2 + 1);
+        next_.reserve(m.pts.size() * 2 + 1);
+        // A surface and a floor triangle per cell, and walls mostly at the rim.
+        b_.polygons.reserve(m.cells.size() * 2 + 64);
+        b_.pedges.reserve(m.cells.size() * 6 + 256);
     }
 
     // 0-based vertex at plan point v and height z, shared within the tolerance.
@@ -673,6 +678,26 @@ public:
         b_.polygons.emplace_back(first, first + 2);
     }
 
+    // The edge a-b, found among the edges made so far or made now; signed
+    // by the direction a to b.
+    int EdgeOf(int a, int b) { return Edge(a, b); }
+    // A new edge a-b that the caller knows is not there yet.
+    int NewEdge(int a, int b)
+    {
+        if (edgeHead_.size() < b_.vertices.size())
+            edgeHead_.resize(b_.vertices.size(), -1);
+        return Add(a, b);
+    }
+    // A triangle of three distinct vertices by its signed edges.
+    void TriangleOfEdges(int e0, int e1, int e2)
+    {
+        const int first = int(b_.pedges.size()) + 1;
+        b_.pedges.push_back(e0);
+        b_.pedges.push_back(e1);
+        b_.pedges.push_back(e2);
+        b_.polygons.emplace_back(first, first + 2);
+    }
+
     // A vertical wall a1 b1 b2 a2 (a1, a2 over one plan point, b1, b2 over
     // the next). Vertices of other walls that stand on its vertical sides are
     // taken in, so that walls meeting there share their edges.
@@ -715,6 +740,11 @@ private:
         for (int e = edgeHead_[std::size_t(lo)]; e >= 0; e = edgeNext_[std::size_t(e)])
             if (edgeFar_[std::size_t(e)] == hi)
                 return b_.edges[std::size_t(e)].first == a + 1 ? e + 1 : -(e + 1);
+        return Add(a, b);
+    }
+    int Add(int a, int b)
+    {
+        const int lo = std::min(a, b), hi = std::max(a, b);
         const int e = int(b_.edges.size());
         b_.edges.emplace_back(a + 1, b + 1);
         edgeFar_.push_back(hi);
@@ -752,8 +782,6 @@ Body MakeBody(const Model& m)
         for (int k = 0; k < 3; ++k)
             bottom[i * 3 + std::size_t(k)] = bb.Vertex(c.v[k], c.lo[k]);
     }
-    for (std::size_t i = 0; i < n; ++i)
-        bb.Triangle(top[i * 3], top[i * 3 + 1], top[i * 3 + 2]);
 
     // Sides of cells: a side no other cell shares is the skirt; a shared side
     // where the two columns differ gets the wall between them.
@@ -784,10 +812,60 @@ Body MakeBody(const Model& m)
                 }
             }
     }
+    // Ends of a side and of its partner (which runs the side the other way:
+    // its end k is our b).
+    auto ends = [](std::size_t s, std::size_t& ia, std::size_t& ib) {
+        ia = s, ib = s / 3 * 3 + (s % 3 + 1) % 3;
+    };
+    auto partnerEnds = [&](std::size_t p, std::size_t& oa, std::size_t& ob) {
+        ob = p, oa = p / 3 * 3 + (p % 3 + 1) % 3;
+    };
+    // Whether the columns on both sides of a side share their vertices on
+    // `face` there: then both faces share one edge, found without a search.
+    auto shared = [&](const std::vector<int>& face, std::size_t s) {
+        const int p = partner[s];
+        if (p < 0)
+            return false;
+        std::size_t ia, ib, oa, ob;
+        ends(s, ia, ib);
+        partnerEnds(std::size_t(p), oa, ob);
+        return face[ia] == face[oa] && face[ib] == face[ob];
+    };
+    // Signed edge of each side's run on the surface and on the floor (0: none yet).
+    std::vector<int> run(n * 3, 0);
+    // The edge of side s run from `from` to `to` on `face`: the partner's
+    // reversed when it made one; a new one when the partner comes later and
+    // nothing else can have made it (`fresh`); else found or made by a search.
+    auto sideEdge = [&](const std::vector<int>& face, std::size_t s, int from, int to, bool fresh) {
+        if (shared(face, s)) {
+            const std::size_t p = std::size_t(partner[s]);
+            if (run[p] != 0)
+                return -run[p];
+            if (fresh && p > s)
+                return bb.NewEdge(from, to);
+        }
+        return bb.EdgeOf(from, to);
+    };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const int t0 = top[i * 3], t1 = top[i * 3 + 1], t2 = top[i * 3 + 2];
+        if (t0 == t1 || t1 == t2 || t2 == t0) {
+            bb.Triangle(t0, t1, t2);
+            continue;
+        }
+        int e[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t s = i * 3 + std::size_t(k);
+            // Only the partner makes a surface edge over a plan side before the walls.
+            e[k] = sideEdge(top, s, top[s], top[i * 3 + std::size_t((k + 1) % 3)], true);
+            run[s] = e[k];
+        }
+        bb.TriangleOfEdges(e[0], e[1], e[2]);
+    }
+
     for (std::size_t s = 0; s < n * 3; ++s) {
-        const std::size_t cell = s / 3;
-        const int k = int(s % 3);
-        const std::size_t ia = cell * 3 + std::size_t(k), ib = cell * 3 + std::size_t((k + 1) % 3);
+        std::size_t ia, ib;
+        ends(s, ia, ib);
         const int p = partner[s];
         if (p < 0) {
             bb.Wall(bottom[ia], bottom[ib], top[ib], top[ia]);
@@ -795,17 +873,37 @@ Body MakeBody(const Model& m)
         }
         if (std::size_t(p) < s)
             continue;
-        // The partner runs the side the other way: its end k is our b.
-        const std::size_t oc = std::size_t(p) / 3;
-        const int ok = p % 3;
-        const std::size_t ob = oc * 3 + std::size_t(ok), oa = oc * 3 + std::size_t((ok + 1) % 3);
+        std::size_t oa, ob;
+        partnerEnds(std::size_t(p), oa, ob);
         if (top[ia] != top[oa] || top[ib] != top[ob])
             bb.Wall(top[oa], top[ob], top[ib], top[ia]);
         if (bottom[ia] != bottom[oa] || bottom[ib] != bottom[ob])
             bb.Wall(bottom[ia], bottom[ib], bottom[ob], bottom[oa]);
     }
-    for (std::size_t i = 0; i < n; ++i)
-        bb.Triangle(bottom[i * 3], bottom[i * 3 + 2], bottom[i * 3 + 1]);
+
+    // The floor runs each side the other way; walls may have made its edges.
+    std::fill(run.begin(), run.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int b0 = bottom[i * 3], b1 = bottom[i * 3 + 1], b2 = bottom[i * 3 + 2];
+        if (b0 == b1 || b1 == b2 || b2 == b0) {
+            bb.Triangle(b0, b2, b1);
+            continue;
+        }
+        int e[3];
+        for (int k = 2; k >= 0; --k) {
+            const std::size_t s = i * 3 + std::size_t(k);
+            // The partner's floor edge runs our side from a to b: reversed it is ours.
+            // Where the column is closed at an end, its floor edge may be a
+            // surface edge too: found by a search.
+            const std::size_t ib = i * 3 + std::size_t((k + 1) % 3);
+            const int from = bottom[ib], to = bottom[s];
+            const bool fresh = bottom[s] != top[s] && bottom[ib] != top[ib];
+            const int edge = sideEdge(bottom, s, from, to, fresh);
+            e[2 - k] = edge;
+            run[s] = edge;
+        }
+        bb.TriangleOfEdges(e[0], e[1], e[2]);
+    }
     body.vertices.push_back({m.bounds.xMin, m.bounds.yMin, m.bounds.zMin});
     return body;
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -191,6 +194,50 @@ TEST(ClippingCases, ResultContoursAreClosedPolygonsWithTheirFlag)
     ToHPoly({kvtest::Rect(0, 0, 3, 3)}).Clipping(QM_Clipping_Union, empty, out);
     ASSERT_EQ(out.count, 1);
     EXPECT_EQ((*out.handle)[0].Contour(0).VertexCount(), 4);
+}
+
+// The sweep keeps its working storage from one call to the next on a thread: a
+// result must not depend on what was clipped before, larger or smaller.
+TEST(ClippingCases, AResultDoesNotDependOnEarlierCallsOnTheThread)
+{
+    std::mt19937_64 rng(4711);
+    const Shape holed{kvtest::Rect(0, 0, 3, 3), kvtest::Rect(1, 1, 2, 2)};
+    const Shape grid{kvtest::Star(rng, 40, 0, 0, 3, 9, true)}, gridB{kvtest::Star(rng, 40, 2, 1, 3, 9, true)};
+    const Shape large{kvtest::Star(rng, 800, 0, 0, 1, 2)}, largeB{kvtest::Star(rng, 800, 0.5, 0, 1, 2)};
+    struct Case {
+        const Shape *a, *b;
+    };
+    const std::vector<Case> cases{{&holed, &grid}, {&grid, &gridB}, {&large, &largeB}, {&gridB, &holed}};
+    auto all = [&] {
+        std::vector<std::vector<Shape>> results;
+        for (const Case& c : cases)
+            for (int op = 0; op < 4; ++op)
+                results.push_back(ClipAndGroup(QM_Poly_Clipping(op), *c.a, *c.b));
+        return results;
+    };
+    auto exact = [](const std::vector<std::vector<Shape>>& r) {
+        std::string s;
+        char buf[64];
+        for (const auto& polys : r) {
+            for (const Shape& shape : polys)
+                for (const Ring& ring : shape) {
+                    for (const API_Coord& p : ring) {
+                        std::snprintf(buf, sizeof buf, "%a %a ", p.x, p.y);
+                        s += buf;
+                    }
+                    s += "| ";
+                }
+            s += "\n";
+        }
+        return s;
+    };
+    std::string fresh;
+    std::thread([&] { fresh = exact(all()); }).join();  // a thread that never clipped before
+    const std::string first = exact(all());
+    const std::string again = exact(all());
+    EXPECT_EQ(first, fresh);
+    EXPECT_EQ(again, fresh);
+    EXPECT_NE(fresh.find('|'), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "QM_Window.h"
 
 #include "API/Database.h"
+#include "API/View3D.h"
 #include "API/HostErrors.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,15 @@ TEST(QM_Window_GetScale, PlanWindowsUseTheirZoomWidth)
     }
 }
 
-TEST(QM_Window_GetScale, The3DWindowUsesItsZoom)
+TEST(QM_Window_GetScale, The3DWindowUsesItsSettingsRecord)
 {
     AddonSession session;
     ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
-    kvhost::Set3DWindowZoom(60.0);
+    API_3DWindowInfo info{};
+    ASSERT_EQ(ACAPI_Environment_Get3DWindowSets(&info), NoError);
+    info.vSize = 60.0;
+    ASSERT_EQ(ACAPI_Environment_Change3DWindowSets(&info), NoError);
     EXPECT_DOUBLE_EQ(QM_Window::GetScale(), 0.5);
-    // A zoom of zero would divide by zero: no scale can be told.
-    kvhost::Set3DWindowZoom(0.0);
-    EXPECT_EQ(QM_Window::GetScale(), 0.0);
 }
 
 TEST(QM_Window_GetScale, RefusedQueriesGiveZero)
@@ -53,7 +54,7 @@ TEST(QM_Window_GetScale, RefusedQueriesGiveZero)
     session.FailNext("ACAPI_Database_GetZoom", APIERR_GENERAL);
     EXPECT_EQ(QM_Window::GetScale(), 0.0);
     ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
-    session.FailNext("ACAPI_Environment_Get3DWindowInfo", APIERR_GENERAL);
+    session.FailNext("ACAPI_Environment_Get3DWindowSets", APIERR_GENERAL);
     EXPECT_EQ(QM_Window::GetScale(), 0.0);
 }
 

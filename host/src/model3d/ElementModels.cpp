@@ -1,0 +1,405 @@
+// Models of the project's meshes after their solid links: inputs from element
+// records and memos, operator bodies of slabs and library parts, cache keys.
+#include "model3d/ElementModels.h"
+
+#include "Session.h"
+#include "StandIns.h"
+#include "lib/LibraryManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <tuple>
+
+namespace kvhost::model3d {
+
+using db::ElemData;
+using db::ElemPtr;
+using db::GetProject;
+
+SessionModels& Models() { return CurrentSession().State<SessionModels>(); }
+
+// ---- saved triangles
+
+namespace {
+
+void PutU64(std::string& out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t GetU64(const unsigned char* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+}  // namespace
+
+std::string EncodeTriangles(const std::vector<Pt3>& triangles)
+{
+    const std::uint32_t count = std::uint32_t(triangles.size() / 3);
+    std::string out;
+    out.reserve(4 + std::size_t(count) * 72);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((count >> (8 * i)) & 0xFF));
+    for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
+        for (double d : {triangles[i].x, triangles[i].y, triangles[i].z}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            PutU64(out, bits);
+        }
+    return out;
+}
+
+bool DecodeTriangles(const std::string& bytes, std::vector<Pt3>& triangles)
+{
+    triangles.clear();
+    if (bytes.size() < 4)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::uint64_t count = std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 |
+                                std::uint64_t(p[3]) << 24;
+    if (count > kMaxSavedTriangles || std::uint64_t(bytes.size()) != 4 + count * 72)
+        return false;
+    triangles.reserve(std::size_t(count) * 3);
+    p += 4;
+    for (std::uint64_t i = 0; i < count * 3; ++i, p += 24) {
+        double v[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::uint64_t bits = GetU64(p + 8 * k);
+            std::memcpy(&v[k], &bits, 8);
+            if (!std::isfinite(v[k])) {
+                triangles.clear();
+                return false;
+            }
+        }
+        triangles.push_back({v[0], v[1], v[2]});
+    }
+    return true;
+}
+
+// ---- inputs
+
+namespace {
+
+std::string GuidText(const API_Guid& g)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(g.hi),
+                  static_cast<unsigned long long>(g.lo));
+    return buf;
+}
+
+// Identity of one stored version of an element: a stored version is never
+// changed in place, and the cache keeps the versions its keys name alive, so
+// no other version can take their address. (Modification stamps alone are not
+// enough: a rolled-back command hands its stamps out again.)
+std::string VersionText(const API_Guid& g, const void* version)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "@%p", version);
+    return GuidText(g) + buf;
+}
+
+std::string BitsText(double d)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "/%016llx", static_cast<unsigned long long>(bits));
+    return buf;
+}
+
+bool StoryLevel(Int16 index, double& level)
+{
+    for (const db::Story& s : GetProject().stories)
+        if (s.index == index) {
+            level = s.level;
+            return true;
+        }
+    return false;
+}
+
+// Contours of a polygon memo (1-based points, each contour closed), without
+// the closing points; arcs are taken as their chords.
+template <class P, class Make>
+std::vector<std::vector<P>> Contours(const db::StoredMemo& m, const API_Polygon& poly, Make make)
+{
+    std::vector<std::vector<P>> out;
+    if (!m.coords || !m.pends)
+        return out;
+    const auto& c = *m.coords;
+    const auto& e = *m.pends;
+    for (Int32 s = 1; s <= poly.nSubPolys && std::size_t(s) < e.size(); ++s) {
+        std::vector<P> ring;
+        for (Int32 i = e[std::size_t(s) - 1] + 1; i < e[std::size_t(s)] && std::size_t(i) < c.size(); ++i)
+            ring.push_back(make(std::size_t(i)));
+        out.push_back(std::move(ring));
+    }
+    return out;
+}
+
+MeshInput MeshInputOf(const ElemData& e, double storyLevel)
+{
+    const API_MeshType& mesh = e.elem.mesh();
+    const db::StoredMemo& m = e.Memo();
+    MeshInput in;
+    in.contours = Contours<Pt3>(m, mesh.poly, [&](std::size_t i) {
+        const API_Coord& p = (*m.coords)[i];
+        const double z = m.meshPolyZ && i < m.meshPolyZ->size() ? (*m.meshPolyZ)[i] : 0.0;
+        return Pt3{p.x, p.y, z};
+    });
+    if (m.meshLevelCoords && m.meshLevelEnds) {
+        const auto& lc = *m.meshLevelCoords;
+        const auto& ends = *m.meshLevelEnds;
+        std::size_t at = 0;
+        for (Int32 l = 0; l < mesh.levelLines.nSubLines && std::size_t(l) < ends.size(); ++l) {
+            const std::size_t end = std::min(std::size_t(std::max(ends[std::size_t(l)], 0)), lc.size());
+            std::vector<Pt3> line;
+            for (; at < end; ++at)
+                line.push_back({lc[at].c.x, lc[at].c.y, lc[at].c.z});
+            if (!line.empty())
+                in.levelLines.push_back(std::move(line));
+        }
+    }
+    in.baseZ = storyLevel + mesh.level;
+    in.skirtLevel = mesh.skirtLevel;
+    return in;
+}
+
+const char* OperationText(API_SolidOperationID op)
+{
+    switch (op) {
+    case APISolid_Substract: return "SSUB";
+    case APISolid_SubstUp: return "SSUU";
+    case APISolid_SubstDown: return "SSUD";
+    case APISolid_Intersect: return "SINT";
+    case APISolid_Add: return "SADD";
+    }
+    return "????";
+}
+
+// The library part an object stands for, and what its stand-in body is made from.
+struct PartRef {
+    std::string name;
+    std::string key;  // changes whenever the stand-in body may change
+    Int32 index = 0;
+};
+
+bool PartOf(const ElemData& e, PartRef& out)
+{
+    const lib::LibItem* item = lib::Item(e.elem.object().libInd);
+    if (!item)
+        return false;
+    out.name = item->name;
+    out.index = e.elem.object().libInd;
+    out.key = item->name + "|" + item->ownUnID + "|" + std::to_string(Models().standInGeneration);
+    return true;
+}
+
+// The part's stand-in triangles in its own frame: the registered body first,
+// else the triangles saved with the part.
+bool StandInTriangles(const PartRef& part, std::vector<Pt3>& tris)
+{
+    if (Models().standIns.Get(part.name, tris))
+        return true;
+    lib::PartFile file;
+    if (lib::ReadPartOf(part.index, file) != NoError)
+        return false;
+    for (const lib::PartSection& s : file.sections)
+        if (s.type == kTrianglesSection) {
+            if (DecodeTriangles(s.bytes, tris))
+                return true;
+            Record("Model3D", part.name + ": its saved triangles cannot be read");
+            return false;
+        }
+    return false;
+}
+
+// The pending operation of one link: its key and, made only when the cached
+// models do not already hold it, the operator's body.
+PendingOp OperationOf(const API_Guid& opGuid, const ElemPtr& op, const db::LinkRec& rec)
+{
+    PendingOp p;
+    p.key.stamp = op->elem.header.modiStamp;
+    p.key.flags = rec.flags;
+    p.pin = op;
+    std::string id = VersionText(opGuid, op.get()) + OperationText(rec.operation);
+    double level = 0.0;
+    const bool storyKnown = StoryLevel(op->elem.header.floorInd, level);
+    id += BitsText(storyKnown ? level : 0.0);
+
+    switch (rec.operation) {
+    case APISolid_SubstDown: p.key.op = SolidOp::SubtractDown; break;
+    case APISolid_SubstUp: p.key.op = SolidOp::SubtractUp; break;
+    case APISolid_Add: p.key.op = SolidOp::Add; break;
+    case APISolid_Substract:
+    case APISolid_Intersect:
+        p.key.operatorId = id;
+        p.body = [text = std::string(OperationText(rec.operation))](OperatorBody&) {
+            Record("Model3D", "solid operation " + text + " is not modelled: the link has no effect");
+            return false;
+        };
+        return p;
+    }
+    const std::string tag = GuidText(opGuid);
+    const API_ElemTypeID type = op->elem.header.typeID;
+    if (!storyKnown) {
+        p.key.operatorId = id;
+        p.body = [tag](OperatorBody&) {
+            Record("Model3D", "operator " + tag + " lies on no story: the link has no effect");
+            return false;
+        };
+    } else if (type == API_SlabID) {
+        p.key.operatorId = id;
+        p.body = [op, level](OperatorBody& body) {
+            const db::StoredMemo& m = op->Memo();
+            auto contours = Contours<Pt2>(m, op->elem.slab().poly, [&](std::size_t i) {
+                return Pt2{(*m.coords)[i].x, (*m.coords)[i].y};
+            });
+            return MakeSlabBody(contours, level + op->elem.slab().level, body);
+        };
+    } else if (type == API_ObjectID || type == API_LampID) {
+        PartRef part;
+        const bool known = PartOf(*op, part);
+        p.key.operatorId = id + "|" + (known ? part.key : std::string("?"));
+        p.body = [op, level, part, known, tag](OperatorBody& body) {
+            std::vector<Pt3> tris;
+            if (!known || !StandInTriangles(part, tris)) {
+                Record("Model3D", "library part \"" + (known ? part.name : std::string("?")) + "\" of operator " +
+                                      tag + " has no stand-in body: the link has no effect");
+                return false;
+            }
+            const API_ObjectType& o = op->elem.object();
+            const double c = std::cos(o.angle), s = std::sin(o.angle);
+            for (Pt3& t : tris)
+                t = {o.pos.x + c * t.x - s * t.y, o.pos.y + s * t.x + c * t.y, level + o.level + t.z};
+            body = MakeTriangleBody(std::move(tris));
+            return !body.triangles.empty();
+        };
+    } else {
+        p.key.operatorId = id;
+        p.body = [tag](OperatorBody&) {
+            Record("Model3D", "operator " + tag + " has no body in this host: the link has no effect");
+            return false;
+        };
+    }
+    return p;
+}
+
+bool Finite(const Box3& b)
+{
+    return std::isfinite(b.xMin) && std::isfinite(b.yMin) && std::isfinite(b.zMin) && std::isfinite(b.xMax) &&
+           std::isfinite(b.yMax) && std::isfinite(b.zMax);
+}
+
+GSErrCode Evaluate(const API_Guid& guid, ModelPtr& out)
+{
+    db::Project& p = GetProject();
+    const ElemPtr mesh = p.elements.Read(guid);
+    if (!mesh)
+        return APIERR_BADID;
+    if (mesh->elem.header.typeID != API_MeshID)
+        return APIERR_BADELEMENTTYPE;
+    double level = 0.0;
+    if (!StoryLevel(mesh->elem.header.floorInd, level)) {
+        Record("Model3D", "mesh " + GuidText(guid) + " lies on no story");
+        return APIERR_GENERAL;
+    }
+    SessionModels& models = Models();
+    // Models of an older version of the mesh are of no more use.
+    const void*& held = models.meshVersion[guid];
+    if (held != mesh.get()) {
+        models.evaluator.Forget(GuidText(guid) + "@");
+        held = mesh.get();
+    }
+
+    // The links on the mesh in the order they were made.
+    struct Link {
+        UInt32 time, subTime;
+        API_Guid op;
+        db::LinkRec rec;
+    };
+    std::vector<Link> links;
+    for (const auto& [key, rec] : p.links.map)
+        if (key.target == guid)
+            links.push_back({rec.time, rec.subTime, key.op, rec});
+    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+        return std::tie(a.time, a.subTime, a.op) < std::tie(b.time, b.subTime, b.op);
+    });
+    std::vector<PendingOp> ops;
+    ops.reserve(links.size());
+    for (const Link& l : links)
+        if (ElemPtr op = p.elements.Read(l.op))
+            ops.push_back(OperationOf(l.op, op, l.rec));
+
+    const std::string key = VersionText(guid, mesh.get()) + BitsText(level);
+    ModelPtr model;
+    if (!models.evaluator.Evaluate(key, [&] { return MeshInputOf(*mesh, level); }, ops, model, mesh)) {
+        Record("Model3D", "mesh " + GuidText(guid) + " cannot be triangulated");
+        return APIERR_GENERAL;
+    }
+    if (!model->cells.empty() && !Finite(model->bounds)) {
+        Record("Model3D", "mesh " + GuidText(guid) + " has heights out of range");
+        return APIERR_GENERAL;
+    }
+    out = std::move(model);
+    return NoError;
+}
+
+}  // namespace
+
+GSErrCode ModelOf(const API_Guid& guid, ModelPtr& out)
+{
+    // Nothing may leave the host as an exception: CGAL reports broken
+    // preconditions and allocations by throwing.
+    try {
+        return Evaluate(guid, out);
+    } catch (const std::bad_alloc&) {
+        return APIERR_MEMFULL;
+    } catch (...) {
+        Record("Model3D", "the model of mesh " + GuidText(guid) + " failed");
+        return APIERR_GENERAL;
+    }
+}
+
+std::shared_ptr<const Body> BodyOf(const API_Guid& guid, const ModelPtr& model)
+{
+    SessionModels& models = Models();
+    SessionModels::MadeBody& made = models.bodies[guid];
+    if (made.model != model || !made.body) {
+        made.body = std::make_shared<const Body>(MakeBody(*model));
+        made.model = model;
+    }
+    return made.body;
+}
+
+}  // namespace kvhost::model3d
+
+// ---- the stand-in registry (test-facing)
+
+namespace kvhost {
+
+void SetStandInBody(const std::string& partName, const std::vector<API_Coord3D>& triangles)
+{
+    std::vector<model3d::Pt3> t;
+    t.reserve(triangles.size());
+    for (const API_Coord3D& c : triangles)
+        t.push_back({c.x, c.y, c.z});
+    model3d::Models().standIns.Set(partName, std::move(t));
+    ++model3d::Models().standInGeneration;
+}
+
+void RemoveStandInBody(const std::string& partName)
+{
+    model3d::Models().standIns.Remove(partName);
+    ++model3d::Models().standInGeneration;
+}
+
+}  // namespace kvhost

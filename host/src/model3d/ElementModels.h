@@ -1,0 +1,57 @@
+// The element-facing side of the 3D model: models of the project's meshes
+// evaluated with their solid links, kept per session and rebuilt only from
+// what changed since (element versions and links are the cache keys).
+#pragma once
+#include "API/Model3D.h"
+#include "db/Store.h"
+#include "model3d/Evaluator.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvhost::model3d {
+
+// Section of a library part that holds the triangles of a saved 3D model.
+constexpr GSType kTrianglesSection = FourCC("3DTR");
+// A saved model holds at most this many triangles (a damaged count must not
+// size an allocation).
+constexpr std::uint64_t kMaxSavedTriangles = 1u << 22;
+
+// Bytes of a triangle section: the count as a 32-bit and every corner as
+// three 64-bit floats, all little-endian.
+std::string EncodeTriangles(const std::vector<Pt3>& triangles);
+// False when the bytes are not such a section (wrong size, non-finite value).
+bool DecodeTriangles(const std::string& bytes, std::vector<Pt3>& triangles);
+
+struct SessionModels {
+    Evaluator evaluator;
+    StandIns standIns;
+    std::uint64_t standInGeneration = 0;  // grows with every registry change
+    // The stored version of each mesh the evaluator holds models of.
+    std::map<API_Guid, const void*> meshVersion;
+
+    // Bodies of the 3D model: an element keeps the body index it got first.
+    std::vector<API_Guid> bodyOwner;  // body index - 1 -> element
+    std::map<API_Guid, Int32> bodyIndex;
+    struct MadeBody {
+        ModelPtr model;
+        std::shared_ptr<const Body> body;
+    };
+    std::map<API_Guid, MadeBody> bodies;
+    std::shared_ptr<const Body> current;  // the body read last
+
+    // What the 3D window shows; none: every element.
+};
+SessionModels& Models();
+
+// The mesh's model after its solid links, in the order of their creation.
+// APIERR_BADID: no such element; APIERR_BADELEMENTTYPE: not a mesh;
+// APIERR_GENERAL: the model cannot be computed.
+[[nodiscard]] GSErrCode ModelOf(const API_Guid& guid, ModelPtr& out);
+
+// The body of an element's model, made once per model.
+std::shared_ptr<const Body> BodyOf(const API_Guid& guid, const ModelPtr& model);
+
+}  // namespace kvhost::model3d
