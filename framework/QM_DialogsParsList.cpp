@@ -2,6 +2,8 @@
 // the editor of its kind placed over the selected row's value.
 #include "QM_Dialogs.h"
 
+#include "QM_AC_Attributes.h"
+
 #include "API/Attributes.h"
 #include "API/UserInterface.h"
 
@@ -314,5 +316,18 @@ void QM_Dialog_ParsListBox::UpdateEvent(short item, DGListUpdateData* data)
         colour.blue = Component(row.blue);
         draw.FillRect(swatch, colour, colour, nullptr);
         draw.Rect(swatch.left, swatch.top, swatch.right, swatch.bottom, gQM_Black_Color, 1);
+    } else if (data->tabFieldIndex == 2 && row.kind == kFill) {
+        API_Attribute attr;
+        if (ReadAttribute(API_FilltypeID, row.attributeIndex, attr))
+            QM_Attribute::DlgPreview(*data, attr, nullptr);
+    } else if (data->tabFieldIndex == 6 && row.kind == kLineType) {
+        API_Attribute attr;
+        if (ReadAttribute(API_LinetypeID, row.attributeIndex, attr)) {
+            // The cell less 5 pixels at the right; a cell narrower than that gets none.
+            QM_Rect cell;
+            cell.bottom = short(data->height > 0 ? data->height - 1 : 0);
+            cell.right = short(data->width > 6 ? data->width - 6 : 0);
+            QM_Attribute::DlgPreview(*data, attr, &cell);
+        }
     }
 }

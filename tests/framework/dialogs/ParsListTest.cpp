@@ -357,4 +357,32 @@ TEST_F(ParsListTest, PenAndMaterialRowsDrawAFramedSwatchOfTheirColour)
     EXPECT_EQ(Run(), 1);
 }
 
+TEST_F(ParsListTest, FillAndLineTypeRowsDrawTheirAttributesPreview)
+{
+    fixture.fill = AllKinds;
+    user->Dialog(kDialog)
+        .Check([](short d) {
+            DGListRedraw(d, kList);
+            // Fill row: tab 2 is 24 pixels wide, the preview covers the whole cell.
+            const auto& fill = Drawn(d, kList, 6, 2);
+            ASSERT_FALSE(fill.empty());
+            bool patterned = false;
+            for (const auto& op : fill)
+                patterned = patterned || op.patterned;
+            EXPECT_TRUE(patterned);  // "Diagonal Hatch"
+            // Line-type row: tab 6 is 41 pixels wide, the preview stops 5 pixels short.
+            const auto& line = Drawn(d, kList, 7, 6);
+            ASSERT_FALSE(line.empty());
+            for (const auto& op : line)
+                if (op.op == "line") {
+                    for (std::size_t k = 0; k < op.coords.size(); k += 2)
+                        EXPECT_LE(op.coords[k], 41 - 6);
+                }
+            EXPECT_TRUE(Drawn(d, kList, 6, 6).empty());
+            EXPECT_TRUE(Drawn(d, kList, 7, 2).empty());
+        })
+        .OK();
+    EXPECT_EQ(Run(), 1);
+}
+
 }  // namespace
