@@ -5,9 +5,12 @@
 #include "QM_BuildVariant.h"
 #include "QM_Color.h"
 #include "QM_DialogItem.h"
+#include "QM_File.h"
 #include "QM_List.h"
 #include "QM_String.h"
 
+#include "API/AddPar.h"
+#include "API/Elements.h"
 #include "API/RGBColor.h"
 #include "API/UserInterface.h"
 #include "DG/DG.h"
@@ -16,7 +19,6 @@
 
 #include <memory>
 
-class QM_Location;
 struct API_PictureHandle;
 
 // --- Drawing into dialog items ------------------------------------------------------------
@@ -63,9 +65,57 @@ private:
 
 // --- Dialog helpers -------------------------------------------------------------------------
 
+// One file type offered by the save-into-library dialog; the extension without its dot.
+struct QM_Dialog_SaveOnActiveLibrariesType {
+    QM_String description;
+    QM_String extension;
+};
+
+// The save-into-library dialog's user data: the offered types, and the proposed location on
+// entry, the chosen one on exit.
+struct QM_Dialog_SaveOnActiveLibrariesData {
+    QM_List<QM_Dialog_SaveOnActiveLibrariesType>* types = nullptr;
+    QM_Location location;
+
+    QM_Dialog_SaveOnActiveLibrariesData() = default;
+    void Reset()
+    {
+        types = nullptr;
+        location = QM_Location();
+    }
+};
+
+// The callback of dialog 32752; user data: a QM_Dialog_SaveOnActiveLibrariesData*.
+short QM_Dialog_SaveOnActiveLibrariesCallBack(short message, short dialID, short item, DGUserData userData,
+                                              DGMessageData messageData);
+
+// The About dialog's user data.
+struct QM_Dialog_AboutData {
+    QM_String name;      // shown in the title
+    QM_String document;  // path of the documentation file, empty when none
+    short firstImage = 1;
+    short secondImage = 0;
+    short result = 0;    // 0, or 10, 11, 12 for a click on the picture with a modifier key
+    QM_Long mode = 0;
+    QM_String versionLine;
+    QM_String maker;
+    QM_String date;
+    QM_String information;  // shown under the picture
+};
+
+// The callback of dialog 32730; user data: a QM_Dialog_AboutData*.
+short QM_Dialog_AboutCallBack(short message, short dialID, short item, DGUserData userData,
+                              DGMessageData messageData);
+
 class QM_Dialog {
 public:
     QM_Dialog() = delete;
+
+    // 1 OK, 2 Cancel (also when the dialog cannot be shown), 10, 11 or 12 for a click on the
+    // picture with a modifier key.
+    static short About(QM_String const& name, QM_Location* document, QM_Long mode, QM_String const& versionLine,
+                       QM_String const& maker, QM_String const& date, short firstImage, short secondImage,
+                       QM_String const& information);
 
     static void ShowAlert(short kind, QM_String const& title, QM_String const& largeText,
                           QM_String const& smallText);
@@ -91,6 +141,30 @@ public:
                          QM_List<FTM::GeneralID>* types, QM_Long* selectedFilter);
     static bool OpenFiles(QM_List<QM_Location>& result, QM_Location const* startFolder, QM_String const& title,
                           QM_List<FTM::GeneralID>* types, QM_Long* selectedFilter);
+    // A file name typed by the user, one of the loaded libraries as its folder and one of
+    // `types`; false when cancelled (the result is then untouched).
+    static bool SaveOnActiveLibraries(QM_Location& result, QM_List<QM_Dialog_SaveOnActiveLibrariesType>& types,
+                                      QM_Location const* proposed);
+
+    // The host's default-settings dialogs. Starting values given are installed as the host's
+    // defaults for the dialog; with `restore` the defaults from before the call are put back
+    // afterwards, however the dialog ends. The host's code, 0 when confirmed; kQM_Error (-7003)
+    // when the selection (or a part's parameter list) cannot be read.
+    static GSErrCode ElementSettings(API_Element* result, API_ElementMemo* resultMemo, API_ElemTypeID type,
+                                     API_ElemVariationID variation, API_Element* startElement,
+                                     API_ElementMemo* startMemo, API_Element const* mask, bool restore);
+    // macOS variant only (QM_DialogsSettings_Mac.cpp): the parts offered are the subtypes of
+    // the part `parentUnID` names.
+    static GSErrCode ElementSettings(API_Element* result, API_ElementMemo* resultMemo, char const* parentUnID,
+                                     API_ElemTypeID type, API_ElemVariationID variation, API_Element* startElement,
+                                     API_ElementMemo* startMemo, API_Element const* mask, bool restore);
+    // The library part `*index` (negative: the defaults' part) with `*params` (null: the part's
+    // own list); on success the chosen part's index and its parameter list, which the caller
+    // owns. A list passed in with an index not negative is consumed.
+    static GSErrCode ObjectSettings(QM_Long* index, API_AddParType*** params, API_ElemTypeID type,
+                                    API_ElemVariationID variation, bool restore);
+    static GSErrCode ObjectSettings(QM_Long* index, API_AddParType*** params, char const* parentUnID,
+                                    API_ElemTypeID type, API_ElemVariationID variation, bool restore);
 
     // macOS variant only: the save and open-one-file dialogs with the panel of loaded
     // library folders.
@@ -162,6 +236,14 @@ public:
     static short CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData messageData);
     static int ControlCallBack(Int32 referenceID, API_PaletteMessageID messageID, Int64 param);
 
+    // The About box on the documentation file `name`, `major`, `minor` (-1: no number).
+    static void CmdAbout(QM_String const& name, short major, short minor, QM_Long mode, QM_String const& versionLine,
+                         QM_String const& maker, QM_String const& date, short firstImage, short secondImage,
+                         QM_String const& information);
+    // Opens the documentation file; an alert with `missing` when there is none.
+    static void CmdHelp(QM_String const& name, short major, short minor, QM_String const& missing,
+                        QM_String const& separator);
+
 private:
     void SetInitial();
 };
@@ -219,10 +301,17 @@ public:
     bool SetItemLength(short row, double value);
     bool SetItemInt(short row, QM_Long value);
     bool SetItemAngle(short row, double value);
+    bool SetItemPen(short row, QM_Long index);
+    bool SetItemMaterial(short row, QM_Long index);
+    bool SetItemPolyFill(short row, QM_Long index);
+    bool SetItemLine(short row, QM_Long index);
 
 private:
     ParsListItem* Row(short row, short kind);
     short Width() const;
+    // The editor of a row kind, 0 when absent.
+    short EditorOf(short kind) const;
+    bool SetAttribute(short row, short kind, QM_Long index);
 };
 
 // --- Wait and progress windows ----------------------------------------------------------------------

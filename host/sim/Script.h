@@ -124,8 +124,8 @@ public:
                         std::function<void(UInt16, UInt16, UInt16)> checkStart = {});
     Script& CancelColor();
     // One of the host's default-settings dialogs opens ("SETD" element settings, "OBJS"
-    // object settings); `edit` runs with the dialog's record as the user's editing, then the
-    // user confirms or cancels.
+    // object settings); `edit` runs with the dialog's record (a SettingsDialogRecord*, see
+    // SettingsDialog.h) as the user's editing, then the user confirms or cancels.
     Script& HostSettings(const std::string& kind, std::function<void(void* record)> edit, bool confirm);
     // The user presses Cancel in the process window once phase `phase` reaches `value`.
     Script& CancelProcessAt(short phase, Int32 value);
