@@ -19,23 +19,7 @@ struct AttrRec {
 };
 
 // Undoable attribute table keyed by type and index.
-struct Table {
-    using Key = Int64;
-    using Value = std::optional<AttrRec>;
-    std::map<Int64, AttrRec> map;
-    Value Read(const Key& key) const
-    {
-        auto it = map.find(key);
-        return it == map.end() ? Value() : Value(it->second);
-    }
-    void Put(const Key& key, Value value)
-    {
-        if (value)
-            map[key] = std::move(*value);
-        else
-            map.erase(key);
-    }
-};
+struct Table : undo::MapStore<Int64, AttrRec> {};
 
 Int64 KeyOf(API_AttrTypeID type, API_AttributeIndex index) { return (Int64(type) << 32) | UInt16(index); }
 
