@@ -33,6 +33,17 @@ QM_Long HandleCount(T** h)
     return h ? QM_Long(BMGetHandleSize(reinterpret_cast<GSConstHandle>(h)) / GSSize(sizeof(T))) : 0;
 }
 
+// A stored primitive's record with what every kind carries: its element type, belonging and context.
+template <class R>
+R NewRecord(API_ElemTypeID typeID, QM_Prim_Belong belong, QM_Prim_Type context)
+{
+    R rec{};
+    rec.typeID = typeID;
+    rec.belong = belong;
+    rec.primType = context;
+    return rec;
+}
+
 }  // namespace
 
 QM_Explode_Text::QM_Explode_Text(API_ElemTypeID const& type, QM_Prim_Belong const& bel, QM_Prim_Type const& pt,
@@ -159,20 +170,14 @@ GSErrCode QM_Explode::RefID(API_PrimElemRef const* ref)
 
 void QM_Explode::Point(API_PrimElement const* p)
 {
-    QM_Explode_Point rec{};
-    rec.typeID = typeID;
-    rec.belong = QM_PrimBelong_Point;
-    rec.primType = Context();
+    auto rec = NewRecord<QM_Explode_Point>(typeID, QM_PrimBelong_Point, Context());
     rec.prim = p->point;
     pointList.AddData(rec, -1);
 }
 
 void QM_Explode::Line(API_PrimElement const* p, QM_Prim_Belong belong, bool direct)
 {
-    QM_Explode_Line rec{};
-    rec.typeID = typeID;
-    rec.belong = belong;
-    rec.primType = Context();
+    auto rec = NewRecord<QM_Explode_Line>(typeID, belong, Context());
     rec.prim = p->line;
     rec.direct = direct;
     lineList.AddData(rec, -1);
@@ -180,10 +185,7 @@ void QM_Explode::Line(API_PrimElement const* p, QM_Prim_Belong belong, bool dire
 
 void QM_Explode::Arc(API_PrimElement const* p, QM_Prim_Belong belong, bool direct)
 {
-    QM_Explode_Arc rec{};
-    rec.typeID = typeID;
-    rec.belong = belong;
-    rec.primType = Context();
+    auto rec = NewRecord<QM_Explode_Arc>(typeID, belong, Context());
     rec.prim = p->arc;
     if (rec.prim.reflected)
         std::swap(rec.prim.begAng, rec.prim.endAng);
@@ -207,10 +209,7 @@ void QM_Explode::Poly(API_PrimElement const* p, void const* coords, void const* 
     // A polygon whose data the host did not pass cannot be stored.
     if (!c || !e || poly.nCoords < 0 || poly.nSubPolys < 0 || poly.nArcs < 0 || (poly.nArcs > 0 && !a))
         return;
-    QM_Explode_Poly rec{};
-    rec.typeID = typeID;
-    rec.belong = QM_PrimBelong_Polygon;
-    rec.primType = Context();
+    auto rec = NewRecord<QM_Explode_Poly>(typeID, QM_PrimBelong_Polygon, Context());
     rec.prim = poly;
     rec.fillContext = fillContext;
     rec.firstCoord = polyCoords.count;

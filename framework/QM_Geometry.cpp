@@ -93,34 +93,34 @@ void QM_Arc::Set(API_Coord const& beg, API_Coord const& end, API_Coord const& th
         SetEmpty();  // a straight edge
         return;
     }
-    origin = Origin(beg, end, third);
-    radiusX = std::hypot(beg.x - origin.x, beg.y - origin.y);
-    begAng = QM_AngleOfVector(beg.x - origin.x, beg.y - origin.y);
-    endAng = QM_AngleOfVector(end.x - origin.x, end.y - origin.y);
-    if (std::fabs(endAng - begAng) < kQM_AngleTolerance) {
-        SetEmpty();
+    const API_Coord centre = Origin(beg, end, third);
+    if (clockwise) {
+        Set(beg, end, centre, *clockwise);
         return;
     }
-    if (!clockwise) {
-        const double t = QM_AngleOfVector(third.x - origin.x, third.y - origin.y);
-        if (endAng > begAng) {
-            if (t < begAng || t > endAng)
-                endAng -= kQM_TwoPi;
-        } else if (t < endAng || t > begAng) {
-            endAng += kQM_TwoPi;
-        }
-    } else if (*clockwise) {
-        if (endAng > begAng)
+    if (!SetAbout(beg, end, centre))
+        return;
+    // The turn that passes the third point.
+    const double t = QM_AngleOfVector(third.x - origin.x, third.y - origin.y);
+    if (endAng > begAng) {
+        if (t < begAng || t > endAng)
             endAng -= kQM_TwoPi;
-    } else if (begAng > endAng) {
+    } else if (t < endAng || t > begAng) {
         endAng += kQM_TwoPi;
     }
-    radiusY = radiusX;
-    ratio = 1;
-    axisAngle = 0;
 }
 
 void QM_Arc::Set(API_Coord const& beg, API_Coord const& end, API_Coord const& centre, bool clockwise)
+{
+    if (!SetAbout(beg, end, centre))
+        return;
+    if (clockwise && endAng > begAng)
+        endAng -= kQM_TwoPi;
+    else if (!clockwise && begAng > endAng)
+        endAng += kQM_TwoPi;
+}
+
+bool QM_Arc::SetAbout(API_Coord const& beg, API_Coord const& end, API_Coord const& centre)
 {
     origin = centre;
     radiusX = std::hypot(beg.x - centre.x, beg.y - centre.y);
@@ -128,15 +128,12 @@ void QM_Arc::Set(API_Coord const& beg, API_Coord const& end, API_Coord const& ce
     endAng = QM_AngleOfVector(end.x - centre.x, end.y - centre.y);
     if (std::fabs(endAng - begAng) < kQM_AngleTolerance) {
         SetEmpty();
-        return;
+        return false;
     }
-    if (clockwise && endAng > begAng)
-        endAng -= kQM_TwoPi;
-    else if (!clockwise && begAng > endAng)
-        endAng += kQM_TwoPi;
     radiusY = radiusX;
     ratio = 1;
     axisAngle = 0;
+    return true;
 }
 
 void QM_Arc::Set(API_Coord const& beg, API_Coord const& end, double const& sweep)

@@ -69,6 +69,10 @@ public:
     void GetArcCos(QM_List<API_Coord>& list, QM_Long nLarge, QM_Long nSmall, double radiusLimit) const;
     void GetArcCos3D(QM_List<API_Coord3D>& list, QM_Long const& n) const;
     void GetArcCos3D(QM_List<API_Coord3D>& list, QM_Long nLarge, QM_Long nSmall, double radiusLimit) const;
+
+private:
+    // Circle about `centre` from beg's angle to end's; false, and empty, when the angles meet.
+    bool SetAbout(API_Coord const& beg, API_Coord const& end, API_Coord const& centre);
 };
 
 // The line a·x + b·y + c = 0, not normalised.

@@ -362,19 +362,37 @@ QM_Long QM_Params::SetTextParam(QM_String const& name, QM_String const& text)
     return i;
 }
 
-bool QM_Params::GetSetLongParam(QM_Long& value, QM_String const& name, short mode)
+template <class T>
+bool QM_Params::GetSetScalar(T& value, QM_String const& name, short mode)
 {
     actParam = GetParIndex(name);
     if (actParam < 0)
         return false;
     lastErr = 0;
-    if (mode == 1)
-        return SetRealParam(QM_String(), double(value)) >= 0;
-    const double d = GetRealParam(QM_String());
-    if (lastErr != 0)
-        return false;
-    value = QM_Long(std::trunc(d));
+    if constexpr (std::is_same_v<T, QM_String>) {
+        if (mode == 1)
+            return SetTextParam(QM_String(), value) >= 0;
+        QM_String t = GetTextParam(QM_String());
+        if (lastErr != 0)
+            return false;
+        value = t;
+    } else {
+        if (mode == 1)
+            return SetRealParam(QM_String(), double(value)) >= 0;
+        const double d = GetRealParam(QM_String());
+        if (lastErr != 0)
+            return false;
+        if constexpr (std::is_floating_point_v<T>)
+            value = d;
+        else
+            value = T(std::trunc(d));
+    }
     return true;
+}
+
+bool QM_Params::GetSetLongParam(QM_Long& value, QM_String const& name, short mode)
+{
+    return GetSetScalar(value, name, mode);
 }
 
 bool QM_Params::GetSetShortParam(short& value, QM_String const& name, short mode)
@@ -389,55 +407,43 @@ bool QM_Params::GetSetShortParam(short& value, QM_String const& name, short mode
 
 bool QM_Params::GetSetDoubleParam(double& value, QM_String const& name, short mode)
 {
-    actParam = GetParIndex(name);
-    if (actParam < 0)
-        return false;
-    lastErr = 0;
-    if (mode == 1)
-        return SetRealParam(QM_String(), value) >= 0;
-    const double d = GetRealParam(QM_String());
-    if (lastErr != 0)
-        return false;
-    value = d;
-    return true;
+    return GetSetScalar(value, name, mode);
 }
 
 bool QM_Params::GetSetStringParam(QM_String& value, QM_String const& name, short mode)
 {
-    actParam = GetParIndex(name);
-    if (actParam < 0)
-        return false;
-    lastErr = 0;
-    if (mode == 1)
-        return SetTextParam(QM_String(), value) >= 0;
-    QM_String t = GetTextParam(QM_String());
-    if (lastErr != 0)
-        return false;
-    value = t;
-    return true;
+    return GetSetScalar(value, name, mode);
 }
 
 // ---- numeric arrays -------------------------------------------------------
 
-double QM_Params::GetRealArrayParam(QM_String const& name, QM_Long row, QM_Long col)
+double* QM_Params::NumberCell(QM_String const& name, QM_Long row, QM_Long col, QM_Long* index)
 {
-    API_AddParType* p = Find(name, nullptr);
+    API_AddParType* p = Find(name, index);
     if (!p)
-        return 0.0;
+        return nullptr;
     if (!IsArray(*p) || IsText(*p)) {
         Fail(QM_ParErr_WrongKind);
-        return 0.0;
+        return nullptr;
     }
     QM_Long k = 0;
     if (!CheckArrayIndexes(row, col, p, &k))
-        return 0.0;
-    // A handle shorter than its dimensions reads as 0 beyond its end.
+        return nullptr;
+    // A handle shorter than its dimensions has no cells beyond its end.
     if (!p->value.array || Int64(k + 1) * 8 > Int64(BMGetHandleSize(p->value.array))) {
         Fail(QM_ParErr_OutOfRange);
-        return 0.0;
+        return nullptr;
     }
+    return reinterpret_cast<double*>(*p->value.array) + k;
+}
+
+double QM_Params::GetRealArrayParam(QM_String const& name, QM_Long row, QM_Long col)
+{
+    const double* cell = NumberCell(name, row, col, nullptr);
+    if (!cell)
+        return 0.0;  // reads as 0
     Succeed();
-    return reinterpret_cast<const double*>(*p->value.array)[k];
+    return *cell;
 }
 
 QM_Long QM_Params::SetRealArrayParam(char const* name, QM_Long row, QM_Long col, double value)
@@ -448,21 +454,10 @@ QM_Long QM_Params::SetRealArrayParam(char const* name, QM_Long row, QM_Long col,
 QM_Long QM_Params::SetRealArrayParam(QM_String const& name, QM_Long row, QM_Long col, double value)
 {
     QM_Long i = -1;
-    API_AddParType* p = Find(name, &i);
-    if (!p)
+    double* cell = NumberCell(name, row, col, &i);
+    if (!cell)
         return -1;
-    if (!IsArray(*p) || IsText(*p)) {
-        Fail(QM_ParErr_WrongKind);
-        return -1;
-    }
-    QM_Long k = 0;
-    if (!CheckArrayIndexes(row, col, p, &k))
-        return -1;
-    if (!p->value.array || Int64(k + 1) * 8 > Int64(BMGetHandleSize(p->value.array))) {
-        Fail(QM_ParErr_OutOfRange);
-        return -1;
-    }
-    reinterpret_cast<double*>(*p->value.array)[k] = value;
+    *cell = value;
     Succeed();
     return i;
 }

@@ -96,6 +96,11 @@ private:
     }
     // The record of a name, or null with the lookup's code.
     API_AddParType* Find(QM_String const& name, QM_Long* index);
+    // The cell of a numeric array, or null with the failure's code.
+    double* NumberCell(QM_String const& name, QM_Long row, QM_Long col, QM_Long* index);
+    // GetSet of one number (set and read as real) or one text.
+    template <class T>
+    bool GetSetScalar(T& value, QM_String const& name, short mode);
     template <class T>
     bool GetSetMatrixNumbers(QM_List<T>& values, QM_Long& rows, QM_Long& cols, QM_Long index, short mode);
 };

@@ -269,24 +269,7 @@ bool QM_Poly::SetFromHostArrays(int nCoords, API_Coord const* c, Int32 const* en
 
 bool QM_Poly::AddEdge(API_Coord const& p, bool close, double const& tol)
 {
-    const QM_Long n = coords.count;
-    if (n == 0) {
-        coords.AddData(p, -1);
-        return true;
-    }
-    if (edgeArcs.count >= n)
-        return false;
-    if (WithinTol(p, Vertex(n - 1), tol))
-        return true;
-    if (close && WithinTol(p, Vertex(0), tol)) {
-        if (n < 3)
-            return false;
-        edgeArcs.AddData(-1, -1);
-    } else {
-        AppendVertex(p, -1);
-    }
-    UpdateFlag();
-    return true;
+    return AddEdgeTo(p, nullptr, close, tol);
 }
 
 bool QM_Poly::AddEdge(double const& x, double const& y, bool close, double const& tol)
@@ -296,7 +279,11 @@ bool QM_Poly::AddEdge(double const& x, double const& y, bool close, double const
 
 bool QM_Poly::AddArcEdge(double const& x, double const& y, double const& sweep, bool close, double const& tol)
 {
-    const API_Coord p{x, y};
+    return AddEdgeTo(API_Coord{x, y}, &sweep, close, tol);
+}
+
+bool QM_Poly::AddEdgeTo(API_Coord const& p, double const* sweep, bool close, double tol)
+{
     const QM_Long n = coords.count;
     if (n == 0) {
         coords.AddData(p, -1);
@@ -306,15 +293,17 @@ bool QM_Poly::AddArcEdge(double const& x, double const& y, double const& sweep, 
         return false;
     if (WithinTol(p, Vertex(n - 1), tol))
         return true;
-    QM_Arc arc;
-    arc.Set(Vertex(n - 1), p, sweep);
-    QM_Long index = -1;
     const bool closing = close && WithinTol(p, Vertex(0), tol);
     if (closing && n < 3)
         return false;
-    if (!arc.IsEmpty()) {
-        arcs.AddData(arc, -1);
-        index = arcs.count - 1;
+    QM_Long index = -1;
+    if (sweep) {
+        QM_Arc arc;
+        arc.Set(Vertex(n - 1), p, *sweep);
+        if (!arc.IsEmpty()) {
+            arcs.AddData(arc, -1);
+            index = arcs.count - 1;
+        }
     }
     if (closing)
         edgeArcs.AddData(index, -1);

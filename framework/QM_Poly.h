@@ -98,6 +98,8 @@ public:
 
 private:
     void AppendVertex(API_Coord const& p, QM_Long arc);
+    // The next edge to `p`, an arc of `*sweep` when given, else straight.
+    bool AddEdgeTo(API_Coord const& p, double const* sweep, bool close, double tol);
     void UpdateFlag() { positiveArea = Area() > 0; }
     void AppendSegmented(QM_Poly& out, QM_Arc const& arc, double step) const;
 };

@@ -3,6 +3,7 @@
 #include "API/Database.h"
 #include "API/Notify.h"
 #include "GS/GSMemory.h"
+#include "Handles.h"
 #include "QM_String.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,6 @@ inline API_Guid MakeObject(Int32 libInd, double x = 0, double y = 0)
     e.object().libInd = libInd;
     e.object().pos = {x, y};
     return Make(e);
-}
-
-template <class T>
-T** HandleWith(const std::vector<T>& v)
-{
-    GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
-    if (!h)
-        return nullptr;
-    if (!v.empty())
-        std::memcpy(*h, v.data(), v.size() * sizeof(T));
-    return reinterpret_cast<T**>(h);
 }
 
 inline std::string U8(QM_String const& s)

@@ -3,6 +3,7 @@
 #include "API/Attributes.h"
 
 #include "GS/GSMemory.h"
+#include "base/Hex.h"
 #include "Session.h"
 #include "db/Store.h"
 
@@ -18,23 +19,7 @@ struct AttrRec {
 };
 
 // Undoable attribute table keyed by type and index.
-struct Table {
-    using Key = Int64;
-    using Value = std::optional<AttrRec>;
-    std::map<Int64, AttrRec> map;
-    Value Read(const Key& key) const
-    {
-        auto it = map.find(key);
-        return it == map.end() ? Value() : Value(it->second);
-    }
-    void Put(const Key& key, Value value)
-    {
-        if (value)
-            map[key] = std::move(*value);
-        else
-            map.erase(key);
-    }
-};
+struct Table : undo::MapStore<Int64, AttrRec> {};
 
 Int64 KeyOf(API_AttrTypeID type, API_AttributeIndex index) { return (Int64(type) << 32) | UInt16(index); }
 
@@ -392,37 +377,6 @@ GSErrCode ACAPI_DisposeAttrDefsHdls(API_AttributeDef* defs)
 namespace kvhost::attr {
 
 namespace {
-
-std::string Hex(const void* data, std::size_t n)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
-}
-
-bool Unhex(const std::string& text, std::vector<unsigned char>& out)
-{
-    if (text.size() % 2)
-        return false;
-    out.clear();
-    out.reserve(text.size() / 2);
-    auto v = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = v(text[i]), lo = v(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out.push_back((unsigned char)(hi * 16 + lo));
-    }
-    return true;
-}
 
 template <class T>
 bool VectorFromHex(const nlohmann::json& j, std::vector<T>& out)

@@ -21,6 +21,21 @@ const Window* FindWindow(const DbRef& ref)
     return nullptr;
 }
 
+// The window of `type` that a request names: by its id when it gives one, else by its index;
+// a request without an id finds the one floor plan and the one 3D window whatever index it gives.
+const Window* NamedWindow(API_WindowTypeID type, Int32 index, const API_Guid& unId)
+{
+    const bool byId = unId != APINULLGuid;
+    for (const Window& w : GetProject().windows) {
+        if (w.type != type)
+            continue;
+        if (byId ? w.unId == unId
+                 : w.index == index || w.type == APIWind_FloorPlanID || w.type == APIWind_3DModelID)
+            return &w;
+    }
+    return nullptr;
+}
+
 void CopyName(const GS::UniString& name, GS::UniChar* out, std::size_t capacity)
 {
     const std::size_t n = std::min<std::size_t>(name.GetLength(), capacity - 1);
@@ -70,19 +85,12 @@ GSErrCode ACAPI_Database_ChangeCurrentDatabase(const API_DatabaseInfo* info)
         return *f;
     if (!info)
         return APIERR_BADPARS;
-    Project& p = GetProject();
-    for (const Window& w : p.windows) {
-        if (w.type != info->typeID)
-            continue;
-        const bool byId = info->databaseUnId != APINULLGuid;
-        if ((byId && w.unId == info->databaseUnId) || (!byId && w.index == info->index) ||
-            (!byId && (w.type == APIWind_FloorPlanID || w.type == APIWind_3DModelID))) {
-            p.current = {w.type, w.index};
-            kvhost::Record("ACAPI_Database_ChangeCurrentDatabase", std::to_string(w.type));
-            return NoError;
-        }
-    }
-    return APIERR_BADDATABASE;
+    const Window* w = NamedWindow(info->typeID, info->index, info->databaseUnId);
+    if (!w)
+        return APIERR_BADDATABASE;
+    GetProject().current = {w->type, w->index};
+    kvhost::Record("ACAPI_Database_ChangeCurrentDatabase", std::to_string(w->type));
+    return NoError;
 }
 
 GSErrCode ACAPI_Database_GetZoom(API_Box* box)
@@ -105,22 +113,18 @@ GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info)
         return *f;
     if (!info)
         return APIERR_BADPARS;
+    const Window* w = NamedWindow(info->typeID, info->index, APINULLGuid);
+    if (!w)
+        return APIERR_BADDATABASE;
     Project& p = GetProject();
-    for (const Window& w : p.windows) {
-        if (w.type != info->typeID)
-            continue;
-        if (w.index == info->index || w.type == APIWind_FloorPlanID || w.type == APIWind_3DModelID) {
-            const DbRef next{w.type, w.index};
-            const bool changed = next != p.front;
-            p.front = next;
-            p.current = next;
-            kvhost::Record("ACAPI_Automate_ChangeWindow", std::to_string(w.type));
-            if (changed)
-                SendProjectEvent(APINotify_ChangeWindow);
-            return NoError;
-        }
-    }
-    return APIERR_BADDATABASE;
+    const DbRef next{w->type, w->index};
+    const bool changed = next != p.front;
+    p.front = next;
+    p.current = next;
+    kvhost::Record("ACAPI_Automate_ChangeWindow", std::to_string(w->type));
+    if (changed)
+        SendProjectEvent(APINotify_ChangeWindow);
+    return NoError;
 }
 
 GSErrCode ACAPI_Automate_Rebuild(bool regenerate)

@@ -6,6 +6,7 @@
 #include "Project.h"
 #include "Session.h"
 #include "attr/AttrStore.h"
+#include "base/Hex.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,19 +32,6 @@ struct BadFile {
 };
 [[noreturn]] void Fail(const std::string& what) { throw BadFile{what}; }
 
-std::string Hex(const void* data, std::size_t n)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
-}
-
 std::vector<char> Unhex(const json& j, const char* what)
 {
     if (!j.is_string())
@@ -51,12 +39,9 @@ std::vector<char> Unhex(const json& j, const char* what)
     const std::string& text = j.get_ref<const std::string&>();
     if (text.size() % 2)
         Fail(std::string(what) + " has an odd number of hex digits");
-    auto v = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
     std::vector<char> out(text.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const int hi = v(text[2 * i]), lo = v(text[2 * i + 1]);
+        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             Fail(std::string(what) + " holds a non-hex character");
         out[i] = char(hi * 16 + lo);

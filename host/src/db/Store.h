@@ -181,46 +181,15 @@ struct LinkRec {
     UInt32 time = 0;
     UInt32 subTime = 0;
 };
-struct Links {
-    using Key = LinkKey;
-    using Value = std::optional<LinkRec>;
-    std::unordered_map<LinkKey, LinkRec, LinkKeyHash> map;
-    Value Read(const Key& key) const
-    {
-        auto it = map.find(key);
-        return it == map.end() ? Value() : Value(it->second);
-    }
-    void Put(const Key& key, Value value)
-    {
-        if (value)
-            map[key] = *value;
-        else
-            map.erase(key);
-    }
-};
+struct Links : undo::MapStore<LinkKey, LinkRec, std::unordered_map<LinkKey, LinkRec, LinkKeyHash>> {};
 
 struct ModuleBlock {
     Int32 version = 0;
     UInt16 sign = 0;
     std::vector<char> bytes;
 };
-struct ModuleData {
-    using Key = std::string;  // the name in UTF-8
-    using Value = std::optional<ModuleBlock>;
-    std::map<std::string, ModuleBlock> map;
-    Value Read(const Key& key) const
-    {
-        auto it = map.find(key);
-        return it == map.end() ? Value() : Value(it->second);
-    }
-    void Put(const Key& key, Value value)
-    {
-        if (value)
-            map[key] = std::move(*value);
-        else
-            map.erase(key);
-    }
-};
+// Keyed by the module's name in UTF-8.
+struct ModuleData : undo::MapStore<std::string, ModuleBlock> {};
 
 struct Window {
     API_WindowTypeID type = APIWind_FloorPlanID;

@@ -3,6 +3,7 @@
 #include "db/Store.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace kvhost::db {
 
@@ -35,48 +36,32 @@ constexpr TypeInfo kTypes[] = {
     {API_HotlinkID, "hotlink", sizeof(API_HotlinkType), false, false, false, false, false, false, true, false},
 };
 
+// The kind of a member's type; a type without one stops the build.
 template <class T>
-struct KindOf;
-template <>
-struct KindOf<bool> {
-    static constexpr FieldKind value = FieldKind::Bool;
-};
-template <>
-struct KindOf<Int16> {
-    static constexpr FieldKind value = FieldKind::I16;
-};
-template <>
-struct KindOf<Int32> {
-    static constexpr FieldKind value = FieldKind::I32;
-};
-template <>
-struct KindOf<API_ElemTypeID> {
-    static constexpr FieldKind value = FieldKind::I32;
-};
-template <>
-struct KindOf<UInt32> {
-    static constexpr FieldKind value = FieldKind::U32;
-};
-template <>
-struct KindOf<Int64> {
-    static constexpr FieldKind value = FieldKind::I64;
-};
-template <>
-struct KindOf<double> {
-    static constexpr FieldKind value = FieldKind::F64;
-};
-template <>
-struct KindOf<API_Coord> {
-    static constexpr FieldKind value = FieldKind::Coord;
-};
-template <>
-struct KindOf<API_Guid> {
-    static constexpr FieldKind value = FieldKind::Guid;
-};
-template <std::size_t N>
-struct KindOf<GS::UniChar[N]> {
-    static constexpr FieldKind value = FieldKind::UniChars;
-};
+constexpr FieldKind KindOf()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return FieldKind::Bool;
+    else if constexpr (std::is_same_v<T, Int16>)
+        return FieldKind::I16;
+    else if constexpr (std::is_same_v<T, Int32> || std::is_same_v<T, API_ElemTypeID>)
+        return FieldKind::I32;
+    else if constexpr (std::is_same_v<T, UInt32>)
+        return FieldKind::U32;
+    else if constexpr (std::is_same_v<T, Int64>)
+        return FieldKind::I64;
+    else if constexpr (std::is_same_v<T, double>)
+        return FieldKind::F64;
+    else if constexpr (std::is_same_v<T, API_Coord>)
+        return FieldKind::Coord;
+    else if constexpr (std::is_same_v<T, API_Guid>)
+        return FieldKind::Guid;
+    else if constexpr (std::is_array_v<T> && std::rank_v<T> == 1 &&
+                       std::is_same_v<std::remove_extent_t<T>, GS::UniChar>)
+        return FieldKind::UniChars;
+    else
+        static_assert(sizeof(T) == 0, "no field kind for this member type");
+}
 
 template <class M>
 constexpr std::size_t CountOf()
@@ -87,7 +72,7 @@ constexpr std::size_t CountOf()
 #define KV_F(T, m)                                                                                              \
     Field                                                                                                       \
     {                                                                                                           \
-        #m, offsetof(T, m), sizeof(T::m), KindOf<std::remove_cv_t<decltype(T::m)>>::value, CountOf<decltype(T::m)>() \
+        #m, offsetof(T, m), sizeof(T::m), KindOf<std::remove_cv_t<decltype(T::m)>>(), CountOf<decltype(T::m)>() \
     }
 #define KV_POLY(T) \
     Field { "poly.nCoords", offsetof(T, poly) + offsetof(API_Polygon, nCoords), 4, FieldKind::I32, 1 }, \

@@ -222,6 +222,47 @@ bool Walk(Run& run, const Answer& a, const API_Coord3D* hostFrom, Int32 step)
     return !run.Cancelled();
 }
 
+// The script's answer once its path is walked; null when the input ends cancelled.
+std::shared_ptr<Answer> TakeWalked(Run& run, const API_Coord3D* hostFrom, Int32 step)
+{
+    auto a = run.Take();
+    if (!a)
+        return nullptr;
+    if (a->kind == Answer::Cancel) {
+        Walk(run, *a, hostFrom, step);
+        return nullptr;
+    }
+    if (!Walk(run, *a, hostFrom, step))
+        return nullptr;
+    return a;
+}
+
+// Ends a point-like input on `pos` with the neig the click snaps to.
+GSErrCode EndOnPoint(Run& run, const Answer& a, const API_Coord3D& pos, const API_NeigFilter* filter,
+                     API_Coord3D& outPos, API_Neig& outNeig)
+{
+    const API_Neig neig = NeigOn(a, filter);
+    if (script::HasFailed())
+        return run.End(APIERR_CANCEL);
+    outPos = pos;
+    outNeig = neig;
+    run.Rec().pos = pos;
+    run.Rec().neig = neig;
+    return run.End(NoError);
+}
+
+// The part of a request every input fills the same way.
+template <class Info>
+InputRequest RequestOf(InputKind kind, const Info& info)
+{
+    InputRequest req;
+    req.kind = kind;
+    req.prompt = PromptText(info.prompt);
+    req.cursorSetChanged = info.changeCursorSet;
+    req.cursorSet = info.cursorSet;
+    return req;
+}
+
 }  // namespace
 
 const char* InputKindName(InputKind kind)
@@ -377,11 +418,7 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
         return err;
     if (!info || (info->changeCursorSet && !CursorsValid(info->cursorSet)))
         return APIERR_BADPARS;
-    InputRequest req;
-    req.kind = InputKind::Point;
-    req.prompt = PromptText(info->prompt);
-    req.cursorSetChanged = info->changeCursorSet;
-    req.cursorSet = info->cursorSet;
+    InputRequest req = RequestOf(InputKind::Point, *info);
     req.planeChanged = info->changePlane;
     req.planeCoord = info->planeCoord;
     req.planeNormal = info->planeNormal;
@@ -393,13 +430,8 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
     info->neig = {};
     St().running = true;
     Run run(std::move(req), rubber);
-    auto a = run.Take();
-    if (!a || a->kind == Answer::Cancel) {
-        if (a)
-            Walk(run, *a, nullptr, 0);
-        return run.End(APIERR_CANCEL);
-    }
-    if (!Walk(run, *a, nullptr, 0))
+    auto a = TakeWalked(run, nullptr, 0);
+    if (!a)
         return run.End(APIERR_CANCEL);
     API_Coord3D pos = a->at;
     if (info->changePlane && std::fabs(info->planeNormal.z) > 1e-12) {
@@ -407,14 +439,7 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
         const API_Coord3D& n = info->planeNormal;
         pos.z = p.z - (n.x * (pos.x - p.x) + n.y * (pos.y - p.y)) / n.z;
     }
-    const API_Neig neig = NeigOn(*a, info->changeFilter ? &info->filter : nullptr);
-    if (script::HasFailed())
-        return run.End(APIERR_CANCEL);
-    info->pos = pos;
-    info->neig = neig;
-    run.Rec().pos = pos;
-    run.Rec().neig = neig;
-    return run.End(NoError);
+    return EndOnPoint(run, *a, pos, info->changeFilter ? &info->filter : nullptr, info->pos, info->neig);
 }
 
 GSErrCode ACAPI_Interface_GetLine(API_GetLineType* info, RubberLineInfoProc* rubber)
@@ -423,11 +448,7 @@ GSErrCode ACAPI_Interface_GetLine(API_GetLineType* info, RubberLineInfoProc* rub
         return err;
     if (!info || (info->changeCursorSet && !CursorsValid(info->cursorSet)))
         return APIERR_BADPARS;
-    InputRequest req;
-    req.kind = InputKind::Line;
-    req.prompt = PromptText(info->prompt);
-    req.cursorSetChanged = info->changeCursorSet;
-    req.cursorSet = info->cursorSet;
+    InputRequest req = RequestOf(InputKind::Line, *info);
     req.planeChanged = info->changePlane;
     req.planeCoord = info->planeCoord;
     req.filterChanged = info->changeFilter;
@@ -442,25 +463,13 @@ GSErrCode ACAPI_Interface_GetLine(API_GetLineType* info, RubberLineInfoProc* rub
     const API_Coord3D* hostFrom = info->disableDefaultFeedback ? nullptr : &start;
     St().running = true;
     Run run(std::move(req), rubber);
-    auto a = run.Take();
-    if (!a || a->kind == Answer::Cancel) {
-        if (a)
-            Walk(run, *a, hostFrom, 1);
-        return run.End(APIERR_CANCEL);
-    }
-    if (!Walk(run, *a, hostFrom, 1))
+    auto a = TakeWalked(run, hostFrom, 1);
+    if (!a)
         return run.End(APIERR_CANCEL);
     API_Coord3D pos = a->at;
     if (info->changePlane)
         pos.z = info->planeCoord.z;
-    const API_Neig neig = NeigOn(*a, info->changeFilter ? &info->filter : nullptr);
-    if (script::HasFailed())
-        return run.End(APIERR_CANCEL);
-    info->pos = pos;
-    info->neig = neig;
-    run.Rec().pos = pos;
-    run.Rec().neig = neig;
-    return run.End(NoError);
+    return EndOnPoint(run, *a, pos, info->changeFilter ? &info->filter : nullptr, info->pos, info->neig);
 }
 
 GSErrCode ACAPI_Interface_GetArc(API_GetArcType* info, RubberLineInfoProc* rubber)
@@ -469,11 +478,7 @@ GSErrCode ACAPI_Interface_GetArc(API_GetArcType* info, RubberLineInfoProc* rubbe
         return err;
     if (!info || (info->changeCursorSet && !CursorsValid(info->cursorSet)))
         return APIERR_BADPARS;
-    InputRequest req;
-    req.kind = InputKind::Arc;
-    req.prompt = PromptText(info->prompt);
-    req.cursorSetChanged = info->changeCursorSet;
-    req.cursorSet = info->cursorSet;
+    InputRequest req = RequestOf(InputKind::Arc, *info);
     req.start = info->origo;
     req.arcStartGiven = info->startCoordGiven;
     req.arcStart = info->startCoord;
@@ -488,13 +493,8 @@ GSErrCode ACAPI_Interface_GetArc(API_GetArcType* info, RubberLineInfoProc* rubbe
     const API_Coord3D* hostFrom = info->disableDefaultFeedback ? nullptr : &centre;
     St().running = true;
     Run run(std::move(req), rubber);
-    auto a = run.Take();
-    if (!a || a->kind == Answer::Cancel) {
-        if (a)
-            Walk(run, *a, hostFrom, 1);
-        return run.End(APIERR_CANCEL);
-    }
-    if (!Walk(run, *a, hostFrom, 1))
+    auto a = TakeWalked(run, hostFrom, 1);
+    if (!a)
         return run.End(APIERR_CANCEL);
     if (!info->startCoordGiven)
         info->startCoord = a->start;
@@ -578,11 +578,7 @@ GSErrCode ACAPI_Interface_GetPoly(API_GetPolyType* info, RubberLineInfoProc* rub
     if (!info || (info->changeCursorSet && !CursorsValid(info->cursorSet)) ||
         info->method < APIPolyGetMethod_Rect || info->method > APIPolyGetMethod_Polyline)
         return APIERR_BADPARS;
-    InputRequest req;
-    req.kind = InputKind::Poly;
-    req.prompt = PromptText(info->prompt);
-    req.cursorSetChanged = info->changeCursorSet;
-    req.cursorSet = info->cursorSet;
+    InputRequest req = RequestOf(InputKind::Poly, *info);
     req.planeChanged = info->changePlane;
     req.planeCoord = info->planeCoord;
     req.start = info->startCoord;

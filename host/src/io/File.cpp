@@ -18,14 +18,29 @@ constexpr GSType kNoFileType = 0x20202020;  // four spaces
 // Existence of a file: NoError, ErrIOFileNotFound, or ErrIOGeneral for a folder.
 GSErrCode ProbeFile(const std::filesystem::path& p)
 {
-    std::error_code ec;
-    auto st = std::filesystem::status(p, ec);
-    if (st.type() == std::filesystem::file_type::not_found)
-        return ErrIOFileNotFound;
-    if (ec)
-        return io::MapError(ec);
-    if (st.type() == std::filesystem::file_type::directory)
-        return ErrIOGeneral;
+    bool isFolder = false;
+    if (GSErrCode e = io::Probe(p, &isFolder))
+        return e;
+    return isFolder ? ErrIOGeneral : NoError;
+}
+
+// The disk path of an existing file at `location`.
+GSErrCode ExistingFile(const Location& location, std::filesystem::path* p)
+{
+    if (!io::Resolve(location, p))
+        return ErrIOBadLocation;
+    return ProbeFile(*p);
+}
+
+// Common start of ReadBin and WriteBin: no bytes moved yet, the injected failure, the buffer.
+GSErrCode StartTransfer(const char* service, const void* buffer, UInt64 nBytes, UInt64* moved)
+{
+    if (moved)
+        *moved = 0;
+    if (auto f = InjectedFailure(service))
+        return *f;
+    if (!buffer && nBytes > 0)
+        return ErrParam;
     return NoError;
 }
 }  // namespace
@@ -147,12 +162,8 @@ GSErrCode File::PrepareFor(bool writing)
 
 GSErrCode File::ReadBin(char* dest, UInt64 nBytes, UInt64* read)
 {
-    if (read)
-        *read = 0;
-    if (auto f = InjectedFailure("IO::File::ReadBin"))
-        return *f;
-    if (!dest && nBytes > 0)
-        return ErrParam;
+    if (GSErrCode e = StartTransfer("IO::File::ReadBin", dest, nBytes, read))
+        return e;
     if (GSErrCode e = PrepareFor(false))
         return e;
     const std::size_t got = nBytes ? std::fread(dest, 1, std::size_t(nBytes), fp_) : 0;
@@ -171,12 +182,8 @@ GSErrCode File::ReadBin(char* dest, UInt64 nBytes, UInt64* read)
 
 GSErrCode File::WriteBin(const char* source, UInt64 nBytes, UInt64* written)
 {
-    if (written)
-        *written = 0;
-    if (auto f = InjectedFailure("IO::File::WriteBin"))
-        return *f;
-    if (!source && nBytes > 0)
-        return ErrParam;
+    if (GSErrCode e = StartTransfer("IO::File::WriteBin", source, nBytes, written))
+        return e;
     if (GSErrCode e = PrepareFor(true))
         return e;
     const std::size_t put = nBytes ? std::fwrite(source, 1, std::size_t(nBytes), fp_) : 0;
@@ -240,9 +247,7 @@ GSErrCode File::GetDataLength(UInt64* length) const
     if (IsOpen() && std::fflush(fp_) != 0)
         return ErrIOGeneral;
     std::filesystem::path p;
-    if (!io::Resolve(location_, &p))
-        return ErrIOBadLocation;
-    if (GSErrCode e = ProbeFile(p))
+    if (GSErrCode e = ExistingFile(location_, &p))
         return e;
     std::error_code ec;
     const auto size = std::filesystem::file_size(p, ec);
@@ -277,9 +282,9 @@ GSErrCode File::GetTypeInfo(GSType* type) const
         return ErrParam;
     std::filesystem::path p;
     io::IOState* st = io::State();
-    if (!st || !io::Resolve(location_, &p))
+    if (!st)
         return ErrIOBadLocation;
-    if (GSErrCode e = ProbeFile(p))
+    if (GSErrCode e = ExistingFile(location_, &p))
         return e;
     auto it = st->types.find(io::Key(location_));
     *type = it == st->types.end() ? kNoFileType : it->second;
@@ -292,9 +297,9 @@ GSErrCode File::SetTypeInfo(GSType type)
         return *f;
     std::filesystem::path p;
     io::IOState* st = io::State();
-    if (!st || !io::Resolve(location_, &p))
+    if (!st)
         return ErrIOBadLocation;
-    if (GSErrCode e = ProbeFile(p))
+    if (GSErrCode e = ExistingFile(location_, &p))
         return e;
     const std::string key = io::Key(location_);
     if (io::IsReadOnly(key))

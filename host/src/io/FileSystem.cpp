@@ -30,12 +30,10 @@ GSErrCode PrepareTransfer(const Location& from, const Location& to, fs::path* sr
 {
     if (!io::Resolve(from, src) || !io::Resolve(to, dst) || from.IsRoot() || to.IsRoot())
         return ErrIOBadLocation;
+    bool srcIsFolder = false;
+    if (GSErrCode e = io::Probe(*src, &srcIsFolder))
+        return e;
     std::error_code ec;
-    auto sst = fs::status(*src, ec);
-    if (sst.type() == fs::file_type::not_found)
-        return ErrIOFileNotFound;
-    if (ec)
-        return io::MapError(ec);
     Location parent = to;
     (void)parent.DeleteLastLocalName();
     fs::path parentPath;
@@ -74,17 +72,7 @@ GSErrCode GetItemType(const Location& location, EntryType* type)
         return *f;
     if (!type)
         return ErrParam;
-    fs::path p;
-    if (!io::Resolve(location, &p))
-        return ErrIOBadLocation;
-    std::error_code ec;
-    auto st = fs::status(p, ec);
-    if (st.type() == fs::file_type::not_found)
-        return ErrIOFileNotFound;
-    if (ec)
-        return io::MapError(ec);
-    *type = st.type() == fs::file_type::directory ? EntryType::Folder : EntryType::File;
-    return NoError;
+    return io::EntryTypeAt(location, type);
 }
 
 GSErrCode Copy(const Location& from, const Location& to)

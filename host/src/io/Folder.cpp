@@ -17,13 +17,10 @@ namespace {
 // Existence of a folder: NoError, ErrIOFileNotFound, or ErrIOGeneral for a file.
 GSErrCode ProbeFolder(const fs::path& p)
 {
-    std::error_code ec;
-    auto st = fs::status(p, ec);
-    if (st.type() == fs::file_type::not_found)
-        return ErrIOFileNotFound;
-    if (ec)
-        return io::MapError(ec);
-    return st.type() == fs::file_type::directory ? NoError : ErrIOGeneral;
+    bool isFolder = false;
+    if (GSErrCode e = io::Probe(p, &isFolder))
+        return e;
+    return isFolder ? NoError : ErrIOGeneral;
 }
 
 // Creates one folder level; the parent must exist and be writable.
@@ -108,17 +105,7 @@ GSErrCode Folder::GetType(const Name& name, EntryType* type) const
         return ErrParam;
     if (status_ != NoError)
         return status_;
-    fs::path p;
-    if (!io::Resolve(Location(location_, name), &p))
-        return ErrIOBadLocation;
-    std::error_code ec;
-    auto st = fs::status(p, ec);
-    if (st.type() == fs::file_type::not_found)
-        return ErrIOFileNotFound;
-    if (ec)
-        return io::MapError(ec);
-    *type = st.type() == fs::file_type::directory ? EntryType::Folder : EntryType::File;
-    return NoError;
+    return io::EntryTypeAt(Location(location_, name), type);
 }
 
 GSErrCode Folder::CreateFolder(const Name& name, AccessDeniedTreatment)

@@ -1,6 +1,7 @@
 // What the host's IO classes share: resolving locations under the session root,
 // the open-file table, read-only marks, and the mapping of system errors.
 #pragma once
+#include "IO/IOTypes.h"
 #include "IO/Location.h"
 
 #include <filesystem>
@@ -44,6 +45,11 @@ bool IsReadOnly(const std::string& key);
 bool IsOpenAt(const std::string& key, bool writersOnly);
 // Moves what the host keeps for `from` and below (type info) to `to`; drops it when `to` is empty.
 void Rekey(const std::string& from, const std::string& to);
+
+// What is at `path`: NoError (with whether it is a folder), ErrIOFileNotFound, or the mapped error.
+GSErrCode Probe(const std::filesystem::path& path, bool* isFolder);
+// The kind of entry at a location, for FileSystem::GetItemType and Folder::GetType.
+GSErrCode EntryTypeAt(const IO::Location& location, IO::EntryType* type);
 
 GSErrCode MapError(const std::error_code& ec);
 inline GSErrCode MapErrno(int e) { return MapError(std::error_code(e, std::generic_category())); }

@@ -85,6 +85,30 @@ void Rekey(const std::string& from, const std::string& to)
     st->types.insert(moved.begin(), moved.end());
 }
 
+GSErrCode Probe(const std::filesystem::path& path, bool* isFolder)
+{
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    if (st.type() == std::filesystem::file_type::not_found)
+        return ErrIOFileNotFound;
+    if (ec)
+        return MapError(ec);
+    *isFolder = st.type() == std::filesystem::file_type::directory;
+    return NoError;
+}
+
+GSErrCode EntryTypeAt(const IO::Location& location, IO::EntryType* type)
+{
+    std::filesystem::path p;
+    if (!Resolve(location, &p))
+        return ErrIOBadLocation;
+    bool isFolder = false;
+    if (GSErrCode e = Probe(p, &isFolder))
+        return e;
+    *type = isFolder ? IO::EntryType::Folder : IO::EntryType::File;
+    return NoError;
+}
+
 GSErrCode MapError(const std::error_code& ec)
 {
     if (!ec)

@@ -6,6 +6,8 @@
 #include "undo/PosIndex.h"
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <type_traits>
 #include <memory>
 #include <string>
@@ -15,6 +17,26 @@
 #include <vector>
 
 namespace kvhost::undo {
+
+// The plain undoable store: a map in which an absent value is a missing entry.
+template <class K, class V, class Map = std::map<K, V>>
+struct MapStore {
+    using Key = K;
+    using Value = std::optional<V>;
+    Map map;
+    Value Read(const Key& key) const
+    {
+        auto it = map.find(key);
+        return it == map.end() ? Value() : Value(it->second);
+    }
+    void Put(const Key& key, Value value)
+    {
+        if (value)
+            map[key] = std::move(*value);
+        else
+            map.erase(key);
+    }
+};
 
 class Part {
 public:

@@ -258,9 +258,9 @@ short MakeLineType(API_LtypTypeID kind, double height, std::vector<API_DashItems
     a.linetype.defineScale = defineScale;
     API_AttributeDef defs{};
     if (!dashes.empty())
-        defs.ltype_dashItems = kvtest::HandleWith(dashes);
+        defs.ltype_dashItems = kvtest::HandleOf(dashes);
     if (!items.empty())
-        defs.ltype_lineItems = kvtest::HandleWith(items);
+        defs.ltype_lineItems = kvtest::HandleOf(items);
     EXPECT_EQ(NoError, ACAPI_Attribute_Create(&a, &defs));
     ACAPI_DisposeAttrDefsHdls(&defs);
     return a.header.index;

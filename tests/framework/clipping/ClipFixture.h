@@ -1,6 +1,7 @@
 // Polygons with holes for clipping tests: generators and Boost.Geometry as the reference.
 #pragma once
 #include "API/APICoords.h"
+#include "QM_Poly.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -90,5 +91,19 @@ inline Ring Star(std::mt19937_64& rng, int n, double cx, double cy, double r0, d
 }
 
 inline Ring Rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+// The shape as the add-on's polygon with holes, each ring closed.
+inline QM_HPoly ToHPoly(const Shape& s)
+{
+    QM_HPoly h;
+    h.Reset();
+    for (const Ring& r : s) {
+        QM_List<API_Coord> l;
+        for (const API_Coord& c : r)
+            l.AddData(c, -1);
+        h.AddData(QM_Poly(l, true), -1);
+    }
+    return h;
+}
 
 }  // namespace kvtest

@@ -14,19 +14,7 @@ namespace {
 
 using kvtest::Ring;
 using kvtest::Shape;
-
-QM_HPoly ToHPoly(const Shape& s)
-{
-    QM_HPoly h;
-    h.Reset();
-    for (const Ring& r : s) {
-        QM_List<API_Coord> l;
-        for (const API_Coord& c : r)
-            l.AddData(c, -1);
-        h.AddData(QM_Poly(l, true), -1);
-    }
-    return h;
-}
+using kvtest::ToHPoly;
 
 Ring ToRing(const QM_Poly& p)
 {

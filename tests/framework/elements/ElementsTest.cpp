@@ -21,8 +21,8 @@ namespace {
 API_ElementMemo PolylineMemo()
 {
     API_ElementMemo memo{};
-    memo.coords = kvtest::HandleWith<API_Coord>({{0, 0}, {0, 0}, {3, 0}, {3, 4}});
-    memo.pends = kvtest::HandleWith<Int32>({0, 3});
+    memo.coords = kvtest::HandleOf<API_Coord>({{0, 0}, {0, 0}, {3, 0}, {3, 4}});
+    memo.pends = kvtest::HandleOf<Int32>({0, 3});
     return memo;
 }
 
@@ -309,7 +309,7 @@ TEST(ToolBox, ArmsTheObjectToolWithAPartAndItsParameters)
     b.typeID = APIParT_Length;
     std::strcpy(b.name, "B");
     b.value.real = 4.0;
-    API_AddParType** params = kvtest::HandleWith<API_AddParType>({a, b});
+    API_AddParType** params = kvtest::HandleOf<API_AddParType>({a, b});
     ASSERT_EQ(NoError, QM_Element::SetToolBoxItemAndParams(7, params, nullptr, nullptr, API_ObjectID, 0));
     ASSERT_NE(params, nullptr);  // still the caller's
     EXPECT_EQ(BMGetHandleSize(reinterpret_cast<GSConstHandle>(params)), GSSize(2 * sizeof(API_AddParType)));

@@ -274,17 +274,17 @@ TEST(CopyMemo, IsDeepAndIndependent)
 {
     kvtest::AddonSession session;
     API_ElementMemo src{};
-    src.coords = kvtest::HandleWith<API_Coord>({{0, 0}, {1, 2}, {3, 4}});
-    src.pends = kvtest::HandleWith<Int32>({0, 2});
-    src.meshLevelEnds = kvtest::HandleWith<Int32>({3});
+    src.coords = kvtest::HandleOf<API_Coord>({{0, 0}, {1, 2}, {3, 4}});
+    src.pends = kvtest::HandleOf<Int32>({0, 2});
+    src.meshLevelEnds = kvtest::HandleOf<Int32>({3});
     src.edgePens = reinterpret_cast<API_EdgePen*>(BMAllocatePtr(GSSize(3 * sizeof(API_EdgePen)), ALLOCATE_CLEAR, 0));
     src.edgePens[2].pen = 7;
     API_AddParType p{};
     p.typeID = APIParT_CString;
     std::strcpy(p.name, "label");
     p.value.uStr[0] = 'q';
-    src.params = kvtest::HandleWith<API_AddParType>({p});
-    src.paragraphs = reinterpret_cast<GSHandle>(kvtest::HandleWith<API_ParagraphType>({{0, 4, 1, {}}}));
+    src.params = kvtest::HandleOf<API_AddParType>({p});
+    src.paragraphs = reinterpret_cast<GSHandle>(kvtest::HandleOf<API_ParagraphType>({{0, 4, 1, {}}}));
     src.elemInfoString = new GS::UniString(GS::UniString::FromUTF8("ID-1"));
 
     API_ElementMemo dst;

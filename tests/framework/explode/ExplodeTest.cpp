@@ -5,6 +5,7 @@
 #include "API/Notify.h"
 #include "Drawing.h"
 #include "GS/GSMemory.h"
+#include "Handles.h"
 #include "IO/Location.h"
 #include "QM_Explode.h"
 #include "QM_Geometry.h"
@@ -19,14 +20,7 @@ namespace {
 
 constexpr double kPi = kQM_Pi;
 
-template <class T>
-T** HandleOf(const std::vector<T>& v)
-{
-    GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
-    if (!v.empty())
-        std::memcpy(*h, v.data(), v.size() * sizeof(T));
-    return reinterpret_cast<T**>(h);
-}
+using kvtest::HandleOf;
 
 API_Element Blank(API_ElemTypeID type)
 {

@@ -4,6 +4,7 @@
 #include "API/HostErrors.h"
 #include "API/Notify.h"
 #include "GS/GSMemory.h"
+#include "Handles.h"
 #include "PolyTestUtil.h"
 #include "Project.h"
 #include "Session.h"
@@ -21,23 +22,8 @@ namespace {
 
 constexpr UInt64 kMemoMask = 0x07FFFFFFBFFFFFFFull;
 
-template <class T>
-T** HandleOf(std::vector<T> const& v)
-{
-    GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
-    if (h && !v.empty())
-        std::memcpy(*h, v.data(), v.size() * sizeof(T));
-    return reinterpret_cast<T**>(h);
-}
-
-template <class T>
-std::vector<T> VectorOf(T** h)
-{
-    if (!h)
-        return {};
-    const GSSize n = BMGetHandleSize(reinterpret_cast<GSConstHandle>(h));
-    return std::vector<T>(*h, *h + n / GSSize(sizeof(T)));
-}
+using kvtest::HandleOf;
+using kvtest::VectorOf;
 
 // One contour as the test describes it: its points and the arcs of some edges.
 struct Contour {

@@ -5,6 +5,7 @@
 #include "API/Notify.h"
 #include "API/Selection.h"
 #include "GS/GSMemory.h"
+#include "Handles.h"
 #include "Project.h"
 #include "Session.h"
 
@@ -17,25 +18,8 @@
 
 namespace dbtest {
 
-template <class T>
-T** HandleOf(const std::vector<T>& v)
-{
-    GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
-    if (!h)
-        return nullptr;  // a fault-injection run refused it
-    if (!v.empty())
-        std::memcpy(*h, v.data(), v.size() * sizeof(T));
-    return reinterpret_cast<T**>(h);
-}
-
-template <class T>
-std::vector<T> VectorOf(T** h)
-{
-    if (!h)
-        return {};
-    const GSSize n = BMGetHandleSize(reinterpret_cast<GSConstHandle>(h));
-    return std::vector<T>(*h, *h + n / GSSize(sizeof(T)));
-}
+using kvtest::HandleOf;
+using kvtest::VectorOf;
 
 // Runs `body` as one undoable command.
 inline GSErrCode Command(const std::function<GSErrCode()>& body, const char* name = "Test")

@@ -7,6 +7,7 @@
 #include "API/Notify.h"
 #include "API/Selection.h"
 #include "GS/GSMemory.h"
+#include "Handles.h"
 #include "IO/Location.h"
 #include "Project.h"
 #include "Session.h"
@@ -27,16 +28,7 @@
 
 namespace {
 
-template <class T>
-T** HandleOf(const std::vector<T>& v)
-{
-    GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
-    if (!h)
-        return nullptr;
-    if (!v.empty())
-        std::memcpy(*h, v.data(), v.size() * sizeof(T));
-    return reinterpret_cast<T**>(h);
-}
+using kvtest::HandleOf;
 
 GSErrCode Command(const std::function<GSErrCode()>& body)
 {
