@@ -90,10 +90,10 @@ API_Element PolyElement(API_ElemTypeID type, const std::vector<std::vector<API_C
         ends.push_back(Int32(pts.size() - 1));
     }
     API_ElementMemo memo{};
-    memo.coords = kvtest::HandleWith(pts);
-    memo.pends = kvtest::HandleWith(ends);
+    memo.coords = kvtest::HandleOf(pts);
+    memo.pends = kvtest::HandleOf(ends);
     if (!arcs.empty())
-        memo.parcs = kvtest::HandleWith(arcs);
+        memo.parcs = kvtest::HandleOf(arcs);
     const API_Polygon poly{Int32(pts.size() - 1), Int32(contours.size()), Int32(arcs.size())};
     switch (type) {
     case API_PolyLineID: e.polyLine().poly = poly; break;
@@ -102,7 +102,7 @@ API_Element PolyElement(API_ElemTypeID type, const std::vector<std::vector<API_C
     case API_ZoneID: e.zone().poly = poly; break;
     case API_MeshID:
         e.mesh().poly = poly;
-        memo.meshPolyZ = kvtest::HandleWith(std::vector<double>(pts.size(), 0.0));
+        memo.meshPolyZ = kvtest::HandleOf(std::vector<double>(pts.size(), 0.0));
         break;
     default: ADD_FAILURE() << "no polygon type";
     }
@@ -158,8 +158,8 @@ TEST(Lenght, SplineAgainstItsAnalyticLength)
     // between the measured parameters is the distance between their positions.
     API_Element e = kvtest::DefaultOf(API_SplineID);
     API_ElementMemo memo{};
-    memo.coords = kvtest::HandleWith<API_Coord>({{0, 0}, {3, 0}, {7, 0}});
-    memo.bezierDirs = kvtest::HandleWith<API_SplineDir>({{0, 0.5, 0}, {0.4, 1.5, 0}, {2.0, 0, 0}});
+    memo.coords = kvtest::HandleOf<API_Coord>({{0, 0}, {3, 0}, {7, 0}});
+    memo.bezierDirs = kvtest::HandleOf<API_SplineDir>({{0, 0.5, 0}, {0.4, 1.5, 0}, {2.0, 0, 0}});
     e.header.guid = kvtest::Make(e, &memo);
     ACAPI_DisposeElemMemoHdls(&memo);
     const double expected = (Along(3, 4.5, 5, 7, 0.999) - 3) + (3 - Along(0, 0.5, 2.6, 3, 0.001));

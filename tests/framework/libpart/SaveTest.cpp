@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include "Handles.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,14 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <class T>
-T** HandleOf(const std::vector<T>& v)
-{
-    GSHandle h = BMAllocateHandle(GSSize(v.size() * sizeof(T)), 0, 0);
-    if (h && !v.empty())
-        std::memcpy(*h, v.data(), v.size() * sizeof(T));
-    return reinterpret_cast<T**>(h);
-}
+using kvtest::HandleOf;
 
 GSErrCode Command(const std::function<GSErrCode()>& body)
 {
