@@ -6,7 +6,7 @@
 
 extern "C" API_AddonType CheckEnvironment(API_EnvirParams* envir)
 {
-    if (!envir || envir->serverInfo.serverApplication != APIAppl_ArchiCADID)
+    if (!envir || envir->serverInfo.serverApplication != APIAppl_CADHostID)
         return APIAddon_DontRegister;
     envir->addOnInfo.name = GS::UniString(kv::kAddonName);
     envir->addOnInfo.description = GS::UniString(kv::kAddonDescription);

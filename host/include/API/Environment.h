@@ -15,10 +15,10 @@ enum API_AddonType : Int32 {
     APIAddon_Preload = 2,       // loaded at start-up and kept loaded
 };
 
-constexpr Int32 APIAppl_ArchiCADID = 1;  // server application id of the CAD host
+constexpr Int32 APIAppl_CADHostID = 1;  // server application id of the CAD host
 
 struct API_ServerInfo {
-    Int32 serverApplication = APIAppl_ArchiCADID;
+    Int32 serverApplication = APIAppl_CADHostID;
     Int32 releaseNumber = 0;
     GS::UniString languageCode;  // the host edition's language code, e.g. "INT", "AUT"
 };
