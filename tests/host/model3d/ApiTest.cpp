@@ -50,29 +50,29 @@ struct MeshSpec {
     Int16 story = 0;
 };
 
-GSErrCode CreateMesh(const MeshSpec& spec, API_Guid& guid)
+GSErrCode CreateMesh(const MeshSpec& shape, API_Guid& guid)
 {
     API_Element e{};
     e.header.typeID = API_MeshID;
     if (GSErrCode err = ACAPI_Element_GetDefaults(&e, nullptr))
         return err;
-    e.header.floorInd = spec.story;
+    e.header.floorInd = shape.story;
     std::vector<API_Coord> coords{{0, 0}};
     std::vector<double> z{0};
-    for (const API_Coord3D& c : spec.outline)
+    for (const API_Coord3D& c : shape.outline)
         coords.push_back({c.x, c.y}), z.push_back(c.z);
     coords.push_back(coords[1]), z.push_back(z[1]);
     std::vector<API_MeshLevelCoord> level;
     std::vector<Int32> ends;
-    for (const auto& line : spec.levelLines) {
+    for (const auto& line : shape.levelLines) {
         for (const API_Coord3D& c : line)
             level.push_back({c, Int32(level.size()), 0});
         ends.push_back(Int32(level.size()));
     }
     e.mesh().poly = {Int32(coords.size() - 1), 1, 0};
     e.mesh().levelLines = {Int32(level.size()), Int32(ends.size())};
-    e.mesh().level = spec.level;
-    e.mesh().skirtLevel = spec.skirtLevel;
+    e.mesh().level = shape.level;
+    e.mesh().skirtLevel = shape.skirtLevel;
     API_ElementMemo memo{};
     memo.coords = HandleOf(coords);
     memo.pends = HandleOf<Int32>({0, Int32(coords.size() - 1)});
@@ -443,22 +443,22 @@ TEST(Model3dApi, PlanarMeshGivesExactHeightsThroughTheSlabCut)
     kvhost::Session s;
     kvhost::SetStories({{0, 0.0, "Ground"}, {1, 3.5, "First"}}, 0);
     const Plane plane{0.013, -0.021, 47.25};
-    MeshSpec spec;
+    MeshSpec shape;
     // A non-convex outline with level points and a level line, all on the plane.
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {60, 0}, {60, 25}, {30, 20}, {35, 50}, {0, 45}})
-        spec.outline.push_back({x, y, plane(x, y)});
+        shape.outline.push_back({x, y, plane(x, y)});
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(1, 19);
     for (int i = 0; i < 40; ++i) {
         const double x = u(rng), y = u(rng);
-        spec.levelLines.push_back({{x, y, plane(x, y)}});
+        shape.levelLines.push_back({{x, y, plane(x, y)}});
     }
-    spec.levelLines.push_back({{2, 30, plane(2, 30)}, {20, 40, plane(20, 40)}, {25, 30, plane(25, 30)}});
-    spec.level = -1.25;
-    spec.skirtLevel = 60;
-    spec.story = 1;
+    shape.levelLines.push_back({{2, 30, plane(2, 30)}, {20, 40, plane(20, 40)}, {25, 30, plane(25, 30)}});
+    shape.level = -1.25;
+    shape.skirtLevel = 60;
+    shape.story = 1;
     API_Guid mesh;
-    ASSERT_EQ(NoError, CreateMesh(spec, mesh));
+    ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     const double base = 3.5 - 1.25;
 
     std::vector<Sample> pts;
@@ -503,12 +503,12 @@ TEST(Model3dApi, PlanarMeshGivesExactHeightsThroughTheSlabCut)
 TEST(Model3dApi, LevelLineIsAnEdgeOfTheSurface)
 {
     kvhost::Session s;
-    MeshSpec spec = FlatSquare(0.0, 20.0);
+    MeshSpec shape = FlatSquare(0.0, 20.0);
     // A ridge across the square whose ends lie far from each other's
     // Delaunay neighbourhood: without the fixed edge the points beside it would win.
-    spec.levelLines = {{{2, 10, 6}, {18, 10.5, 8}}, {{10, 9, 0}}, {{10, 11.5, 0}}};
+    shape.levelLines = {{{2, 10, 6}, {18, 10.5, 8}}, {{10, 9, 0}}, {{10, 11.5, 0}}};
     API_Guid mesh;
-    ASSERT_EQ(NoError, CreateMesh(spec, mesh));
+    ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     const auto bodies = ReadBodies(mesh);
     ASSERT_EQ(bodies.size(), 1u);
     const ReadBody& b = bodies[0];
@@ -535,10 +535,10 @@ TEST(Model3dApi, LevelLineIsAnEdgeOfTheSurface)
 TEST(Model3dApi, PointOffTheMeshGetsNoSurfaceVertex)
 {
     kvhost::Session s;
-    MeshSpec spec = FlatSquare(0.0);
-    spec.outline[2].z = 4.0;  // (10, 10) higher: a tilted surface
+    MeshSpec shape = FlatSquare(0.0);
+    shape.outline[2].z = 4.0;  // (10, 10) higher: a tilted surface
     API_Guid mesh;
-    ASSERT_EQ(NoError, CreateMesh(spec, mesh));
+    ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     std::vector<Sample> pts = {{30, 30, -1, 15}, {-0.25, 5, -1, 15}, {7, 7, -1, 15}};
     ASSERT_TRUE(HeightsPoly2(mesh, pts));
     EXPECT_EQ(pts[0].z, 0.0);  // no surface vertex at all
@@ -592,29 +592,29 @@ TEST(Model3dApi, VolumeOverAFlatFloorIsThePrism)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvhost::Session s;
-        MeshSpec spec;
+        MeshSpec shape;
         double area2 = 0, cx = 0, cy = 0;
         for (std::size_t i = 0; i < c.outline.size(); ++i) {
             auto [x0, y0] = c.outline[i];
             auto [x1, y1] = c.outline[(i + 1) % c.outline.size()];
             const double cr = x0 * y1 - x1 * y0;
             area2 += cr, cx += (x0 + x1) * cr, cy += (y0 + y1) * cr;
-            spec.outline.push_back({x0, y0, c.plane(x0, y0)});
+            shape.outline.push_back({x0, y0, c.plane(x0, y0)});
         }
         const double area = std::fabs(area2) / 2;
         cx /= 3 * area2, cy /= 3 * area2;
-        spec.levelLines = {{{1, 1, c.plane(1, 1)}}, {{2, 3, c.plane(2, 3)}, {3, 1.5, c.plane(3, 1.5)}}};
-        spec.skirtLevel = c.skirt;
-        spec.level = 0.75;
+        shape.levelLines = {{{1, 1, c.plane(1, 1)}}, {{2, 3, c.plane(2, 3)}, {3, 1.5, c.plane(3, 1.5)}}};
+        shape.skirtLevel = c.skirt;
+        shape.level = 0.75;
         API_Guid mesh;
-        ASSERT_EQ(NoError, CreateMesh(spec, mesh));
+        ASSERT_EQ(NoError, CreateMesh(shape, mesh));
         EXPECT_NEAR(Volume(mesh), area * (c.plane(cx, cy) + c.skirt), 1e-9 * area * 100);
         // Bounds: the outline's extent, from the floor to the highest corner.
         API_Box3D box{};
         API_Element m = Read(mesh);
         ASSERT_EQ(NoError, ACAPI_Database_CalcBounds(&m.header, &box));
         double zMax = -1e300, xMin = 1e300, xMax = -1e300;
-        for (const auto& p : spec.outline)
+        for (const auto& p : shape.outline)
             zMax = std::max(zMax, p.z), xMin = std::min(xMin, p.x), xMax = std::max(xMax, p.x);
         EXPECT_DOUBLE_EQ(box.xMin, xMin);
         EXPECT_DOUBLE_EQ(box.xMax, xMax);
@@ -654,10 +654,10 @@ TEST(Model3dApi, LibraryPartOperatorsActThroughTheirStandIn)
 {
     kvhost::Session s;
     kvhost::SetStories({{0, 2.0, "Ground"}}, 0);
-    MeshSpec spec = FlatSquare(10.0);  // on a story at 2: surface at 12, floor at 11
-    spec.skirtLevel = -9;
+    MeshSpec shape = FlatSquare(10.0);  // on a story at 2: surface at 12, floor at 11
+    shape.skirtLevel = -9;
     API_Guid mesh;
-    ASSERT_EQ(NoError, CreateMesh(spec, mesh));
+    ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     const double v0 = 100 * 1.0;
     EXPECT_NEAR(Volume(mesh), v0, 1e-9);
 
@@ -711,10 +711,10 @@ TEST(Model3dApi, LibraryPartOperatorsActThroughTheirStandIn)
 TEST(Model3dApi, LinksActInCreationOrderAndAreRemadeOnACopy)
 {
     kvhost::Session s;
-    MeshSpec spec = FlatSquare(10.0);
-    spec.skirtLevel = 0;  // floor at 0
+    MeshSpec shape = FlatSquare(10.0);
+    shape.skirtLevel = 0;  // floor at 0
     API_Guid mesh;
-    ASSERT_EQ(NoError, CreateMesh(spec, mesh));
+    ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     const Int32 part = MakePart("KV3_BOX");
     kvhost::SetStandInBody("KV3_BOX", FlatSquareBody(0, 0, 4, 0));
     API_Guid cutObj, fillObj;
@@ -813,11 +813,11 @@ TEST(Model3dApi, RolledBackChangeLeavesNoStaleModel)
 TEST(Model3dApi, SamplesReuseTheCachedModel)
 {
     kvhost::Session s;
-    MeshSpec spec = FlatSquare(10.0, 50);
+    MeshSpec shape = FlatSquare(10.0, 50);
     for (int i = 1; i < 40; ++i)
-        spec.levelLines.push_back({{1.2 * i, 0.9 * i + 3, 10 + std::sin(i)}});
+        shape.levelLines.push_back({{1.2 * i, 0.9 * i + 3, 10 + std::sin(i)}});
     API_Guid mesh, cutObj;
-    ASSERT_EQ(NoError, CreateMesh(spec, mesh));
+    ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     kvhost::SetStandInBody("KV3_CUT", FlatSquareBody(0, 0, 10, 0));
     ASSERT_EQ(NoError, CreateObject(MakePart("KV3_CUT"), 20, 20, 8, 0, cutObj));
     ASSERT_EQ(NoError, Link(mesh, cutObj, APISolid_SubstUp));
