@@ -13,6 +13,7 @@
 #include "QM_Params.h"
 #include "SessionLibrary.h"
 #include "SettingsDialog.h"
+#include "TestParts.h"
 #include "lib/PartFile.h"
 
 #include <gtest/gtest.h>
@@ -31,24 +32,6 @@ using kvtest::ScriptedUser;
 const char* const kTreeID = "{1C000000-0000-4000-8000-000000000001}-{1C000000-0000-4000-8000-0000000000C1}";
 const char* const kOakID = "{1D000000-0000-4000-8000-000000000002}-{1D000000-0000-4000-8000-0000000000D1}";
 const char* const kPostID = "{1E000000-0000-4000-8000-000000000003}-{1E000000-0000-4000-8000-0000000000E1}";
-
-void WritePart(const fs::path& folder, const std::string& name, const char* unID, const char* parent, double a,
-               double b, double height)
-{
-    kvhost::lib::PartFile p;
-    p.name = name;
-    p.ownUnID = unID;
-    p.parentUnID = parent;
-    p.placeable = true;
-    char pard[256];
-    std::snprintf(pard, sizeof pard,
-                  R"({"a":%g,"b":%g,"params":[{"name":"A","type":"Length","value":%g},)"
-                  R"({"name":"B","type":"Length","value":%g},{"name":"height","type":"Length","value":%g}]})",
-                  a, b, a, b, height);
-    p.sections.push_back({FourCC("PARD"), 0, 0, 0, pard});
-    fs::create_directories(folder);
-    std::ofstream(folder / (name + ".gsm"), std::ios::binary) << kvhost::lib::WritePart(p);
-}
 
 SettingsDialogRecord& Rec(void* r) { return *static_cast<SettingsDialogRecord*>(r); }
 
@@ -85,9 +68,9 @@ protected:
     void SetUp() override
     {
         const fs::path folder = session.Root() / "Parts";
-        WritePart(folder, "KvTree", kTreeID, API_RootUnID, 1, 1, 5);
-        WritePart(folder, "KvOak", kOakID, kTreeID, 2, 3, 12);
-        WritePart(folder, "KvPost", kPostID, API_RootUnID, 0.2, 0.25, 4);
+        kvtest::WriteSizedPart(folder, "KvTree", kTreeID, API_RootUnID, 1, 1, 5);
+        kvtest::WriteSizedPart(folder, "KvOak", kOakID, kTreeID, 2, 3, 12);
+        kvtest::WriteSizedPart(folder, "KvPost", kPostID, API_RootUnID, 0.2, 0.25, 4);
         const IO::Location loc = kvhost::lib::ToLocation(folder);
         ASSERT_EQ(ACAPI_Environment_AddLibrary(&loc), NoError);
         tree = QM_LibPart::Index("KvTree", APILib_ObjectID);

@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "SessionLibrary.h"
 #include "SettingsDialog.h"
+#include "TestParts.h"
 #include "lib/LibraryManager.h"
 #include "lib/PartFile.h"
 
@@ -27,24 +28,6 @@ namespace {
 const char* kTreeID = "{0C000000-0000-4000-8000-000000000001}-{0C000000-0000-4000-8000-0000000000C1}";
 const char* kOakID = "{0D000000-0000-4000-8000-000000000002}-{0D000000-0000-4000-8000-0000000000D1}";
 const char* kPostID = "{0E000000-0000-4000-8000-000000000003}-{0E000000-0000-4000-8000-0000000000E1}";
-
-void WritePart(const fs::path& folder, const std::string& name, const char* unID, const char* parent, double a,
-               double b, double height)
-{
-    kvhost::lib::PartFile p;
-    p.name = name;
-    p.ownUnID = unID;
-    p.parentUnID = parent;
-    p.placeable = true;
-    char pard[256];
-    std::snprintf(pard, sizeof pard,
-                  R"({"a":%g,"b":%g,"params":[{"name":"A","type":"Length","value":%g},)"
-                  R"({"name":"B","type":"Length","value":%g},{"name":"height","type":"Length","value":%g}]})",
-                  a, b, a, b, height);
-    p.sections.push_back({FourCC("PARD"), 0, 0, 0, pard});
-    fs::create_directories(folder);
-    std::ofstream(folder / (name + ".gsm"), std::ios::binary) << kvhost::lib::WritePart(p);
-}
 
 void ExpectSame(const API_Element& a, const API_Element& b) { EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0); }
 
@@ -67,9 +50,9 @@ protected:
     void SetUp() override
     {
         const fs::path folder = session.Root() / "Lib";
-        WritePart(folder, "Tree", kTreeID, API_RootUnID, 1, 1, 5);
-        WritePart(folder, "Oak", kOakID, kTreeID, 2, 3, 12);
-        WritePart(folder, "Post", kPostID, API_RootUnID, 0.2, 0.2, 4);
+        kvtest::WriteSizedPart(folder, "Tree", kTreeID, API_RootUnID, 1, 1, 5);
+        kvtest::WriteSizedPart(folder, "Oak", kOakID, kTreeID, 2, 3, 12);
+        kvtest::WriteSizedPart(folder, "Post", kPostID, API_RootUnID, 0.2, 0.2, 4);
         const IO::Location loc = kvhost::lib::ToLocation(folder);
         ASSERT_EQ(ACAPI_Environment_AddLibrary(&loc), NoError);
         tree = Index("Tree");
