@@ -1,7 +1,17 @@
 // Element database throughput: hotspots with 600-byte user data created in one
 // undoable command, read back by type, and undone; each phase per element at
-// 10^5 elements against 10^3. Both sizes run the same way: one warm-up run,
-// then the median of the same number of runs.
+// 10^5 elements against 10^3. The machine's speed drifts over seconds, so the
+// sizes take turns: each round runs one large session and as many small ones
+// as make up the same number of elements. Interference only ever slows a run
+// down, so each size's figure is its fastest round, the one the machine
+// disturbed least.
+//
+// A small session's memory goes back to the allocator's free lists and the
+// next one takes it from there, while the allocator hands a large session's
+// memory back to the system, so that every large run would also pay the
+// system for fresh zeroed pages. The program keeps freed memory for reuse, so
+// that both sizes run on recycled memory, as an application's memory manager
+// that keeps its heap does.
 #include "API/Notify.h"
 #include "GS/GSMemory.h"
 #include "Project.h"
@@ -11,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -31,6 +42,7 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
+// Seconds per element of each phase, median over `repeats` sessions of n elements.
 Times Run(int n, int repeats)
 {
     std::vector<double> create, read, undo;
@@ -86,9 +98,9 @@ Times Run(int n, int repeats)
             std::exit(1);
         }
         BMKillHandle(&ud.dataHdl);
-        create.push_back(Seconds(t0, t1));
-        read.push_back(Seconds(t1, t2));
-        undo.push_back(Seconds(t2, t3));
+        create.push_back(Seconds(t0, t1) / n);
+        read.push_back(Seconds(t1, t2) / n);
+        undo.push_back(Seconds(t2, t3) / n);
     }
     return {Median(create), Median(read), Median(undo)};
 }
@@ -97,20 +109,32 @@ Times Run(int n, int repeats)
 
 int main()
 {
-    const int small = 1000, large = 100000, runs = 7;
-    Run(small, 1);  // warm-up of each size: allocator, caches, page tables
-    const Times a = Run(small, runs);
+    const int small = 1000, large = 100000, rounds = 11;
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    Run(small, large / small);  // warm-up of each size: allocator, caches, page tables
     Run(large, 1);
-    const Times b = Run(large, runs);
-    auto rate = [](int n, double s) { return n / s; };
-    std::printf("figure element_db_create_per_s_100000: %.0f\n", rate(large, b.create));
-    std::printf("figure element_db_read_per_s_100000: %.0f\n", rate(large, b.read));
-    std::printf("figure element_db_undo_per_s_100000: %.0f\n", rate(large, b.undo));
-    std::printf("figure element_db_create_per_s_1000: %.0f\n", rate(small, a.create));
-    std::printf("figure element_db_read_per_s_1000: %.0f\n", rate(small, a.read));
-    std::printf("figure element_db_undo_per_s_1000: %.0f\n", rate(small, a.undo));
-    std::printf("figure element_db_create_ratio_100000_vs_1000: %.2f\n", (b.create / large) / (a.create / small));
-    std::printf("figure element_db_read_ratio_100000_vs_1000: %.2f\n", (b.read / large) / (a.read / small));
-    std::printf("figure element_db_undo_ratio_100000_vs_1000: %.2f\n", (b.undo / large) / (a.undo / small));
+    std::vector<Times> a, b;
+    for (int r = 0; r < rounds; ++r) {
+        a.push_back(Run(small, large / small));
+        b.push_back(Run(large, 1));
+    }
+    auto best = [](double Times::*phase, const std::vector<Times>& of) {
+        double t = of.front().*phase;
+        for (const Times& x : of)
+            t = std::min(t, x.*phase);
+        return t;
+    };
+    const struct {
+        const char* name;
+        double Times::*phase;
+    } phases[] = {{"create", &Times::create}, {"read", &Times::read}, {"undo", &Times::undo}};
+    for (const auto& [name, phase] : phases) {
+        std::printf("figure element_db_%s_per_s_%d: %.0f\n", name, large, 1 / best(phase, b));
+        std::printf("figure element_db_%s_per_s_%d: %.0f\n", name, small, 1 / best(phase, a));
+    }
+    for (const auto& [name, phase] : phases)
+        std::printf("figure element_db_%s_ratio_%d_vs_%d: %.2f\n", name, large, small,
+                    best(phase, b) / best(phase, a));
     return 0;
 }

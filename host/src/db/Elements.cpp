@@ -121,33 +121,33 @@ Project& GetProject()
     return p;
 }
 
-void Elements::Put(const Key& key, Value value)
+Elements::Pos Elements::Locate(const Key& key)
 {
     std::size_t at = SlotOf(key);
     if (at == PosIndex<API_Guid, GuidHash>::npos) {
-        if (!value)
-            return;
         at = slots.size();
         index.insert(key, UInt32(at), [this](UInt32 i) -> const API_Guid& { return slots[i].guid; });
-        slots.push_back({key, nullptr, value->elem.header.typeID, value->db});
+        slots.push_back({key, nullptr, API_ZombieElemID, {}});
     }
-    Slot& s = slots[at];
-    assert((!value || (value->elem.header.typeID == s.type && value->db == s.db)) &&
-           "an element keeps its type and database");
-    live += (value != nullptr) - (s.ptr != nullptr);
-    s.ptr = std::move(value);
+    return Pos(at);
 }
 
-void Elements::Exchange(const Key& key, Value& value)
+void Elements::Put(const Key& key, Value value)
 {
-    const std::size_t at = SlotOf(key);
-    if (at == PosIndex<API_Guid, GuidHash>::npos) {
-        Value absent;
-        Put(key, std::move(value));
-        value = std::move(absent);
-        return;
-    }
+    if (!value && SlotOf(key) == PosIndex<API_Guid, GuidHash>::npos)
+        return;  // nothing stored, nothing to remove
+    ExchangeAt(Locate(key), value);
+}
+
+void Elements::ExchangeAt(Pos at, Value& value)
+{
     Slot& s = slots[at];
+    if (value && s.type == API_ZombieElemID) {
+        s.type = value->elem.header.typeID;
+        s.db = value->db;
+    }
+    assert((!value || (value->elem.header.typeID == s.type && value->db == s.db)) &&
+           "an element keeps its type and database");
     live += (value != nullptr) - (s.ptr != nullptr);
     s.ptr.swap(value);
 }
@@ -160,13 +160,11 @@ ElemData* Elements::Unshared(const Key& key)
     return const_cast<ElemData*>(slots[at].ptr.get());
 }
 
-ElemPtr FindCurrent(const API_Guid& guid)
+const ElemData* FindCurrent(const API_Guid& guid)
 {
     Project& p = GetProject();
-    ElemPtr e = p.elements.Read(guid);
-    if (!e || e->db != p.current)
-        return nullptr;
-    return e;
+    const ElemData* e = p.elements.Read(guid).get();
+    return e && e->db == p.current ? e : nullptr;
 }
 
 namespace {
@@ -407,7 +405,7 @@ GSErrCode ACAPI_Element_Get(API_Element* element)
         return *f;
     if (!element)
         return APIERR_BADPARS;
-    ElemPtr e = FindCurrent(element->header.guid);
+    const ElemData* e = FindCurrent(element->header.guid);
     if (!e)
         return Missing(element->header.guid);
     // Only the type's own part is read: the rest of a stored record is zero.
@@ -424,7 +422,7 @@ GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo, UIn
         return *f;
     if (!memo)
         return APIERR_BADPARS;
-    ElemPtr e = FindCurrent(guid);
+    const ElemData* e = FindCurrent(guid);
     if (!e)
         return Missing(guid);
     if (GSErrCode err = MemoToHandles(e->Memo(), mask, *memo))
@@ -504,7 +502,7 @@ GSErrCode ACAPI_Element_Change(API_Element* element, const API_Element* mask, co
         return APIERR_BADPARS;
     if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
-    ElemPtr old = FindCurrent(element->header.guid);
+    const ElemData* old = FindCurrent(element->header.guid);
     if (!old)
         return Missing(element->header.guid);
     if (!IsEditable(*old))
@@ -528,7 +526,7 @@ GSErrCode ACAPI_Element_ChangeParameters(const GS::Array<API_Guid>& elemGuids, c
     std::vector<std::shared_ptr<ElemData>> changed;
     const UInt64 memoMask = defMemo && defMemo->params ? APIMemoMask_AddPars : 0;
     for (const API_Guid& guid : elemGuids) {
-        ElemPtr old = FindCurrent(guid);
+        const ElemData* old = FindCurrent(guid);
         if (!old)
             return Missing(guid);
         if (!IsEditable(*old))
@@ -556,7 +554,7 @@ GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& elemGuids)
     Project& p = GetProject();
     std::unordered_set<API_Guid, GuidHash> doomed;
     for (const API_Guid& guid : elemGuids) {
-        ElemPtr e = FindCurrent(guid);
+        const ElemData* e = FindCurrent(guid);
         if (!e)
             return Missing(guid);
         if (!IsEditable(*e))
@@ -687,7 +685,7 @@ bool ACAPI_Element_Filter(const API_Guid& guid, API_ElemFilterFlags filterBits, 
 {
     if (Refused("ACAPI_Element_Filter"))
         return false;
-    ElemPtr e = FindCurrent(guid);
+    const ElemData* e = FindCurrent(guid);
     return e && PassesFilter(*e, filterBits, variationID);
 }
 
@@ -699,7 +697,7 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
         return APIERR_BADPARS;
     if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
-    ElemPtr old = FindCurrent(head->guid);
+    const ElemData* old = FindCurrent(head->guid);
     if (!old)
         return Missing(head->guid);
     UserBlock block;
@@ -712,7 +710,6 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
     // a stamp recorded in the block still matches the element.
     Project& p = GetProject();
     kvhost::undo::Remember<Elements, GuidHash>(p.elements, head->guid);
-    old.reset();
     // An element made in this command and held by no undo step is changed in
     // place rather than copied.
     if (ElemData* mine = p.elements.Unshared(head->guid)) {
@@ -731,7 +728,7 @@ GSErrCode ACAPI_Element_GetUserData(const API_Elem_Head* head, API_UserData* use
         return *f;
     if (!head || !userData)
         return APIERR_BADPARS;
-    ElemPtr e = FindCurrent(head->guid);
+    const ElemData* e = FindCurrent(head->guid);
     if (!e)
         return Missing(head->guid);
     if (!e->userData)
@@ -755,7 +752,7 @@ GSErrCode ACAPI_Element_DeleteUserData(const API_Elem_Head* head)
         return APIERR_BADPARS;
     if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
-    ElemPtr old = FindCurrent(head->guid);
+    const ElemData* old = FindCurrent(head->guid);
     if (!old)
         return Missing(head->guid);
     if (!old->userData)
@@ -852,7 +849,7 @@ GSErrCode ACAPI_Database_GetElementInfoString(const API_Guid* guid, GS::UniStrin
         return *f;
     if (!guid || !infoString)
         return APIERR_BADPARS;
-    ElemPtr e = FindCurrent(*guid);
+    const ElemData* e = FindCurrent(*guid);
     if (!e)
         return Missing(*guid);
     *infoString = e->infoString;

@@ -195,7 +195,7 @@ GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy)
     tran.theDisp = {dx, dy, 0.0};
     return RunCommand("Drag", [&]() -> GSErrCode {
         for (const API_Guid& g : guids) {
-            ElemPtr old = FindCurrent(g);
+            const ElemData* old = FindCurrent(g);
             if (!old)
                 return APIERR_BADID;
             if (!IsEditable(*old))

@@ -8,6 +8,7 @@
 #include "undo/PosIndex.h"
 #include "undo/Undo.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,16 +71,18 @@ struct DbRef {
 };
 
 // One element as stored; never changed in place once shared (copy, then replace).
+// What a read of the element touches first comes first: the header, then the
+// user data's place.
 struct ElemData {
     UInt64 seq = 0;  // creation order: the host's stable element order
     DbRef db;
+    std::optional<UserBlock> userData;
     API_Element elem{};
     // Shared between versions of the element until a change replaces it; null when empty.
     std::shared_ptr<const StoredMemo> memo;
     const StoredMemo& Memo() const;
     void SetMemo(StoredMemo m);
     GS::UniString infoString;
-    std::optional<UserBlock> userData;
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
@@ -91,7 +94,8 @@ struct Elements {
     using Value = ElemPtr;
     // A GUID keeps its slot after deletion, so that undo and redo find it
     // again; the slot also holds what lists filter on (type and database never
-    // change), so that a list reads no element it does not return.
+    // change once an element was stored in it), so that a list reads no
+    // element it does not return.
     struct Slot {
         API_Guid guid = APINULLGuid;
         ElemPtr ptr;
@@ -109,14 +113,18 @@ struct Elements {
     {
         return index.find(key, [this](UInt32 at) -> const API_Guid& { return slots[at].guid; });
     }
-    Value Read(const Key& key) const
+    // The stored pointer, valid until the next change of the store.
+    const Value& Read(const Key& key) const
     {
         // The add-on reads one element by several calls in a row (record, memo,
-        // user data); a GUID's slot never changes, so the last one is kept.
+        // user data), and elements in list order; a GUID's slot never changes,
+        // so the last one is kept and the next ones are tried before the index.
         if (!lastValid || !(key == lastKey)) {
-            const std::size_t at = SlotOf(key);
-            if (at == PosIndex<API_Guid, GuidHash>::npos)
-                return nullptr;
+            std::size_t at = lastValid ? NextSlotWith(key) : npos;
+            if (at == npos)
+                at = SlotOf(key);
+            if (at == npos)
+                return kAbsent;
             lastKey = key;
             lastSlot = at;
             lastValid = true;
@@ -124,11 +132,15 @@ struct Elements {
         }
         return slots[lastSlot].ptr;
     }
-    void Prefetch(const Key& key) const { index.prefetch(key); }
     bool Contains(const Key& key) const { return Read(key) != nullptr; }
     void Put(const Key& key, Value value);
+    // Places for the undo log (see undo::Places): a key's slot, made empty
+    // for a key not yet stored.
+    using Pos = UInt32;
+    Pos Locate(const Key& key);
+    Value ReadAt(Pos at) const { return slots[at].ptr; }
     // Undo and redo: swaps the stored pointer with `value`, touching neither element.
-    void Exchange(const Key& key, Value& value);
+    void ExchangeAt(Pos at, Value& value);
     // The element when no one but the store holds it (not in any undo step, not
     // being notified), so that it may be changed in place; else null.
     ElemData* Unshared(const Key& key);
@@ -151,19 +163,40 @@ struct Elements {
     }
 
 private:
-    // Add-ons walk elements in list order: start loading the index entry and
-    // the record of the elements that follow the one just found.
+    static constexpr std::size_t npos = PosIndex<API_Guid, GuidHash>::npos;
+    static inline const Value kAbsent{};
+
+    // The slot of `key` among the few after the last one read (a list of one
+    // type skips the slots of others), or npos.
+    std::size_t NextSlotWith(const Key& key) const
+    {
+        constexpr std::size_t kLook = 4;
+        const std::size_t end = std::min(slots.size(), lastSlot + 1 + kLook);
+        for (std::size_t at = lastSlot + 1; at < end; ++at)
+            if (slots[at].guid == key)
+                return at;
+        return npos;
+    }
+
+    // Add-ons walk elements in list order, reading each one's record and user
+    // data: start loading the record of an element some places on, and the
+    // user data of a nearer one, whose record has arrived. The lines go to the
+    // second-level cache, which keeps more of them in flight than the first.
     void ReadAhead(std::size_t at) const
     {
-        constexpr std::size_t kAhead = 2;
-        if (at + kAhead < slots.size()) {
-            const Slot& next = slots[at + kAhead];
-            index.prefetch(next.guid);
-            if (const ElemData* e = next.ptr.get()) {
-                __builtin_prefetch(e);
-                __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+        constexpr std::size_t kFar = 16, kNear = 8;
+        constexpr std::size_t kHeadBytes = 192;     // up to the end of the element's header
+        constexpr std::size_t kUserBytes = 4096;    // a larger block is read at memory speed anyway
+        if (at + kFar < slots.size())
+            if (const ElemData* e = slots[at + kFar].ptr.get())
+                for (std::size_t b = 0; b < kHeadBytes; b += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(e) + b, 0, 1);
+        if (at + kNear < slots.size())
+            if (const ElemData* e = slots[at + kNear].ptr.get(); e && e->userData) {
+                const std::vector<char>& bytes = e->userData->bytes;
+                for (std::size_t b = 0; b < std::min(bytes.size(), kUserBytes); b += 64)
+                    __builtin_prefetch(bytes.data() + b, 0, 1);
             }
-        }
     }
 };
 
@@ -363,8 +396,8 @@ GSErrCode CheckMemo(const API_Element& elem, const StoredMemo& memo);
 bool HandleBytes(GSConstHandle h, std::vector<char>& out);
 GSHandle NewHandleWith(const std::vector<char>& bytes);
 
-// The element in the current database, or null.
-ElemPtr FindCurrent(const API_Guid& guid);
+// The element in the current database, or null; valid until the next change.
+const ElemData* FindCurrent(const API_Guid& guid);
 // Writes (or with null removes) an element, logging it for undo and for the
 // transaction's notifications.
 // `notify` false: the change is undoable but sends no event (user data).

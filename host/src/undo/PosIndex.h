@@ -58,13 +58,6 @@ public:
         }
     }
 
-    // Starts loading the key's home entry, for loops that know their next keys.
-    void prefetch(const K& key) const
-    {
-        if (!entries_.empty())
-            __builtin_prefetch(&entries_[Tag(key) & mask_]);
-    }
-
     void clear()
     {
         entries_.clear();

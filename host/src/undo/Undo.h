@@ -47,20 +47,18 @@ public:
     virtual bool Empty() const = 0;
 };
 
+// A store with places (a type `Pos`, `Pos Locate(const Key&)` that makes a
+// place for an absent key, `Value ReadAt(Pos) const` and
+// `void ExchangeAt(Pos, Value&)`) keeps each key at one place for good: the
+// log keeps the place, so that undo swaps values without looking keys up.
 template <class S, class = void>
-struct HasPrefetch : std::false_type {};
+struct Places : std::false_type {
+    using Pos = char;  // unused
+};
 template <class S>
-struct HasPrefetch<S, std::void_t<decltype(std::declval<const S&>().Prefetch(std::declval<const typename S::Key&>()))>>
-    : std::true_type {};
-
-// A store with void Exchange(const Key&, Value&) swaps a value in place, so
-// that undo moves values without reading or copying them.
-template <class S, class = void>
-struct HasExchange : std::false_type {};
-template <class S>
-struct HasExchange<S, std::void_t<decltype(std::declval<S&>().Exchange(std::declval<const typename S::Key&>(),
-                                                                        std::declval<typename S::Value&>()))>>
-    : std::true_type {};
+struct Places<S, std::void_t<typename S::Pos>> : std::true_type {
+    using Pos = typename S::Pos;
+};
 
 // A store is a class with Key, Value (an empty Value stands for "absent"),
 // Value Read(const Key&) const and void Put(const Key&, Value).
@@ -81,22 +79,25 @@ private:
 public:
     void Remember(const Key& key)
     {
-        if (seen_.insert(key, UInt32(order_.size()), keyAt()).second) {
-            order_.push_back(key);
+        if (!seen_.insert(key, UInt32(order_.size()), keyAt()).second)
+            return;
+        order_.push_back(key);
+        if constexpr (kPlaces) {
+            places_.push_back(store_.Locate(key));
+            saved_.push_back(store_.ReadAt(places_.back()));
+        } else {
             saved_.push_back(store_.Read(key));
         }
     }
     bool Knows(const Key& key) const { return seen_.find(key, keyAt()) != PosIndex<Key, Hash>::npos; }
 
+    // A key is logged once, so the order of the swaps does not matter: forward
+    // runs with the memory prefetchers.
     void Swap() override
     {
-        constexpr std::size_t kAhead = 8;
-        for (std::size_t i = order_.size(); i-- > 0;) {
-            if constexpr (HasPrefetch<Store>::value)
-                if (i >= kAhead)
-                    store_.Prefetch(order_[i - kAhead]);
-            if constexpr (HasExchange<Store>::value) {
-                store_.Exchange(order_[i], saved_[i]);
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if constexpr (kPlaces) {
+                store_.ExchangeAt(places_[i], saved_[i]);
             } else {
                 Value current = store_.Read(order_[i]);
                 store_.Put(order_[i], std::move(saved_[i]));
@@ -112,20 +113,25 @@ public:
             if (outer.seen_.insert(order_[i], UInt32(outer.order_.size()), outer.keyAt()).second) {
                 outer.order_.push_back(order_[i]);
                 outer.saved_.push_back(std::move(saved_[i]));
+                if constexpr (kPlaces)
+                    outer.places_.push_back(places_[i]);
             }
         }
         seen_.clear();
         order_.clear();
         saved_.clear();
+        places_.clear();
     }
 
     bool Empty() const override { return order_.empty(); }
 
 private:
+    static constexpr bool kPlaces = Places<Store>::value;
     Store& store_;
     PosIndex<Key, Hash> seen_;  // key -> position in order_
     std::vector<Key> order_;
     std::vector<Value> saved_;  // before-values, aligned with order_
+    std::vector<typename Places<Store>::Pos> places_;  // the keys' places, aligned with order_
 };
 
 class Step {

@@ -316,6 +316,64 @@ TEST(Elements, ListsByTypeInCreationOrderWithFilters)
     EXPECT_FALSE(ACAPI_Element_Filter(APINULLGuid));
 }
 
+// Reads of elements one after another: in list order, backwards, by strides,
+// back and forth, over deleted ones, with lines between the hotspots.
+TEST(Elements, EachReadFindsTheElementAskedForWhateverTheOrder)
+{
+    kvhost::Session s;
+    std::vector<API_Guid> hotspots;
+    std::vector<API_Guid> all;
+    ASSERT_EQ(NoError, Command([&] {
+        for (int i = 0; i < 40; ++i) {
+            API_Element e = Blank(i % 3 == 1 ? API_LineID : API_HotspotID);
+            if (e.header.typeID == API_HotspotID)
+                e.hotspot().pos = {double(i), 0};
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            all.push_back(e.header.guid);
+            if (e.header.typeID == API_HotspotID)
+                hotspots.push_back(e.header.guid);
+        }
+        return NoError;
+    }));
+    GS::Array<API_Guid> doomed;
+    for (std::size_t i = 0; i < hotspots.size(); i += 5)
+        doomed.Push(hotspots[i]);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Delete(doomed); }));
+    auto isDoomed = [&](const API_Guid& g) {
+        for (const API_Guid& d : doomed)
+            if (d == g)
+                return true;
+        return false;
+    };
+
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        order.push_back(i);
+    for (std::size_t i = all.size(); i-- > 0;)
+        order.push_back(i);
+    for (std::size_t i = 0; i < all.size(); i += 7)
+        order.push_back(i);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        order.push_back(i + 1);
+        order.push_back(i);
+    }
+    for (std::size_t i : order) {
+        API_Element e{};
+        e.header.guid = all[i];
+        const GSErrCode err = ACAPI_Element_Get(&e);
+        if (isDoomed(all[i])) {
+            EXPECT_EQ(APIERR_BADID, err) << i;
+            continue;
+        }
+        ASSERT_EQ(NoError, err) << i;
+        EXPECT_EQ(all[i], e.header.guid) << i;
+        EXPECT_EQ(i % 3 == 1 ? API_LineID : API_HotspotID, e.header.typeID) << i;
+        if (e.header.typeID == API_HotspotID)
+            EXPECT_EQ(double(i), e.hotspot().pos.x) << i;
+    }
+}
+
 TEST(Elements, UserDataIsByteExactOfAnySize)
 {
     kvhost::Session s;

@@ -141,6 +141,37 @@ TEST(Undo, NestedCommandJoinsTheOuterStepAndRollsBackAlone)
     EXPECT_TRUE(kvhost::AllElements().empty());
 }
 
+TEST(Undo, SucceedingNestedCommandsUndoAndRedoAsTheOuterStep)
+{
+    kvhost::Session s;
+    std::vector<API_Guid> old(4);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(NoError, CreateHotspot(i, 0, &old[i]));
+    const std::string before = kvhost::ProjectJson();
+    std::vector<API_Guid> made;
+    ASSERT_EQ(NoError, Command([&] {
+        // The outer step has seen old[0] before the inner ones change it again.
+        GSErrCode err = SetUserData(old[0], {'o'});
+        for (int level = 0; level < 2 && !err; ++level)
+            err = Command([&] {
+                GSErrCode e = SetUserData(old[0], {'i'});
+                e = e ? e : SetUserData(old[1 + level], {char('a' + level)});
+                return e ? e : CreateHotspot(10 + level, 0);
+            });
+        GS::Array<API_Guid> del;
+        del.Push(old[3]);
+        err = err ? err : ACAPI_Element_Delete(del);
+        return err ? err : Command([&] { return BusyBody(made); });
+    }, "Outer"));
+    const std::string after = kvhost::ProjectJson();
+    ASSERT_NE(before, after);
+    EXPECT_EQ(kvhost::UndoStepName(), "Outer");
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(kvhost::ProjectJson(), before);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(kvhost::ProjectJson(), after);
+}
+
 TEST(Undo, RestoredElementsKeepTheirPlaceInTheOrder)
 {
     kvhost::Session s;
