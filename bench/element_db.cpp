@@ -27,7 +27,7 @@
 namespace {
 
 struct Times {
-    double create = 0, read = 0, undo = 0;  // seconds, median of the runs
+    double create = 0, read = 0, undo = 0;  // seconds per element
 };
 
 double Median(std::vector<double> v)

@@ -89,7 +89,6 @@ public:
             saved_.push_back(store_.Read(key));
         }
     }
-    bool Knows(const Key& key) const { return seen_.find(key, keyAt()) != PosIndex<Key, Hash>::npos; }
 
     // A key is logged once, so the order of the swaps does not matter: forward
     // runs with the memory prefetchers.
