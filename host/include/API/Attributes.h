@@ -11,6 +11,7 @@ enum API_AttrTypeID : Int32 {
     API_FilltypeID = 4,
     API_MaterialID = 6,
     API_BuildingMaterialID = 10,
+    API_FontID = 11,  // read through API/Fonts.h
 };
 
 constexpr int API_AttrNameLen = 256;

@@ -1,5 +1,7 @@
 // The attribute table as the project file writes and reads it.
 #pragma once
+#include "API/Attributes.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -11,3 +13,10 @@ nlohmann::json ToJson();
 bool FromJson(const nlohmann::json& list, std::string& error);
 
 }  // namespace kvhost::attr
+
+namespace kvhost {
+
+// Fonts live in their own table (Fonts.cpp); the attribute count reads it.
+API_AttributeIndex FontCount();
+
+}  // namespace kvhost

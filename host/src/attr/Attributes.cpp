@@ -3,8 +3,9 @@
 #include "API/Attributes.h"
 
 #include "GS/GSMemory.h"
-#include "base/Hex.h"
 #include "Session.h"
+#include "attr/AttrStore.h"
+#include "base/Hex.h"
 #include "db/Store.h"
 
 #include <cstring>
@@ -318,6 +319,10 @@ GSErrCode ACAPI_Attribute_GetNum(API_AttrTypeID typeID, API_AttributeIndex* coun
 {
     if (auto f = kvhost::InjectedFailure("ACAPI_Attribute_GetNum"))
         return *f;
+    if (count && typeID == API_FontID) {
+        *count = kvhost::FontCount();
+        return NoError;
+    }
     if (!count || !ValidType(typeID))
         return APIERR_BADPARS;
     API_AttributeIndex top = 0;
@@ -371,8 +376,6 @@ GSErrCode ACAPI_DisposeAttrDefsHdls(API_AttributeDef* defs)
 }
 
 // --- project file
-
-#include "attr/AttrStore.h"
 
 namespace kvhost::attr {
 

@@ -2,6 +2,7 @@
 #include "API/Fonts.h"
 
 #include "API/HostErrors.h"
+#include "attr/AttrStore.h"
 #include "HostFonts.h"
 #include "Session.h"
 
@@ -37,6 +38,8 @@ std::vector<HostFont> DefaultHostFonts()
 
 void SetHostFonts(std::vector<HostFont> fonts) { Table().fonts = std::move(fonts); }
 
+API_AttributeIndex FontCount() { return API_AttributeIndex(Table().fonts.size()); }
+
 void SetTextDefaults(Int32 fontIndex, Int32 charCode)
 {
     Table().defaultFont = fontIndex;
@@ -45,17 +48,6 @@ void SetTextDefaults(Int32 fontIndex, Int32 charCode)
 
 }  // namespace kvhost
 
-GSErrCode ACAPI_Attribute_GetNum(API_AttrTypeID typeID, API_AttributeIndex* count)
-{
-    if (auto code = kvhost::InjectedFailure("ACAPI_Attribute_GetNum"))
-        return *code;
-    if (!count)
-        return APIERR_BADPARS;
-    if (typeID != API_FontID)
-        return APIERR_BADID;
-    *count = API_AttributeIndex(kvhost::Table().fonts.size());
-    return NoError;
-}
 
 GSErrCode ACAPI_Attribute_Get(API_FontType* font)
 {

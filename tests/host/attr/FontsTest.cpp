@@ -1,6 +1,9 @@
 // Font attributes and text defaults of a session.
 #include "API/Fonts.h"
 
+// Fonts share their kinds and head with the other attributes: all three headers go together.
+#include "API/Attributes.h"
+#include "API/Elements.h"
 #include "API/HostErrors.h"
 #include "HostFonts.h"
 #include "Session.h"
@@ -74,10 +77,24 @@ TEST(HostFonts, BadRequestsAreRefused)
     f.head.typeID = API_LayerID;
     f.head.index = 1;
     EXPECT_EQ(ACAPI_Attribute_Get(&f), APIERR_BADID);
-    API_AttributeIndex n = 0;
-    EXPECT_EQ(ACAPI_Attribute_GetNum(API_PenID, &n), APIERR_BADID);
     API_TextDefaultsType t{1, 0, 0};
     EXPECT_EQ(ACAPI_Element_GetDefaults(&t), APIERR_BADID);
+}
+
+TEST(HostFonts, CountedBesideTheOtherKinds)
+{
+    kvhost::Session s;
+    API_AttributeIndex fonts = 0, layers = 0;
+    ASSERT_EQ(ACAPI_Attribute_GetNum(API_FontID, &fonts), NoError);
+    ASSERT_EQ(ACAPI_Attribute_GetNum(API_LayerID, &layers), NoError);
+    EXPECT_EQ(fonts, API_AttributeIndex(kvhost::DefaultHostFonts().size()));
+    EXPECT_GE(layers, 1);
+    kvhost::SetHostFonts({{"Arial", kvhost::kCharCodeWestern, 0}});
+    ASSERT_EQ(ACAPI_Attribute_GetNum(API_FontID, &fonts), NoError);
+    EXPECT_EQ(fonts, 1);
+    API_AttributeIndex again = 0;
+    ASSERT_EQ(ACAPI_Attribute_GetNum(API_LayerID, &again), NoError);
+    EXPECT_EQ(again, layers);
 }
 
 TEST(HostFonts, EveryCallCanBeRefused)
