@@ -2,15 +2,13 @@
 // adding their sections; creating new parts.
 #pragma once
 #include "API/LibPart.h"
+#include "QM_Error.h"
 #include "QM_File.h"
 #include "QM_LibPartSection.h"
 #include "QM_List.h"
 #include "QM_String.h"
 
 struct API_Elem_Head;
-
-// The framework's own failure code.
-inline constexpr int kQM_Error = -7003;
 
 class QM_LibPart {
 public:
