@@ -3,6 +3,7 @@
 // many element types.
 #pragma once
 #include "QM_BuildVariant.h"
+#include "QM_ErrorCode.h"
 #include "QM_List.h"
 #include "QM_String.h"
 
@@ -11,8 +12,6 @@
 
 // Every memo read of the framework asks for these parts (bits 0 to 58 except bit 30).
 constexpr UInt64 kQM_MemoMask = 0x07FFFFFFBFFFFFFFull;
-// The framework's own failure code.
-constexpr GSErrCode kQM_Error = -7003;
 
 // Releases a memo the framework owns: the paragraphs part as a plain handle first, then the
 // host's memo disposal for every other part.

@@ -2,6 +2,7 @@
 // adding their sections; creating new parts.
 #pragma once
 #include "API/LibPart.h"
+#include "QM_ErrorCode.h"
 #include "QM_File.h"
 #include "QM_LibPartSection.h"
 #include "QM_List.h"
@@ -9,8 +10,6 @@
 
 struct API_Elem_Head;
 
-// The framework's own failure code.
-inline constexpr int kQM_Error = -7003;
 
 class QM_LibPart {
 public:
