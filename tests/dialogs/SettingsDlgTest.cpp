@@ -7,12 +7,14 @@
 #include "Main.h"
 #include "MainPrefsPart.h"
 #include "ScriptedUser.h"
+#include "SessionLibrary.h"
 
 #include "API/HostErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,8 +45,11 @@ std::string Bytes(std::filesystem::path const& p)
 // A session with the add-on's library loaded and gMain holding the shipped defaults.
 class SettingsSession : public kvtest::AddonSession {
 public:
-    SettingsSession()
+    // `beforeLoad` may change the add-on's library folder before it is loaded.
+    explicit SettingsSession(std::function<void()> const& beforeLoad = {})
     {
+        if (beforeLoad)
+            beforeLoad();
         EXPECT_GE(PrefsPartIndex(true), 1);
         gMain = Main();
         gMain.InitDefaults();
@@ -159,6 +164,55 @@ TEST(SettingsDlgs, TheBannerOfARegionalHost)
         EXPECT_FALSE(dlg.switchFlag);
         gIsACAustrian = false;
     }
+}
+
+// A 2 x 2 picture in 24 bits, as a bitmap file: what the host can draw.
+std::string TinyBitmap()
+{
+    auto le = [](std::string& out, UInt32 v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            out.push_back(char((v >> (8 * k)) & 0xFF));
+    };
+    const UInt32 rowBytes = 8;  // 2 pixels of 3 bytes, padded to 4
+    std::string b = "BM";
+    le(b, 54 + 2 * rowBytes, 4);
+    le(b, 0, 4);
+    le(b, 54, 4);
+    le(b, 40, 4);
+    le(b, 2, 4);
+    le(b, 2, 4);
+    le(b, 1, 2);
+    le(b, 24, 2);
+    le(b, 0, 4);
+    le(b, 2 * rowBytes, 4);
+    le(b, 2835, 4);
+    le(b, 2835, 4);
+    le(b, 0, 4);
+    le(b, 0, 4);
+    for (int row = 0; row < 2; ++row)
+        b += std::string("\x20\x80\x40\xC0\xA0\x60\0\0", rowBytes);
+    return b;
+}
+
+TEST(SettingsDlgs, TheExtendedLayoutShowsTheAddonsPicture)
+{
+    // The shipped picture is a JPEG, which this host does not decode: the test's own picture
+    // takes its place under the same name.
+    SettingsSession session([] {
+        std::ofstream out(kvhost::lib::AddonFolder() / "QVW_Library" / "DlgImg.jpg", std::ios::binary);
+        out << TinyBitmap();
+    });
+    ScriptedUser user;
+    user->Dialog(kExtended)
+        .Check([](short dialID) {
+            const auto& drawn = kvhost::dg::Drawn(dialID, 3);
+            ASSERT_FALSE(drawn.empty());
+            EXPECT_EQ(drawn.back().op, "picture");
+            EXPECT_GT(drawn.back().bytes, 0);
+        })
+        .Cancel();
+    SettingsDlg dlg;
+    EXPECT_FALSE(dlg.ShowDialog());
 }
 
 // Where the user presses "Capture settings" or "Restore settings": in the compact layout at
