@@ -20,6 +20,9 @@ inline constexpr const char* kVersion = kWindowsVariant ? "2.0" : "1.5";
 // Name shown by the host's add-on manager.
 inline constexpr const char* kAddonName = kWindowsVariant ? "KorvanePlus 2.0 (DEvev)" : "KorvanePlus 1.5 (DE220)";
 inline constexpr const char* kAddonDescription = "KorvanePlus";
+// The build's version number and date, as the information dialog shows them.
+inline constexpr const char* kBuildNumber = kWindowsVariant ? "2.0.0.1000" : "1.5.0.1004";
+inline constexpr const char* kBuildDate = kWindowsVariant ? "09/14/2020" : "27/11/2019";
 // Width of the link record text stored in an element's user data.
 inline constexpr int kUserDataWidth = kWindowsVariant ? 650 : 600;
 // Platform sign of user data and module data blocks: 'WW' or 'mm'.

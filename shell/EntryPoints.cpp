@@ -1,9 +1,15 @@
 // The add-on's entry points called by the host, each behind the guard (QM_Guard.h).
+#include "EntryPoints.h"
+
 #include "API/AddonEntry.h"
 
 #include "API/HostErrors.h"
 #include "QM_BuildVariant.h"
 #include "QM_Guard.h"
+
+bool gShowForceDlg = true;
+bool gIsACAustrian = false;
+bool gIsACNorvegian = false;
 
 extern "C" API_AddonType CheckEnvironment(API_EnvirParams* envir)
 {
@@ -23,7 +29,11 @@ extern "C" GSErrCode RegisterInterface(void)
 
 extern "C" GSErrCode Initialize(void)
 {
-    return QM_Guarded("Initialize", APIERR_GENERAL, [] { return NoError; });
+    return QM_Guarded("Initialize", APIERR_GENERAL, [] {
+        gShowForceDlg = true;
+        gIsACNorvegian = false;
+        return NoError;
+    });
 }
 
 extern "C" GSErrCode FreeData(void)

@@ -1,5 +1,4 @@
-// The preferences part as the settings store finds it. Kept apart from the element
-// declarations, whose framework error constant the library-part header also declares.
+// The preferences part as the settings store finds it.
 #pragma once
 #include "QM_String.h"
 

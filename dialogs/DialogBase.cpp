@@ -1,0 +1,71 @@
+// What every settings dialog runs on: position, texts, header and the standard clicks.
+#include "DialogBase.h"
+
+#include "Main.h"
+#include "QM_AC_Attributes.h"
+#include "QM_Language.h"
+#include "QM_StringUnits.h"
+
+#include <string>
+
+short gDlgCmd = 1;
+
+namespace {
+
+constexpr QM_Long kCreationText = 18;
+constexpr QM_Long kEditingText = 19;
+constexpr QM_Long kEntitiesText = 20;
+
+}  // namespace
+
+void CDlgBase::SetPos()
+{
+    if (posX != 0 || posY != 0)
+        DGSetDialogClientPosition(dialogId, 1, posX, posY);
+}
+
+GS::UniString DlgText(short list, QM_Long index)
+{
+    return QM_ToUniString(QM_Resource_GetString(short(list + gQM_Language), index, true));
+}
+
+void DlgSetStdTexts(short dialID, QM_Long titleIndex)
+{
+    DGSetDialogTitle(dialID, DlgText(kDlgTitleStrings, titleIndex));
+    DGSetItemText(dialID, kDlgItemOK, QM_ToUniString(QM_FrameworkString(kQM_Text_OK)));
+    DGSetItemText(dialID, kDlgItemCancel, QM_ToUniString(QM_FrameworkString(kQM_Text_Cancel)));
+}
+
+GS::UniString DlgHeaderText()
+{
+    if (gDlgCmd == 1)
+        return GS::UniString("Default");  // the same in every language
+    if (gDlgCmd == 2)
+        return DlgText(kDlgHeaderStrings, kCreationText);
+    GS::UniString text = DlgText(kDlgHeaderStrings, kEditingText);
+    text += GS::UniString(std::to_string(gMain.editCount).c_str());
+    text += DlgText(kDlgHeaderStrings, kEntitiesText);
+    return text;
+}
+
+bool DlgDiffers(QM_String const& a, QM_String const& b) { return QM_String::Compare(a, 0, b, 0, 0) != 0; }
+
+short DlgSwitchClick(CDlgBase& dlg)
+{
+    DGGetDialogClientPosition(dlg.dialogId, 0, 1, &dlg.posX, &dlg.posY);
+    dlg.switchFlag = true;
+    return kDlgItemCancel;
+}
+
+short DlgCancelClick(CDlgBase& dlg)
+{
+    dlg.switchFlag = false;
+    return kDlgItemCancel;
+}
+
+short DlgOKClick(CDlgBase const& dlg, short layerItem)
+{
+    if (layerItem == 0)
+        return kDlgItemOK;
+    return QM_Attribute::CheckLayer(short(DGGetItemValLong(dlg.dialogId, layerItem))) ? kDlgItemOK : 0;
+}

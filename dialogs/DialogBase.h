@@ -1,0 +1,339 @@
+// What every settings dialog runs on: the head CDlgBase, running a layout and dispatching its
+// messages, the standard clicks, the changed flags, the header of the compact layouts and the
+// switch loop between the two layouts of a pair.
+#pragma once
+#include "QM_Guard.h"
+#include "QM_String.h"
+
+#include "API/Environment.h"
+#include "DG/DG.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+// What the next settings dialog is for: 1 the defaults, 2 creating elements, 3 editing the
+// selected ones. Only the compact layouts read it, for their header.
+extern short gDlgCmd;
+
+// Angles are held in radians and shown in degrees.
+constexpr double kDlgDegToRad = 0.017453292519943295;
+constexpr double kDlgRadToDeg = 57.29577951308232;
+// Reals closer than this, in the record's unit, count as unchanged: an angle shown in degrees
+// and read back differs from the stored value by far less.
+constexpr double kDlgRealTolerance = 1e-7;
+
+constexpr short kDlgItemOK = 1;
+constexpr short kDlgItemCancel = 2;
+constexpr short kDlgItemHeader = 3;  // compact layouts
+
+// String families (base ids; the language index is added).
+constexpr short kDlgErrorStrings = 32520;
+constexpr short kDlgTextStrings = 32540;
+constexpr short kDlgTitleStrings = 32550;
+constexpr short kDlgHeaderStrings = 32580;
+
+// The head of every dialog object.
+class CDlgBase {
+public:
+    short dialogId = 0;       // while the dialog is open
+    short posX = 0;           // client position kept at a layout switch; 0, 0: never placed,
+    short posY = 0;           // so the host places the dialog itself
+    bool switchFlag = false;  // closed by the layout switch
+
+    // Moves the open dialog to the kept position, when there is one.
+    void SetPos();
+};
+
+// --- Texts -------------------------------------------------------------------------------------
+
+// String `index` of family `list` in the interface language.
+GS::UniString DlgText(short list, QM_Long index);
+// The title (string `titleIndex` of the titles) and the texts of OK and Cancel.
+void DlgSetStdTexts(short dialID, QM_Long titleIndex);
+// What header item 3 of a compact layout reads for gDlgCmd: "Default", "Creation", or
+// "Editing " with the number of elements edited and " entities".
+GS::UniString DlgHeaderText();
+
+// --- Running a layout --------------------------------------------------------------------------
+
+namespace dlg_detail {
+template <class T, class = void>
+struct HasGetItems : std::false_type {};
+template <class T>
+struct HasGetItems<T, std::void_t<decltype(std::declval<T&>().GetItems())>> : std::true_type {};
+template <class T, class = void>
+struct HasMsgChange : std::false_type {};
+template <class T>
+struct HasMsgChange<T, std::void_t<decltype(std::declval<T&>().MsgChange(short()))>> : std::true_type {};
+template <class T, class = void>
+struct HasMsgTrack : std::false_type {};
+template <class T>
+struct HasMsgTrack<T, std::void_t<decltype(std::declval<T&>().MsgTrack(short()))>> : std::true_type {};
+template <class T, class = void>
+struct HasMsgUpdate : std::false_type {};
+template <class T>
+struct HasMsgUpdate<T, std::void_t<decltype(std::declval<T&>().MsgUpdate(short(), DGMessageData()))>>
+    : std::true_type {};
+}  // namespace dlg_detail
+
+// Runs modal dialog `resID` on the object `dlg` with its callback (in guarded form); true only
+// when it ended with OK. A dialog that could not open, or was aborted, ends with its switch
+// flag clear, which the caller's loop takes as a cancel.
+template <class Dlg>
+bool DlgRunModal(Dlg& dlg, short resID, DGDialCallBack callback)
+{
+    const GSResModule own = ACAPI_GetOwnResModule();
+    const short result = DGModalDialog(own, resID, own, callback, DGUserData(reinterpret_cast<std::intptr_t>(&dlg)));
+    if constexpr (std::is_base_of_v<CDlgBase, Dlg>) {
+        if (result == 0)
+            dlg.switchFlag = false;
+    }
+    return result == kDlgItemOK;
+}
+
+// The dialog manager's messages as every dialog answers them. `Dlg` has `dialogId`, the
+// client size `kWidth` x `kHeight`, `SetItems()` and `MsgClick(short)`; GetItems (run when OK
+// closes), MsgChange, MsgTrack and MsgUpdate where it has them. A dialog's own callback, named
+// after its class, passes its messages here.
+template <class Dlg>
+short DlgCallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    Dlg* dlg = reinterpret_cast<Dlg*>(static_cast<std::intptr_t>(userData));
+    if (!dlg)
+        return 0;
+    switch (message) {
+    case DG_MSG_INIT:
+        dlg->dialogId = dialID;
+        dlg->SetItems();
+        DGSetDialogClientSize(dialID, Dlg::kWidth, Dlg::kHeight, 0, true);
+        if constexpr (std::is_base_of_v<CDlgBase, Dlg>)
+            dlg->SetPos();
+        DGSetFocus(dialID, DG_NO_ITEM);
+        return 0;
+    case DG_MSG_CLOSE:
+        if constexpr (dlg_detail::HasGetItems<Dlg>::value) {
+            if (item == kDlgItemOK)
+                dlg->GetItems();
+        }
+        dlg->dialogId = 0;
+        return item;
+    case DG_MSG_CLICK:
+        return dlg->MsgClick(item);
+    case DG_MSG_CHANGE:
+        if constexpr (dlg_detail::HasMsgChange<Dlg>::value)
+            dlg->MsgChange(item);
+        return 0;
+    case DG_MSG_TRACK:
+        if constexpr (dlg_detail::HasMsgTrack<Dlg>::value)
+            dlg->MsgTrack(item);
+        return 0;
+    case DG_MSG_UPDATE:
+        if constexpr (dlg_detail::HasMsgUpdate<Dlg>::value)
+            dlg->MsgUpdate(item, data);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// --- Standard clicks ---------------------------------------------------------------------------
+
+// The layout switch: the client position kept, the switch flag set, and 2, which closes the
+// dialog like Cancel. A dialog with a record reads its items into the working copy first.
+short DlgSwitchClick(CDlgBase& dlg);
+// Cancel: the switch flag cleared, and 2.
+short DlgCancelClick(CDlgBase& dlg);
+// OK: 1 when the layer chosen in `layerItem` may take elements (0: the dialog has no layer
+// item), else 0, which keeps the dialog open after the layer check's alert.
+short DlgOKClick(CDlgBase const& dlg, short layerItem);
+
+// The clicks of a record dialog: switch, Cancel and OK; 0 for any other item.
+template <class Dlg>
+short DlgStdClick(Dlg& dlg, short item, short switchItem, short layerItem)
+{
+    if (item == switchItem) {
+        dlg.ReadItems();
+        return DlgSwitchClick(dlg);
+    }
+    if (item == kDlgItemCancel)
+        return DlgCancelClick(dlg);
+    if (item == kDlgItemOK)
+        return DlgOKClick(dlg, layerItem);
+    return 0;
+}
+
+// --- Record fields and changed flags ------------------------------------------------------------
+
+// One field of a settings record, by its index in the settings store's accessors.
+template <class Record>
+struct DlgField {
+    short index;
+    std::variant<short Record::*, QM_Long Record::*, double Record::*, QM_String Record::*> member;
+};
+
+// Each record that a dialog pair edits lists its fields:
+//     template <> struct DlgFields<PointData> {
+//         static constexpr DlgField<PointData> list[] = {{0, &PointData::pen}, ...};
+//     };
+template <class Record>
+struct DlgFields;
+
+// Whether a value was changed: integers when unequal, reals from kDlgRealTolerance on, texts
+// by exact comparison.
+inline bool DlgDiffers(short a, short b) { return a != b; }
+inline bool DlgDiffers(double a, double b) { return !(std::fabs(a - b) < kDlgRealTolerance); }
+inline bool DlgDiffers(QM_Long a, QM_Long b) { return a != b; }
+bool DlgDiffers(QM_String const& a, QM_String const& b);
+
+// The field of `Record` with that index; null when it has none.
+template <class Record>
+DlgField<Record> const* DlgFindField(short index)
+{
+    for (auto const& f : DlgFields<Record>::list)
+        if (f.index == index)
+            return &f;
+    return nullptr;
+}
+
+// Whether field `f` differs between the two records.
+template <class Record>
+bool DlgFieldDiffers(Record const& a, Record const& b, DlgField<Record> const& f)
+{
+    return std::visit([&](auto member) { return DlgDiffers(a.*member, b.*member); }, f.member);
+}
+
+// Field `f` of `from` into `to` when the two differ; true when they did.
+template <class Record>
+bool DlgCopyIfDiffers(Record& to, Record const& from, DlgField<Record> const& f)
+{
+    return std::visit(
+        [&](auto member) {
+            if (!DlgDiffers(to.*member, from.*member))
+                return false;
+            to.*member = from.*member;
+            return true;
+        },
+        f.member);
+}
+
+// The head of a dialog that edits a settings record with `kFlagCount` field indexes.
+template <class Record, short kFlagCount>
+class CDlgRecord : public CDlgBase {
+public:
+    static constexpr short kFlags = kFlagCount;
+
+    Record* record = nullptr;        // the caller's record; written only when OK closes
+    bool changed[kFlagCount] = {};   // by field index: changed in this dialog
+    Record work{};                   // the working copy
+
+    // Field `index` of the caller's record set to `value` when it differs, with its flag;
+    // an index the record does not have, or of another type, sets nothing.
+    void SetStrIfChg(short index, QM_String const& text) { SetIfChg(index, text); }
+    void SetShrtIfChg(short index, short value) { SetIfChg(index, value); }
+    // `angle`: the value is in degrees.
+    void SetDblIfChg(short index, double value, bool angle) { SetIfChg(index, angle ? value * kDlgDegToRad : value); }
+
+protected:
+    // The first steps of ShowDialog: the record kept, the flags cleared, the working copy made.
+    void Begin(void* rec)
+    {
+        record = static_cast<Record*>(rec);
+        std::fill(std::begin(changed), std::end(changed), false);
+        work = *record;
+    }
+    // The fields a layout shows, from the working copy into the caller's record where they
+    // differ, each with its flag; the others are left alone.
+    void FillShown(std::initializer_list<short> shown)
+    {
+        for (short index : shown)
+            if (index >= 0 && index < kFlagCount)
+                if (auto const* f = DlgFindField<Record>(index); f && DlgCopyIfDiffers(*record, work, *f))
+                    changed[index] = true;
+    }
+
+private:
+    template <class T>
+    void SetIfChg(short index, T const& value)
+    {
+        if (index < 0 || index >= kFlagCount)
+            return;
+        auto const* f = DlgFindField<Record>(index);
+        if (!f)
+            return;
+        if (auto const* member = std::get_if<T Record::*>(&f->member))
+            if (DlgDiffers(record->**member, value)) {
+                record->**member = value;
+                changed[index] = true;
+            }
+    }
+};
+
+// --- The caller's loop -------------------------------------------------------------------------
+
+// The switch loop of a pair: the compact layout first, then at each switch the other one, at
+// the place where the closed one stood, as many times as the user switches. `open(compact)`
+// shows a layout and returns its ShowDialog result; `carry(fromCompact)` runs at each switch
+// before the other layout opens. True when a layout ended with OK; false on Cancel and when a
+// dialog could not open.
+template <class Open, class Carry>
+bool DlgSwitchLoop(CDlgBase& compact, CDlgBase& extended, Open&& open, Carry&& carry)
+{
+    bool onCompact = true;
+    for (;;) {
+        CDlgBase& shown = onCompact ? compact : extended;
+        CDlgBase& other = onCompact ? extended : compact;
+        if (open(onCompact))
+            return true;
+        if (!shown.switchFlag)
+            return false;
+        carry(onCompact);
+        other.posX = shown.posX;
+        other.posY = shown.posY;
+        onCompact = !onCompact;
+    }
+}
+
+// After an exchange confirmed on `record`: flag k is set for every field that differs from
+// `original`; a field that does not keeps its original value exactly.
+template <class Record, short N>
+void DlgFlagChanges(Record const& original, Record& record, bool (&flags)[N])
+{
+    for (short k = 0; k < N; ++k) {
+        flags[k] = false;
+        auto const* f = DlgFindField<Record>(k);
+        if (!f)
+            continue;
+        flags[k] = DlgFieldDiffers(original, record, *f);
+        if (!flags[k])
+            std::visit([&](auto member) { record.*member = original.*member; }, f->member);
+    }
+}
+
+// The settings exchange of a pair on `record`, `args` passed to both layouts at each opening.
+// True on OK: `record` holds the user's values, and `flags` marks every field that differs
+// from the record as it was when the exchange began, so a change made in the layout the user
+// left stays marked. On cancel `record` is as it was.
+template <class Compact, class Extended, class Record, short N, class... Args>
+bool DlgExchange(Compact& compact, Extended& extended, Record& record, bool (&flags)[N], Args const&... args)
+{
+    static_assert(Compact::kFlags == N && Extended::kFlags == N, "one flag per field index");
+    const Record original = record;
+    const bool confirmed = DlgSwitchLoop(
+        compact, extended,
+        [&](bool onCompact) {
+            return onCompact ? compact.ShowDialog(&record, args...) : extended.ShowDialog(&record, args...);
+        },
+        [&](bool fromCompact) { record = fromCompact ? compact.work : extended.work; });
+    if (!confirmed) {
+        record = original;
+        return false;
+    }
+    DlgFlagChanges(original, record, flags);
+    return true;
+}
