@@ -285,6 +285,27 @@ TEST(MeshHeights, AHandMadeTinIsExactAtItsVerticesOnItsEdgesAndInside)
     EXPECT_NEAR(lo, roof(2, 2), 1e-9);
 }
 
+TEST(MeshHeights, EachPointsLinkGoesBeforeTheNextAndTheSlabsGoInOneCall)
+{
+    kvtest::AddonSession s;
+    API_Element meshElem = Read(PlanarMesh({0.01, 0.02, 4}, 8));
+    QM_List<QM_Coord3DLong> list = Points({{3, 3}, {8, 12}, {15, 4}}, false);
+    const std::size_t slabs = SlabCount();
+    s.GetJournal().Clear();
+    // A second deletion would be refused: there is none.
+    s.FailNext("ACAPI_Element_Delete", APIERR_GENERAL, 1);
+    double lo, hi;
+    Mesh m;
+    ASSERT_TRUE(Within([&] { return m.HeightsPoly2(meshElem, list, lo, hi); }));
+    s.ClearFailures();
+    EXPECT_EQ(SlabCount(), slabs);
+    std::string links;
+    for (const kvhost::JournalEntry& e : s.GetJournal().Entries())
+        if (e.service == "ACAPI_Element_SolidLink_Create" || e.service == "ACAPI_Element_SolidLink_Remove")
+            links += e.service == "ACAPI_Element_SolidLink_Create" ? "+" : "-";
+    EXPECT_EQ(links, "+-+-+-");
+}
+
 struct OffMeshCase {
     const char* name;
     API_Coord point;
