@@ -72,3 +72,9 @@ void RemoveCosNoPointEntities(QM_List<API_Coord3D>& cos);
 // header; the seven attribute fields, the override switches, the mirror flag and the placement.
 void FillObjectMask(API_Element& mask);
 void FillObject(API_Element const& source, API_Element& target1, API_Element& target2);
+
+// The host's process window: InitPrg opens it titled with the product name for `phases`
+// phases; SetPrgPhase starts the next phase with its text and the bar's maximum. The host's
+// answers are not looked at: a window that cannot open leaves the work running without one.
+void InitPrg(short& phases);
+void SetPrgPhase(QM_String& title, int& maximum);
