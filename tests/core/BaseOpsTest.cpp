@@ -202,8 +202,12 @@ TEST_P(BaseClsLibPartData, WritesWhatTheKindsPartTakes)
         EXPECT_EQ(counts.count, was.count);
     }
     if (c.box) {
+        ContourLineLP box;  // the box is a contour-line parameter
+        box.Bind(memo.params);
         QM_List<double> cells;
-        ASSERT_TRUE(read.DblMatrixPar(cells, rows, columns, 60, 0));
+        const bool boxRead = box.DblMatrixPar(cells, rows, columns, 60, 0);
+        box.Bind(nullptr);
+        ASSERT_TRUE(boxRead);
         ASSERT_EQ(cells.count, 4);
         EXPECT_EQ(std::vector<double>((*cells.handle), (*cells.handle) + 4), (std::vector<double>{1, 2, 4, 5}));
     }
