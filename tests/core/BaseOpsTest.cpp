@@ -120,21 +120,22 @@ struct LibPartCase {
     const char* name;
     Entities kind;
     LibParts part;
-    std::function<std::unique_ptr<BaseLP>()> adapter;
+    std::function<std::shared_ptr<BaseLP>()> adapter;
     bool skirtMaterial, levels, cuts, box;
 };
 
 void PrintTo(const LibPartCase& c, std::ostream* os) { *os << c.name; }
 
+// Shared pointers delete the adapter as its own class: the adapters have no virtual destructor.
 template <class LP>
-std::function<std::unique_ptr<BaseLP>()> Make()
+std::function<std::shared_ptr<BaseLP>()> Make()
 {
-    return [] { return std::unique_ptr<BaseLP>(new LP()); };
+    return [] { return std::shared_ptr<BaseLP>(std::make_shared<LP>()); };
 }
 
-std::function<std::unique_ptr<BaseLP>()> MakeID(Entities kind)
+std::function<std::shared_ptr<BaseLP>()> MakeID(Entities kind)
 {
-    return [kind] { return std::unique_ptr<BaseLP>(new BaseIDLP(kind)); };
+    return [kind] { return std::shared_ptr<BaseLP>(std::make_shared<BaseIDLP>(kind)); };
 }
 
 class BaseClsLibPartData : public ::testing::TestWithParam<LibPartCase> {};
@@ -156,7 +157,7 @@ TEST_P(BaseClsLibPartData, WritesWhatTheKindsPartTakes)
 
     API_ElementMemo memo{};
     ASSERT_EQ(NoError, ACAPI_Element_GetMemo(obj, &memo, APIMemoMask_AddPars));
-    std::unique_ptr<BaseLP> lp = c.adapter();
+    std::shared_ptr<BaseLP> lp = c.adapter();
     lp->Bind(memo.params);
     BaseIDLP before(Entity_Road);
     API_AddParType** copy = lp->params.CopyParams();

@@ -23,7 +23,8 @@ GSErrCode Recorder(const API_NotifyElementType* ev)
     API_Element parent{};
     if (ACAPI_Notify_GetParentElement(&parent, nullptr, 0, nullptr) == NoError) {
         s.hasParent = true;
-        s.parentX = parent.hotspot().pos.x;
+        if (parent.header.typeID == API_HotspotID)
+            s.parentX = parent.hotspot().pos.x;
     }
     API_ActTranPars tran{};
     if (ACAPI_Notify_GetTranParams(&tran) == NoError) {
