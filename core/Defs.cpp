@@ -45,6 +45,17 @@ GSErrCode ChangeDatabaseTo(API_DatabaseTypeID type)
     return ACAPI_Database_ChangeCurrentDatabase(&db);
 }
 
+bool HasTrio(Entities kind)
+{
+    return kind == Entity_Road || kind == Entity_Plateau || kind == Entity_SideWalk || kind == Entity_CutFill ||
+           (kv::kHasRailway && kind == Entity_Railway);
+}
+
+bool IsRole(QM_String const& text, char const* role)
+{
+    return QM_String::Compare(text, 0, QM_String(role), 0, 0) == 0;
+}
+
 QM_String GuidText(API_Guid const& guid)
 {
     char text[37] = {};

@@ -48,6 +48,9 @@ inline constexpr Entities kLastEntity = kv::kHasRailway ? Entity_Railway : Entit
 char EntityCode(Entities kind);
 // Kinds 1 to kLastEntity: the kinds a record can be read as.
 bool EntityInRange(Entities kind);
+// The kinds made of three objects (result, cut and fill): roads, plateaus, sidewalks, kind
+// 19, and the railway in the Windows variant.
+bool HasTrio(Entities kind);
 
 // The code character of a record that has been unlinked.
 inline constexpr char kUnlinkedCode = '0';
@@ -108,6 +111,9 @@ template <class Body>
     const bool back = ChangeDatabaseTo(APIWind_3DModelID) == NoError;
     return ok && back;
 }
+
+// Exact comparison of a whole text with a role name ("result", "cut", "fill").
+bool IsRole(QM_String const& text, char const* role);
 
 // The GUID's 36-character text.
 QM_String GuidText(API_Guid const& guid);

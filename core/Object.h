@@ -11,6 +11,7 @@
 
 #include "API/Elements.h"
 
+class BaseLP;
 class CalculationVolume;
 
 // One side of a base line.
@@ -76,6 +77,9 @@ public:
     // Removes what the feature replaces once CreateWithMacro has succeeded; the base does nothing.
     virtual void DeleteOld(bool flag, bool withVolumes);
 
+    // Copies the mesh into `terrain` and reads its 3D box, link record, cut outline (the
+    // enlarged box minus the clockwise outline, in two pieces) and skirt.
+    [[nodiscard]] bool FillTerrainData(API_Element& terrainMesh, bool otherKind);
     // Moves the terrain's cut outline by -offset; the box stays.
     void MoveTerrainPolys(API_Coord& offset);
     // Lowers the mesh's skirt to `level` when it is below 0 and above the skirt read from the
@@ -94,6 +98,26 @@ public:
     // The chain without the loops of tight bends, when the host's regularisation gives a
     // polygon that holds the whole base line; unchanged otherwise.
     void ParallelRegularize(bool right, QM_List<PrimPoly>& chain);
+
+    // Writes the terrain's skirt, cut outline and levels into the parameters the adapter is
+    // bound to, as the kind's part has them.
+    [[nodiscard]] bool LibPartData(BaseLP* adapter, Entities kind);
+    // Marks in the object's parameters which of its result, cut and fill objects exist (0) or
+    // not (-1), and writes the parameters back.
+    [[nodiscard]] bool AssignUnID(API_Element& object, API_Guid& result, API_Guid& cut, API_Guid& fill, short kind);
+
+    // Appends the result, cut and fill objects that the members present at the start name
+    // and the list lacks; appended objects are not followed in turn.
+    [[nodiscard]] bool GetAllObjs(QM_List<API_Element>& objects, Entities kind);
+    [[nodiscard]] bool GetAllObjs(QM_List<ElemData>& objects);
+    // Turns a selection of features' objects into the selection of their result objects.
+    [[nodiscard]] bool Results(QM_List<API_Element>& objects, Entities kind);
+    // Detaches the objects from their terrain: result objects lose their links and show in
+    // plan, the others are deleted; the terrains they stood on are appended to `terrains`.
+    [[nodiscard]] bool Unlink(QM_List<API_Element>& objects, Entities kind, QM_List<API_Element>& terrains);
+    [[nodiscard]] bool Unlink(QM_List<ElemData>& objects, QM_List<API_Element>& terrains);
+    // Copies the edited object's parameters, settings and ID text to its two siblings.
+    [[nodiscard]] bool CopyData(API_Elem_Head& edited, Entities kind, bool otherKind);
 
     // Links the terrain to the cut object (subtraction extruded upward) and then to the fill
     // object (addition); a link that exists counts as made.

@@ -498,10 +498,7 @@ bool BaseIDLP::perimetrobase(QM_List<QM_Coord3DLong>& points, short mode)
 bool BaseIDLP::GetOperator(API_Element& obj, QM_String& role)
 {
     role = QM_String();
-    // The three-object kinds; the railway is one of them in the Windows variant.
-    const bool threeObjects = kind == Entity_Road || kind == Entity_Plateau || kind == Entity_SideWalk ||
-                              kind == Entity_CutFill || (kv::kHasRailway && kind == Entity_Railway);
-    if (!threeObjects)
+    if (!HasTrio(kind))
         return true;
     return OnObject(obj, false, [&] { return StrPar(role, 7, 0); });
 }

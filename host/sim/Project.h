@@ -38,6 +38,23 @@ GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos
 GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName = "Create");
 GSErrCode UserDelete(const std::vector<API_Guid>& guids);
 GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy);
+// Copies the elements moved by (dx, dy), sending copy events; the copies carry memo, user
+// data and ID text, but no solid links and no observer. `copies` gets their GUIDs in order.
+GSErrCode UserCopy(const std::vector<API_Guid>& guids, double dx, double dy,
+                   std::vector<API_Guid>* copies = nullptr);
+// One value of the object settings dialog: a number, or the text of a text parameter.
+struct UserParam {
+    std::string name;
+    double number = 0;
+    std::string text;
+    bool isText = false;
+    UserParam(std::string n, double value) : name(std::move(n)), number(value) {}
+    UserParam(std::string n, std::string value) : name(std::move(n)), text(std::move(value)), isText(true) {}
+};
+// The object settings dialog's OK on one element: the named simple parameters take the
+// values, as one step with a change event. Unknown names, arrays and a number for a text
+// (or the reverse) change nothing.
+GSErrCode UserChangeParameters(const API_Guid& guid, const std::vector<UserParam>& values);
 void UserSelect(const std::vector<API_Guid>& guids, bool add);
 std::vector<API_Guid> SelectedGuids();
 

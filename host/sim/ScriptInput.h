@@ -54,7 +54,8 @@ public:
     // A point input is answered by a click at `at` on nothing.
     InputSteps& Point(const API_Coord3D& at, PickOptions options = {});
     // A click at `at` on the element: the pick snaps to the element's neig when the
-    // input's filter lets it (else to nothing).
+    // input's filter lets it (else to nothing). On a fill the neig names the side nearest
+    // `at` by the memo index of its first vertex.
     InputSteps& PointOn(const API_Guid& element, const API_Coord3D& at, PickOptions options = {});
     // A line input ends at `at`.
     InputSteps& Line(const API_Coord3D& at, PickOptions options = {});

@@ -532,7 +532,7 @@ GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo);
 [[nodiscard]] GSErrCode ACAPI_Element_Change(API_Element* element, const API_Element* mask, const API_ElementMemo* memo,
                                              UInt64 memoMask, bool withDel);
 // Changes the marked fields of every listed element to those of `defPars`, and
-// their library-part parameters to those of `defMemo` when it holds any.
+// their library-part parameters and ID text to those of `defMemo` when it holds them.
 [[nodiscard]] GSErrCode ACAPI_Element_ChangeParameters(const GS::Array<API_Guid>& elemGuids, const API_Element* defPars,
                                                        const API_ElementMemo* defMemo, const API_Element* mask);
 [[nodiscard]] GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& elemGuids);

@@ -524,14 +524,15 @@ GSErrCode ACAPI_Element_ChangeParameters(const GS::Array<API_Guid>& elemGuids, c
         return APIERR_NEEDSUNDOSCOPE;
     // Every element is checked before any is changed.
     std::vector<std::shared_ptr<ElemData>> changed;
-    const UInt64 memoMask = defMemo && defMemo->params ? APIMemoMask_AddPars : 0;
+    const UInt64 memoMask = (defMemo && defMemo->params ? APIMemoMask_AddPars : 0) |
+                            (defMemo && defMemo->elemInfoString ? APIMemoMask_ElemInfoString : 0);
     for (const API_Guid& guid : elemGuids) {
         const ElemData* old = FindCurrent(guid);
         if (!old)
             return Missing(guid);
         if (!IsEditable(*old))
             return APIERR_NOTEDITABLE;
-        if (memoMask && !FindType(old->elem.header.typeID)->params)
+        if ((memoMask & APIMemoMask_AddPars) && !FindType(old->elem.header.typeID)->params)
             return APIERR_BADELEMENTTYPE;
         std::shared_ptr<ElemData> c;
         if (GSErrCode err = Changed(*old, defPars, mask, memoMask ? defMemo : nullptr, memoMask, c))

@@ -186,6 +186,34 @@ void MoveMemo(StoredMemo& m, double dx, double dy)
         }
 }
 
+// Moves the element's placement and its memo's points.
+void MoveElement(ElemData& e, double dx, double dy)
+{
+    API_Element& el = e.elem;
+    switch (el.header.typeID) {
+    case API_HotspotID: Move(el.hotspot().pos, dx, dy); break;
+    case API_LineID: Move(el.line().begC, dx, dy); Move(el.line().endC, dx, dy); break;
+    case API_ArcID:
+    case API_CircleID: Move(el.arc().origC, dx, dy); break;
+    case API_ObjectID:
+    case API_LampID: Move(el.object().pos, dx, dy); break;
+    case API_WindowID:
+    case API_DoorID: Move(el.window().pos, dx, dy); break;
+    case API_ZoneID: Move(el.zone().pos, dx, dy); break;
+    case API_TextID: Move(el.text().loc, dx, dy); break;
+    case API_CutPlaneID: Move(el.cutPlane().begC, dx, dy); Move(el.cutPlane().endC, dx, dy); break;
+    case API_CameraID: Move(el.camera().pos, dx, dy); break;
+    case API_ElevationID:
+    case API_InteriorElevationID: Move(el.elevation().pos, dx, dy); break;
+    default: break;
+    }
+    if (e.memo) {
+        StoredMemo m = *e.memo;
+        MoveMemo(m, dx, dy);
+        e.SetMemo(std::move(m));
+    }
+}
+
 }  // namespace
 
 GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy)
@@ -201,32 +229,75 @@ GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy)
             if (!IsEditable(*old))
                 return APIERR_NOTEDITABLE;
             auto e = std::make_shared<ElemData>(*old);
-            API_Element& el = e->elem;
-            switch (el.header.typeID) {
-            case API_HotspotID: Move(el.hotspot().pos, dx, dy); break;
-            case API_LineID: Move(el.line().begC, dx, dy); Move(el.line().endC, dx, dy); break;
-            case API_ArcID:
-            case API_CircleID: Move(el.arc().origC, dx, dy); break;
-            case API_ObjectID:
-            case API_LampID: Move(el.object().pos, dx, dy); break;
-            case API_WindowID:
-            case API_DoorID: Move(el.window().pos, dx, dy); break;
-            case API_ZoneID: Move(el.zone().pos, dx, dy); break;
-            case API_TextID: Move(el.text().loc, dx, dy); break;
-            case API_CutPlaneID: Move(el.cutPlane().begC, dx, dy); Move(el.cutPlane().endC, dx, dy); break;
-            case API_CameraID: Move(el.camera().pos, dx, dy); break;
-            case API_ElevationID:
-            case API_InteriorElevationID: Move(el.elevation().pos, dx, dy); break;
-            default: break;
-            }
-            if (e->memo) {
-                StoredMemo m = *e->memo;
-                MoveMemo(m, dx, dy);
-                e->SetMemo(std::move(m));
-            }
-            el.header.modiStamp = NextStamp();
+            MoveElement(*e, dx, dy);
+            e->elem.header.modiStamp = NextStamp();
             WriteElement(g, std::move(e), APINotifyElement_Edit, &tran);
         }
+        return NoError;
+    });
+}
+
+GSErrCode UserCopy(const std::vector<API_Guid>& guids, double dx, double dy, std::vector<API_Guid>* copies)
+{
+    std::vector<API_Guid> made;
+    const GSErrCode err = RunCommand("Copy", [&]() -> GSErrCode {
+        made.clear();
+        for (const API_Guid& g : guids) {
+            const ElemData* old = FindCurrent(g);
+            if (!old)
+                return APIERR_BADID;
+            // Memo, user data and ID text go with the copy; solid links and observers stay
+            // with the original.
+            auto e = std::make_shared<ElemData>(*old);
+            e->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
+            e->seq = NextSeq();
+            MoveElement(*e, dx, dy);
+            e->elem.header.modiStamp = NextStamp();
+            const API_Guid guid = e->elem.header.guid;
+            made.push_back(guid);
+            WriteElement(guid, std::move(e), APINotifyElement_Copy);
+        }
+        return NoError;
+    });
+    if (copies)
+        *copies = err == NoError ? made : std::vector<API_Guid>();
+    return err;
+}
+
+GSErrCode UserChangeParameters(const API_Guid& guid, const std::vector<UserParam>& values)
+{
+    return RunCommand("Object Settings", [&]() -> GSErrCode {
+        const ElemData* old = FindCurrent(guid);
+        if (!old)
+            return APIERR_BADID;
+        if (!IsEditable(*old))
+            return APIERR_NOTEDITABLE;
+        if (!old->memo || !old->memo->params)
+            return APIERR_BADPARS;
+        StoredMemo m = *old->memo;
+        for (const UserParam& v : values) {
+            auto it = std::find_if(m.params->begin(), m.params->end(), [&](const StoredParam& p) {
+                return std::strncmp(p.rec.name, v.name.c_str(), API_NameLen) == 0;
+            });
+            // The dialog shows simple values only: an array or an unknown name is no setting.
+            if (it == m.params->end() || it->rec.typeMod != API_ParSimple ||
+                (it->rec.typeID == APIParT_CString) != v.isText)
+                return APIERR_BADPARS;
+            if (v.isText) {
+                const GS::UniString text = GS::UniString::FromUTF8(v.text);
+                if (text.GetLength() >= GS::USize(API_UAddParStrLen))
+                    return APIERR_BADPARS;
+                std::memset(it->rec.value.uStr, 0, sizeof it->rec.value.uStr);
+                for (GS::USize i = 0; i < text.GetLength(); ++i)
+                    it->rec.value.uStr[i] = text[i];
+            } else {
+                it->rec.value.real = v.number;
+            }
+        }
+        auto e = std::make_shared<ElemData>(*old);
+        e->SetMemo(std::move(m));
+        e->elem.header.modiStamp = NextStamp();
+        WriteElement(guid, std::move(e), APINotifyElement_Change);
         return NoError;
     });
 }

@@ -11,6 +11,7 @@
 #include "GS/GSMemory.h"
 #include "base/AddonCall.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -185,7 +186,70 @@ GSErrCode Begin(const char* service)
     return NoError;
 }
 
-// The neig of a click on an element, as the input's filter lets it snap.
+double Distance(const API_Coord& a, const API_Coord& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Distance from c to the straight side p-q.
+double ToSegment(const API_Coord& c, const API_Coord& p, const API_Coord& q)
+{
+    const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
+    if (len2 == 0)
+        return Distance(c, p);
+    const double t = std::clamp(((c.x - p.x) * dx + (c.y - p.y) * dy) / len2, 0.0, 1.0);
+    return Distance(c, {p.x + t * dx, p.y + t * dy});
+}
+
+// Distance from c to the arc from p to q of the signed sweep (counter-clockwise positive).
+double ToArc(const API_Coord& c, const API_Coord& p, const API_Coord& q, double sweep)
+{
+    const double half = Distance(p, q) / 2;
+    if (half == 0 || std::sin(std::fabs(sweep) / 2) == 0)
+        return ToSegment(c, p, q);
+    const double radius = half / std::sin(std::fabs(sweep) / 2);
+    // The centre lies on the chord's left normal for a counter-clockwise sweep below a half turn.
+    const double toCentre = half / std::tan(sweep / 2);
+    const double ux = (q.x - p.x) / (2 * half), uy = (q.y - p.y) / (2 * half);
+    const API_Coord centre{(p.x + q.x) / 2 - uy * toCentre, (p.y + q.y) / 2 + ux * toCentre};
+    const double twoPi = 2 * std::acos(-1.0);
+    double along = std::atan2(c.y - centre.y, c.x - centre.x) - std::atan2(p.y - centre.y, p.x - centre.x);
+    if (sweep < 0)
+        along = -along;
+    along = std::fmod(std::fmod(along, twoPi) + twoPi, twoPi);
+    if (along <= std::fabs(sweep))
+        return std::fabs(Distance(c, centre) - radius);
+    return std::min(Distance(c, p), Distance(c, q));
+}
+
+// The memo index of the first vertex of the fill's side nearest the click: contours run
+// from one past the previous contour end to their own end, whose vertex closes them.
+Int32 NearestSide(const db::StoredMemo& m, const API_Coord& at)
+{
+    if (!m.coords || !m.pends)
+        return 0;
+    const auto& coords = *m.coords;
+    const auto& ends = *m.pends;
+    Int32 best = 0;
+    double bestDistance = 0;
+    for (std::size_t c = 1; c < ends.size(); ++c) {
+        for (Int32 i = ends[c - 1] + 1; i < ends[c] && std::size_t(i) + 1 < coords.size(); ++i) {
+            double sweep = 0;
+            if (m.parcs)
+                for (const API_PolyArc& a : *m.parcs)
+                    if (a.begIndex == i)
+                        sweep = a.arcAngle;
+            const API_Coord& p = coords[std::size_t(i)];
+            const API_Coord& q = coords[std::size_t(i) + 1];
+            const double d = sweep != 0 ? ToArc(at, p, q, sweep) : ToSegment(at, p, q);
+            if (best == 0 || d < bestDistance) {
+                best = i;
+                bestDistance = d;
+            }
+        }
+    }
+    return best;
+}
+
+// The neig of a click on an element, as the input's filter lets it snap. A click on a fill
+// names the side nearest to it.
 API_Neig NeigOn(const Answer& a, const API_NeigFilter* filter)
 {
     API_Neig neig{};
@@ -203,6 +267,10 @@ API_Neig NeigOn(const Answer& a, const API_NeigFilter* filter)
     if (filter && !FilterHas(*filter, id)) {
         Record("input", "the filter lets no neig of kind " + std::to_string(id) + " snap");
         return neig;
+    }
+    if (e->elem.header.typeID == API_HatchID) {
+        if (const Int32 side = NearestSide(e->Memo(), {a.at.x, a.at.y}))
+            part = side;
     }
     neig.neigID = id;
     neig.inIndex = part;

@@ -63,7 +63,7 @@ void DeliverTransaction()
                 if (!CatcherWants(p.handlers, after->elem.header.typeID))
                     continue;
                 ev.proc = p.handlers.newElement;
-                ev.notify.notifID = APINotifyElement_New;
+                ev.notify.notifID = entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
                 ev.notify.elemHead = after->elem.header;
             } else {
                 if (!p.handlers.observer || !p.observed.count(guid))

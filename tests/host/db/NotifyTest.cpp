@@ -1,5 +1,6 @@
 // Notifications at the end of each transaction: order, frames, before-state.
 #include "Fixtures.h"
+#include "ParamFixture.h"
 
 using namespace dbtest;
 
@@ -22,7 +23,8 @@ GSErrCode Recorder(const API_NotifyElementType* ev)
     API_Element parent{};
     if (ACAPI_Notify_GetParentElement(&parent, nullptr, 0, nullptr) == NoError) {
         s.hasParent = true;
-        s.parentX = parent.hotspot().pos.x;
+        if (parent.header.typeID == API_HotspotID)
+            s.parentX = parent.hotspot().pos.x;
     }
     API_ActTranPars tran{};
     if (ACAPI_Notify_GetTranParams(&tran) == NoError) {
@@ -157,6 +159,121 @@ TEST(Notify, HandlersThatKeepChangingTheProjectAreCut)
     EXPECT_EQ(kvhost::UndoDepth(), 1u);  // the handlers' elements join the step
     ASSERT_TRUE(kvhost::Undo());
     EXPECT_TRUE(kvhost::AllElements().empty());
+}
+
+// A user copy is one step: copies moved by the offset, with memo, user data and ID text but
+// no links and no observer, each reported by a copy event.
+TEST(Notify, UserCopySendsCopyEventsAndLeavesLinksBehind)
+{
+    kvhost::Session s;
+    gSeen.clear();
+    API_Guid mesh, hot;
+    API_ElementMemo memo{};
+    API_Element m = MeshWithMemo(memo);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&m, &memo); }));
+    ASSERT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    mesh = m.header.guid;
+    API_Element obj = Blank(API_ObjectID);
+    obj.object().pos = {1, 2};
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&obj, nullptr); }));
+    hot = obj.header.guid;
+    ASSERT_EQ(NoError, SetUserData(hot, {'a', 'b', 'c'}));
+    ASSERT_EQ(NoError, Command([&] {
+        API_ElementMemo info{};
+        GS::UniString text("H-1");
+        info.elemInfoString = &text;
+        API_Element e = Get(hot);
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        return ACAPI_Element_Change(&e, &mask, &info, APIMemoMask_ElemInfoString, true);
+    }));
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_SolidLink_Create(mesh, hot, APISolid_Add, 1); }));
+    ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(hot));
+    ASSERT_EQ(NoError, ACAPI_Notify_CatchNewElement(nullptr, Recorder));
+    ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(Recorder));
+    const std::size_t depth = kvhost::UndoDepth();
+
+    std::vector<API_Guid> copies;
+    ASSERT_EQ(NoError, kvhost::UserCopy({hot, mesh}, 5, -1, &copies));
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    ASSERT_EQ(gSeen.size(), 4u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(gSeen[1 + i].id, APINotifyElement_Copy);
+        EXPECT_EQ(gSeen[1 + i].guid, copies[std::size_t(i)]);
+        EXPECT_FALSE(gSeen[1 + i].hasParent);
+    }
+    const API_Element copy = Get(copies[0]);
+    EXPECT_EQ(copy.object().pos.x, 6);
+    EXPECT_EQ(copy.object().pos.y, 1);
+    EXPECT_EQ(GetUserData(copies[0]), (std::vector<char>{'a', 'b', 'c'}));
+    GS::UniString text;
+    ASSERT_EQ(NoError, ACAPI_Database_GetElementInfoString(&copies[0], &text));
+    EXPECT_EQ(text.ToUTF8(), "H-1");
+    API_ElementMemo moved{};
+    ASSERT_EQ(NoError, ACAPI_Element_GetMemo(copies[1], &moved, APIMemoMask_Polygon));
+    EXPECT_EQ((*moved.coords)[1].x, 5);
+    EXPECT_EQ((*moved.coords)[1].y, -1);
+    ASSERT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&moved));
+    // The original keeps its link and its place; the copies have none of its links.
+    GS::Array<API_Guid> ops;
+    ASSERT_EQ(NoError, ACAPI_Element_SolidLink_GetOperators(mesh, &ops));
+    EXPECT_EQ(ops.GetSize(), 1u);
+    ASSERT_EQ(NoError, ACAPI_Element_SolidLink_GetOperators(copies[1], &ops));
+    EXPECT_EQ(ops.GetSize(), 0u);
+    EXPECT_EQ(Get(hot).object().pos.x, 1);
+    // Not observed: a change of the copy reports nothing.
+    gSeen.clear();
+    ASSERT_EQ(NoError, kvhost::UserDrag({copies[0]}, 1, 0));
+    EXPECT_TRUE(gSeen.empty());
+    // A missing element copies nothing.
+    EXPECT_EQ(APIERR_BADID, kvhost::UserCopy({hot, API_Guid{77, 77}}, 1, 1, &copies));
+    EXPECT_TRUE(copies.empty());
+}
+
+// The object settings dialog's OK: the values in one step, one change event; a value the
+// dialog cannot hold changes nothing.
+TEST(Notify, UserChangeParametersIsOneStepWithAChangeEvent)
+{
+    kvhost::Session s;
+    API_Element obj = Blank(API_ObjectID);
+    API_ElementMemo memo{};
+    memo.params = kvtest::MakeParams({kvtest::Real("A", 1), kvtest::Text("operatore", u"cut"),
+                                      kvtest::RealArray("M", 1, 2, {1, 2})});
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&obj, &memo); }));
+    ASSERT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(obj.header.guid));
+    ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(Recorder));
+    const std::size_t depth = kvhost::UndoDepth();
+    auto params = [&] {
+        API_ElementMemo back{};
+        EXPECT_EQ(NoError, ACAPI_Element_GetMemo(obj.header.guid, &back, APIMemoMask_AddPars));
+        const double a = (*back.params)[0].value.real;
+        const std::u16string t(reinterpret_cast<const char16_t*>((*back.params)[1].value.uStr));
+        EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&back));
+        return std::make_pair(a, t);
+    };
+
+    gSeen.clear();
+    ASSERT_EQ(NoError, kvhost::UserChangeParameters(obj.header.guid, {{"A", 2.5}, {"operatore", std::string("fill")}}));
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    ASSERT_EQ(gSeen.size(), 3u);
+    EXPECT_EQ(gSeen[1].id, APINotifyElement_Change);
+    EXPECT_EQ(gSeen[1].guid, obj.header.guid);
+    EXPECT_TRUE(gSeen[1].hasParent);
+    EXPECT_EQ(params(), std::make_pair(2.5, std::u16string(u"fill")));
+
+    gSeen.clear();
+    for (const std::vector<kvhost::UserParam>& bad :
+         {std::vector<kvhost::UserParam>{{"A", 7}, {"nothing", 1}}, {{"A", std::string("text")}},
+          {{"operatore", 3}}, {{"M", 3}}}) {
+        EXPECT_EQ(APIERR_BADPARS, kvhost::UserChangeParameters(obj.header.guid, bad));
+        EXPECT_EQ(params(), std::make_pair(2.5, std::u16string(u"fill")));
+    }
+    EXPECT_TRUE(gSeen.empty());
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(params(), std::make_pair(1.0, std::u16string(u"cut")));
 }
 
 std::vector<API_NotifyEventID> gProject;

@@ -101,6 +101,42 @@ TEST(Input, PickOnAnElementSnapsOnlyWhenTheFilterLetsIt)
     EXPECT_EQ(rec.neig.neigID, APINeig_Hot);
 }
 
+// A click on a fill names the nearest side by the memo index of its first vertex; the sides
+// of the hole lie past the first contour's end.
+TEST(Input, PickOnAFillNamesTheNearestSide)
+{
+    kvhost::Session s;
+    kvtest::ScriptedUser user;
+    API_Element fill = dbtest::Blank(API_HatchID);
+    fill.hatch().poly = {10, 2, 1};
+    API_ElementMemo memo{};
+    memo.coords = kvtest::HandleOf<API_Coord>(
+        {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {3, 3}, {3, 6}, {6, 6}, {6, 3}, {3, 3}});
+    memo.pends = kvtest::HandleOf<Int32>({0, 5, 10});
+    memo.parcs = kvtest::HandleOf<API_PolyArc>({{2, 3, 1.0}});  // bulges out to x = 11.28
+    ASSERT_EQ(NoError, dbtest::Command([&] { return ACAPI_Element_Create(&fill, &memo); }));
+    ASSERT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+
+    struct Case {
+        API_Coord3D at;
+        Int32 side;
+    };
+    const Case cases[] = {
+        {{5, -0.2, 0}, 1},   {{11.2, 5, 0}, 2},   {{10.9, 2, 0}, 2},  {{5, 10.3, 0}, 3},
+        {{-0.1, 7, 0}, 4},   {{3.1, 4.5, 0}, 6},  {{4.5, 5.8, 0}, 7}, {{6.1, 4, 0}, 8},
+        {{4, 3.05, 0}, 9},   {{0, 0, 0}, 1},  // a shared vertex: the first side that has it
+    };
+    for (const Case& c : cases)
+        Inputs().PointOn(fill.header.guid, c.at);
+    for (const Case& c : cases) {
+        API_GetPointType rec = PointRec();
+        ASSERT_EQ(NoError, ACAPI_Interface_GetPoint(&rec, nullptr));
+        EXPECT_EQ(rec.neig.neigID, 38) << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(rec.neig.inIndex, c.side) << c.at.x << ", " << c.at.y;
+        EXPECT_TRUE(rec.neig.guid == fill.header.guid);
+    }
+}
+
 TEST(Input, NeigFilterRefusesUnknownStatesAndKinds)
 {
     kvhost::Session s;
