@@ -2,6 +2,7 @@
 // at 10^6 records should stay within 2x of the cost at 10^4.
 #include "GS/GSMemory.h"
 
+#include "BenchFigures.h"
 #include "Session.h"
 
 #include <benchmark/benchmark.h>
@@ -42,45 +43,21 @@ void HandleAppend(benchmark::State& state)
 }
 BENCHMARK(HandleAppend)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-// Keeps the fastest repetition of each size, in nanoseconds per element.
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<Int64, double> nsPerElem;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const std::string& args = r.run_name.args;
-            const Int64 n = std::atoll(args.c_str());
-            if (n <= 0)
-                continue;
-            const double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                              benchmark::GetTimeUnitMultiplier(r.time_unit) / double(n);
-            auto it = nsPerElem.find(n);
-            if (it == nsPerElem.end() || ns < it->second)
-                nsPerElem[n] = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     kvhost::Session session;  // the add-on always runs inside one
     benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
+    benchfig::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto small = reporter.nsPerElem.find(10'000);
-    auto large = reporter.nsPerElem.find(1'000'000);
-    if (small == reporter.nsPerElem.end() || large == reporter.nsPerElem.end())
+    const double small = reporter.NsPerElement("HandleAppend", 10'000);
+    const double large = reporter.NsPerElement("HandleAppend", 1'000'000);
+    if (small <= 0 || large <= 0)
         return 1;
-    std::printf("figure handle_append_ns_per_elem_1e4: %.3f\n", small->second);
-    std::printf("figure handle_append_ns_per_elem_1e6: %.3f\n", large->second);
-    std::printf("figure handle_append_ratio_1e6_vs_1e4: %.3f\n", large->second / small->second);
+    std::printf("figure handle_append_ns_per_elem_1e4: %.3f\n", small);
+    std::printf("figure handle_append_ns_per_elem_1e6: %.3f\n", large);
+    std::printf("figure handle_append_ratio_1e6_vs_1e4: %.3f\n", large / small);
     return 0;
 }

@@ -5,6 +5,7 @@
 // level lines.
 #include "Mesh.h"
 
+#include "BenchFigures.h"
 #include "BenchMeshes.h"
 #include "Session.h"
 
@@ -155,34 +156,13 @@ void CgalLocate(benchmark::State& state)
 BENCHMARK(HeightsPoly2Sampling)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CgalLocate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Fastest repetition of each benchmark and size, in seconds per iteration.
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::pair<std::string, long>, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const long n = std::atol(r.run_name.args.c_str());
-            const double s = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            auto key = std::make_pair(r.run_name.function_name, n);
-            auto it = seconds.find(key);
-            if (it == seconds.end() || s < it->second)
-                seconds[key] = s;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     kvhost::Session session;
     benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
+    benchfig::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     auto& s = reporter.seconds;

@@ -15,6 +15,7 @@
 #include "model3d/Evaluator.h"
 #include "model3d/MeshCore.h"
 
+#include "BenchFigures.h"
 #include "BenchMeshes.h"
 #include "Session.h"
 
@@ -270,34 +271,13 @@ BENCHMARK(HeightSample)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1000)->U
 BENCHMARK(SiteOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CrowdedOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Fastest repetition of each benchmark and size, in seconds per iteration.
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::pair<std::string, long>, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const long n = std::atol(r.run_name.args.c_str());
-            const double s = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            auto key = std::make_pair(r.run_name.function_name, n);
-            auto it = seconds.find(key);
-            if (it == seconds.end() || s < it->second)
-                seconds[key] = s;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     kvhost::Session session;
     benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
+    benchfig::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     auto& s = reporter.seconds;

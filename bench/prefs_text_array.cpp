@@ -5,6 +5,7 @@
 
 #include "API/AddPar.h"
 #include "GS/GSMemory.h"
+#include "BenchFigures.h"
 #include "Session.h"
 
 #include <benchmark/benchmark.h>
@@ -55,44 +56,21 @@ void TextArrayImportExport(benchmark::State& state)
 }
 BENCHMARK(TextArrayImportExport)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Keeps the fastest repetition of each size, in nanoseconds per cell.
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<Int64, double> nsPerCell;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const Int64 n = std::atoll(r.run_name.args.c_str());
-            if (n <= 0)
-                continue;
-            const double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                              benchmark::GetTimeUnitMultiplier(r.time_unit) / double(n);
-            auto it = nsPerCell.find(n);
-            if (it == nsPerCell.end() || ns < it->second)
-                nsPerCell[n] = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     kvhost::Session session;  // the add-on always runs inside one
     benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
+    benchfig::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto small = reporter.nsPerCell.find(1 << 16);
-    auto large = reporter.nsPerCell.find(1 << 20);
-    if (small == reporter.nsPerCell.end() || large == reporter.nsPerCell.end())
+    const double small = reporter.NsPerElement("TextArrayImportExport", 1 << 16);
+    const double large = reporter.NsPerElement("TextArrayImportExport", 1 << 20);
+    if (small <= 0 || large <= 0)
         return 1;
-    std::printf("figure prefs_text_array_ns_per_cell_2e16: %.3f\n", small->second);
-    std::printf("figure prefs_text_array_ns_per_cell_2e20: %.3f\n", large->second);
-    std::printf("figure prefs_text_array_ratio_2e20_vs_2e16: %.3f\n", large->second / small->second);
+    std::printf("figure prefs_text_array_ns_per_cell_2e16: %.3f\n", small);
+    std::printf("figure prefs_text_array_ns_per_cell_2e20: %.3f\n", large);
+    std::printf("figure prefs_text_array_ratio_2e20_vs_2e16: %.3f\n", large / small);
     return 0;
 }
