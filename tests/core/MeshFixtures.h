@@ -4,6 +4,7 @@
 #include "CoreFixtures.h"
 #include "SessionLibrary.h"
 #include "StandIns.h"
+#include "TestParts.h"
 
 #include "QM_Coords.h"
 #include "QM_List.h"
@@ -83,31 +84,10 @@ inline std::size_t SlabCount()
     return slabs.GetSize();
 }
 
-// A library part of that name, with no body of its own: the host models it by its stand-in.
-inline Int32 MakePart(const std::string& name)
-{
-    API_LibPart rec{};
-    rec.typeID = APILib_ObjectID;
-    const GS::UniString uname = GS::UniString::FromUTF8(name);
-    for (GS::USize i = 0; i < uname.GetLength(); ++i)
-        rec.docu_UName[i] = uname[i];
-    IO::Location folder = kvhost::lib::ToLocation(kvhost::lib::EmbeddedFolder());
-    rec.location = &folder;
-    std::strcpy(rec.parentUnID, API_RootUnID);
-    EXPECT_EQ(NoError, ACAPI_LibPart_Create(&rec));
-    API_LibPartSection sect{FourCC("2DSC"), 0, 0, 0};
-    GS::UniString text("PROJECT2 3, 270, 2\n");
-    EXPECT_EQ(NoError, ACAPI_LibPart_AddSection(&sect, nullptr, &text));
-    rec.location = nullptr;
-    EXPECT_EQ(NoError, ACAPI_LibPart_Save(&rec));
-    delete rec.location;
-    return rec.index;
-}
-
 // An object at (x, y) and `level` whose body is a flat square of side s at its origin.
 inline API_Guid MakeSquareOperator(const std::string& part, double x, double y, double s, double level)
 {
-    const Int32 index = MakePart(part);
+    const Int32 index = kvtest::MakeEmbeddedPart(part);
     kvhost::SetStandInBody(part, {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, 0, 0}, {s, s, 0}, {0, s, 0}});
     API_Element e = kvtest::DefaultOf(API_ObjectID);
     e.object().libInd = index;

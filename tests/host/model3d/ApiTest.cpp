@@ -14,6 +14,7 @@
 #include "Session.h"
 #include "SessionLibrary.h"
 #include "StandIns.h"
+#include "TestParts.h"
 #include "model3d/ElementModels.h"
 
 #include "ExactColumns.h"
@@ -388,27 +389,6 @@ MeshSpec FlatSquare(double z, double size = 10.0)
     return s;
 }
 
-// A library part written through the library manager in the embedded library.
-Int32 MakePart(const std::string& name)
-{
-    API_LibPart rec{};
-    rec.typeID = APILib_ObjectID;
-    const GS::UniString uname = GS::UniString::FromUTF8(name);
-    for (GS::USize i = 0; i < uname.GetLength(); ++i)
-        rec.docu_UName[i] = uname[i];
-    IO::Location folder = kvhost::lib::ToLocation(kvhost::lib::EmbeddedFolder());
-    rec.location = &folder;
-    std::strcpy(rec.parentUnID, API_RootUnID);
-    EXPECT_EQ(NoError, ACAPI_LibPart_Create(&rec));
-    API_LibPartSection sect{FourCC("2DSC"), 0, 0, 0};
-    GS::UniString text("PROJECT2 3, 270, 2\n");
-    EXPECT_EQ(NoError, ACAPI_LibPart_AddSection(&sect, nullptr, &text));
-    rec.location = nullptr;
-    EXPECT_EQ(NoError, ACAPI_LibPart_Save(&rec));
-    delete rec.location;
-    return rec.index;
-}
-
 GSErrCode CreateObject(Int32 libInd, double x, double y, double level, double angle, API_Guid& guid)
 {
     API_Element e{};
@@ -667,7 +647,9 @@ TEST(Model3dApi, LibraryPartOperatorsActThroughTheirStandIn)
     const double v0 = 100 * 1.0;
     EXPECT_NEAR(Volume(mesh), v0, 1e-9);
 
-    const Int32 cut = MakePart("KV3_CUT"), fill = MakePart("KV3_FILL"), tree = MakePart("KV3_TREE");
+    const Int32 cut = kvtest::MakeEmbeddedPart("KV3_CUT");
+    const Int32 fill = kvtest::MakeEmbeddedPart("KV3_FILL");
+    const Int32 tree = kvtest::MakeEmbeddedPart("KV3_TREE");
     kvhost::SetStandInBody("KV3_CUT", FlatSquareBody(0, 0, 4, 0));
     kvhost::SetStandInBody("KV3_FILL", FlatSquareBody(0, 0, 2, 0));
     // The cut: a 4 x 4 square turned a quarter round about its placing point.
@@ -721,7 +703,7 @@ TEST(Model3dApi, LinksActInCreationOrderAndAreRemadeOnACopy)
     shape.skirtLevel = 0;  // floor at 0
     API_Guid mesh;
     ASSERT_EQ(NoError, CreateMesh(shape, mesh));
-    const Int32 part = MakePart("KV3_BOX");
+    const Int32 part = kvtest::MakeEmbeddedPart("KV3_BOX");
     kvhost::SetStandInBody("KV3_BOX", FlatSquareBody(0, 0, 4, 0));
     API_Guid cutObj, fillObj;
     ASSERT_EQ(NoError, CreateObject(part, 0, 0, 7, 0, cutObj));   // [0,4]^2 at 7
@@ -825,7 +807,7 @@ TEST(Model3dApi, SamplesReuseTheCachedModel)
     API_Guid mesh, cutObj;
     ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     kvhost::SetStandInBody("KV3_CUT", FlatSquareBody(0, 0, 10, 0));
-    ASSERT_EQ(NoError, CreateObject(MakePart("KV3_CUT"), 20, 20, 8, 0, cutObj));
+    ASSERT_EQ(NoError, CreateObject(kvtest::MakeEmbeddedPart("KV3_CUT"), 20, 20, 8, 0, cutObj));
     ASSERT_EQ(NoError, Link(mesh, cutObj, APISolid_SubstUp));
     std::vector<Sample> pts = {{1, 1, 0, 15}};
     ASSERT_TRUE(HeightsPoly2(mesh, pts));
@@ -1109,7 +1091,7 @@ TEST(Model3dApi, AddedFootprintIsExact)
     API_Guid mesh, obj;
     ASSERT_EQ(NoError, CreateMesh(shape, mesh));
     kvhost::SetStandInBody("KV3_FILL", FlatSquareBody(0, 0, 6.25, 0));
-    ASSERT_EQ(NoError, CreateObject(MakePart("KV3_FILL"), 11.5, 9.75, 5.25, 0, obj));
+    ASSERT_EQ(NoError, CreateObject(kvtest::MakeEmbeddedPart("KV3_FILL"), 11.5, 9.75, 5.25, 0, obj));
     ASSERT_EQ(NoError, Link(mesh, obj, APISolid_Add));
 
     auto exact = ExactTerrain(shape);
@@ -1275,7 +1257,7 @@ TEST(Model3dApi, OperatorsAtPlacesThatAreNotFiniteAreRefused)
             ASSERT_EQ(NoError, Link(mesh, op, APISolid_SubstDown));
         } else {
             kvhost::SetStandInBody("KV3_FILL", FlatSquareBody(0, 0, 2, 0));
-            ASSERT_EQ(NoError, CreateObject(MakePart("KV3_FILL"), c.x, 3, c.level, c.angle, op));
+            ASSERT_EQ(NoError, CreateObject(kvtest::MakeEmbeddedPart("KV3_FILL"), c.x, 3, c.level, c.angle, op));
             ASSERT_EQ(NoError, Link(mesh, op, APISolid_Add));
         }
         kvhost::CurrentSession().GetJournal().Clear();
@@ -1341,7 +1323,7 @@ TEST(Model3dApi, ThousandOperatorsKeepThePartition)
     std::vector<API_Coord3D> slope = {{-3, -1.5, -0.5}, {3, -1.5, 0.5}, {3, 1.5, 0.25},
                                       {-3, -1.5, -0.5}, {3, 1.5, 0.25}, {-3, 1.5, -0.25}};
     kvhost::SetStandInBody("KV3_SLOPE", slope);
-    const Int32 parts[2] = {MakePart("KV3_FLAT"), MakePart("KV3_SLOPE")};
+    const Int32 parts[2] = {kvtest::MakeEmbeddedPart("KV3_FLAT"), kvtest::MakeEmbeddedPart("KV3_SLOPE")};
 
     // Tops of additions and upward cuts stay above every raised floor, so no
     // column is emptied and the surface must keep covering the outline.
