@@ -37,6 +37,17 @@ constexpr API_AttributeIndex kSlabLayer = 1;
 // The skirt's bottom goes this far below the lowest surface point.
 constexpr double kSkirtBelow = 1.0;
 
+// The box a sampling slab covers: the mesh's bounds enlarged in plan by the margin.
+bool SlabBox(const API_Element& mesh, QM_Box3D& box)
+{
+    API_Box3D bounds{};
+    if (ACAPI_Database_CalcBounds(&mesh.header, &bounds) != NoError)
+        return false;
+    box = {bounds.xMin - kSlabMargin, bounds.yMin - kSlabMargin, bounds.zMin,
+           bounds.xMax + kSlabMargin, bounds.yMax + kSlabMargin, bounds.zMax};
+    return true;
+}
+
 // A link of the mesh to an operator that subtracts with downward extrusion; one that exists
 // already counts as made.
 bool LinkDown(API_Guid const& target, API_Guid const& op)
@@ -119,11 +130,9 @@ void Mesh::Reset()
 bool Mesh::HeightsCreateSlab(QM_List<QM_Coord3DLong>& points, bool& created)
 {
     created = false;
-    API_Box3D bounds{};
-    if (ACAPI_Database_CalcBounds(&mesh.header, &bounds) != NoError)
+    QM_Box3D box{};
+    if (!SlabBox(mesh, box))
         return false;
-    QM_Box3D box{bounds.xMin - kSlabMargin, bounds.yMin - kSlabMargin, bounds.zMin,
-                 bounds.xMax + kSlabMargin, bounds.yMax + kSlabMargin, bounds.zMax};
     const bool made = HeightsCreateSlab2(slab, points, box);
     // The host may have made the element even when a later step of the creation failed.
     created = slab.header.guid != APINULLGuid;
@@ -289,11 +298,9 @@ bool Mesh::HeightsPoly2(API_Element& terrainMesh, QM_List<QM_Coord3DLong>& point
     if (ACAPI_Element_GetDefaults(&slabElement, nullptr) != NoError)
         return false;
     mesh = terrainMesh;
-    API_Box3D bounds{};
-    if (ACAPI_Database_CalcBounds(&mesh.header, &bounds) != NoError)
+    QM_Box3D box{};
+    if (!SlabBox(mesh, box))
         return false;
-    QM_Box3D box{bounds.xMin - kSlabMargin, bounds.yMin - kSlabMargin, bounds.zMin,
-                 bounds.xMax + kSlabMargin, bounds.yMax + kSlabMargin, bounds.zMax};
 
     QM_List<QM_Coord3DLong> square;
     GS::Array<API_Guid> made;
