@@ -1,0 +1,496 @@
+// The survey-point and constraint settings pairs and the point-input palette.
+#include "DialogsPoints.h"
+
+#include "EntryPoints.h"
+#include "Main.h"
+#include "QM_AC_Attributes.h"
+#include "QM_Dialogs.h"
+#include "QM_Image.h"
+#include "QM_Language.h"
+#include "QM_LibPart.h"
+#include "QM_StringUnits.h"
+
+#include "API/Input.h"
+
+#include <string>
+
+PointsPlt gPointsPlt;
+
+namespace {
+
+constexpr QM_Long kPointTitle = 3;
+constexpr QM_Long kConstraintTitle = 9;
+constexpr QM_Long kCodeText = 24;
+constexpr QM_Long kZeroText = 47;
+constexpr QM_Long kCommentText = 210;
+constexpr QM_Long kDoneText = 232;
+constexpr QM_Long kForceTriangulationText = 1;
+
+constexpr short kPictureItem = 3;
+constexpr short kBannerRegional = 32524;
+constexpr short kBannerDefault = 32501;
+constexpr const char* kDialogPicture = "DlgImg.jpg";
+
+constexpr PointDlgItems kCompactPoint{32555, 7, 8, 9, 10, 11, 12, 13, 16, 17, 19, 20};
+constexpr PointDlgItems kExtendedPoint{32508, 8, 9, 10, 11, 12, 13, 14, 17, 18, 20, 21};
+constexpr short kExtendedPointBanner = 5;
+
+struct ConstraintDlgItems {
+    short dialog, lineType, penValue, penControl, layer, layoutSwitch;
+};
+constexpr ConstraintDlgItems kCompactConstraint{32545, 7, 9, 10, 14, 15};
+constexpr ConstraintDlgItems kExtendedConstraint{32509, 6, 8, 9, 11, 12};
+constexpr short kCompactConstraintText = 6;
+constexpr short kExtendedConstraintBanner = 4;
+
+void Bind(short dialID, short item, Int32 kind)
+{
+    API_UCCallBackType ucb{kind, dialID, item};
+    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);
+}
+
+void SetBanner(short dialID, short item)
+{
+    DGSetItemImage(dialID, item, ACAPI_GetOwnResModule(), gIsACAustrian ? kBannerRegional : kBannerDefault);
+}
+
+// --- Point layouts ---
+
+void SetPointItems(short dialID, PointDlgItems const& at, PointData& record)
+{
+    DlgSetStdTexts(dialID, kPointTitle);
+    DGSetItemText(dialID, at.zero, DlgText(kDlgTextStrings, kZeroText));
+    DGSetItemText(dialID, at.codeText, DlgText(kDlgTextStrings, kCodeText));
+    DGSetItemText(dialID, at.commentText, DlgText(kDlgTextStrings, kCommentText));
+    Bind(dialID, at.penControl, APIUserControlType_Pen);
+    Bind(dialID, at.layer, APIUserControlType_Layer);
+    DGSetItemValDouble(dialID, at.height, record.z);
+    DGSetItemText(dialID, at.code, QM_ToUniString(record.code));
+    DGSetItemValLong(dialID, at.penValue, record.pen);
+    DGSetItemValLong(dialID, at.penControl, record.pen);
+    DGSetItemValLong(dialID, at.layer, record.layer);
+    DGSetItemText(dialID, at.comment, QM_ToUniString(record.comment));
+    UpdatePointCodeNum(dialID, at.number, 0, 0, record);
+}
+
+void ReadPointItems(short dialID, PointDlgItems const& at, PointData& work)
+{
+    work.layer = short(DGGetItemValLong(dialID, at.layer));
+    work.pen = short(DGGetItemValLong(dialID, at.penValue));
+    work.z = DGGetItemValDouble(dialID, at.height);
+    UpdatePointCodeNum(dialID, at.number, at.code, 2, work);
+    work.comment = QM_Dialog::GetText(dialID, at.comment);
+}
+
+template <class Dlg>
+void GetPointItems(Dlg& dlg)
+{
+    dlg.ReadItems();
+    dlg.SetShrtIfChg(1, dlg.work.layer);
+    dlg.SetShrtIfChg(0, dlg.work.pen);
+    if (DlgDiffers(dlg.record->z, dlg.work.z)) {
+        dlg.record->z = dlg.work.z;
+        dlg.changed[5] = true;
+    }
+    if (dlg.record->number != dlg.work.number) {
+        dlg.record->number = dlg.work.number;
+        dlg.changed[3] = true;
+    }
+    dlg.SetStrIfChg(2, dlg.work.code);
+    dlg.SetStrIfChg(4, dlg.work.comment);
+}
+
+void PointChange(short dialID, PointDlgItems const& at, short item, PointData& work)
+{
+    if (item == at.number)
+        UpdatePointCodeNum(dialID, at.number, 0, 1, work);
+    else if (item == at.penValue)
+        DGSetItemValLong(dialID, at.penControl, DGGetItemValLong(dialID, at.penValue));
+}
+
+void PenTrack(short dialID, short penControl, short penValue, short item)
+{
+    if (item == penControl)
+        DGSetItemValLong(dialID, penValue, DGGetItemValLong(dialID, penControl));
+}
+
+// --- Constraint layouts ---
+
+void SetConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintData& record)
+{
+    DlgSetStdTexts(dialID, kConstraintTitle);
+    Bind(dialID, at.lineType, APIUserControlType_LineWithSymbol);
+    Bind(dialID, at.penControl, APIUserControlType_Pen);
+    Bind(dialID, at.layer, APIUserControlType_Layer);
+    DGSetItemValLong(dialID, at.penValue, record.pen);
+    DGSetItemValLong(dialID, at.penControl, record.pen);
+    DGSetItemValLong(dialID, at.lineType, record.lineType);
+    DGSetItemValLong(dialID, at.layer, record.layer);
+}
+
+void ReadConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintData& work)
+{
+    work.layer = short(DGGetItemValLong(dialID, at.layer));
+    work.pen = short(DGGetItemValLong(dialID, at.penValue));
+    work.lineType = short(DGGetItemValLong(dialID, at.lineType));
+}
+
+template <class Dlg>
+void GetConstraintItems(Dlg& dlg)
+{
+    dlg.ReadItems();
+    dlg.SetShrtIfChg(2, dlg.work.layer);
+    dlg.SetShrtIfChg(0, dlg.work.pen);
+    dlg.SetShrtIfChg(1, dlg.work.lineType);
+}
+
+void ConstraintChange(short dialID, ConstraintDlgItems const& at, short item)
+{
+    if (item == at.penValue)
+        DGSetItemValLong(dialID, at.penControl, DGGetItemValLong(dialID, at.penValue));
+}
+
+bool IsDigit(GS::UniChar c) { return c >= '0' && c <= '9'; }
+
+GS::UniString FirstUnits(GS::UniString const& text, int n)
+{
+    return text.GetLength() > GS::USize(n) ? GS::UniString(text.ToUStr(), GS::USize(n)) : text;
+}
+
+}  // namespace
+
+// --- The point number ---
+
+void UpdatePointCodeNum(short dialID, short numberItem, short codeItem, short mode, PointData& data)
+{
+    switch (mode) {
+    case 0: {
+        std::string digits = std::to_string(data.number);
+        if (digits.size() < std::size_t(kPointNumberDigits))
+            digits.insert(0, std::size_t(kPointNumberDigits) - digits.size(), '0');
+        DGSetItemText(dialID, numberItem, GS::UniString(digits.c_str()));
+        return;
+    }
+    case 1: {
+        GS::UniString text = FirstUnits(DGGetItemText(dialID, numberItem), kPointNumberDigits);
+        bool replaced = false;
+        for (GS::USize i = text.GetLength(); i-- > 0;)
+            if (!IsDigit(text[i])) {
+                text[i] = '0';
+                replaced = true;
+            }
+        if (replaced)
+            DGSetItemText(dialID, numberItem, text);
+        return;
+    }
+    case 2: {
+        const GS::UniString code = FirstUnits(DGGetItemText(dialID, codeItem), kPointCodeMax);
+        const GS::UniString text = FirstUnits(DGGetItemText(dialID, numberItem), kPointNumberDigits);
+        QM_Long number = 0, weight = 1;
+        for (GS::USize i = text.GetLength(); i-- > 0;) {
+            number += (QM_Long(text[i]) - QM_Long('0')) * weight;
+            weight *= 10;
+        }
+        data.number = number;
+        data.code = QM_FromUniString(code);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// --- CPtDlg ---
+
+bool CPtDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kCompactPoint.dialog, QM_GuardDialog<CPtDlg_CallBack>);
+}
+
+void CPtDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    SetPointItems(dialogId, kCompactPoint, *record);
+}
+
+void CPtDlg::ReadItems() { ReadPointItems(dialogId, kCompactPoint, work); }
+void CPtDlg::GetItems() { GetPointItems(*this); }
+short CPtDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCompactPoint.layoutSwitch, kCompactPoint.layer); }
+void CPtDlg::MsgChange(short item) { PointChange(dialogId, kCompactPoint, item, work); }
+void CPtDlg::MsgTrack(short item) { PenTrack(dialogId, kCompactPoint.penControl, kCompactPoint.penValue, item); }
+
+short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<CPtDlg>(message, dialID, item, userData, data);
+}
+
+// --- PointDlg ---
+
+bool PointDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kExtendedPoint.dialog, QM_GuardDialog<PointDlg_CallBack>);
+}
+
+void PointDlg::SetItems()
+{
+    SetBanner(dialogId, kExtendedPointBanner);
+    SetPointItems(dialogId, kExtendedPoint, *record);
+}
+
+void PointDlg::ReadItems() { ReadPointItems(dialogId, kExtendedPoint, work); }
+void PointDlg::GetItems() { GetPointItems(*this); }
+short PointDlg::MsgClick(short item) { return DlgStdClick(*this, item, kExtendedPoint.layoutSwitch, kExtendedPoint.layer); }
+void PointDlg::MsgChange(short item) { PointChange(dialogId, kExtendedPoint, item, work); }
+void PointDlg::MsgTrack(short item) { PenTrack(dialogId, kExtendedPoint.penControl, kExtendedPoint.penValue, item); }
+
+void PointDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item != kPictureItem)
+        return;
+    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+}
+
+short PointDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<PointDlg>(message, dialID, item, userData, data);
+}
+
+// --- CConstrDlg ---
+
+bool CConstrDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kCompactConstraint.dialog, QM_GuardDialog<CConstrDlg_CallBack>);
+}
+
+void CConstrDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DGSetItemText(dialogId, kCompactConstraintText, DlgText(kDlgHeaderStrings, kForceTriangulationText));
+    SetConstraintItems(dialogId, kCompactConstraint, *record);
+}
+
+void CConstrDlg::ReadItems() { ReadConstraintItems(dialogId, kCompactConstraint, work); }
+void CConstrDlg::GetItems() { GetConstraintItems(*this); }
+short CConstrDlg::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, kCompactConstraint.layoutSwitch, kCompactConstraint.layer);
+}
+void CConstrDlg::MsgChange(short item) { ConstraintChange(dialogId, kCompactConstraint, item); }
+void CConstrDlg::MsgTrack(short item)
+{
+    PenTrack(dialogId, kCompactConstraint.penControl, kCompactConstraint.penValue, item);
+}
+
+short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<CConstrDlg>(message, dialID, item, userData, data);
+}
+
+// --- ConstraintDlg ---
+
+bool ConstraintDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kExtendedConstraint.dialog, QM_GuardDialog<ConstraintDlg_CallBack>);
+}
+
+void ConstraintDlg::SetItems()
+{
+    SetBanner(dialogId, kExtendedConstraintBanner);
+    SetConstraintItems(dialogId, kExtendedConstraint, *record);
+}
+
+void ConstraintDlg::ReadItems() { ReadConstraintItems(dialogId, kExtendedConstraint, work); }
+void ConstraintDlg::GetItems() { GetConstraintItems(*this); }
+short ConstraintDlg::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, kExtendedConstraint.layoutSwitch, kExtendedConstraint.layer);
+}
+void ConstraintDlg::MsgChange(short item) { ConstraintChange(dialogId, kExtendedConstraint, item); }
+void ConstraintDlg::MsgTrack(short item)
+{
+    PenTrack(dialogId, kExtendedConstraint.penControl, kExtendedConstraint.penValue, item);
+}
+
+short ConstraintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<ConstraintDlg>(message, dialID, item, userData, data);
+}
+
+// --- The point-input palette ---
+
+namespace {
+
+constexpr short kPaletteDialog = 32410;
+constexpr short kPaletteWidth = 430;
+constexpr short kPaletteHeight = 100;
+constexpr short kPaletteItems = 14;
+enum PaletteItem : short {
+    kPltCodeText = 1,
+    kPltCode = 2,
+    kPltNumber = 3,
+    kPltZero = 5,
+    kPltHeight = 6,
+    kPltLayer = 8,
+    kPltPenValue = 10,
+    kPltPenControl = 11,
+    kPltDone = 12,
+    kPltCommentText = 13,
+    kPltComment = 14,
+};
+
+void ClosedState(PointsPlt& plt)
+{
+    plt.dialogId = 0;
+    plt.enableFlags = 0;
+    plt.layer = 1;
+}
+
+}  // namespace
+
+void PointsPlt_Init() { ClosedState(gPointsPlt); }
+
+void PointsPlt::Open(unsigned int flags)
+{
+    enableFlags = Int32(flags);
+    if (dialogId != 0 && DGIsDialogOpen(dialogId)) {
+        Update();
+        return;
+    }
+    const GSResModule own = ACAPI_GetOwnResModule();
+    dialogId = DGModelessInit(own, kPaletteDialog, own, QM_GuardDialog<PointsPlt_CallBack>,
+                              DGUserData(reinterpret_cast<std::intptr_t>(this)), 1);
+    if (dialogId != 0)
+        Update();
+}
+
+void PointsPlt::SetStrs()
+{
+    DGSetItemText(dialogId, kPltCodeText, DlgText(kDlgTextStrings, kCodeText));
+    DGSetItemText(dialogId, kPltZero, DlgText(kDlgTextStrings, kZeroText));
+    DGSetItemText(dialogId, kPltDone, DlgText(kDlgTextStrings, kDoneText));
+    DGSetItemText(dialogId, kPltCommentText, DlgText(kDlgTextStrings, kCommentText));
+}
+
+void PointsPlt::SetItems()
+{
+    PointData& rec = gMain.pointData;
+    layer = rec.layer;
+    Bind(dialogId, kPltPenControl, APIUserControlType_Pen);
+    Bind(dialogId, kPltLayer, APIUserControlType_Layer);
+    DGSetItemValDouble(dialogId, kPltHeight, rec.z);
+    DGSetItemText(dialogId, kPltCode, QM_ToUniString(rec.code));
+    DGSetItemValLong(dialogId, kPltPenValue, rec.pen);
+    DGSetItemValLong(dialogId, kPltPenControl, rec.pen);
+    DGSetItemValLong(dialogId, kPltLayer, layer);
+    DGSetItemText(dialogId, kPltComment, QM_ToUniString(rec.comment));
+    UpdatePointCodeNum(dialogId, kPltNumber, 0, 0, rec);
+    DGSetFocus(dialogId, kPltHeight);
+}
+
+void PointsPlt::GetItems()
+{
+    PointData& rec = gMain.pointData;
+    rec.z = DGGetItemValDouble(dialogId, kPltHeight);
+    UpdatePointCodeNum(dialogId, kPltNumber, kPltCode, 2, rec);
+    rec.layer = short(DGGetItemValLong(dialogId, kPltLayer));
+    rec.pen = short(DGGetItemValLong(dialogId, kPltPenValue));
+    rec.comment = QM_Dialog::GetText(dialogId, kPltComment);
+}
+
+void PointsPlt::Update()
+{
+    if (dialogId == 0)
+        return;
+    for (short item = 1; item <= kPaletteItems; ++item)
+        DGSetItemHelpIndex(dialogId, item, short(gQM_Language + 1));
+}
+
+void PointsPlt::Close()
+{
+    if (dialogId != 0)
+        DGModelessClose(dialogId);
+    ClosedState(*this);
+}
+
+void PointsPlt::MsgChange(short item)
+{
+    switch (item) {
+    case kPltNumber:
+        UpdatePointCodeNum(dialogId, kPltNumber, 0, 1, gMain.pointData);
+        return;
+    case kPltLayer: {
+        const short chosen = short(DGGetItemValLong(dialogId, kPltLayer));
+        if (QM_Attribute::CheckLayer(chosen)) {
+            layer = chosen;
+            gMain.pointData.layer = chosen;
+        }
+        DGSetItemValLong(dialogId, kPltLayer, layer);
+        return;
+    }
+    case kPltPenValue:
+        DGSetItemValLong(dialogId, kPltPenControl, DGGetItemValLong(dialogId, kPltPenValue));
+        return;
+    default:
+        return;
+    }
+}
+
+void PointsPlt::MsgTrack(short item) { PenTrack(dialogId, kPltPenControl, kPltPenValue, item); }
+
+short PointsPlt_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData)
+{
+    PointsPlt* plt = reinterpret_cast<PointsPlt*>(static_cast<std::intptr_t>(userData));
+    if (!plt)
+        return 0;
+    switch (message) {
+    case DG_MSG_INIT:
+        (void)ACAPI_RegisterModelessWindow(dialID, QM_GuardPalette<PointsPlt_Control_CallBack>,
+                                           UInt32(plt->enableFlags), GS::Guid());
+        plt->dialogId = dialID;
+        DGSetDialogClientSize(dialID, kPaletteWidth, kPaletteHeight, 0, true);
+        plt->SetStrs();
+        plt->SetItems();
+        return 0;
+    case DG_MSG_CLOSE:
+        // Every way of closing keeps what the palette shows as the next point's settings.
+        plt->GetItems();
+        plt->Update();
+        (void)ACAPI_UnregisterModelessWindow(dialID);
+        ClosedState(*plt);
+        return 0;
+    case DG_MSG_CLICK:
+        if (item == DG_CLOSEBOX)
+            return DG_CLOSEBOX;
+        if (item == kPltDone)
+            (void)ACAPI_Interface_CancelInput();
+        return 0;
+    case DG_MSG_CHANGE:
+        plt->MsgChange(item);
+        return 0;
+    case DG_MSG_TRACK:
+        plt->MsgTrack(item);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int PointsPlt_Control_CallBack(Int32 referenceID, API_PaletteMessageID messageID, Int64)
+{
+    if (messageID == APIPalMsg_ClosePalette && gPointsPlt.dialogId != 0 && referenceID == gPointsPlt.dialogId)
+        DGModelessClose(gPointsPlt.dialogId);
+    return 0;
+}
