@@ -69,13 +69,8 @@ bool OuterContour(API_Elem_Head& fill, QM_List<Coord>& cos)
     return true;
 }
 
-struct SurveyPoint {
-    API_Coord pos;
-    double z;
-};
+}  // namespace
 
-// Every hotspot of the project that carries a survey point's record; with `withHeight` its
-// height is read from the record as well (points whose record cannot be read are left out).
 void SurveyPoints(QM_List<SurveyPoint>& points, bool withHeight)
 {
     GS::Array<API_Guid> hotspots;
@@ -96,9 +91,11 @@ void SurveyPoints(QM_List<SurveyPoint>& points, bool withHeight)
                 continue;
             z = height.z;
         }
-        points.AddData({element.hotspot().pos, z}, -1);
+        points.AddData({element.hotspot().pos, z, element.header.floorInd}, -1);
     }
 }
+
+namespace {
 
 template <class Coord>
 void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
