@@ -604,7 +604,8 @@ CodeErrs OutlineCls::Edit(API_Elem_Head& fill)
         RemoveCosNoPointEntities(outline);
         QM_List<API_Elem_Head> edited;
         edited.AddData(head, -1);
-        if (outline.count < kFewestClosedVertices) {
+        // The kept list is closed again: three survey points (four entries) are too few as well.
+        if (outline.count - 1 < kFewestClosedVertices) {
             const CodeErrs deleted =
                 InCommand([&] { return DeleteHeads(edited) ? Err_None : Err_ObjectModifyCreate; });
             return deleted == Err_None ? Err_OutlineTooFewNodes : deleted;
