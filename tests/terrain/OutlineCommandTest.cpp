@@ -399,20 +399,30 @@ TEST_F(OutlineCommand, TheDialogShowsTheDefaultWidth)
 
 TEST_F(OutlineCommand, APreviewCutsASharpRightTurnWhileTheOutlineMitres)
 {
-    SquarePoints();
-    Settings("4");
-    kvhost::PickOptions sharp;
-    Draw({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
-    // The cursor on its way to the third node passes a sharp right turn back south.
+    for (API_Coord p : Pts{{0, 0}, {0, 10}, {2, 0}})
+        SurveyPoint(p.x, p.y);
+    Settings("2");
+    // North, then sharply back south-east: a right turn of about 11 degrees at (0, 10).
+    Draw({{0, 0}, {0, 10}, {2, 0}});
     kvhost::ClearInputLog();
     OutlineCls tool;
     ASSERT_EQ(tool.InputCreate(), Err_None);
-    ASSERT_GE(kvhost::InputLog().size(), 2u);
-    kvhost::InputRecord const& poly = kvhost::InputLog().back();
-    ASSERT_FALSE(poly.calls.empty());
-    // At the first node only the cursor's segment: one line per side, right then left.
-    EXPECT_GE(poly.calls.front().lines.size(), 2u);
     ASSERT_EQ(Outlines().size(), 1u);
+    kvhost::InputRecord const& poly = kvhost::InputLog().back();
+    ASSERT_EQ(poly.request.kind, kvhost::InputKind::Poly);
+    auto atCorner = std::find_if(poly.calls.begin(), poly.calls.end(), [](kvhost::RubberCall const& c) {
+        return std::fabs(c.cursor.x - 2) < 1e-9 && std::fabs(c.cursor.y) < 1e-9;
+    });
+    ASSERT_NE(atCorner, poly.calls.end());
+    // Each side: start, two cut points, end; three rubber lines, the right side first.
+    ASSERT_EQ(atCorner->lines.size(), 6u);
+    EXPECT_NEAR(atCorner->lines[0].c1.x, 1, 1e-9);   // right of the first segment
+    EXPECT_NEAR(atCorner->lines[3].c1.x, -1, 1e-9);  // left of it
+    const API_Coord3D cut = atCorner->lines[3].c2;   // the left side's first cut point
+    EXPECT_LT(std::hypot(cut.x, cut.y - 10), 3);
+    // The band of the outline mitres the same corner, far beyond it.
+    const API_Coord mitre = (*tool.paralLeft.handle)[1];
+    EXPECT_GT(std::hypot(mitre.x, mitre.y - 10), 9);
 }
 
 // --- The host refusing -----------------------------------------------------------------------
