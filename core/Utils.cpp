@@ -71,7 +71,7 @@ bool OuterContour(API_Elem_Head& fill, QM_List<Coord>& cos)
 
 }  // namespace
 
-void SurveyPoints(QM_List<SurveyPoint>& points, bool withHeight)
+void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
 {
     GS::Array<API_Guid> hotspots;
     QM_Elements::GetElemsOfType(hotspots, API_HotspotID, nullptr);
@@ -100,7 +100,7 @@ namespace {
 template <class Coord>
 void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
 {
-    QM_List<SurveyPoint> points;
+    QM_List<SurveyPointInfo> points;
     SurveyPoints(points, withHeight);
     if (points.count == 0) {
         cos.Reset();
@@ -112,7 +112,7 @@ void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
     for (QM_Long i = 0; i < vertices.count; ++i) {
         const API_Coord v = Plan((*vertices.handle)[i]);
         for (QM_Long k = 0; k < points.count; ++k) {
-            const SurveyPoint& p = (*points.handle)[k];
+            const SurveyPointInfo& p = (*points.handle)[k];
             if (QM_Coincide(v, p.pos)) {
                 cos.AddData(FromPlan<Coord>(p.pos, p.z), -1);
                 break;

@@ -59,7 +59,7 @@ extern Layer gLayer;
 [[nodiscard]] bool CosFromHatch(API_Elem_Head& fill, QM_List<API_Coord>& cos);
 [[nodiscard]] bool CosFromHatch(API_Elem_Head& fill, QM_List<API_Coord3D>& cos);
 // A survey point as the terrain-side commands read it: position, height and story.
-struct SurveyPoint {
+struct SurveyPointInfo {
     API_Coord pos;
     double z;
     short story;
@@ -67,7 +67,7 @@ struct SurveyPoint {
 // Every hotspot of the project that carries a survey point's record, appended in the host's
 // order; with `withHeight` its height is read from the record as well (points whose record
 // cannot be read are left out).
-void SurveyPoints(QM_List<SurveyPoint>& points, bool withHeight);
+void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight);
 // Keeps the vertices of the closed list that stand on survey points, closed again; the 3D
 // form gives them the point's height.
 void RemoveCosNoPointEntities(QM_List<API_Coord>& cos);

@@ -86,7 +86,7 @@ void Redraw(bool regenerate) { (void)ACAPI_Automate_Rebuild(regenerate); }  // o
 // The survey points of one story.
 void StoryPoints(short story, QM_List<API_Coord>& points)
 {
-    QM_List<SurveyPoint> all;
+    QM_List<SurveyPointInfo> all;
     SurveyPoints(all, false);
     for (QM_Long i = 0; i < all.count; ++i)
         if ((*all.handle)[i].story == story)
@@ -291,7 +291,7 @@ bool OutlineCls::DlgHandleExit(bool drawing, bool edit)
 void OutlineCls::DefaultWidth()
 {
     width = kOutlineDefaultWidth;
-    QM_List<SurveyPoint> points;
+    QM_List<SurveyPointInfo> points;
     SurveyPoints(points, false);
     if (points.count == 0)
         return;
