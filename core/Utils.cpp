@@ -69,14 +69,9 @@ bool OuterContour(API_Elem_Head& fill, QM_List<Coord>& cos)
     return true;
 }
 
-struct SurveyPoint {
-    API_Coord pos;
-    double z;
-};
+}  // namespace
 
-// Every hotspot of the project that carries a survey point's record; with `withHeight` its
-// height is read from the record as well (points whose record cannot be read are left out).
-void SurveyPoints(QM_List<SurveyPoint>& points, bool withHeight)
+void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
 {
     GS::Array<API_Guid> hotspots;
     QM_Elements::GetElemsOfType(hotspots, API_HotspotID, nullptr);
@@ -96,14 +91,16 @@ void SurveyPoints(QM_List<SurveyPoint>& points, bool withHeight)
                 continue;
             z = height.z;
         }
-        points.AddData({element.hotspot().pos, z}, -1);
+        points.AddData({element.hotspot().pos, z, element.header.floorInd}, -1);
     }
 }
+
+namespace {
 
 template <class Coord>
 void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
 {
-    QM_List<SurveyPoint> points;
+    QM_List<SurveyPointInfo> points;
     SurveyPoints(points, withHeight);
     if (points.count == 0) {
         cos.Reset();
@@ -115,7 +112,7 @@ void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
     for (QM_Long i = 0; i < vertices.count; ++i) {
         const API_Coord v = Plan((*vertices.handle)[i]);
         for (QM_Long k = 0; k < points.count; ++k) {
-            const SurveyPoint& p = (*points.handle)[k];
+            const SurveyPointInfo& p = (*points.handle)[k];
             if (QM_Coincide(v, p.pos)) {
                 cos.AddData(FromPlan<Coord>(p.pos, p.z), -1);
                 break;

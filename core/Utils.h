@@ -58,6 +58,16 @@ extern Layer gLayer;
 // The outer contour of a fill, closed (first vertex repeated), without a repeated closing vertex.
 [[nodiscard]] bool CosFromHatch(API_Elem_Head& fill, QM_List<API_Coord>& cos);
 [[nodiscard]] bool CosFromHatch(API_Elem_Head& fill, QM_List<API_Coord3D>& cos);
+// A survey point as the terrain-side commands read it: position, height and story.
+struct SurveyPointInfo {
+    API_Coord pos;
+    double z;
+    short story;
+};
+// Every hotspot of the project that carries a survey point's record, appended in the host's
+// order; with `withHeight` its height is read from the record as well (points whose record
+// cannot be read are left out).
+void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight);
 // Keeps the vertices of the closed list that stand on survey points, closed again; the 3D
 // form gives them the point's height.
 void RemoveCosNoPointEntities(QM_List<API_Coord>& cos);

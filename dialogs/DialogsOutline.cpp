@@ -1,0 +1,312 @@
+// The outline settings pair.
+#include "DialogsOutline.h"
+
+#include "EntryPoints.h"
+#include "QM_Dialogs.h"
+#include "QM_Image.h"
+#include "QM_LibPart.h"
+#include "QM_StringUnits.h"
+
+#include "API/Attributes.h"
+#include "API/UserInterface.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr short kCompactDialog = 32546;
+constexpr short kExtendedDialog = 32502;
+constexpr QM_Long kOutlineTitle = 6;
+
+constexpr short kRadioPolygon = 7;
+constexpr short kRadioRectangle = 8;
+constexpr short kCorridorGroup = 9;
+
+// Compact layout.
+constexpr short kCTypeText = 5;
+constexpr short kCWidth = 12;
+constexpr short kCAngle = 14;
+constexpr short kCShowingText = 15;
+constexpr short kCPenNumber = 18;
+constexpr short kCPen = 19;
+constexpr short kCLayer = 22;
+constexpr short kCIdText = 23;
+constexpr short kCName = 24;
+constexpr short kCSwitch = 25;
+
+// Extended layout.
+constexpr short kEPicture = 3;
+constexpr short kEBanner = 5;
+constexpr short kETypeGroup = 6;
+constexpr short kEWidth = 11;
+constexpr short kEAngle = 13;
+constexpr short kEViewGroup = 14;
+constexpr short kELineType = 16;
+constexpr short kEFill = 18;
+constexpr short kEPenNumber = 20;
+constexpr short kEPen = 21;
+constexpr short kEFillPenNumber = 23;
+constexpr short kEFillPen = 24;
+constexpr short kEBackPenNumber = 26;
+constexpr short kEBackPen = 27;
+constexpr short kEListingGroup = 28;
+constexpr short kEIdText = 29;
+constexpr short kEName = 30;
+constexpr short kELayer = 33;
+constexpr short kESwitch = 34;
+
+constexpr QM_Long kSearchTypeText = 2;       // list 32580
+constexpr QM_Long kOutlineShowingText = 3;   // list 32580
+constexpr QM_Long kListingText = 39;         // list 32540
+constexpr QM_Long kViewText = 56;
+constexpr QM_Long kCorridorText = 57;
+constexpr QM_Long kTypeText = 58;
+
+// The fill control's colours: 0 the pattern, 1 the background, 2 the contour.
+constexpr short kColorFill = 0;
+constexpr short kColorBackground = 1;
+constexpr short kColorContour = 2;
+
+constexpr short kBannerRegional = 32524;  // Norwegian and Austrian hosts
+constexpr short kBannerDefault = 32501;
+constexpr const char* kDialogPicture = "DlgImg.jpg";
+
+void Bind(short dialID, short item, Int32 kind)
+{
+    API_UCCallBackType ucb{kind, dialID, item};
+    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);  // an unbound control still shows its number
+}
+
+short ValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
+
+UInt8 ColorByte(double component)
+{
+    const double c = std::clamp(component, 0.0, 1.0);
+    return UInt8(UInt32(c * 65535.0) >> 8);
+}
+
+}  // namespace
+
+void OutlineDlgSetPenColor(short dialID, short item, short slot, short pen)
+{
+    if (pen == -1)
+        return;
+    if (pen == 0) {
+        const UInt8 v = slot == kColorBackground ? 255 : 0;
+        UC257SetColor(dialID, item, slot, v, v, v);
+        return;
+    }
+    API_Attribute attr{};
+    attr.header.typeID = API_PenID;
+    attr.header.index = pen;
+    if (ACAPI_Attribute_Get(&attr) != NoError)
+        return;
+    UC257SetColor(dialID, item, slot, ColorByte(attr.pen.rgb.f_red), ColorByte(attr.pen.rgb.f_green),
+                  ColorByte(attr.pen.rgb.f_blue));
+}
+
+// --- Shared by both layouts ----------------------------------------------------------------------
+
+void OutlineDlgValues::Open(bool selectable, bool locked, void* rec, double const& w, double const& angle, bool poly)
+{
+    Begin(rec);
+    typeSelectable = selectable;
+    corridorLocked = locked;
+    width = w;
+    angleDegrees = angle * kDlgRadToDeg;
+    polyMode = poly;
+}
+
+void OutlineDlgValues::SetCorridor(short widthItem, short angleItem)
+{
+    if (!typeSelectable) {
+        DGSetItemEnable(dialogId, kRadioPolygon, false);
+        DGSetItemEnable(dialogId, kRadioRectangle, false);
+        if (corridorLocked) {
+            DGSetItemEnable(dialogId, widthItem, false);
+            DGSetItemEnable(dialogId, angleItem, false);
+        }
+    } else {
+        DGSetCheckBoxState(dialogId, polyMode ? kRadioPolygon : kRadioRectangle, true);
+    }
+    DGSetItemValDouble(dialogId, widthItem, width);
+    DGSetItemValDouble(dialogId, angleItem, angleDegrees);
+}
+
+void OutlineDlgValues::ReadCorridor(short widthItem, short angleItem)
+{
+    polyMode = DGGetCheckBoxState(dialogId, kRadioPolygon);
+    width = DGGetItemValDouble(dialogId, widthItem);
+    angleDegrees = DGGetItemValDouble(dialogId, angleItem);
+}
+
+// --- Compact layout ------------------------------------------------------------------------------
+
+bool COutDlg::ShowDialog(bool selectable, bool locked, void* rec, double const& w, double const& angle, bool poly)
+{
+    if (!rec)
+        return false;
+    Open(selectable, locked, rec, w, angle, poly);
+    return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<COutDlg_CallBack>);
+}
+
+void COutDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DlgSetStdTexts(dialogId, kOutlineTitle);
+    DGSetItemText(dialogId, kCTypeText, DlgText(kDlgHeaderStrings, kSearchTypeText));
+    DGSetItemText(dialogId, kCorridorGroup, DlgText(kDlgTextStrings, kCorridorText));
+    DGSetItemText(dialogId, kCShowingText, DlgText(kDlgHeaderStrings, kOutlineShowingText));
+    DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
+    Bind(dialogId, kCPen, APIUserControlType_Pen);
+    Bind(dialogId, kCLayer, APIUserControlType_Layer);
+    SetCorridor(kCWidth, kCAngle);
+    DGSetItemValLong(dialogId, kCPenNumber, record->contourPen);
+    DGSetItemValLong(dialogId, kCPen, record->contourPen);
+    DGSetItemText(dialogId, kCName, QM_ToUniString(record->name));
+    DGSetItemValLong(dialogId, kCLayer, record->layer);
+}
+
+void COutDlg::ReadItems()
+{
+    ReadCorridor(kCWidth, kCAngle);
+    work.contourPen = ValShort(dialogId, kCPen);
+    work.layer = ValShort(dialogId, kCLayer);
+    work.name = QM_Dialog::GetText(dialogId, kCName);
+}
+
+void COutDlg::GetItems()
+{
+    ReadItems();
+    FillShown({4, 3, 0, 1, 2, 6, 5});
+}
+
+short COutDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
+
+void COutDlg::MsgChange(short item)
+{
+    if (item == kCPenNumber)
+        DGSetItemValLong(dialogId, kCPen, DGGetItemValLong(dialogId, kCPenNumber));
+}
+
+void COutDlg::MsgTrack(short item)
+{
+    if (item == kCPen)
+        DGSetItemValLong(dialogId, kCPenNumber, DGGetItemValLong(dialogId, kCPen));
+}
+
+short COutDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    // The compact layout has no update message.
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<COutDlg>(message, dialID, item, userData, data);
+}
+
+// --- Extended layout -----------------------------------------------------------------------------
+
+namespace {
+
+// The pen fields of the extended layout: number item, pen control, fill-control colour.
+struct PenItems {
+    short number;
+    short control;
+    short colour;
+};
+constexpr PenItems kPens[] = {
+    {kEPenNumber, kEPen, kColorContour},
+    {kEFillPenNumber, kEFillPen, kColorFill},
+    {kEBackPenNumber, kEBackPen, kColorBackground},
+};
+
+}  // namespace
+
+bool OutlineDlg::ShowDialog(bool selectable, bool locked, void* rec, double const& w, double const& angle, bool poly)
+{
+    if (!rec)
+        return false;
+    Open(selectable, locked, rec, w, angle, poly);
+    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<OutlineDlg_CallBack>);
+}
+
+void OutlineDlg::SetItems()
+{
+    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
+                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetStdTexts(dialogId, kOutlineTitle);
+    DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
+    DGSetItemText(dialogId, kETypeGroup, DlgText(kDlgTextStrings, kTypeText));
+    DGSetItemText(dialogId, kCorridorGroup, DlgText(kDlgTextStrings, kCorridorText));
+    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
+    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    Bind(dialogId, kELineType, APIUserControlType_LineWithSymbol);
+    Bind(dialogId, kEFill, APIUserControlType_PolyFill);
+    Bind(dialogId, kEPen, APIUserControlType_Pen);
+    Bind(dialogId, kEFillPen, APIUserControlType_Pen);
+    Bind(dialogId, kEBackPen, APIUserControlType_PenWithBackground);
+    Bind(dialogId, kELayer, APIUserControlType_Layer);
+    SetCorridor(kEWidth, kEAngle);
+    DGSetItemValLong(dialogId, kELineType, record->lineType);
+    DGSetItemValLong(dialogId, kEFill, record->fill);
+    const short pens[] = {record->contourPen, record->fillPen, record->backgroundPen};
+    for (int k = 0; k < 3; ++k) {
+        DGSetItemValLong(dialogId, kPens[k].number, pens[k]);
+        DGSetItemValLong(dialogId, kPens[k].control, pens[k]);
+    }
+    DGSetItemText(dialogId, kEName, QM_ToUniString(record->name));
+    DGSetItemValLong(dialogId, kELayer, record->layer);
+    for (int k = 0; k < 3; ++k)
+        OutlineDlgSetPenColor(dialogId, kEFill, kPens[k].colour, pens[k]);
+}
+
+void OutlineDlg::ReadItems()
+{
+    ReadCorridor(kEWidth, kEAngle);
+    work.lineType = ValShort(dialogId, kELineType);
+    work.fill = ValShort(dialogId, kEFill);
+    work.contourPen = ValShort(dialogId, kEPen);
+    work.fillPen = ValShort(dialogId, kEFillPen);
+    work.backgroundPen = ValShort(dialogId, kEBackPen);
+    work.name = QM_Dialog::GetText(dialogId, kEName);
+    work.layer = ValShort(dialogId, kELayer);
+}
+
+void OutlineDlg::GetItems()
+{
+    ReadItems();
+    FillShown({4, 3, 0, 1, 2, 6, 5});
+}
+
+short OutlineDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }
+
+void OutlineDlg::MsgChange(short item)
+{
+    for (PenItems const& p : kPens) {
+        if (item == p.number) {
+            DGSetItemValLong(dialogId, p.control, DGGetItemValLong(dialogId, p.number));
+            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, ValShort(dialogId, p.control));
+        } else if (item == p.control) {
+            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, ValShort(dialogId, p.control));
+        }
+    }
+}
+
+void OutlineDlg::MsgTrack(short item)
+{
+    for (PenItems const& p : kPens)
+        if (item == p.control)
+            DGSetItemValLong(dialogId, p.number, DGGetItemValLong(dialogId, p.control));
+}
+
+void OutlineDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item != kEPicture)
+        return;
+    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+}
+
+short OutlineDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<OutlineDlg>(message, dialID, item, userData, data);
+}
