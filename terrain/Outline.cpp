@@ -3,6 +3,7 @@
 #include "Outline.h"
 
 #include "DialogsOutline.h"
+#include "FeatureFlows.h"
 #include "Main.h"
 #include "Utils.h"
 
@@ -29,12 +30,10 @@ namespace {
 // String families (base ids; the language index is added).
 constexpr short kPromptStrings = 32530;
 constexpr short kTextStrings = 32540;
-constexpr short kUndoStrings = 32560;
 constexpr short kHeaderStrings = 32580;
 constexpr QM_Long kFirstNodePrompt = 1;
 constexpr QM_Long kNextNodePrompt = 2;
 constexpr QM_Long kNoTitle = 4;
-constexpr QM_Long kUndoName = 2;
 constexpr QM_Long kKeepQuestion = 29;
 constexpr QM_Long kKeepButton = 30;
 constexpr QM_Long kSubstituteButton = 31;
@@ -57,8 +56,6 @@ QM_List<API_Coord> stCoInputPR;
 double stWidth = 0;
 
 QM_String Str(short list, QM_Long index) { return QM_Resource_GetString(short(list + gQM_Language), index, true); }
-
-GS::UniString UndoName() { return QM_ToUniString(Str(kUndoStrings, kUndoName)); }
 
 bool Same(API_Coord const& p, API_Coord const& q)
 {
@@ -141,7 +138,7 @@ bool AnswerKeep()
 CodeErrs InCommand(std::function<CodeErrs()> const& body)
 {
     CodeErrs result = Err_ObjectModifyCreate;
-    (void)QM_UndoableCommand(UndoName(), [&] {
+    (void)QM_UndoableCommand(FeatureUndoName(), [&] {
         result = body();
         return result == Err_None ? NoError : APIERR_GENERAL;
     });
