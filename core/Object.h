@@ -85,6 +85,10 @@ public:
     // Lowers the mesh's skirt to `level` when it is below 0 and above the skirt read from the
     // terrain; true when nothing was to be done or the host took the change.
     [[nodiscard]] bool UpdSkirtLevel(double& level);
+    // The terrain's height at the point, sampled through a 0.5 square whose first corner is
+    // the point; the sampled range goes to minLevel and maxLevel. Height 0 on failure.
+    [[nodiscard]] bool HeightPoint(API_Coord& point, double& height);
+    [[nodiscard]] bool HeightPoint(API_Coord3D& point, double& height);
     // The arcs among primPolys.
     QM_Long GetNArcs() const;
 
