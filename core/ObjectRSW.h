@@ -34,6 +34,9 @@ public:
     // Makes a fill of the outline on the story, reads it in as the feature's fill and
     // deletes it again.
     [[nodiscard]] bool CreateHatch(short story);
+    // The terrain heights of both edges' points; the sampled range goes to minLevel and
+    // maxLevel.
+    [[nodiscard]] bool HeightsNew();
     // Moves both edges and the terrain's cut outline by -offset.
     void MoveCoordinates(API_Coord& offset);
 
