@@ -22,6 +22,8 @@ char EntityCode(Entities kind)
     return EntityInRange(kind) ? kCodes[kind] : 0;
 }
 
+bool gIsCreating = false;
+
 QM_String const& EmptyText()
 {
     static const QM_String empty;

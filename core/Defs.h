@@ -68,6 +68,11 @@ struct AbsentField {
 template <class T>
 using RailwayField = std::conditional_t<kv::kHasRailway, T, AbsentField>;
 
+// Raised by a feature just before it creates its elements, so that the new-element events of
+// that creation are not taken for copies; lowered by a failing creator or when the event
+// collector has seen the transaction's events.
+extern bool gIsCreating;
+
 // The empty text that by-index getters hand out for an index without a text field.
 QM_String const& EmptyText();
 
