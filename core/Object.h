@@ -43,6 +43,10 @@ struct Prim {
 // same arc, run the other way.
 void PrimPolyReverse(QM_List<PrimPoly>& chain);
 
+// The skirt rule of a feature's level: a level below 0 and above the skirt level becomes the
+// skirt level.
+bool SkirtTakesLevel(double skirtLevel, double level);
+
 // A feature object lives on one command's stack and is always destroyed as its own class,
 // so there is no virtual destructor.
 class BaseCls {
