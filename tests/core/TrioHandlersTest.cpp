@@ -129,6 +129,25 @@ std::vector<API_Guid> Links(const API_Guid& g, Entities kind)
 
 double Skirt(const API_Guid& mesh) { return Read(mesh).mesh().skirtLevel; }
 
+// The plateau's level parameter, written as the settings dialog would.
+void SetLevel(const API_Guid& g, double level)
+{
+    API_ElementMemo memo{};
+    ASSERT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    DiggingLP lp;
+    lp.Bind(memo.params);
+    double v = level;
+    EXPECT_TRUE(lp.DblPar(v, 41, 1));
+    lp.Bind(nullptr);
+    API_Element e = Read(g);
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    GS::Array<API_Guid> one;
+    one.Push(g);
+    EXPECT_TRUE(coretest::Within([&] { return ACAPI_Element_ChangeParameters(one, &e, &memo, &mask) == NoError; }));
+    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -320,25 +339,9 @@ TEST(TrioHandlers, TheSkirtStaysBelowTheRemainingPlateaus)
             const Trio kept = PlaceTrio(k.kind, k.part, mesh, 5);
             for (const Trio* t : {&gone, &kept}) {
                 const double level = t == &kept ? c.level : -40.0;
-                for (const API_Guid& g : {t->result, t->cut, t->fill}) {
-                    if (k.part != LibParts::Plateau)
-                        break;  // a road has no level
-                    API_ElementMemo memo{};
-                    ASSERT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
-                    DiggingLP lp;
-                    lp.Bind(memo.params);
-                    double v = level;
-                    ASSERT_TRUE(lp.DblPar(v, 41, 1));
-                    lp.Bind(nullptr);
-                    API_Element e = Read(g);
-                    API_Element mask;
-                    ACAPI_ELEMENT_MASK_CLEAR(mask);
-                    GS::Array<API_Guid> one;
-                    one.Push(g);
-                    ASSERT_TRUE(coretest::Within(
-                        [&] { return ACAPI_Element_ChangeParameters(one, &e, &memo, &mask) == NoError; }));
-                    ASSERT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
-                }
+                if (k.part == LibParts::Plateau)  // a road has no level
+                    for (const API_Guid& g : {t->result, t->cut, t->fill})
+                        SetLevel(g, level);
                 ASSERT_EQ(NoError, kvtest::InCommand([&] {
                     GSErrCode err = ACAPI_Element_SolidLink_Create(mesh, t->cut, APISolid_SubstUp, 1);
                     return err != NoError ? err : ACAPI_Element_SolidLink_Create(mesh, t->fill, APISolid_Add, 1);
@@ -356,4 +359,102 @@ TEST(TrioHandlers, TheSkirtStaysBelowTheRemainingPlateaus)
             EXPECT_NEAR(Skirt(mesh), expected, 1e-12) << what;
             EXPECT_EQ(Read(mesh).header.modiStamp != stamp, expected != c.skirt) << what << ": written or not";
         }
+}
+
+// ---------------------------------------------------------------------------------------
+// Refusals: the handler that meets one gives false, which stops the chain
+
+namespace {
+
+QM_List<API_Elem_Head> HeadsOf(const std::vector<API_Guid>& guids)
+{
+    QM_List<API_Elem_Head> heads;
+    for (const API_Guid& g : guids)
+        heads.AddData(Read(g).header, -1);
+    return heads;
+}
+
+}  // namespace
+
+TEST(TrioHandlers, ARefusedStepGivesFalse)
+{
+    kvtest::AddonSession session;
+    const API_Guid mesh = coretest::LinkedMesh();
+    const Trio t = PlaceTrio(Entity_Road, LibParts::Road, mesh);
+    DRSWNotifyCls road(Entity_Road);
+
+    // Copies made with no handler listening, then handed to the handler.
+    std::vector<API_Guid> copies;
+    ASSERT_EQ(NoError, kvhost::UserCopy({t.result, t.cut, t.fill}, 20, 0, &copies));
+    QM_List<API_Elem_Head> heads = HeadsOf(copies);
+    session.FailNext("ACAPI_Element_Delete", APIERR_GENERAL);
+    EXPECT_FALSE(coretest::Within([&] { return road.CopyCmd(heads); })) << "a copied operator would stay";
+    session.ClearFailures();
+    EXPECT_TRUE(Exists(copies[1]) && Exists(copies[2]));
+    session.FailNext("ACAPI_Element_AttachObserver", APIERR_GENERAL);
+    EXPECT_FALSE(coretest::Within([&] { return road.CopyCmd(heads); }));
+    session.ClearFailures();
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
+    session.FailNext("ACAPI_Database_ChangeCurrentDatabase", APIERR_GENERAL);
+    EXPECT_FALSE(coretest::Within([&] { return road.CopyCmd(heads); })) << "the floor plan cannot be read";
+    session.ClearFailures();
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
+    ASSERT_TRUE(coretest::Within([&] { return road.CopyCmd(heads); }));
+    EXPECT_FALSE(Exists(copies[1]) || Exists(copies[2]));
+
+    // A change whose copy to the siblings is refused.
+    QM_List<API_Elem_Head> edited = HeadsOf({t.result});
+    session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL);
+    EXPECT_FALSE(coretest::Within([&] { return road.EditChangeCmd(edited); }));
+    session.ClearFailures();
+
+    // A refused deletion of an incomplete trio: false, and the layers are as they were.
+    const short layer = coretest::NewLayer("Hidden");
+    coretest::MoveToLayer(t.cut, layer);
+    coretest::MoveToLayer(t.result, layer);
+    const UInt32 flags = APILay_Hidden | APILay_Locked;
+    coretest::SetLayerFlags(layer, flags);
+    GS::Array<API_Guid> fill;
+    fill.Push(t.fill);
+    ASSERT_TRUE(coretest::Within([&] { return ACAPI_Element_Delete(fill) == NoError; }));
+    session.FailNext("ACAPI_Element_Delete", APIERR_GENERAL);
+    EXPECT_FALSE(coretest::Within([&] { return road.DeleteCmd(); }));
+    session.ClearFailures();
+    EXPECT_EQ(coretest::LayerFlags(layer) & flags, flags);
+    EXPECT_TRUE(Exists(t.result) && Exists(t.cut));
+    ASSERT_TRUE(coretest::Within([&] { return road.DeleteCmd(); }));
+    EXPECT_FALSE(Exists(t.result) || Exists(t.cut));
+    EXPECT_EQ(coretest::LayerFlags(layer) & flags, flags);
+}
+
+TEST(TrioHandlers, RefusalsOfTheSkirtStep)
+{
+    kvtest::AddonSession session;
+    const API_Guid mesh = coretest::LinkedMesh(0, 1.0);
+    const Trio t = PlaceTrio(Entity_Plateau, LibParts::Plateau, mesh);
+    for (const API_Guid& g : {t.result, t.cut, t.fill})
+        SetLevel(g, -3.2);
+    ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_SolidLink_Create(mesh, t.cut, APISolid_SubstUp, 1); }));
+    QM_List<API_Element> objects;
+    for (const API_Guid& g : {t.result, t.cut, t.fill})
+        objects.AddData(Read(g), -1);
+    DRSWNotifyCls plateau(Entity_Plateau);
+    struct Refusal {
+        const char* service;
+        GSErrCode code;
+        bool ok;
+    };
+    // The host's general answer of a query without operators is no error.
+    const Refusal refusals[] = {{"ACAPI_Element_SolidLink_GetOperators", APIERR_GENERAL, true},
+                                {"ACAPI_Element_SolidLink_GetOperators", APIERR_BADID, false},
+                                {"ACAPI_Element_GetMemo", APIERR_GENERAL, false},
+                                {"ACAPI_Element_ChangeParameters", APIERR_GENERAL, false}};
+    for (const Refusal& r : refusals) {
+        session.FailNext(r.service, r.code);
+        EXPECT_EQ(coretest::Within([&] { return plateau.DeleteCmdUpdSkirt(objects); }), r.ok) << r.service;
+        session.ClearFailures();
+        EXPECT_EQ(Skirt(mesh), 1.0) << r.service;
+    }
+    ASSERT_TRUE(coretest::Within([&] { return plateau.DeleteCmdUpdSkirt(objects); }));
+    EXPECT_NEAR(Skirt(mesh), 4.2, 1e-12);
 }
