@@ -23,6 +23,7 @@ char EntityCode(Entities kind)
 }
 
 bool gIsCreating = false;
+int gFloorPlanSwitches = 0;
 
 QM_String const& EmptyText()
 {

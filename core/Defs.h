@@ -103,16 +103,30 @@ struct MemoGuard {
 // cannot say). `OnFloorPlan` runs `body` on the floor plan when `switchFromThreeD` is set:
 // a refused switch runs nothing; afterwards the 3D window's database is made current again,
 // also when the body failed. The result is the body's, and false when the way back is refused.
+// Inside the body of an outer switch the floor plan is current already: a nested rule runs its
+// body as it is and does not give the 3D window back under the outer one.
 [[nodiscard]] bool FrontIs3D(bool& threeD);
 [[nodiscard]] GSErrCode ChangeDatabaseTo(API_DatabaseTypeID type);
+// How many floor-plan switches of OnFloorPlan are running.
+extern int gFloorPlanSwitches;
 template <class Body>
 [[nodiscard]] bool OnFloorPlan(bool switchFromThreeD, Body&& body)
 {
-    if (!switchFromThreeD)
+    if (!switchFromThreeD || gFloorPlanSwitches > 0)
         return body();
     if (ChangeDatabaseTo(APIWind_FloorPlanID) != NoError)
         return false;
-    const bool ok = body();
+    struct Running {
+        Running() { ++gFloorPlanSwitches; }
+        ~Running() { --gFloorPlanSwitches; }
+        Running(Running const&) = delete;
+        Running& operator=(Running const&) = delete;
+    };
+    bool ok = false;
+    {
+        Running running;
+        ok = body();
+    }
     const bool back = ChangeDatabaseTo(APIWind_3DModelID) == NoError;
     return ok && back;
 }

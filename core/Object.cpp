@@ -105,9 +105,14 @@ void BaseCls::MoveTerrainPolys(API_Coord& offset)
     MovePoints(cutsNode, offset);
 }
 
+bool SkirtTakesLevel(double skirtLevel, double level)
+{
+    return level < 0 && skirtLevel < level;
+}
+
 bool BaseCls::UpdSkirtLevel(double& level)
 {
-    if (level >= 0 || skirtLevel >= level)
+    if (!SkirtTakesLevel(skirtLevel, level))
         return true;
     terrain.mesh().skirtLevel = level;
     API_Element mask;

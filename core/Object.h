@@ -43,6 +43,10 @@ struct Prim {
 // same arc, run the other way.
 void PrimPolyReverse(QM_List<PrimPoly>& chain);
 
+// The skirt rule of a feature's level: a level below 0 and above the skirt level becomes the
+// skirt level.
+bool SkirtTakesLevel(double skirtLevel, double level);
+
 // A feature object lives on one command's stack and is always destroyed as its own class,
 // so there is no virtual destructor.
 class BaseCls {
@@ -85,6 +89,10 @@ public:
     // Lowers the mesh's skirt to `level` when it is below 0 and above the skirt read from the
     // terrain; true when nothing was to be done or the host took the change.
     [[nodiscard]] bool UpdSkirtLevel(double& level);
+    // The terrain's height at the point, sampled through a 0.5 square whose first corner is
+    // the point; the sampled range goes to minLevel and maxLevel. Height 0 on failure.
+    [[nodiscard]] bool HeightPoint(API_Coord& point, double& height);
+    [[nodiscard]] bool HeightPoint(API_Coord3D& point, double& height);
     // The arcs among primPolys.
     QM_Long GetNArcs() const;
 

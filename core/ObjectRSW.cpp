@@ -3,6 +3,7 @@
 #include "ObjectRSW.h"
 
 #include "Errors.h"
+#include "Mesh.h"
 
 #include "QM_GraphicInput.h"
 #include "QM_Language.h"
@@ -283,6 +284,22 @@ bool BaseRSWCls::CreateHatch(short story)
     one.Push(fill.header.guid);
     const bool deleted = ACAPI_Element_Delete(one) == NoError;
     return read && deleted;
+}
+
+bool BaseRSWCls::HeightsNew()
+{
+    QM_List<QM_Coord3DLong> points;
+    if (!points.InsertData(firstEdge, -1) || !points.InsertData(secondEdge, -1) ||
+        points.count != firstEdge.count + secondEdge.count)
+        return false;  // the host refused the memory of the joined list
+    Mesh mesh;
+    if (!mesh.HeightsPoly2(terrain, points, minLevel, maxLevel))
+        return false;
+    QM_Long k = 0;
+    for (QM_List<QM_Coord3DLong>* edge : {&firstEdge, &secondEdge})
+        for (QM_Long i = 0; i < edge->count; ++i)
+            (*edge->handle)[i].coord.z = (*points.handle)[k++].coord.z;
+    return true;
 }
 
 void BaseRSWCls::MoveCoordinates(API_Coord& offset)

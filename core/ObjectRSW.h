@@ -34,6 +34,9 @@ public:
     // Makes a fill of the outline on the story, reads it in as the feature's fill and
     // deletes it again.
     [[nodiscard]] bool CreateHatch(short story);
+    // The terrain heights of both edges' points; the sampled range goes to minLevel and
+    // maxLevel.
+    [[nodiscard]] bool HeightsNew();
     // Moves both edges and the terrain's cut outline by -offset.
     void MoveCoordinates(API_Coord& offset);
 
@@ -43,4 +46,25 @@ private:
     [[nodiscard]] bool OnOtherHatch(API_Coord3D const& point, API_Neig& neig, QM_Long other, QM_Long& extreme);
     // One prompt's picks until one is accepted; false on cancel.
     [[nodiscard]] bool AskSide(QM_Long prompt, bool last);
+};
+
+// Keeps the trios of one kind whole when the user copies, edits or deletes their objects.
+// Each handler reads the floor plan, also with the 3D window in front, and false stops the
+// chain of handlers for the event.
+class DRSWNotifyCls {
+public:
+    Entities kind;
+
+    explicit DRSWNotifyCls(Entities k) : kind(k) {}
+
+    // A copied result object leaves its trio, alone and observed; copied cut and fill objects
+    // are deleted.
+    [[nodiscard]] bool CopyCmd(QM_List<API_Elem_Head>& heads);
+    // An edited object's parameters and settings go to its two siblings.
+    [[nodiscard]] bool EditChangeCmd(QM_List<API_Elem_Head>& heads);
+    // Deletes what is left of every trio of the kind that lost an object.
+    [[nodiscard]] bool DeleteCmd();
+    // Plateaus: the skirt of every terrain the remaining objects shape is kept below their
+    // levels.
+    [[nodiscard]] bool DeleteCmdUpdSkirt(QM_List<API_Element>& objects);
 };

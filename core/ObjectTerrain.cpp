@@ -1,6 +1,7 @@
 // BaseCls: the terrain read into the feature object, and the terrain and identifier
 // parameters written into a feature's objects.
 #include "Object.h"
+#include "Mesh.h"
 #include "ObjectDivide.h"
 #include "ObjectLP.h"
 
@@ -24,6 +25,11 @@ constexpr long kResultIDIndex = 3;
 constexpr long kCutIDIndex = 4;
 constexpr long kFillIDIndex = 5;
 constexpr short kWrite = 1;
+// The side of the square through which one point's height is sampled, and the status codes
+// of its closed ring.
+constexpr double kSquareSide = 0.5;
+constexpr QM_Long kVertexCode = 15;
+constexpr QM_Long kContourEnd = -1;
 
 QM_Box3D EmptyBox()
 {
@@ -64,6 +70,29 @@ bool BaseCls::FillTerrainData(API_Element& terrainMesh, bool otherKind)
     minLevel = terrainBox.zMin;
     maxLevel = terrainBox.zMax;
     return true;
+}
+
+bool BaseCls::HeightPoint(API_Coord& point, double& height)
+{
+    height = 0;
+    const double x = point.x, y = point.y, s = kSquareSide;
+    QM_List<QM_Coord3DLong> ring;
+    for (API_Coord const& c : {API_Coord{x, y}, API_Coord{x + s, y}, API_Coord{x + s, y - s}, API_Coord{x, y - s}})
+        if (!ring.Append({{c.x, c.y, 0}, kVertexCode}))
+            return false;
+    if (!ring.Append({{x, y, 0}, kContourEnd}))
+        return false;
+    Mesh mesh;
+    if (!mesh.HeightsPoly(terrain, ring, minLevel, maxLevel))
+        return false;
+    height = (*ring.handle)[0].coord.z;
+    return true;
+}
+
+bool BaseCls::HeightPoint(API_Coord3D& point, double& height)
+{
+    API_Coord plan{point.x, point.y};
+    return HeightPoint(plan, height);
 }
 
 bool BaseCls::LibPartData(BaseLP* adapter, Entities kind)

@@ -1,6 +1,7 @@
 // BaseRSWCls: the scripted picks of a band's end sides and each refusal, the two edges of a
 // fill, the outline joined from two offsets, and the temporary fill made of it.
 #include "ObjectRSW.h"
+#include "MeshFixtures.h"
 #include "TrioFixtures.h"
 
 #include "QM_Language.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -194,12 +197,18 @@ TEST(BandEdges, ArcsCarryTheirHalfwayPointAndTheRingTurns)
     EXPECT_EQ((*band.firstEdge.handle)[2].status, 2);
 }
 
-// An axis offset by w/2 to both sides: the joined outline's edges lie exactly w/2 away.
+// An axis offset by w/2 to both sides over a planar terrain: the joined outline's edges lie
+// exactly w/2 away, and their heights are the plane's.
 TEST(BandEdges, OffsetsOfAStraightAxisJoinIntoTheBand)
 {
     kvtest::AddonSession session;
     const double w = 3;
+    const auto plane = [](double x, double y) { return 0.07 * x - 0.045 * y + 12.5; };
+    meshtest::MeshSpec spec;
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{-5, -5}, {15, -5}, {15, 12}, {-5, 12}})
+        spec.outline.push_back({x, y, plane(x, y)});
     BaseRSWCls band;
+    band.terrain = Read(meshtest::MakeMesh(spec));
     API_Coord axis[] = {{1, 2}, {9, 6}};
     const double len = std::hypot(axis[1].x - axis[0].x, axis[1].y - axis[0].y);
     const API_Coord n{-(axis[1].y - axis[0].y) / len * w / 2, (axis[1].x - axis[0].x) / len * w / 2};
@@ -210,7 +219,9 @@ TEST(BandEdges, OffsetsOfAStraightAxisJoinIntoTheBand)
     EXPECT_EQ(band.lastExtreme, 2);
     EXPECT_EQ(band.firstExtreme, 4);
     ASSERT_TRUE(Within([&] { return band.CreateHatch(0); }));
-    EXPECT_TRUE(kvhost::AllElements().empty());  // the temporary fill is gone
+    GS::Array<API_Guid> fills;
+    ASSERT_EQ(NoError, ACAPI_Element_GetElemList(API_HatchID, &fills));
+    EXPECT_EQ(fills.GetSize(), 0u);  // the temporary fill is gone
     ASSERT_EQ(band.prims.count, 4);
     ASSERT_TRUE(band.SearchExtreme((*band.primSegs.handle)[1], band.lastExtreme));
     ASSERT_TRUE(band.SearchExtreme((*band.primSegs.handle)[3], band.firstExtreme));
@@ -226,6 +237,31 @@ TEST(BandEdges, OffsetsOfAStraightAxisJoinIntoTheBand)
         EXPECT_NEAR(std::fabs(a), w / 2, 1e-12);
         EXPECT_NEAR(a, -b, 1e-12);
     }
+
+    // A refused sampling leaves the edges as they were.
+    session.FailNext("ACAPI_Element_SolidLink_Create", APIERR_GENERAL, 2);
+    EXPECT_FALSE(Within([&] { return band.HeightsNew(); }));
+    session.ClearFailures();
+    for (QM_List<QM_Coord3DLong>* edge : {&band.firstEdge, &band.secondEdge})
+        for (QM_Long i = 0; i < edge->count; ++i)
+            EXPECT_EQ((*edge->handle)[i].coord.z, 0.0);
+
+    ASSERT_TRUE(Within([&] { return band.HeightsNew(); }));
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (QM_List<QM_Coord3DLong>* edge : {&band.firstEdge, &band.secondEdge})
+        for (QM_Long i = 0; i < edge->count; ++i) {
+            const QM_Coord3DLong& p = (*edge->handle)[i];
+            EXPECT_NEAR(p.coord.z, plane(p.coord.x, p.coord.y), 1e-9) << i;
+            EXPECT_EQ(p.status, 0) << "the sampling keeps the status codes";
+            for (auto [dx, dy] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 0}, {0.5, -0.5}, {0, -0.5}}) {
+                lo = std::min(lo, plane(p.coord.x + dx, p.coord.y + dy));
+                hi = std::max(hi, plane(p.coord.x + dx, p.coord.y + dy));
+            }
+        }
+    // The range covers the squares of every point of both edges.
+    EXPECT_NEAR(band.minLevel, lo, 1e-9);
+    EXPECT_NEAR(band.maxLevel, hi, 1e-9);
+    EXPECT_EQ(meshtest::SlabCount(), 0u);
 }
 
 TEST(BandEdges, ASelfCrossingOutlineIsRefused)

@@ -3,6 +3,8 @@
 // their detachment from the terrain.
 #include "Object.h"
 #include "ObjectDivide.h"
+#include "FaultLoop.h"
+#include "MeshFixtures.h"
 #include "TrioFixtures.h"
 
 #include "QM_Poly.h"
@@ -111,6 +113,73 @@ TEST(BaseClsTerrain, FillTerrainDataRefused)
     // A mesh without a link record has no terrain data.
     API_Element bare = Read(coretest::MakeMesh());
     EXPECT_FALSE(b.FillTerrainData(bare, false));
+}
+
+// A mesh on z = 0.04x - 0.03y + 2.5 over [0, 20]^2, with level points inside.
+API_Element TiltedMesh()
+{
+    meshtest::MeshSpec spec;
+    const auto z = [](double x, double y) { return 0.04 * x - 0.03 * y + 2.5; };
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {20, 0}, {20, 20}, {0, 20}})
+        spec.outline.push_back({x, y, z(x, y)});
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{4, 7}, {13, 5}, {9, 15}})
+        spec.levelLines.push_back({{x, y, z(x, y)}});
+    return Read(meshtest::MakeMesh(spec));
+}
+
+TEST(BaseClsTerrain, HeightPointSamplesThePointInBothForms)
+{
+    kvtest::AddonSession session;
+    BaseCls b;
+    b.terrain = TiltedMesh();
+    const auto z = [](double x, double y) { return 0.04 * x - 0.03 * y + 2.5; };
+    for (API_Coord p : {API_Coord{3.25, 6.5}, API_Coord{11, 17.75}, API_Coord{4, 7}}) {
+        double h = -1;
+        ASSERT_TRUE(Within([&] { return b.HeightPoint(p, h); })) << p.x << " " << p.y;
+        EXPECT_NEAR(h, z(p.x, p.y), 1e-9);
+        // The range is that of the sampled square: lowest at the point, highest at the
+        // opposite corner (x + 0.5, y - 0.5).
+        EXPECT_NEAR(b.minLevel, z(p.x, p.y), 1e-9);
+        EXPECT_NEAR(b.maxLevel, z(p.x + 0.5, p.y - 0.5), 1e-9);
+        API_Coord3D p3{p.x, p.y, 99};
+        double h3 = -1;
+        ASSERT_TRUE(Within([&] { return b.HeightPoint(p3, h3); }));
+        EXPECT_EQ(h3, h);
+    }
+    EXPECT_EQ(meshtest::SlabCount(), 0u);
+}
+
+// Every host call of the sampling refused in turn: false, and the height is 0.
+TEST(BaseClsTerrain, HeightPointStaysZeroWhenTheSamplingFails)
+{
+    kvtest::AddonSession session;
+    BaseCls b;
+    b.terrain = TiltedMesh();
+    double h = -1;
+    bool ran = false;
+    kvtest::FaultLoop loop;
+    loop.prepare = [&] { h = -1, ran = false; };
+    loop.operation = [&] {
+        API_Coord p{5, 5};
+        bool ok = false;
+        const GSErrCode err = kvtest::InCommand([&] {
+            ran = true;
+            ok = b.HeightPoint(p, h);
+            return ok ? NoError : APIERR_GENERAL;
+        });
+        return err == NoError && ok;
+    };
+    loop.mayAbsorb = kvtest::OneOfTheServices({"BMAllocateHandle", "BMReallocHandle", "ACAPI_Database_GetFrontWindow"});
+    loop.check = [&](const kvtest::FaultRun& run) {
+        if (run.ok) {
+            EXPECT_NEAR(h, 0.04 * 5 - 0.03 * 5 + 2.5, 1e-9) << run.call << " " << run.service;
+        } else if (ran) {  // the command itself may be refused before the body runs
+            EXPECT_EQ(h, 0.0) << run.call << " " << run.service;
+        }
+    };
+    const kvtest::FaultLoopResult r = kvtest::RunFaultLoop(session, loop);
+    EXPECT_TRUE(r.completed);
+    EXPECT_GT(r.failures, 0);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -725,6 +725,40 @@ TEST(UserDataFloorPlan, With3DInFrontTheFloorPlanIsWrittenAndReadAnd3DStaysCurre
     EXPECT_EQ(Stored(h).bytes[0], '0');
 }
 
+// A record written while an outer step works on the floor plan: the inner rule must not give
+// the 3D window back under the outer step, whose next reads would then find nothing.
+TEST(UserDataFloorPlan, ANestedRuleLeavesTheFloorPlanToTheOuterStep)
+{
+    kvtest::AddonSession session;
+    const API_Guid h = MakeHotspot(0, 0);
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
+    std::vector<API_DatabaseTypeID> seen;
+    const bool ok = Within([&] {
+        return OnFloorPlan(true, [&] {
+            seen.push_back(CurrentDb());
+            API_Element e = coretest::Head(h);
+            UserData u;
+            u.terrainLink = Qm("TERRAIN-GUID");
+            const bool linked = u.LinkEntity(Entity_Wall, e.header);
+            seen.push_back(CurrentDb());
+            const bool read = OnFloorPlan(true, [&] {
+                seen.push_back(CurrentDb());
+                return u.IsEntity(Entity_Wall, e.header, true);
+            });
+            seen.push_back(CurrentDb());
+            return linked && read;
+        });
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(seen, std::vector<API_DatabaseTypeID>(4, APIWind_FloorPlanID));
+    EXPECT_EQ(CurrentDb(), APIWind_3DModelID);
+    EXPECT_EQ(gFloorPlanSwitches, 0);
+    // A failing body gives the 3D window back all the same.
+    EXPECT_FALSE(OnFloorPlan(true, [] { return false; }));
+    EXPECT_EQ(CurrentDb(), APIWind_3DModelID);
+    EXPECT_EQ(gFloorPlanSwitches, 0);
+}
+
 struct RefusalCase {
     const char* name;
     const char* service;
