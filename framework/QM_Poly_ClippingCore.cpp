@@ -201,12 +201,6 @@ struct EventLater {
     bool operator()(const EventPoint& a, const EventPoint& b) const;
 };
 
-// A run of consecutive edges of one ring that rise (or fall) in sweep order:
-// the edges first, first + 1, ... (count of them, indices cyclic in the ring).
-struct Section {
-    size_t ring, first, count;
-};
-
 // A sort key of a vertex record and the record's index.
 struct SortKey {
     std::uint32_t key, index;
@@ -239,6 +233,9 @@ struct Work {
     NodePool pool;  // lives as long as the thread's work: its nodes are reused
     EventPoint cur{};
     unsigned stamp = 0;
+    // A slot being added between two known neighbours: the tree's checks of
+    // its place need no predicate.
+    const Slot *inserting = nullptr, *insertLeft = nullptr, *insertRight = nullptr;
 
     // Scratch of one event.
     std::vector<int> known, starting, news;
@@ -251,7 +248,6 @@ struct Work {
     std::vector<API_Coord> ringPts;
     std::vector<size_t> ringEnds;
     std::vector<std::uint8_t> ringOperand;
-    std::vector<Section> sections;
     std::vector<size_t> order, outers, polys, holes;
     std::vector<API_Coord> ringCoords;
 
@@ -268,7 +264,6 @@ struct Work {
         chunks.clear();
         ringPts.clear();
         ringEnds.clear();
-        sections.clear();
         vertices.clear();
         slots.clear();  // sorted, keys and keysTmp are only ever overwritten: they keep their size
         freeSlots.clear();
@@ -292,7 +287,6 @@ struct Work {
             std::swap(segs, empty.segs);
             std::swap(chunks, empty.chunks);
             std::swap(ringPts, empty.ringPts);
-            std::swap(sections, empty.sections);
             std::swap(vertices, empty.vertices);
             std::swap(sorted, empty.sorted);
             std::swap(keys, empty.keys);
@@ -336,13 +330,20 @@ struct Work {
         return QM_ClipCompare(v, Crossing(cur)) < 0;
     }
     // The edge of slot s's run at the sweep point (the one that ends there or
-    // after it); the slot's piece runs on through the vertices passed.
+    // after it); the slot's piece runs on through the vertices passed. Inline
+    // as the slot has nearly always moved on already.
     int Current(Slot* s)
+    {
+        const int e = s->seg;
+        const Segment& g = segs[size_t(e)];
+        if (e == g.last || !Passed(g.hi))
+            return e;
+        return MoveOn(s);
+    }
+    [[gnu::noinline]] int MoveOn(Slot* s)
     {
         int e = s->seg;
         const int last = segs[size_t(e)].last;
-        if (e == last || !Passed(segs[size_t(e)].hi))
-            return e;
         const int step = last > e ? 1 : -1;
         const bool drawing = s->leader == s && s->piece >= 0;
         do {
@@ -392,6 +393,8 @@ struct Work {
 
 bool StatusLess::operator()(Slot* a, Slot* b) const
 {
+    if ((a == w->inserting && b == w->insertRight) || (b == w->inserting && a == w->insertLeft))
+        return true;
     const bool inA = a->stamp == w->stamp, inB = b->stamp == w->stamp;
     if (inA && inB)
         return a->rank < b->rank;
@@ -432,10 +435,9 @@ ClipStatus CheckInput(const std::vector<InputContour>& contours)
     for (const InputContour& c : contours)
         for (size_t i = 0; i < c.n; ++i) {
             const API_Coord& p = c.pts[i];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return ClipStatus::kNotFinite;
-            if (std::fabs(p.x) > kQM_ClipMaxCoordinate || std::fabs(p.y) > kQM_ClipMaxCoordinate)
-                return ClipStatus::kOutOfRange;
+            // One test for all: NaN fails every comparison.
+            if (!(std::fabs(p.x) <= kQM_ClipMaxCoordinate && std::fabs(p.y) <= kQM_ClipMaxCoordinate))
+                return std::isfinite(p.x) && std::isfinite(p.y) ? ClipStatus::kOutOfRange : ClipStatus::kNotFinite;
         }
     return ClipStatus::kDone;
 }
@@ -455,13 +457,17 @@ void ReadRings(Work& w, const std::vector<InputContour>& contours, const std::ve
         const size_t begin = r.size();
         const API_Coord* in = contours[c].pts;
         const size_t n = contours[c].n;
+        r.resize(begin + n);
+        API_Coord* to = r.data() + begin;
+        size_t k = 0;
         for (size_t i = 0; i < n; ++i) {
             const API_Coord p{Flushed(in[i].x), Flushed(in[i].y)};
-            if (r.size() == begin || p.x != r.back().x || p.y != r.back().y)
-                r.push_back(p);
+            if (k == 0 || p.x != to[k - 1].x || p.y != to[k - 1].y)
+                to[k++] = p;
         }
-        while (r.size() - begin > 1 && r.back().x == r[begin].x && r.back().y == r[begin].y)
-            r.pop_back();
+        while (k > 1 && to[k - 1].x == to[0].x && to[k - 1].y == to[0].y)
+            --k;
+        r.resize(begin + k);
         if (r.size() - begin < 2) {
             r.resize(begin);
             continue;
@@ -516,73 +522,51 @@ struct KeyScale {
     std::uint32_t operator()(double v) const { return std::uint32_t((v - lo) * scale); }
 };
 
-// Cuts every ring into its runs, each from one turn of the ring to the next.
-void Sections(Work& w)
+// Edges of a run in one chunk: a longer stretch is passed in one step more
+// often, a shorter one has a smaller extent, more often lying apart.
+constexpr size_t kChunkEdges = 16;
+
+// Every ring cut into its runs, each from one turn of the ring to the next:
+// the segments, the runs' chunks, and a vertex record where each run starts.
+void Emit(Work& w)
 {
-    std::vector<Section>& sec = w.sections;
     size_t begin = 0;
     for (size_t ring = 0; ring < w.ringEnds.size(); ++ring) {
         const API_Coord* p = w.ringPts.data() + begin;
         const size_t m = w.ringEnds[ring] - begin;
         begin = w.ringEnds[ring];
-        auto rising = [&](size_t i) {
-            i = i < m ? i : i - m;
-            return QM_ClipCompare(p[i], p[i + 1 < m ? i + 1 : 0]) < 0;
-        };
+        const std::uint8_t operand = w.ringOperand[ring];
+        auto rising = [&](size_t i) { return QM_ClipCompare(p[i], p[i + 1 < m ? i + 1 : 0]) < 0; };
         // Start where the direction turns, so that no run wraps around.
         size_t start = 0;
-        while (start < m && rising((start + m - 1) % m) == rising(start))
+        while (start < m && rising(start > 0 ? start - 1 : m - 1) == rising(start))
             ++start;
         if (start == m)
             start = 0;
-        bool up = rising(start);
-        for (size_t done = 0; done < m;) {
-            Section s{ring, (start + done) % m, 0};
-            const bool dir = up;
-            while (done < m && up == dir) {
-                ++s.count;
-                ++done;
-                up = rising(start + done);
-            }
-            sec.push_back(s);
-        }
-    }
-}
-
-// Edges of a run in one chunk: a longer stretch is passed in one step more
-// often, a shorter one has a smaller extent, more often lying apart.
-constexpr size_t kChunkEdges = 16;
-
-// The segments, chunks and vertex records of every ring: a record where each
-// run starts, at a turn of its ring.
-void Emit(Work& w)
-{
-    size_t begin = 0, next = 0;
-    for (size_t ring = 0; ring < w.ringEnds.size(); ++ring) {
-        const API_Coord* p = w.ringPts.data() + begin;
-        const size_t m = w.ringEnds[ring] - begin;
-        begin = w.ringEnds[ring];
-        const std::uint8_t operand = w.ringOperand[ring];
         const size_t firstRecord = w.vertices.size();
-        for (; next < w.sections.size() && w.sections[next].ring == ring; ++next) {
-            const Section& s = w.sections[next];
-            const bool up = QM_ClipCompare(p[s.first], p[s.first + 1 < m ? s.first + 1 : 0]) < 0;
-            const int first = int(w.segs.size()), last = up ? first + int(s.count) - 1 : first;
-            w.vertices.push_back({p[s.first].y, p[s.first].x, first - 1, first});
-            for (size_t k = 0, i = s.first; k < s.count; ++k) {
+        bool up = rising(start);
+        for (size_t done = 0, i = start; done < m;) {
+            const int first = int(w.segs.size());
+            w.vertices.push_back({p[i].y, p[i].x, first - 1, first});
+            const bool dir = up;
+            do {
                 const size_t j = i + 1 < m ? i + 1 : 0;
-                const API_Coord &u = p[i], &v = p[j];
-                w.segs.push_back({up ? u : v, up ? v : u, operand, last, nullptr, 0, 0});
+                w.segs.push_back({dir ? p[i] : p[j], dir ? p[j] : p[i], operand, 0, nullptr, 0, 0});
                 i = j;
-            }
-            const int bottom = up ? first : first + int(s.count) - 1, step = up ? 1 : -1;
-            for (size_t k = 0; k < s.count; k += kChunkEdges) {
+                ++done;
+                up = rising(i);
+            } while (done < m && up == dir);
+            const int count = int(w.segs.size()) - first;
+            const int last = dir ? first + count - 1 : first, bottom = dir ? first : first + count - 1;
+            const int step = dir ? 1 : -1;
+            for (int k = 0; k < count; k += int(kChunkEdges)) {
                 Chunk c{HUGE_VAL, -HUGE_VAL, 0};
-                for (size_t q = k; q < std::min(s.count, k + kChunkEdges); ++q) {
-                    c.lastEdge = bottom + step * int(q);
+                for (int q = k; q < std::min(count, k + int(kChunkEdges)); ++q) {
+                    c.lastEdge = bottom + step * q;
                     Segment& g = w.segs[size_t(c.lastEdge)];
                     c.xMin = std::min(c.xMin, std::min(g.lo.x, g.hi.x));
                     c.xMax = std::max(c.xMax, std::max(g.lo.x, g.hi.x));
+                    g.last = last;
                     g.chunk = int(w.chunks.size());
                 }
                 w.chunks.push_back(c);
@@ -853,7 +837,12 @@ Status::iterator Sweep::Insert(Status::iterator at, Slot* s)
         left->next = s;
     if (right)
         right->prev = s;
-    return status_.emplace_hint(at, s);
+    w_.inserting = s;
+    w_.insertLeft = left;
+    w_.insertRight = right;
+    const Status::iterator it = status_.emplace_hint(at, s);
+    w_.inserting = nullptr;
+    return it;
 }
 
 void Sweep::Erase(Slot* s)
@@ -1463,7 +1452,6 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
     w.ringPts.reserve(total);
     ReadRings(w, subject, skipSubject, kSubjectBit);
     ReadRings(w, clip, skipClip, kClipBit);
-    Sections(w);
     w.segs.reserve(total);
     w.vertices.reserve(total);
     Emit(w);
