@@ -182,7 +182,8 @@ struct Slot {
 
 // A piece of the result boundary, from its lower node to its upper node: it
 // starts along segment seg and ends along lastSeg, passing through the vertices
-// of its list (pieceVerts from firstVert along next) where it turns.
+// of its list (pieceVerts from firstVert along next, or back from lastVert along
+// prev) where it turns.
 struct Piece {
     int from, to;
     int seg, lastSeg;
@@ -193,7 +194,7 @@ struct Piece {
 
 struct PieceVertex {
     API_Coord at;
-    int next;
+    int next, prev;
 };
 
 struct EventLater {
@@ -360,7 +361,7 @@ struct Work {
     {
         Piece& pc = pieces[size_t(piece)];
         const int at = int(pieceVerts.size());
-        pieceVerts.push_back({c, -1});
+        pieceVerts.push_back({c, -1, pc.lastVert});
         if (pc.lastVert >= 0)
             pieceVerts[size_t(pc.lastVert)].next = at;
         else
@@ -391,7 +392,7 @@ struct Work {
     }
 };
 
-bool StatusLess::operator()(Slot* a, Slot* b) const
+inline bool StatusLess::operator()(Slot* a, Slot* b) const
 {
     if ((a == w->inserting && b == w->insertRight) || (b == w->inserting && a == w->insertLeft))
         return true;
@@ -405,7 +406,7 @@ bool StatusLess::operator()(Slot* a, Slot* b) const
     assert(!"two slots compared away from the sweep point");
     return false;
 }
-bool StatusLess::operator()(Slot* a, Probe) const { return w->SideOf(a) < 0; }
+inline bool StatusLess::operator()(Slot* a, Probe) const { return w->SideOf(a) < 0; }
 
 bool EventLater::operator()(const EventPoint& a, const EventPoint& b) const { return w->Compare(a, b) > 0; }
 
@@ -430,30 +431,53 @@ bool Overlap(const InputContour& a, const InputContour& b)
     return !(b.xMin > a.xMax || a.xMin > b.xMax || b.yMin > a.yMax || a.yMin > b.yMax);
 }
 
+// Whether the sweep takes vertex p: one test for all, as NaN fails every comparison.
+inline bool Acceptable(const API_Coord& p)
+{
+    return std::fabs(p.x) <= kQM_ClipMaxCoordinate && std::fabs(p.y) <= kQM_ClipMaxCoordinate;
+}
+
+// Why the sweep refuses vertex p.
+ClipStatus Refusal(const API_Coord& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) ? ClipStatus::kOutOfRange : ClipStatus::kNotFinite;
+}
+
+ClipStatus CheckContour(const InputContour& c)
+{
+    for (size_t i = 0; i < c.n; ++i)
+        if (!Acceptable(c.pts[i]))
+            return Refusal(c.pts[i]);
+    return ClipStatus::kDone;
+}
+
 ClipStatus CheckInput(const std::vector<InputContour>& contours)
 {
-    for (const InputContour& c : contours)
-        for (size_t i = 0; i < c.n; ++i) {
-            const API_Coord& p = c.pts[i];
-            // One test for all: NaN fails every comparison.
-            if (!(std::fabs(p.x) <= kQM_ClipMaxCoordinate && std::fabs(p.y) <= kQM_ClipMaxCoordinate))
-                return std::isfinite(p.x) && std::isfinite(p.y) ? ClipStatus::kOutOfRange : ClipStatus::kNotFinite;
-        }
+    for (const InputContour& c : contours) {
+        const ClipStatus status = CheckContour(c);
+        if (status != ClipStatus::kDone)
+            return status;
+    }
     return ClipStatus::kDone;
 }
 
 // Also -0 becomes 0: the sweep order keys tell them apart.
 inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 0.0 : v; }
 
-// The rings of one operand's contours into w.ringPts. Every contour is a closed
-// ring of its vertices; a vertex repeating the one before it is left out.
-void ReadRings(Work& w, const std::vector<InputContour>& contours, const std::vector<char>& skip,
-               std::uint8_t operand)
+// The rings of one operand's contours into w.ringPts, every vertex checked on
+// the way (those of skipped contours too). Every contour is a closed ring of its
+// vertices; a vertex repeating the one before it is left out.
+[[nodiscard]] ClipStatus ReadRings(Work& w, const std::vector<InputContour>& contours, const std::vector<char>& skip,
+                                   std::uint8_t operand)
 {
     std::vector<API_Coord>& r = w.ringPts;
     for (size_t c = 0; c < contours.size(); ++c) {
-        if (skip[c])
+        if (skip[c]) {
+            const ClipStatus status = CheckContour(contours[c]);
+            if (status != ClipStatus::kDone)
+                return status;
             continue;
+        }
         const size_t begin = r.size();
         const API_Coord* in = contours[c].pts;
         const size_t n = contours[c].n;
@@ -461,6 +485,8 @@ void ReadRings(Work& w, const std::vector<InputContour>& contours, const std::ve
         API_Coord* to = r.data() + begin;
         size_t k = 0;
         for (size_t i = 0; i < n; ++i) {
+            if (!Acceptable(in[i]))
+                return Refusal(in[i]);
             const API_Coord p{Flushed(in[i].x), Flushed(in[i].y)};
             if (k == 0 || p.x != to[k - 1].x || p.y != to[k - 1].y)
                 to[k++] = p;
@@ -475,6 +501,7 @@ void ReadRings(Work& w, const std::vector<InputContour>& contours, const std::ve
         w.ringEnds.push_back(r.size());
         w.ringOperand.push_back(operand);
     }
+    return ClipStatus::kDone;
 }
 
 // Keys (below 2^22) in ascending order, by two radix passes of 11 bits (a pass
@@ -1258,12 +1285,8 @@ void Rings::Emit(size_t k)
             for (int i = P(e).firstVert; i >= 0; i = pv[size_t(i)].next)
                 add(pv[size_t(i)].at);
         } else {
-            std::vector<int>& back = w_.around;
-            back.clear();
-            for (int i = P(e).firstVert; i >= 0; i = pv[size_t(i)].next)
-                back.push_back(i);
-            for (size_t i = back.size(); i-- > 0;)
-                add(pv[size_t(back[i])].at);
+            for (int i = P(e).lastVert; i >= 0; i = pv[size_t(i)].prev)
+                add(pv[size_t(i)].at);
         }
     }
     while (pts.size() > r.begin + 1 && pts.back().x == pts[r.begin].x && pts.back().y == pts[r.begin].y)
@@ -1410,15 +1433,12 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
                 std::vector<OutputPolygon>* out)
 {
     out->clear();
-    ClipStatus status = CheckInput(subject);
-    if (status == ClipStatus::kDone)
-        status = CheckInput(clip);
-    if (status != ClipStatus::kDone)
-        return status;
     if ((subject.empty() && clip.empty()) ||
         (subject.empty() && (op == QM_Clipping_Difference || op == QM_Clipping_Intersection)) ||
-        (clip.empty() && op == QM_Clipping_Intersection))
-        return ClipStatus::kDone;
+        (clip.empty() && op == QM_Clipping_Intersection)) {
+        const ClipStatus status = CheckInput(subject);
+        return status != ClipStatus::kDone ? status : CheckInput(clip);
+    }
 
     // Contours that cannot contribute: for difference a clip contour meeting no
     // subject contour's box, for intersection also such a subject contour.
@@ -1450,8 +1470,11 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
     for (const InputContour& c : clip)
         total += c.n;
     w.ringPts.reserve(total);
-    ReadRings(w, subject, skipSubject, kSubjectBit);
-    ReadRings(w, clip, skipClip, kClipBit);
+    ClipStatus status = ReadRings(w, subject, skipSubject, kSubjectBit);
+    if (status == ClipStatus::kDone)
+        status = ReadRings(w, clip, skipClip, kClipBit);
+    if (status != ClipStatus::kDone)
+        return status;
     w.segs.reserve(total);
     w.vertices.reserve(total);
     Emit(w);
