@@ -29,8 +29,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <set>
 
 namespace qm_clipping {
 
@@ -82,88 +80,7 @@ struct EventPoint {
     EventKind kind;
 };
 
-// Nodes of the status tree, all of one size, from a free list: the tree takes
-// and gives back a node at every local minimum and maximum.
-class NodePool {
-public:
-    void* Take(size_t size)
-    {
-        if (size > kNodeSize)
-            return ::operator new(size);
-        if (free_) {
-            Free* f = free_;
-            free_ = f->next;
-            return f;
-        }
-        if (used_ == kBlockNodes) {
-            blocks_.emplace_back(new Node[kBlockNodes]);
-            used_ = 0;
-        }
-        if (blocks_.empty()) {
-            blocks_.emplace_back(new Node[kBlockNodes]);
-            used_ = 0;
-        }
-        return &blocks_.back()[used_++];
-    }
-    void Give(void* p, size_t size)
-    {
-        if (size > kNodeSize) {
-            ::operator delete(p);
-            return;
-        }
-        Free* f = static_cast<Free*>(p);
-        f->next = free_;
-        free_ = f;
-    }
-
-private:
-    static constexpr size_t kNodeSize = 64, kBlockNodes = 1024;
-    struct alignas(std::max_align_t) Node {
-        unsigned char bytes[kNodeSize];
-    };
-    struct Free {
-        Free* next;
-    };
-    std::vector<std::unique_ptr<Node[]>> blocks_;
-    size_t used_ = kBlockNodes;
-    Free* free_ = nullptr;
-};
-
-template <class T>
-struct NodeAllocator {
-    using value_type = T;
-    NodePool* pool;
-    explicit NodeAllocator(NodePool* p) : pool(p) {}
-    template <class U>
-    NodeAllocator(const NodeAllocator<U>& o) : pool(o.pool)
-    {
-    }
-    T* allocate(size_t n) { return static_cast<T*>(pool->Take(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) { pool->Give(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const NodeAllocator<U>& o) const
-    {
-        return pool == o.pool;
-    }
-    template <class U>
-    bool operator!=(const NodeAllocator<U>& o) const
-    {
-        return pool != o.pool;
-    }
-};
-
-struct StatusLess;
-using Status = std::set<Slot*, StatusLess, NodeAllocator<Slot*>>;
-
 struct Work;
-
-struct StatusLess {
-    using is_transparent = void;
-    struct Probe {};
-    Work* w;  // comparing moves the slots' runs on to the sweep point
-    bool operator()(Slot* a, Slot* b) const;
-    bool operator()(Slot* a, Probe) const;
-};
 
 // A place in the status: the run now there, and for the first slot of a group
 // of coincident segments, the group's labels.
@@ -174,10 +91,90 @@ struct Slot {
     int leftResult;   // leader: nearest result piece to the left of the group, or -1
     std::uint8_t leftParity;  // leader: parity of the region on the group's left
     std::uint8_t toggle;      // leader: operand bits the group crosses an odd number of times
-    unsigned stamp;           // the event that placed the segment here
-    int rank;                 // its place among the segments placed by that event
-    Status::iterator it;
     Slot *prev, *next;  // its neighbours in the status, or null: most events need no tree walk
+    Slot *up, *kid[2];  // its place in the status tree
+    std::uint32_t priority;
+};
+
+// The status: the slots in order across the sweep, as a treap (a search tree
+// kept balanced by random priorities) threaded through the slots themselves.
+// A slot goes in beside known neighbours, so only finding the place of a new
+// sweep point asks where the point lies.
+class StatusTree {
+public:
+    // The first slot s for which leftOf(s) is false (slots for which it is true
+    // come first), or null.
+    template <class LeftOf>
+    Slot* FirstNotLeft(LeftOf leftOf) const
+    {
+        Slot* found = nullptr;
+        for (Slot* x = root_; x;) {
+            if (leftOf(x)) {
+                x = x->kid[1];
+            } else {
+                found = x;
+                x = x->kid[0];
+            }
+        }
+        return found;
+    }
+    // Slot s between neighbours left and right (either may be null).
+    void Insert(Slot* s, Slot* left, Slot* right)
+    {
+        s->kid[0] = s->kid[1] = nullptr;
+        seed_ ^= seed_ << 13;  // xorshift: a fixed sequence, so every run builds the same tree
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        s->priority = seed_;
+        if (!root_) {
+            s->up = nullptr;
+            root_ = s;
+            return;
+        }
+        // Right's left subtree is empty, or its largest slot is left, without a right child.
+        Slot* parent = right && !right->kid[0] ? right : left;
+        const int side = parent == right ? 0 : 1;
+        assert(parent && !parent->kid[side]);
+        parent->kid[side] = s;
+        s->up = parent;
+        while (s->up && s->up->priority < s->priority)
+            Lift(s);
+    }
+    void Erase(Slot* s)
+    {
+        while (s->kid[0] && s->kid[1])
+            Lift(s->kid[s->kid[0]->priority < s->kid[1]->priority ? 1 : 0]);
+        Slot* child = s->kid[0] ? s->kid[0] : s->kid[1];
+        if (child)
+            child->up = s->up;
+        Replace(s, child);
+    }
+
+private:
+    // x takes its parent's place, the parent becoming its child.
+    void Lift(Slot* x)
+    {
+        Slot* p = x->up;
+        const int side = p->kid[0] == x ? 0 : 1;
+        p->kid[side] = x->kid[1 - side];
+        if (p->kid[side])
+            p->kid[side]->up = p;
+        Replace(p, x);
+        x->up = p->up;
+        x->kid[1 - side] = p;
+        p->up = x;
+    }
+    // What hangs where s did is now t.
+    void Replace(Slot* s, Slot* t)
+    {
+        if (!s->up)
+            root_ = t;
+        else
+            s->up->kid[s->up->kid[0] == s ? 0 : 1] = t;
+    }
+
+    Slot* root_ = nullptr;
+    std::uint32_t seed_ = 2463534242u;
 };
 
 // A piece of the result boundary, from its lower node to its upper node: it
@@ -231,12 +228,8 @@ struct Work {
     std::vector<PieceVertex> pieceVerts;
     std::vector<SortKey> keys, keysTmp;
     std::vector<EventPoint> heap;  // crossings ahead, a binary heap by EventLater
-    NodePool pool;  // lives as long as the thread's work: its nodes are reused
     EventPoint cur{};
     unsigned stamp = 0;
-    // A slot being added between two known neighbours: the tree's checks of
-    // its place need no predicate.
-    const Slot *inserting = nullptr, *insertLeft = nullptr, *insertRight = nullptr;
 
     // Scratch of one event.
     std::vector<int> known, starting, news;
@@ -391,22 +384,6 @@ struct Work {
         return QM_ClipCompare(Crossing(p), Crossing(q));
     }
 };
-
-inline bool StatusLess::operator()(Slot* a, Slot* b) const
-{
-    if ((a == w->inserting && b == w->insertRight) || (b == w->inserting && a == w->insertLeft))
-        return true;
-    const bool inA = a->stamp == w->stamp, inB = b->stamp == w->stamp;
-    if (inA && inB)
-        return a->rank < b->rank;
-    if (inA)
-        return w->SideOf(b) > 0;
-    if (inB)
-        return w->SideOf(a) < 0;
-    assert(!"two slots compared away from the sweep point");
-    return false;
-}
-inline bool StatusLess::operator()(Slot* a, Probe) const { return w->SideOf(a) < 0; }
 
 bool EventLater::operator()(const EventPoint& a, const EventPoint& b) const { return w->Compare(a, b) > 0; }
 
@@ -631,20 +608,24 @@ constexpr int kWalkEdges = 16;
 
 class Sweep {
 public:
-    explicit Sweep(Work& w) : w_(w), status_(StatusLess{&w}, NodeAllocator<Slot*>(&w.pool)), heap_(w.heap), later_{&w} {}
+    explicit Sweep(Work& w) : w_(w), heap_(w.heap), later_{&w} {}
     void Run();
 
 private:
     bool Through(Slot* s);
     [[gnu::noinline]] bool OnLine(const Segment& g) const;
-    Status::iterator Insert(Status::iterator at, Slot* s);
+    void Insert(Slot* s, Slot* right);
+    Slot* FirstNotLeft()
+    {
+        return status_.FirstNotLeft([this](Slot* s) { return w_.SideOf(s) < 0; });
+    }
     void Erase(Slot* s);
     void Free(Slot* s)
     {
         s->seg = -1;
         w_.freeSlots.push_back(s);
     }
-    Slot* Last() const { return status_.empty() ? nullptr : *status_.rbegin(); }
+    Slot* Last() const { return last_; }
     bool Lone() const;
     bool Extremum();
     bool Maximum(int a, int b);
@@ -669,7 +650,8 @@ private:
     }
 
     Work& w_;
-    Status status_;
+    StatusTree status_;
+    Slot* last_ = nullptr;  // the status's last slot
     std::vector<EventPoint>& heap_;
     EventLater later_;
     size_t next_ = 0;  // next vertex record
@@ -854,9 +836,8 @@ void Sweep::Run()
 }
 
 // Slot s into the status just before `at`, between its neighbours.
-Status::iterator Sweep::Insert(Status::iterator at, Slot* s)
+void Sweep::Insert(Slot* s, Slot* right)
 {
-    Slot* right = at != status_.end() ? *at : nullptr;
     Slot* left = right ? right->prev : Last();
     s->prev = left;
     s->next = right;
@@ -864,12 +845,9 @@ Status::iterator Sweep::Insert(Status::iterator at, Slot* s)
         left->next = s;
     if (right)
         right->prev = s;
-    w_.inserting = s;
-    w_.insertLeft = left;
-    w_.insertRight = right;
-    const Status::iterator it = status_.emplace_hint(at, s);
-    w_.inserting = nullptr;
-    return it;
+    else
+        last_ = s;
+    status_.Insert(s, left, right);
 }
 
 void Sweep::Erase(Slot* s)
@@ -878,7 +856,9 @@ void Sweep::Erase(Slot* s)
         s->prev->next = s->next;
     if (s->next)
         s->next->prev = s->prev;
-    status_.erase(s->it);
+    else
+        last_ = s->prev;
+    status_.Erase(s);
 }
 
 // Whether the run in status slot s passes through the exact sweep point: the
@@ -957,8 +937,7 @@ bool Sweep::Minimum(int a, int b)
     const int turn = QM_ClipCompareDirections(ga.lo, ga.hi, gb.lo, gb.hi);
     if (turn == 0)
         return false;
-    const Status::iterator at = status_.lower_bound(StatusLess::Probe{});
-    Slot* right = at != status_.end() ? *at : nullptr;
+    Slot* right = FirstNotLeft();
     if (right && Through(right))
         return false;
     ++next_;
@@ -976,15 +955,12 @@ bool Sweep::Minimum(int a, int b)
     const int node = result ? int(w.nodes.size()) : -1;
     if (result)
         w.nodes.push_back(w.cur.at);
-    const unsigned stamp = ++w.stamp;
     int rank = 0;
     Slot* made[2];
     for (const int seg : {first, second}) {
         Slot* s = NewSlot();
         s->seg = seg;
         s->leader = s;
-        s->stamp = stamp;
-        s->rank = rank;
         s->leftParity = parity;
         s->toggle = toggle;
         s->leftResult = leftResult;
@@ -997,7 +973,7 @@ bool Sweep::Minimum(int a, int b)
             s->piece = -1;
         }
         w.segs[size_t(w.segs[size_t(seg)].last)].slot = s;
-        s->it = Insert(at, s);
+        Insert(s, right);
         made[rank++] = s;
         parity ^= toggle;
     }
@@ -1064,8 +1040,7 @@ void Sweep::General()
         while (after && contains(after))
             after = after->next;
     } else {
-        const Status::iterator at = status_.lower_bound(StatusLess::Probe{});
-        first = after = at != status_.end() ? *at : nullptr;
+        first = after = FirstNotLeft();
         while (after && contains(after))
             after = after->next;
     }
@@ -1110,15 +1085,12 @@ void Sweep::General()
         Erase(w.run[i]);
         Free(w.run[i]);
     }
-    const Status::iterator afterIt = after ? after->it : status_.end();
     for (size_t i = 0; i < m; ++i) {
         Slot* s = i < k ? w.placed[i] : NewSlot();
         s->seg = w.news[i];
-        s->stamp = stamp;
-        s->rank = int(i);
         w.segs[size_t(w.segs[size_t(s->seg)].last)].slot = s;
         if (i >= k) {
-            s->it = Insert(afterIt, s);
+            Insert(s, after);
             w.placed.push_back(s);
         }
     }
