@@ -239,6 +239,7 @@ struct Work {
     std::vector<char> visited;
     std::vector<RingRecord> rings;
     // The operands' rings before the sweep: ringPts[ringEnds[i - 1], ringEnds[i]).
+    // Only ever overwritten, as far as the last ring's end: it keeps its size.
     std::vector<API_Coord> ringPts;
     std::vector<size_t> ringEnds;
     std::vector<std::uint8_t> ringOperand;
@@ -256,7 +257,6 @@ struct Work {
         ringOperand.clear();
         segs.clear();
         chunks.clear();
-        ringPts.clear();
         ringEnds.clear();
         vertices.clear();
         slots.clear();  // sorted, keys and keysTmp are only ever overwritten: they keep their size
@@ -447,7 +447,6 @@ inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 
 [[nodiscard]] ClipStatus ReadRings(Work& w, const std::vector<InputContour>& contours, const std::vector<char>& skip,
                                    std::uint8_t operand)
 {
-    std::vector<API_Coord>& r = w.ringPts;
     for (size_t c = 0; c < contours.size(); ++c) {
         if (skip[c]) {
             const ClipStatus status = CheckContour(contours[c]);
@@ -455,11 +454,10 @@ inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 
                 return status;
             continue;
         }
-        const size_t begin = r.size();
+        const size_t begin = w.ringEnds.empty() ? 0 : w.ringEnds.back();
         const API_Coord* in = contours[c].pts;
         const size_t n = contours[c].n;
-        r.resize(begin + n);
-        API_Coord* to = r.data() + begin;
+        API_Coord* to = w.ringPts.data() + begin;
         size_t k = 0;
         for (size_t i = 0; i < n; ++i) {
             if (!Acceptable(in[i]))
@@ -470,12 +468,9 @@ inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 
         }
         while (k > 1 && to[k - 1].x == to[0].x && to[k - 1].y == to[0].y)
             --k;
-        r.resize(begin + k);
-        if (r.size() - begin < 2) {
-            r.resize(begin);
+        if (k < 2)
             continue;
-        }
-        w.ringEnds.push_back(r.size());
+        w.ringEnds.push_back(begin + k);
         w.ringOperand.push_back(operand);
     }
     return ClipStatus::kDone;
@@ -590,6 +585,8 @@ void Emit(Work& w)
 inline bool CrossesAhead(const Segment& l, const Segment& r)
 {
     if (std::max(l.lo.x, l.hi.x) < std::min(r.lo.x, r.hi.x) || l.hi.y < r.lo.y || r.hi.y < l.lo.y)
+        return false;
+    if (l.lo.x == r.lo.x && l.lo.y == r.lo.y)  // from one point, as at a turn of a ring
         return false;
     return LinesCrossAhead(l, r);
 }
@@ -1441,7 +1438,8 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
         total += c.n;
     for (const InputContour& c : clip)
         total += c.n;
-    w.ringPts.reserve(total);
+    if (w.ringPts.size() < total)
+        w.ringPts.resize(total);
     ClipStatus status = ReadRings(w, subject, skipSubject, kSubjectBit);
     if (status == ClipStatus::kDone)
         status = ReadRings(w, clip, skipClip, kClipBit);
