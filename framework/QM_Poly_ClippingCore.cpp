@@ -178,20 +178,13 @@ private:
 };
 
 // A piece of the result boundary, from its lower node to its upper node: it
-// starts along segment seg and ends along lastSeg, passing through the vertices
-// of its list (pieceVerts from firstVert along next, or back from lastVert along
-// prev) where it turns.
+// runs along one run of edges, from segment seg to lastSeg, through the
+// vertices between them.
 struct Piece {
     int from, to;
     int seg, lastSeg;
     int leftResult;
     bool interiorLeft;  // the result lies on its left, seen upwards
-    int firstVert, lastVert;
-};
-
-struct PieceVertex {
-    API_Coord at;
-    int next, prev;
 };
 
 struct EventLater {
@@ -225,7 +218,6 @@ struct Work {
     std::vector<Slot*> freeSlots;
     std::vector<API_Coord> nodes;
     std::vector<Piece> pieces;
-    std::vector<PieceVertex> pieceVerts;
     std::vector<SortKey> keys, keysTmp;
     std::vector<EventPoint> heap;  // crossings ahead, a binary heap by EventLater
     EventPoint cur{};
@@ -263,7 +255,6 @@ struct Work {
         freeSlots.clear();
         nodes.clear();
         pieces.clear();
-        pieceVerts.clear();
         heap.clear();
         run.clear();
         placed.clear();
@@ -288,7 +279,6 @@ struct Work {
             std::swap(slots, empty.slots);
             std::swap(nodes, empty.nodes);
             std::swap(pieces, empty.pieces);
-            std::swap(pieceVerts, empty.pieceVerts);
             std::swap(heap, empty.heap);
             std::swap(next, empty.next);
             std::swap(ringOf, empty.ringOf);
@@ -325,7 +315,7 @@ struct Work {
     }
     // The edge of slot s's run at the sweep point (the one that ends there or
     // after it); the slot's piece runs on through the vertices passed. Inline
-    // as the slot has nearly always moved on already.
+    // as the slot has nearly always been moved on already.
     int Current(Slot* s)
     {
         const int e = s->seg;
@@ -339,38 +329,20 @@ struct Work {
         int e = s->seg;
         const int last = segs[size_t(e)].last;
         const int step = last > e ? 1 : -1;
-        const bool drawing = s->leader == s && s->piece >= 0;
-        do {
-            if (drawing)
-                PassOn(s->piece, e, e + step);
+        do
             e += step;
-        } while (e != last && Passed(segs[size_t(e)].hi));
+        while (e != last && Passed(segs[size_t(e)].hi));
         s->seg = e;
         return e;
     }
     int SideOf(Slot* s) { return Side(segs[size_t(Current(s))]); }
     Slot* RunSlot(int e) const { return segs[size_t(segs[size_t(e)].last)].slot; }
-    void Append(int piece, const API_Coord& c)
+    // The piece drawn by slot s ends at node, along the slot's edge.
+    void EndPiece(const Slot* s, int node)
     {
-        Piece& pc = pieces[size_t(piece)];
-        const int at = int(pieceVerts.size());
-        pieceVerts.push_back({c, -1, pc.lastVert});
-        if (pc.lastVert >= 0)
-            pieceVerts[size_t(pc.lastVert)].next = at;
-        else
-            pc.firstVert = at;
-        pc.lastVert = at;
+        pieces[size_t(s->piece)].to = node;
+        pieces[size_t(s->piece)].lastSeg = s->seg;
     }
-    // The piece goes on from segment a into segment b at a's upper end; that
-    // vertex is left out where the piece runs straight on.
-    void PassOn(int piece, int a, int b)
-    {
-        const Segment &f = segs[size_t(a)], &g = segs[size_t(b)];
-        if (QM_ClipCompareDirections(f.lo, f.hi, g.lo, g.hi) != 0)
-            Append(piece, f.hi);
-        pieces[size_t(piece)].lastSeg = b;
-    }
-    void EndPiece(int piece, int node) { pieces[size_t(piece)].to = node; }
     int Compare(const EventPoint& p, const EventPoint& q) const
     {
         if (p.exact && q.exact)
@@ -912,9 +884,9 @@ bool Sweep::Maximum(int a, int b)
         const int node = int(w.nodes.size());
         w.nodes.push_back(w.cur.at);
         if (sa->piece >= 0)
-            w.EndPiece(sa->piece, node);
+            w.EndPiece(sa, node);
         if (sb->piece >= 0)
-            w.EndPiece(sb->piece, node);
+            w.EndPiece(sb, node);
     }
     Erase(sa);
     Erase(sb);
@@ -964,7 +936,7 @@ bool Sweep::Minimum(int a, int b)
         const bool inLeft = w.inside[parity];
         if (result) {
             s->piece = int(w.pieces.size());
-            w.pieces.push_back({node, -1, seg, seg, leftResult, inLeft, -1, -1});
+            w.pieces.push_back({node, -1, seg, seg, leftResult, inLeft});
             leftResult = s->piece;
         } else {
             s->piece = -1;
@@ -1055,7 +1027,7 @@ void Sweep::General()
         w.run.push_back(s);
         const int e = w.Current(s);
         if (s->leader == s && s->piece >= 0)
-            w.EndPiece(s->piece, node);
+            w.EndPiece(s, node);
         const Segment& g = w.segs[size_t(e)];
         if (!(p.exact && g.hi.x == p.at.x && g.hi.y == p.at.y))
             w.news.push_back(e);
@@ -1119,7 +1091,7 @@ void Sweep::General()
         const bool inLeft = w.inside[parity], inRight = w.inside[parity ^ toggle];
         if (inLeft != inRight) {
             leader->piece = int(w.pieces.size());
-            w.pieces.push_back({node, -1, w.news[i], w.news[i], leftResult, inLeft, -1, -1});
+            w.pieces.push_back({node, -1, w.news[i], w.news[i], leftResult, inLeft});
             leftResult = leader->piece;
         } else {
             leader->piece = -1;
@@ -1249,13 +1221,18 @@ void Rings::Emit(size_t k)
         const int e = edges[k + j];
         if (!Straight(edges[k + (j + count - 1) % count], e, nodes[k + j]))
             add(w_.nodes[size_t(nodes[k + j])]);
-        const std::vector<PieceVertex>& pv = w_.pieceVerts;
-        if (Start(e) == P(e).from) {
-            for (int i = P(e).firstVert; i >= 0; i = pv[size_t(i)].next)
-                add(pv[size_t(i)].at);
-        } else {
-            for (int i = P(e).lastVert; i >= 0; i = pv[size_t(i)].prev)
-                add(pv[size_t(i)].at);
+        // The vertices between the piece's first and last edge, in the ring's
+        // direction.
+        const int a = P(e).seg, b = P(e).lastSeg;
+        if (a != b) {
+            const std::vector<Segment>& segs = w_.segs;
+            const int step = b > a ? 1 : -1;
+            const bool forward = Start(e) == P(e).from;
+            for (int k = forward ? a : b - step; k != (forward ? b : a - step); k += forward ? step : -step) {
+                const Segment &f = segs[size_t(k)], &g = segs[size_t(k + step)];
+                if (QM_ClipCompareDirections(f.lo, f.hi, g.lo, g.hi) != 0)
+                    add(f.hi);
+            }
         }
     }
     while (pts.size() > r.begin + 1 && pts.back().x == pts[r.begin].x && pts.back().y == pts[r.begin].y)
@@ -1270,7 +1247,7 @@ void Rings::Walk()
     w_.ringOf.assign(e, -1);
     w_.visited.assign(e, 0);
     w_.onStack.assign(w_.nodes.size(), -1);
-    w_.ringCoords.reserve(w_.nodes.size() + w_.pieceVerts.size());
+    w_.ringCoords.reserve(w_.nodes.size() + w_.segs.size());
     std::vector<int>&nodes = w_.nodeStack, &edges = w_.edgeStack, &onStack = w_.onStack;
     for (size_t e0 = 0; e0 < e; ++e0) {
         if (w_.visited[e0])
