@@ -15,11 +15,13 @@
 // joined into rings with the result on their left; a ring that is a hole finds
 // its polygon through the nearest result piece to its left at its lowest point.
 //
-// Most vertices of an outline touch nothing: each run of edges rising in sweep
-// order holds one status slot from its lowest vertex to its highest, the slot's
-// edge moving on as the sweep passes the run's vertices, and a result piece runs
-// on with it. Neighbouring runs are walked ahead edge by edge to find where they
-// cross or touch; only there, and at the runs' ends, is the sweep stopped.
+// Most vertices of an outline touch nothing: each run of a ring (its edges from
+// one turn to the next, all going one way in sweep order) holds one status slot
+// from its lowest vertex to its highest, the slot's edge moving on as the sweep
+// passes the run's vertices, and a result piece runs on with it. Neighbouring
+// runs are walked ahead together, edge by edge or, where they lie apart, a
+// stretch at a time, to find where they cross or touch; only there, and at the
+// runs' ends, does the sweep stop.
 #include "QM_Poly_ClippingCore.h"
 
 #include "QM_Poly_ClippingPredicates.h"
@@ -40,13 +42,13 @@ constexpr std::uint8_t kSubjectBit = 2;
 
 struct Slot;
 
-// An edge of an operand. The edges of a run (consecutive edges of a ring rising
-// in sweep order) have consecutive indices, in ring order.
+// An edge of an operand. The edges of a run have consecutive indices, in ring
+// order.
 struct Segment {
     API_Coord lo, hi;  // lo before hi in sweep order
     std::uint8_t operand;
-    int last;    // the run's edge that ends highest
-    Slot* slot;  // on the run's last edge: the slot holding the run
+    int last;        // the run's edge that ends highest
+    Slot* slot;      // on the run's last edge: the slot holding the run
     unsigned stamp;  // the event at which the segment is known to pass through the sweep point
     int chunk;       // the stretch of its run it belongs to
 };
@@ -570,10 +572,11 @@ bool LinesCrossAhead(const Segment& l, const Segment& r)
     return QM_ClipOrient(l.lo, l.hi, r.lo) < 0 && QM_ClipOrient(l.lo, l.hi, r.hi) > 0;
 }
 
-// Edges a walk ahead of two neighbouring runs passes before it leaves the rest
-// to an event of its own: runs that stay neighbours are walked once over, and
-// runs whose neighbours keep changing cost at most this much at each change.
-constexpr int kWalkEdges = 16;
+// Steps (an edge, or a stretch lying apart from the other run's) a walk ahead
+// of two neighbouring runs takes before it leaves the rest to an event of its
+// own: runs that stay neighbours are walked once over, and runs whose
+// neighbours keep changing cost at most this much at each change.
+constexpr int kWalkSteps = 16;
 
 class Sweep {
 public:
@@ -677,7 +680,7 @@ void Sweep::Walk(Slot* l, Slot* r)
             const int lastX = leftFirst ? lastA : lastB;
             if (c.lastEdge == lastX)
                 return;
-            if (steps == kWalkEdges) {
+            if (steps == kWalkSteps) {
                 PushPoint(w.segs[size_t(c.lastEdge)].hi, EventKind::kResume, lastA, lastB);
                 return;
             }
@@ -712,7 +715,7 @@ void Sweep::Walk(Slot* l, Slot* r)
             PushPoint(v, EventKind::kTouch, -1, -1);
             return;
         }
-        if (steps == kWalkEdges) {
+        if (steps == kWalkSteps) {
             PushPoint(v, EventKind::kResume, lastA, lastB);
             return;
         }
