@@ -232,11 +232,17 @@ struct Work {
     std::vector<int> next, ringOf, outStart, out, fill, around, onStack, nodeStack, edgeStack, slotOf;
     std::vector<char> visited;
     std::vector<RingRecord> rings;
-    // The operands' rings before the sweep: ringPts[ringEnds[i - 1], ringEnds[i]).
-    // Only ever overwritten, as far as the last ring's end: it keeps its size.
+    // The operands' rings before the sweep: a contour's own vertices, or where
+    // some had to be flushed or left out, a copy in ringPts[0, ringUsed).
+    // ringPts is only ever overwritten: it keeps its size.
+    struct RingSpan {
+        const API_Coord* pts;
+        size_t n;
+        std::uint8_t operand;
+    };
+    std::vector<RingSpan> inputRings;
     std::vector<API_Coord> ringPts;
-    std::vector<size_t> ringEnds;
-    std::vector<std::uint8_t> ringOperand;
+    size_t ringUsed = 0;
     std::vector<size_t> order, outers, polys, holes;
     std::vector<API_Coord> ringCoords;
 
@@ -248,10 +254,10 @@ struct Work {
             v->clear();
         for (auto* v : {&order, &outers, &polys, &holes})
             v->clear();
-        ringOperand.clear();
+        inputRings.clear();
+        ringUsed = 0;
         segs.clear();
         chunks.clear();
-        ringEnds.clear();
         vertices.clear();
         slots.clear();  // sorted, keys and keysTmp are only ever overwritten: they keep their size
         freeSlots.clear();
@@ -414,8 +420,9 @@ ClipStatus CheckInput(const std::vector<InputContour>& contours)
 
 // Also -0 becomes 0: the sweep order keys tell them apart.
 inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 0.0 : v; }
+inline bool Flushes(double v) { return std::fabs(v) < kQM_ClipMinCoordinate && (v != 0 || std::signbit(v)); }
 
-// The rings of one operand's contours into w.ringPts, every vertex checked on
+// The rings of one operand's contours into w.inputRings, every vertex checked on
 // the way (those of skipped contours too). Every contour is a closed ring of its
 // vertices; a vertex repeating the one before it is left out.
 [[nodiscard]] ClipStatus ReadRings(Work& w, const std::vector<InputContour>& contours, const std::vector<char>& skip,
@@ -428,12 +435,25 @@ inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 
                 return status;
             continue;
         }
-        const size_t begin = w.ringEnds.empty() ? 0 : w.ringEnds.back();
         const API_Coord* in = contours[c].pts;
         const size_t n = contours[c].n;
-        API_Coord* to = w.ringPts.data() + begin;
-        size_t k = 0;
-        for (size_t i = 0; i < n; ++i) {
+        // The contour's own vertices as far as none needs flushing or repeats
+        // the one before it.
+        size_t i = 0;
+        for (; i < n; ++i) {
+            if (!Acceptable(in[i]))
+                return Refusal(in[i]);
+            if (Flushes(in[i].x) || Flushes(in[i].y) || (i > 0 && in[i].x == in[i - 1].x && in[i].y == in[i - 1].y))
+                break;
+        }
+        if (i == n && n >= 2 && (in[n - 1].x != in[0].x || in[n - 1].y != in[0].y)) {
+            w.inputRings.push_back({in, n, operand});
+            continue;
+        }
+        API_Coord* to = w.ringPts.data() + w.ringUsed;
+        std::copy(in, in + i, to);
+        size_t k = i;
+        for (; i < n; ++i) {
             if (!Acceptable(in[i]))
                 return Refusal(in[i]);
             const API_Coord p{Flushed(in[i].x), Flushed(in[i].y)};
@@ -444,8 +464,8 @@ inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 
             --k;
         if (k < 2)
             continue;
-        w.ringEnds.push_back(begin + k);
-        w.ringOperand.push_back(operand);
+        w.inputRings.push_back({to, k, operand});
+        w.ringUsed += k;
     }
     return ClipStatus::kDone;
 }
@@ -503,12 +523,10 @@ constexpr size_t kChunkEdges = 16;
 // the segments, the runs' chunks, and a vertex record where each run starts.
 void Emit(Work& w)
 {
-    size_t begin = 0;
-    for (size_t ring = 0; ring < w.ringEnds.size(); ++ring) {
-        const API_Coord* p = w.ringPts.data() + begin;
-        const size_t m = w.ringEnds[ring] - begin;
-        begin = w.ringEnds[ring];
-        const std::uint8_t operand = w.ringOperand[ring];
+    for (const Work::RingSpan& ring : w.inputRings) {
+        const API_Coord* p = ring.pts;
+        const size_t m = ring.n;
+        const std::uint8_t operand = ring.operand;
         auto rising = [&](size_t i) { return QM_ClipCompare(p[i], p[i + 1 < m ? i + 1 : 0]) < 0; };
         // Start where the direction turns, so that no run wraps around.
         size_t start = 0;
