@@ -221,7 +221,7 @@ struct Work {
     std::vector<API_Coord> nodes;
     std::vector<Piece> pieces;
     std::vector<SortKey> keys, keysTmp;
-    std::vector<EventPoint> heap;  // crossings ahead, a binary heap by EventLater
+    std::vector<EventPoint> heap;  // the queued points ahead, a binary heap by EventLater
     EventPoint cur{};
     unsigned stamp = 0;
 
@@ -804,7 +804,7 @@ void Sweep::Run()
         EventPoint p;
         vertexAlone_ = false;
         if (next_ < v.size()) {
-            p = {{v[next_].x, v[next_].y}, -1, -1, true, EventKind::kTouch};
+            p = {{v[next_].x, v[next_].y}, -1, -1, true, EventKind::kTouch};  // a vertex: its kind unread
             const int order = heap_.empty() ? 1 : w_.Compare(heap_.front(), p);
             if (order <= 0 && heap_.front().kind == EventKind::kResume) {
                 Resume();
