@@ -15,9 +15,13 @@
 // joined into rings with the result on their left; a ring that is a hole finds
 // its polygon through the nearest result piece to its left at its lowest point.
 //
-// Most vertices of an outline touch nothing: a rising run of edges whose box
-// meets no other run's box goes through the sweep as one segment, and a result
-// piece runs on through the vertices where one edge simply follows another.
+// Most vertices of an outline touch nothing: each run of a ring (its edges from
+// one turn to the next, all going one way in sweep order) holds one status slot
+// from its lowest vertex to its highest, the slot's edge moving on as the sweep
+// passes the run's vertices, and a result piece runs on with it. Neighbouring
+// runs are walked ahead together, edge by edge or, where they lie apart, a
+// stretch at a time, to find where they cross or touch; only there, and at the
+// runs' ends, does the sweep stop.
 #include "QM_Poly_ClippingCore.h"
 
 #include "QM_Poly_ClippingPredicates.h"
@@ -27,8 +31,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <set>
 
 namespace qm_clipping {
 
@@ -40,22 +42,22 @@ constexpr std::uint8_t kSubjectBit = 2;
 
 struct Slot;
 
-// An edge of an operand, or a chain of its edges.
+// An edge of an operand. The edges of a run have consecutive indices, in ring
+// order.
 struct Segment {
     API_Coord lo, hi;  // lo before hi in sweep order
     std::uint8_t operand;
-    int chain;  // the chain it stands for, or -1 for a plain edge
-    Slot* slot;
+    int last;        // the run's edge that ends highest
+    Slot* slot;      // on the run's last edge: the slot holding the run
     unsigned stamp;  // the event at which the segment is known to pass through the sweep point
+    int chunk;       // the stretch of its run it belongs to
 };
 
-// A run of edges rising in sweep order whose box meets no other run's box: no
-// other edge comes near its inner vertices, so the sweep meets it only at its
-// ends and takes it as one segment. Its inner vertices are chainPts[begin, end),
-// in sweep order.
-struct Chain {
-    size_t begin, end;
+// Consecutive edges of one run, with their extent across the sweep: a walk
+// passes two stretches that lie apart in one step.
+struct Chunk {
     double xMin, xMax;
+    int lastEdge;  // the stretch's edge that ends highest
 };
 
 // An input vertex of one ring, with the ring's edges on either side of it.
@@ -64,140 +66,132 @@ struct VertexRecord {
     int a, b;
 };
 
-// A sweep point: an input vertex or the crossing of segments s and t; `exact`
-// when `at` is the point itself (every vertex, and a crossing representable in doubles).
+// What a point in the event queue stands for.
+enum class EventKind : std::uint8_t {
+    kCrossing,  // segments s and t cross there
+    kTouch,     // an inner vertex of a run that another run passes through
+    kResume,    // where the walk ahead of neighbouring runs s and t (their last edges) goes on
+};
+
+// A sweep point: an input vertex or a point of the event queue; `exact` when
+// `at` is the point itself (every vertex, and a crossing representable in doubles).
 struct EventPoint {
     API_Coord at;
     int s, t;
     bool exact;
+    EventKind kind;
 };
-
-// Nodes of the status tree, all of one size, from a free list: the tree takes
-// and gives back a node at every local minimum and maximum.
-class NodePool {
-public:
-    void* Take(size_t size)
-    {
-        if (size > kNodeSize)
-            return ::operator new(size);
-        if (free_) {
-            Free* f = free_;
-            free_ = f->next;
-            return f;
-        }
-        if (used_ == kBlockNodes) {
-            blocks_.emplace_back(new Node[kBlockNodes]);
-            used_ = 0;
-        }
-        if (blocks_.empty()) {
-            blocks_.emplace_back(new Node[kBlockNodes]);
-            used_ = 0;
-        }
-        return &blocks_.back()[used_++];
-    }
-    void Give(void* p, size_t size)
-    {
-        if (size > kNodeSize) {
-            ::operator delete(p);
-            return;
-        }
-        Free* f = static_cast<Free*>(p);
-        f->next = free_;
-        free_ = f;
-    }
-
-private:
-    static constexpr size_t kNodeSize = 64, kBlockNodes = 1024;
-    struct alignas(std::max_align_t) Node {
-        unsigned char bytes[kNodeSize];
-    };
-    struct Free {
-        Free* next;
-    };
-    std::vector<std::unique_ptr<Node[]>> blocks_;
-    size_t used_ = kBlockNodes;
-    Free* free_ = nullptr;
-};
-
-template <class T>
-struct NodeAllocator {
-    using value_type = T;
-    NodePool* pool;
-    explicit NodeAllocator(NodePool* p) : pool(p) {}
-    template <class U>
-    NodeAllocator(const NodeAllocator<U>& o) : pool(o.pool)
-    {
-    }
-    T* allocate(size_t n) { return static_cast<T*>(pool->Take(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) { pool->Give(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const NodeAllocator<U>& o) const
-    {
-        return pool == o.pool;
-    }
-    template <class U>
-    bool operator!=(const NodeAllocator<U>& o) const
-    {
-        return pool != o.pool;
-    }
-};
-
-struct StatusLess;
-using Status = std::set<Slot*, StatusLess, NodeAllocator<Slot*>>;
 
 struct Work;
 
-struct StatusLess {
-    using is_transparent = void;
-    struct Probe {};
-    const Work* w;
-    bool operator()(const Slot* a, const Slot* b) const;
-    bool operator()(const Slot* a, Probe) const;
-};
-
-// A place in the status: the segment now there, and for the first slot of a
-// group of coincident segments, the group's labels.
+// A place in the status: the run now there, and for the first slot of a group
+// of coincident segments, the group's labels.
 struct Slot {
-    int seg;
+    int seg;  // the run's edge at the last sweep point that looked, or -1 for a free slot
     Slot* leader;
     int piece;        // leader: result piece the group draws, or -1
     int leftResult;   // leader: nearest result piece to the left of the group, or -1
     std::uint8_t leftParity;  // leader: parity of the region on the group's left
     std::uint8_t toggle;      // leader: operand bits the group crosses an odd number of times
-    unsigned stamp;           // the event that placed the segment here
-    int rank;                 // its place among the segments placed by that event
-    Status::iterator it;
     Slot *prev, *next;  // its neighbours in the status, or null: most events need no tree walk
+    Slot *up, *kid[2];  // its place in the status tree
+    std::uint32_t priority;
+};
+
+// The status: the slots in order across the sweep, as a treap (a search tree
+// kept balanced by random priorities) threaded through the slots themselves.
+// A slot goes in beside known neighbours, so only finding the place of a new
+// sweep point asks where the point lies.
+class StatusTree {
+public:
+    // The first slot s for which leftOf(s) is false (slots for which it is true
+    // come first), or null.
+    template <class LeftOf>
+    Slot* FirstNotLeft(LeftOf leftOf) const
+    {
+        Slot* found = nullptr;
+        for (Slot* x = root_; x;) {
+            if (leftOf(x)) {
+                x = x->kid[1];
+            } else {
+                found = x;
+                x = x->kid[0];
+            }
+        }
+        return found;
+    }
+    // Slot s between neighbours left and right (either may be null).
+    void Insert(Slot* s, Slot* left, Slot* right)
+    {
+        s->kid[0] = s->kid[1] = nullptr;
+        seed_ ^= seed_ << 13;  // xorshift: a fixed sequence, so every run builds the same tree
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        s->priority = seed_;
+        if (!root_) {
+            s->up = nullptr;
+            root_ = s;
+            return;
+        }
+        // Right's left subtree is empty, or its largest slot is left, without a right child.
+        Slot* parent = right && !right->kid[0] ? right : left;
+        const int side = parent == right ? 0 : 1;
+        assert(parent && !parent->kid[side]);
+        parent->kid[side] = s;
+        s->up = parent;
+        while (s->up && s->up->priority < s->priority)
+            Lift(s);
+    }
+    void Erase(Slot* s)
+    {
+        while (s->kid[0] && s->kid[1])
+            Lift(s->kid[s->kid[0]->priority < s->kid[1]->priority ? 1 : 0]);
+        Slot* child = s->kid[0] ? s->kid[0] : s->kid[1];
+        if (child)
+            child->up = s->up;
+        Replace(s, child);
+    }
+
+private:
+    // x takes its parent's place, the parent becoming its child.
+    void Lift(Slot* x)
+    {
+        Slot* p = x->up;
+        const int side = p->kid[0] == x ? 0 : 1;
+        p->kid[side] = x->kid[1 - side];
+        if (p->kid[side])
+            p->kid[side]->up = p;
+        Replace(p, x);
+        x->up = p->up;
+        x->kid[1 - side] = p;
+        p->up = x;
+    }
+    // What hangs where s did is now t.
+    void Replace(Slot* s, Slot* t)
+    {
+        if (!s->up)
+            root_ = t;
+        else
+            s->up->kid[s->up->kid[0] == s ? 0 : 1] = t;
+    }
+
+    Slot* root_ = nullptr;
+    std::uint32_t seed_ = 2463534242u;
 };
 
 // A piece of the result boundary, from its lower node to its upper node: it
-// starts along segment seg and ends along lastSeg, passing through the vertices
-// of its list (pieceVerts from firstVert along next) where it turns.
+// runs along one run of edges, from segment seg to lastSeg, through the
+// vertices between them.
 struct Piece {
     int from, to;
     int seg, lastSeg;
     int leftResult;
     bool interiorLeft;  // the result lies on its left, seen upwards
-    int firstVert, lastVert;
-};
-
-struct PieceVertex {
-    API_Coord at;
-    int next;
 };
 
 struct EventLater {
     const Work* w;
     bool operator()(const EventPoint& a, const EventPoint& b) const;
-};
-
-// A run of consecutive edges of one ring that rise (or fall) in sweep order:
-// the edges first, first + 1, ... (count of them, indices cyclic in the ring).
-struct Section {
-    size_t ring, first, count;
-    double xMin, yMin, xMax, yMax;
-    bool follows;  // it goes on from the previous section in the same direction
-    bool free;
 };
 
 // A sort key of a vertex record and the record's index.
@@ -220,17 +214,14 @@ struct Work {
     QM_Poly_Clipping op;
     bool inside[4];
     std::vector<Segment> segs;
-    std::vector<Chain> chains;
-    std::vector<API_Coord> chainPts;
+    std::vector<Chunk> chunks;
     std::vector<VertexRecord> vertices, sorted;
     std::vector<Slot> slots;
     std::vector<Slot*> freeSlots;
     std::vector<API_Coord> nodes;
     std::vector<Piece> pieces;
-    std::vector<PieceVertex> pieceVerts;
     std::vector<SortKey> keys, keysTmp;
-    std::vector<EventPoint> heap;  // crossings ahead, a binary heap by EventLater
-    NodePool pool;  // lives as long as the thread's work: its nodes are reused
+    std::vector<EventPoint> heap;  // the queued points ahead, a binary heap by EventLater
     EventPoint cur{};
     unsigned stamp = 0;
 
@@ -241,11 +232,17 @@ struct Work {
     std::vector<int> next, ringOf, outStart, out, fill, around, onStack, nodeStack, edgeStack, slotOf;
     std::vector<char> visited;
     std::vector<RingRecord> rings;
-    // The operands' rings before the sweep: ringPts[ringEnds[i - 1], ringEnds[i]).
+    // The operands' rings before the sweep: a contour's own vertices, or where
+    // some had to be flushed or left out, a copy in ringPts[0, ringUsed).
+    // ringPts is only ever overwritten: it keeps its size.
+    struct RingSpan {
+        const API_Coord* pts;
+        size_t n;
+        std::uint8_t operand;
+    };
+    std::vector<RingSpan> inputRings;
     std::vector<API_Coord> ringPts;
-    std::vector<size_t> ringEnds;
-    std::vector<std::uint8_t> ringOperand;
-    std::vector<Section> sections;
+    size_t ringUsed = 0;
     std::vector<size_t> order, outers, polys, holes;
     std::vector<API_Coord> ringCoords;
 
@@ -257,19 +254,15 @@ struct Work {
             v->clear();
         for (auto* v : {&order, &outers, &polys, &holes})
             v->clear();
-        ringOperand.clear();
+        inputRings.clear();
+        ringUsed = 0;
         segs.clear();
-        chains.clear();
-        chainPts.clear();
-        ringPts.clear();
-        ringEnds.clear();
-        sections.clear();
+        chunks.clear();
         vertices.clear();
         slots.clear();  // sorted, keys and keysTmp are only ever overwritten: they keep their size
         freeSlots.clear();
         nodes.clear();
         pieces.clear();
-        pieceVerts.clear();
         heap.clear();
         run.clear();
         placed.clear();
@@ -285,9 +278,8 @@ struct Work {
         if (segs.capacity() > kKeepSegments || nodes.capacity() > 2 * kKeepSegments) {
             Work empty;
             std::swap(segs, empty.segs);
-            std::swap(chainPts, empty.chainPts);
+            std::swap(chunks, empty.chunks);
             std::swap(ringPts, empty.ringPts);
-            std::swap(sections, empty.sections);
             std::swap(vertices, empty.vertices);
             std::swap(sorted, empty.sorted);
             std::swap(keys, empty.keys);
@@ -295,7 +287,6 @@ struct Work {
             std::swap(slots, empty.slots);
             std::swap(nodes, empty.nodes);
             std::swap(pieces, empty.pieces);
-            std::swap(pieceVerts, empty.pieceVerts);
             std::swap(heap, empty.heap);
             std::swap(next, empty.next);
             std::swap(ringOf, empty.ringOf);
@@ -312,60 +303,53 @@ struct Work {
     {
         return {segs[size_t(p.s)].lo, segs[size_t(p.s)].hi, segs[size_t(p.t)].lo, segs[size_t(p.t)].hi};
     }
-    // The vertex after lo and the one before hi: where the segment leaves its
-    // ends (the other end for a plain edge).
-    const API_Coord& AfterLo(const Segment& g) const { return g.chain < 0 ? g.hi : chainPts[chains[size_t(g.chain)].begin]; }
-    const API_Coord& BeforeHi(const Segment& g) const
-    {
-        return g.chain < 0 ? g.lo : chainPts[chains[size_t(g.chain)].end - 1];
-    }
-    // +1 when the sweep point lies left of the segment, -1 right, 0 on it. A
-    // chain's box holds no sweep point but its ends.
+    // +1 when the sweep point lies left of the segment, -1 right, 0 on it.
     int Side(const Segment& s) const
     {
-        if (s.chain >= 0) {
-            const Chain& c = chains[size_t(s.chain)];
-            return cur.at.x < c.xMin ? 1 : (cur.at.x > c.xMax ? -1 : 0);
-        }
         return cur.exact ? QM_ClipOrient(s.lo, s.hi, cur.at) : QM_ClipOrient(s.lo, s.hi, Crossing(cur));
     }
-    void Append(int piece, const API_Coord& c)
+    // Whether vertex v comes before the sweep point.
+    bool Passed(const API_Coord& v) const
     {
-        Piece& pc = pieces[size_t(piece)];
-        const int at = int(pieceVerts.size());
-        pieceVerts.push_back({c, -1});
-        if (pc.lastVert >= 0)
-            pieceVerts[size_t(pc.lastVert)].next = at;
-        else
-            pc.firstVert = at;
-        pc.lastVert = at;
+        if (cur.exact)
+            return QM_ClipCompare(v, cur.at) < 0;
+        // A crossing lies within the height of both its segments.
+        const Segment &s = segs[size_t(cur.s)], &t = segs[size_t(cur.t)];
+        if (v.y < std::max(s.lo.y, t.lo.y))
+            return true;
+        if (v.y > std::min(s.hi.y, t.hi.y))
+            return false;
+        return QM_ClipCompare(v, Crossing(cur)) < 0;
     }
-    // A chain's inner vertices onto the piece, but where it runs straight on.
-    void AppendChain(int piece, const Segment& g)
+    // The edge of slot s's run at the sweep point (the one that ends there or
+    // after it); the slot's piece runs on through the vertices passed. Inline
+    // as the slot has nearly always been moved on already.
+    int Current(Slot* s)
     {
-        if (g.chain < 0)
-            return;
-        const Chain& c = chains[size_t(g.chain)];
-        for (size_t i = c.begin; i < c.end; ++i) {
-            const API_Coord& before = i == c.begin ? g.lo : chainPts[i - 1];
-            const API_Coord& after = i + 1 == c.end ? g.hi : chainPts[i + 1];
-            if (QM_ClipOrient(before, chainPts[i], after) != 0)
-                Append(piece, chainPts[i]);
-        }
+        const int e = s->seg;
+        const Segment& g = segs[size_t(e)];
+        if (e == g.last || !Passed(g.hi))
+            return e;
+        return MoveOn(s);
     }
-    // The piece goes on from segment a into segment b at a's upper end.
-    void PassOn(int piece, const Segment& a, int b)
+    [[gnu::noinline]] int MoveOn(Slot* s)
     {
-        AppendChain(piece, a);
-        const Segment& g = segs[size_t(b)];
-        if (QM_ClipCompareDirections(BeforeHi(a), a.hi, g.lo, AfterLo(g)) != 0)
-            Append(piece, a.hi);
-        pieces[size_t(piece)].lastSeg = b;
+        int e = s->seg;
+        const int last = segs[size_t(e)].last;
+        const int step = last > e ? 1 : -1;
+        do
+            e += step;
+        while (e != last && Passed(segs[size_t(e)].hi));
+        s->seg = e;
+        return e;
     }
-    void EndPiece(int piece, int node)
+    int SideOf(Slot* s) { return Side(segs[size_t(Current(s))]); }
+    Slot* RunSlot(int e) const { return segs[size_t(segs[size_t(e)].last)].slot; }
+    // The piece drawn by slot s ends at node, along the slot's edge.
+    void EndPiece(const Slot* s, int node)
     {
-        AppendChain(piece, segs[size_t(pieces[size_t(piece)].lastSeg)]);
-        pieces[size_t(piece)].to = node;
+        pieces[size_t(s->piece)].to = node;
+        pieces[size_t(s->piece)].lastSeg = s->seg;
     }
     int Compare(const EventPoint& p, const EventPoint& q) const
     {
@@ -380,20 +364,6 @@ struct Work {
         return QM_ClipCompare(Crossing(p), Crossing(q));
     }
 };
-
-bool StatusLess::operator()(const Slot* a, const Slot* b) const
-{
-    const bool inA = a->stamp == w->stamp, inB = b->stamp == w->stamp;
-    if (inA && inB)
-        return a->rank < b->rank;
-    if (inA)
-        return w->Side(w->segs[size_t(b->seg)]) > 0;
-    if (inB)
-        return w->Side(w->segs[size_t(a->seg)]) < 0;
-    assert(!"two slots compared away from the sweep point");
-    return false;
-}
-bool StatusLess::operator()(const Slot* a, Probe) const { return w->Side(w->segs[size_t(a->seg)]) < 0; }
 
 bool EventLater::operator()(const EventPoint& a, const EventPoint& b) const { return w->Compare(a, b) > 0; }
 
@@ -418,48 +388,86 @@ bool Overlap(const InputContour& a, const InputContour& b)
     return !(b.xMin > a.xMax || a.xMin > b.xMax || b.yMin > a.yMax || a.yMin > b.yMax);
 }
 
+// Whether the sweep takes vertex p: one test for all, as NaN fails every comparison.
+inline bool Acceptable(const API_Coord& p)
+{
+    return std::fabs(p.x) <= kQM_ClipMaxCoordinate && std::fabs(p.y) <= kQM_ClipMaxCoordinate;
+}
+
+// Why the sweep refuses vertex p.
+ClipStatus Refusal(const API_Coord& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) ? ClipStatus::kOutOfRange : ClipStatus::kNotFinite;
+}
+
+ClipStatus CheckContour(const InputContour& c)
+{
+    for (size_t i = 0; i < c.n; ++i)
+        if (!Acceptable(c.pts[i]))
+            return Refusal(c.pts[i]);
+    return ClipStatus::kDone;
+}
+
 ClipStatus CheckInput(const std::vector<InputContour>& contours)
 {
-    for (const InputContour& c : contours)
-        for (size_t i = 0; i < c.n; ++i) {
-            const API_Coord& p = c.pts[i];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return ClipStatus::kNotFinite;
-            if (std::fabs(p.x) > kQM_ClipMaxCoordinate || std::fabs(p.y) > kQM_ClipMaxCoordinate)
-                return ClipStatus::kOutOfRange;
-        }
+    for (const InputContour& c : contours) {
+        const ClipStatus status = CheckContour(c);
+        if (status != ClipStatus::kDone)
+            return status;
+    }
     return ClipStatus::kDone;
 }
 
 // Also -0 becomes 0: the sweep order keys tell them apart.
 inline double Flushed(double v) { return std::fabs(v) < kQM_ClipMinCoordinate ? 0.0 : v; }
+inline bool Flushes(double v) { return std::fabs(v) < kQM_ClipMinCoordinate && (v != 0 || std::signbit(v)); }
 
-// The rings of one operand's contours into w.ringPts. Every contour is a closed
-// ring of its vertices; a vertex repeating the one before it is left out.
-void ReadRings(Work& w, const std::vector<InputContour>& contours, const std::vector<char>& skip,
-               std::uint8_t operand)
+// The rings of one operand's contours into w.inputRings, every vertex checked on
+// the way (those of skipped contours too). Every contour is a closed ring of its
+// vertices; a vertex repeating the one before it is left out.
+[[nodiscard]] ClipStatus ReadRings(Work& w, const std::vector<InputContour>& contours, const std::vector<char>& skip,
+                                   std::uint8_t operand)
 {
-    std::vector<API_Coord>& r = w.ringPts;
     for (size_t c = 0; c < contours.size(); ++c) {
-        if (skip[c])
+        if (skip[c]) {
+            const ClipStatus status = CheckContour(contours[c]);
+            if (status != ClipStatus::kDone)
+                return status;
             continue;
-        const size_t begin = r.size();
+        }
         const API_Coord* in = contours[c].pts;
         const size_t n = contours[c].n;
-        for (size_t i = 0; i < n; ++i) {
-            const API_Coord p{Flushed(in[i].x), Flushed(in[i].y)};
-            if (r.size() == begin || p.x != r.back().x || p.y != r.back().y)
-                r.push_back(p);
+        // The contour's own vertices as far as none needs flushing or repeats
+        // the one before it.
+        size_t i = 0;
+        for (; i < n; ++i) {
+            if (!Acceptable(in[i]))
+                return Refusal(in[i]);
+            if (Flushes(in[i].x) || Flushes(in[i].y) || (i > 0 && in[i].x == in[i - 1].x && in[i].y == in[i - 1].y))
+                break;
         }
-        while (r.size() - begin > 1 && r.back().x == r[begin].x && r.back().y == r[begin].y)
-            r.pop_back();
-        if (r.size() - begin < 2) {
-            r.resize(begin);
+        if (i == n && n >= 2 && (in[n - 1].x != in[0].x || in[n - 1].y != in[0].y)) {
+            w.inputRings.push_back({in, n, operand});
             continue;
         }
-        w.ringEnds.push_back(r.size());
-        w.ringOperand.push_back(operand);
+        API_Coord* to = w.ringPts.data() + w.ringUsed;
+        std::copy(in, in + i, to);
+        size_t k = i;
+        for (; i < n; ++i) {
+            if (!Acceptable(in[i]))
+                return Refusal(in[i]);
+            const API_Coord p{Flushed(in[i].x), Flushed(in[i].y)};
+            if (k == 0 || p.x != to[k - 1].x || p.y != to[k - 1].y)
+                to[k++] = p;
+        }
+        while (k > 1 && to[k - 1].x == to[0].x && to[k - 1].y == to[0].y)
+            --k;
+        if (k < 2)
+            continue;
+        w.inputRings.push_back({to, k, operand});
+        w.ringUsed += k;
     }
+    return ClipStatus::kDone;
 }
 
 // Keys (below 2^22) in ascending order, by two radix passes of 11 bits (a pass
@@ -507,147 +515,52 @@ struct KeyScale {
     std::uint32_t operator()(double v) const { return std::uint32_t((v - lo) * scale); }
 };
 
-// Longest run of edges taken as one chain: a shorter run has a smaller box, more
-// often meeting no other, and a longer one saves more events where it is free.
-constexpr size_t kChainEdges = 20;
-// The test of section boxes against each other is given up beyond this many
-// box comparisons per section (every section then goes through the sweep edge by edge).
-constexpr size_t kSectionTestsPerSection = 64;
+// Edges of a run in one chunk: a longer stretch is passed in one step more
+// often, a shorter one has a smaller extent, more often lying apart.
+constexpr size_t kChunkEdges = 16;
 
-// Cuts every ring into sections and marks those whose box meets no other
-// section's box, except the section it goes on from or into, which lies wholly
-// before or after it in sweep order.
-void Sections(Work& w)
+// Every ring cut into its runs, each from one turn of the ring to the next:
+// the segments, the runs' chunks, and a vertex record where each run starts.
+void Emit(Work& w)
 {
-    std::vector<Section>& sec = w.sections;
-    size_t begin = 0;
-    for (size_t ring = 0; ring < w.ringEnds.size(); ++ring) {
-        const API_Coord* p = w.ringPts.data() + begin;
-        const size_t m = w.ringEnds[ring] - begin;
-        begin = w.ringEnds[ring];
-        auto rising = [&](size_t i) {
-            i = i < m ? i : i - m;
-            return QM_ClipCompare(p[i], p[i + 1 < m ? i + 1 : 0]) < 0;
-        };
+    for (const Work::RingSpan& ring : w.inputRings) {
+        const API_Coord* p = ring.pts;
+        const size_t m = ring.n;
+        const std::uint8_t operand = ring.operand;
+        auto rising = [&](size_t i) { return QM_ClipCompare(p[i], p[i + 1 < m ? i + 1 : 0]) < 0; };
         // Start where the direction turns, so that no run wraps around.
         size_t start = 0;
-        while (start < m && rising((start + m - 1) % m) == rising(start))
+        while (start < m && rising(start > 0 ? start - 1 : m - 1) == rising(start))
             ++start;
         if (start == m)
             start = 0;
-        for (size_t done = 0; done < m;) {
-            Section s{ring, (start + done) % m, 0, 0, 0, 0, 0, false, false};
-            const bool up = rising(s.first);
-            s.follows = !sec.empty() && sec.back().ring == ring && sec.back().count == kChainEdges &&
-                        rising(sec.back().first) == up && done > 0;
-            s.xMin = s.xMax = p[s.first].x;
-            s.yMin = s.yMax = p[s.first].y;
-            while (done < m && s.count < kChainEdges && rising(start + done) == up) {
-                const size_t j = start + done + 1;
-                const API_Coord& q = p[j < m ? j : j - m];
-                s.xMin = std::min(s.xMin, q.x);
-                s.xMax = std::max(s.xMax, q.x);
-                s.yMin = std::min(s.yMin, q.y);
-                s.yMax = std::max(s.yMax, q.y);
-                ++s.count;
-                ++done;
-            }
-            s.free = s.count >= 2;
-            sec.push_back(s);
-        }
-    }
-
-    // Boxes against each other, in order of their lower edge.
-    if (sec.empty())
-        return;
-    double yLo = sec[0].yMin, yHi = sec[0].yMin;
-    for (const Section& x : sec) {
-        yLo = std::min(yLo, x.yMin);
-        yHi = std::max(yHi, x.yMin);
-    }
-    const KeyScale key(yLo, yHi);
-    std::vector<SortKey>& keys = w.keys;
-    keys.resize(sec.size());
-    for (size_t i = 0; i < sec.size(); ++i)
-        keys[i] = {key(sec[i].yMin), std::uint32_t(i)};
-    RadixSort(keys, w.keysTmp);
-    std::vector<size_t>& order = w.order;
-    order.resize(sec.size());
-    for (size_t i = 0; i < sec.size(); ++i)
-        order[i] = keys[i].index;
-    for (size_t i = 0; i < order.size();) {  // a run of one key by yMin itself
-        size_t j = i + 1;
-        while (j < order.size() && keys[j].key == keys[i].key)
-            ++j;
-        if (j - i > 1)
-            std::sort(order.begin() + long(i), order.begin() + long(j),
-                      [&](size_t a, size_t b) { return sec[a].yMin < sec[b].yMin; });
-        i = j;
-    }
-    std::vector<size_t>& active = w.outers;  // scratch here
-    active.clear();
-    size_t tests = 0;
-    const size_t budget = kSectionTestsPerSection * sec.size();
-    auto neighbours = [&](size_t a, size_t b) {  // b goes on from a in the same direction
-        return b == a + 1 && sec[b].ring == sec[a].ring && sec[b].follows;
-    };
-    for (size_t i : order) {
-        Section& s = sec[i];
-        size_t keep = 0;
-        for (size_t j : active) {
-            Section& t = sec[j];
-            if (t.yMax < s.yMin)
-                continue;  // below every section still to come
-            active[keep++] = j;
-            if (++tests > budget)
-                break;
-            if (t.xMax < s.xMin || s.xMax < t.xMin || neighbours(i, j) || neighbours(j, i))
-                continue;
-            s.free = t.free = false;
-        }
-        if (tests > budget) {
-            for (Section& x : sec)
-                x.free = false;
-            break;
-        }
-        active.resize(keep);
-        active.push_back(i);
-    }
-}
-
-// The segments (plain edges and chains) and the vertex records of every ring.
-void Emit(Work& w)
-{
-    size_t begin = 0, next = 0;
-    for (size_t ring = 0; ring < w.ringEnds.size(); ++ring) {
-        const API_Coord* p = w.ringPts.data() + begin;
-        const size_t m = w.ringEnds[ring] - begin;
-        begin = w.ringEnds[ring];
-        const std::uint8_t operand = w.ringOperand[ring];
         const size_t firstRecord = w.vertices.size();
-        for (; next < w.sections.size() && w.sections[next].ring == ring; ++next) {
-            const Section& s = w.sections[next];
-            auto at = [&](size_t i) -> const API_Coord& { return p[i < m ? i : i - m]; };  // i < 2m
-            const API_Coord &a = p[s.first], &b = at(s.first + s.count);
-            const bool up = QM_ClipCompare(a, at(s.first + 1)) < 0;
-            if (s.free) {
-                Chain c{w.chainPts.size(), 0, s.xMin, s.xMax};
-                for (size_t k = 1; k < s.count; ++k)
-                    w.chainPts.push_back(at(s.first + (up ? k : s.count - k)));
-                c.end = w.chainPts.size();
-                const int seg = int(w.segs.size());
-                w.vertices.push_back({a.y, a.x, seg - 1, seg});
-                w.segs.push_back({up ? a : b, up ? b : a, operand, int(w.chains.size()), nullptr, 0});
-                w.chains.push_back(c);
-                continue;
-            }
-            for (size_t k = 0, i = s.first; k < s.count; ++k) {
+        bool up = rising(start);
+        for (size_t done = 0, i = start; done < m;) {
+            const int first = int(w.segs.size());
+            w.vertices.push_back({p[i].y, p[i].x, first - 1, first});
+            const bool dir = up;
+            do {
                 const size_t j = i + 1 < m ? i + 1 : 0;
-                const API_Coord &u = p[i], &v = p[j];
-                const int seg = int(w.segs.size());
-                w.vertices.push_back({u.y, u.x, seg - 1, seg});
-                w.segs.push_back({up ? u : v, up ? v : u, operand, -1, nullptr, 0});
+                w.segs.push_back({dir ? p[i] : p[j], dir ? p[j] : p[i], operand, 0, nullptr, 0, 0});
                 i = j;
+                ++done;
+                up = rising(i);
+            } while (done < m && up == dir);
+            const int count = int(w.segs.size()) - first;
+            const int last = dir ? first + count - 1 : first, bottom = dir ? first : first + count - 1;
+            const int step = dir ? 1 : -1;
+            for (int k = 0; k < count; k += int(kChunkEdges)) {
+                Chunk c{HUGE_VAL, -HUGE_VAL, 0};
+                for (int q = k; q < std::min(count, k + int(kChunkEdges)); ++q) {
+                    c.lastEdge = bottom + step * q;
+                    Segment& g = w.segs[size_t(c.lastEdge)];
+                    c.xMin = std::min(c.xMin, std::min(g.lo.x, g.hi.x));
+                    c.xMax = std::max(c.xMax, std::max(g.lo.x, g.hi.x));
+                    g.last = last;
+                    g.chunk = int(w.chunks.size());
+                }
+                w.chunks.push_back(c);
             }
         }
         // The ring's first record follows its last segment.
@@ -663,9 +576,9 @@ void Emit(Work& w)
 // end lies left of r's line and its upper end right of it.
 inline bool CrossesAhead(const Segment& l, const Segment& r)
 {
-    if (l.chain >= 0 || r.chain >= 0)  // nothing comes near a chain
-        return false;
     if (std::max(l.lo.x, l.hi.x) < std::min(r.lo.x, r.hi.x) || l.hi.y < r.lo.y || r.hi.y < l.lo.y)
+        return false;
+    if (l.lo.x == r.lo.x && l.lo.y == r.lo.y)  // from one point, as at a turn of a ring
         return false;
     return LinesCrossAhead(l, r);
 }
@@ -677,36 +590,49 @@ bool LinesCrossAhead(const Segment& l, const Segment& r)
     return QM_ClipOrient(l.lo, l.hi, r.lo) < 0 && QM_ClipOrient(l.lo, l.hi, r.hi) > 0;
 }
 
+// Steps (an edge, or a stretch lying apart from the other run's) a walk ahead
+// of two neighbouring runs takes before it leaves the rest to an event of its
+// own: runs that stay neighbours are walked once over, and runs whose
+// neighbours keep changing cost at most this much at each change.
+constexpr int kWalkSteps = 16;
+
 class Sweep {
 public:
-    explicit Sweep(Work& w) : w_(w), status_(StatusLess{&w}, NodeAllocator<Slot*>(&w.pool)), heap_(w.heap), later_{&w} {}
+    explicit Sweep(Work& w) : w_(w), heap_(w.heap), later_{&w} {}
     void Run();
 
 private:
-    bool Through(const Slot* s) const;
+    bool Through(Slot* s);
     [[gnu::noinline]] bool OnLine(const Segment& g) const;
-    Status::iterator Insert(Status::iterator at, Slot* s);
+    void Insert(Slot* s, Slot* right);
+    Slot* FirstNotLeft()
+    {
+        return status_.FirstNotLeft([this](Slot* s) { return w_.SideOf(s) < 0; });
+    }
     void Erase(Slot* s);
-    Slot* Last() const { return status_.empty() ? nullptr : *status_.rbegin(); }
+    void Free(Slot* s)
+    {
+        s->seg = -1;
+        w_.freeSlots.push_back(s);
+    }
+    Slot* Last() const { return last_; }
     bool Lone() const;
-    bool Regular();
+    bool Extremum();
     bool Maximum(int a, int b);
     bool Minimum(int a, int b);
-    // The common events inline; the rest, and a crossing found, out of line so
-    // that the common path does not pay their register saves.
+    // The common events inline; the rest out of line so that the common path
+    // does not pay their register saves.
     void Event()
     {
-        if (!Regular())
+        if (!Lone() || !Extremum())
             General();
     }
     [[gnu::noinline]] void General();
     Slot* NewSlot();
-    [[gnu::always_inline]] void Check(int l, int r)
-    {
-        if (CrossesAhead(w_.segs[size_t(l)], w_.segs[size_t(r)]))
-            Push(l, r);
-    }
+    void Walk(Slot* l, Slot* r);
     [[gnu::noinline]] void Push(int l, int r);
+    [[gnu::noinline]] void PushPoint(const API_Coord& at, EventKind kind, int s, int t);
+    [[gnu::noinline]] void Resume();
     void Pop()
     {
         std::pop_heap(heap_.begin(), heap_.end(), later_);
@@ -714,11 +640,12 @@ private:
     }
 
     Work& w_;
-    Status status_;
+    StatusTree status_;
+    Slot* last_ = nullptr;  // the status's last slot
     std::vector<EventPoint>& heap_;
     EventLater later_;
     size_t next_ = 0;  // next vertex record
-    bool vertexAlone_ = false;  // the sweep point is the next vertex record's and no crossing's
+    bool vertexAlone_ = false;  // the sweep point is the next vertex record's and no queued point's
 };
 
 Slot* Sweep::NewSlot()
@@ -739,9 +666,93 @@ void Sweep::Push(int l, int r)
     EventPoint e;
     e.s = l;
     e.t = r;
+    e.kind = EventKind::kCrossing;
     e.exact = QM_ClipCrossingPoint({a.lo, a.hi, b.lo, b.hi}, &e.at);
     heap_.push_back(e);
     std::push_heap(heap_.begin(), heap_.end(), later_);
+}
+
+void Sweep::PushPoint(const API_Coord& at, EventKind kind, int s, int t)
+{
+    heap_.push_back({at, s, t, true, kind});
+    std::push_heap(heap_.begin(), heap_.end(), later_);
+}
+
+// Walks runs l and r (l left of r just above the sweep point) upwards together,
+// edge beside edge, as far as they stay side by side: to where their edges
+// cross, where a vertex of one touches the other, or where one run ends.
+// Crossings and touches become sweep points; a run's end is one already.
+void Sweep::Walk(Slot* l, Slot* r)
+{
+    Work& w = w_;
+    int a = w.Current(l), b = w.Current(r);
+    const int lastA = w.segs[size_t(a)].last, lastB = w.segs[size_t(b)].last;
+    const int stepA = lastA > a ? 1 : -1, stepB = lastB > b ? 1 : -1;
+    for (int steps = 0;; ++steps) {
+        const Chunk &ca = w.chunks[size_t(w.segs[size_t(a)].chunk)], &cb = w.chunks[size_t(w.segs[size_t(b)].chunk)];
+        if (ca.xMax < cb.xMin || cb.xMax < ca.xMin) {
+            // The stretches lie apart: on to the end of the one that ends
+            // first, the other's edge to the one beside that point.
+            const bool leftFirst = QM_ClipCompare(w.segs[size_t(ca.lastEdge)].hi, w.segs[size_t(cb.lastEdge)].hi) < 0;
+            const Chunk& c = leftFirst ? ca : cb;
+            const int lastX = leftFirst ? lastA : lastB;
+            if (c.lastEdge == lastX)
+                return;
+            if (steps == kWalkSteps) {
+                PushPoint(w.segs[size_t(c.lastEdge)].hi, EventKind::kResume, lastA, lastB);
+                return;
+            }
+            int &x = leftFirst ? a : b, &y = leftFirst ? b : a;
+            const int stepY = leftFirst ? stepB : stepA;
+            x = c.lastEdge + (leftFirst ? stepA : stepB);
+            const API_Coord& at = w.segs[size_t(x)].lo;
+            while (QM_ClipCompare(w.segs[size_t(y)].hi, at) < 0)
+                y += stepY;
+            continue;
+        }
+        const Segment &ga = w.segs[size_t(a)], &gb = w.segs[size_t(b)];
+        if (CrossesAhead(ga, gb)) {
+            Push(a, b);
+            return;
+        }
+        const int order = QM_ClipCompare(ga.hi, gb.hi);
+        if (order == 0) {
+            if (a != lastA && b != lastB)
+                PushPoint(ga.hi, EventKind::kTouch, -1, -1);
+            return;
+        }
+        // The edge that ends first, and the edge beside its upper end.
+        const bool leftFirst = order < 0;
+        const int x = leftFirst ? a : b, lastX = leftFirst ? lastA : lastB;
+        if (x == lastX)
+            return;
+        const Segment& beside = leftFirst ? gb : ga;
+        const API_Coord& v = w.segs[size_t(x)].hi;
+        if (v.x >= std::min(beside.lo.x, beside.hi.x) && v.x <= std::max(beside.lo.x, beside.hi.x) &&
+            QM_ClipOrient(beside.lo, beside.hi, v) == 0) {
+            PushPoint(v, EventKind::kTouch, -1, -1);
+            return;
+        }
+        if (steps == kWalkSteps) {
+            PushPoint(v, EventKind::kResume, lastA, lastB);
+            return;
+        }
+        (leftFirst ? a : b) = x + (leftFirst ? stepA : stepB);
+    }
+}
+
+// The walk of two runs goes on, if they are still neighbours.
+void Sweep::Resume()
+{
+    w_.cur = heap_.front();
+    Pop();
+    const EventPoint& e = w_.cur;
+    Slot* l = w_.RunSlot(e.s);
+    if (l->seg < 0 || w_.segs[size_t(l->seg)].last != e.s)
+        return;
+    Slot* r = l->next;
+    if (r && w_.segs[size_t(r->seg)].last == e.t)
+        Walk(l, r);
 }
 
 // The vertex records in sweep order: a radix sort by y, then each run of one
@@ -793,12 +804,20 @@ void Sweep::Run()
         EventPoint p;
         vertexAlone_ = false;
         if (next_ < v.size()) {
-            p = {{v[next_].x, v[next_].y}, -1, -1, true};
+            p = {{v[next_].x, v[next_].y}, -1, -1, true, EventKind::kTouch};  // a vertex: its kind unread
             const int order = heap_.empty() ? 1 : w_.Compare(heap_.front(), p);
+            if (order <= 0 && heap_.front().kind == EventKind::kResume) {
+                Resume();
+                continue;
+            }
             if (order < 0)
                 p = heap_.front();
             vertexAlone_ = order > 0;
         } else {
+            if (heap_.front().kind == EventKind::kResume) {
+                Resume();
+                continue;
+            }
             p = heap_.front();
         }
         w_.cur = p;
@@ -807,9 +826,8 @@ void Sweep::Run()
 }
 
 // Slot s into the status just before `at`, between its neighbours.
-Status::iterator Sweep::Insert(Status::iterator at, Slot* s)
+void Sweep::Insert(Slot* s, Slot* right)
 {
-    Slot* right = at != status_.end() ? *at : nullptr;
     Slot* left = right ? right->prev : Last();
     s->prev = left;
     s->next = right;
@@ -817,7 +835,9 @@ Status::iterator Sweep::Insert(Status::iterator at, Slot* s)
         left->next = s;
     if (right)
         right->prev = s;
-    return status_.emplace_hint(at, s);
+    else
+        last_ = s;
+    status_.Insert(s, left, right);
 }
 
 void Sweep::Erase(Slot* s)
@@ -826,23 +846,25 @@ void Sweep::Erase(Slot* s)
         s->prev->next = s->next;
     if (s->next)
         s->next->prev = s->prev;
-    status_.erase(s->it);
+    else
+        last_ = s->prev;
+    status_.Erase(s);
 }
 
-// Whether the segment in status slot s passes through the exact sweep point:
-// the box test inline, as it nearly always decides.
-inline bool Sweep::Through(const Slot* s) const
+// Whether the run in status slot s passes through the exact sweep point: the
+// box test inline, as it nearly always decides.
+inline bool Sweep::Through(Slot* s)
 {
-    const Segment& g = w_.segs[size_t(s->seg)];
+    const Segment& g = w_.segs[size_t(w_.Current(s))];
     const API_Coord& p = w_.cur.at;
-    if (g.chain >= 0 || p.x < std::min(g.lo.x, g.hi.x) || p.x > std::max(g.lo.x, g.hi.x))
+    if (p.x < std::min(g.lo.x, g.hi.x) || p.x > std::max(g.lo.x, g.hi.x))
         return false;
     return OnLine(g);
 }
 
 bool Sweep::OnLine(const Segment& g) const { return w_.Side(g) == 0; }
 
-// Whether the sweep point is one input vertex and no crossing: the common
+// Whether the sweep point is one input vertex and no queued point: the common
 // events below then need no run of slots.
 bool Sweep::Lone() const
 {
@@ -851,12 +873,24 @@ bool Sweep::Lone() const
     return vertexAlone_ && !(next_ + 1 < v.size() && v[next_ + 1].x == p.at.x && v[next_ + 1].y == p.at.y);
 }
 
-// A local maximum of one ring where nothing else meets the point: its two
-// segments end side by side and their slots go.
+// A vertex record is a turn of its ring, where two runs start or two end.
+bool Sweep::Extremum()
+{
+    const VertexRecord& r = w_.vertices[next_];
+    const API_Coord& p = w_.cur.at;
+    auto ends = [&](int s) { return w_.segs[size_t(s)].hi.x == p.x && w_.segs[size_t(s)].hi.y == p.y; };
+    const bool endsA = ends(r.a);
+    if (endsA != ends(r.b))
+        return false;
+    return endsA ? Maximum(r.a, r.b) : Minimum(r.a, r.b);
+}
+
+// A local maximum of one ring where nothing else meets the point: its two runs
+// end side by side and their slots go.
 bool Sweep::Maximum(int a, int b)
 {
     Work& w = w_;
-    Slot *sa = w.segs[size_t(a)].slot, *sb = w.segs[size_t(b)].slot;
+    Slot *sa = w.RunSlot(a), *sb = w.RunSlot(b);
     if (sa->next != sb)
         std::swap(sa, sb);
     if (sa->next != sb || sa->leader != sa || sb->leader != sb)
@@ -865,34 +899,35 @@ bool Sweep::Maximum(int a, int b)
     if ((before && Through(before)) || (after && Through(after)))
         return false;
     ++next_;
+    w.Current(sa);
+    w.Current(sb);
     if (sa->piece >= 0 || sb->piece >= 0) {
         const int node = int(w.nodes.size());
         w.nodes.push_back(w.cur.at);
         if (sa->piece >= 0)
-            w.EndPiece(sa->piece, node);
+            w.EndPiece(sa, node);
         if (sb->piece >= 0)
-            w.EndPiece(sb->piece, node);
+            w.EndPiece(sb, node);
     }
     Erase(sa);
     Erase(sb);
-    w.freeSlots.push_back(sa);
-    w.freeSlots.push_back(sb);
+    Free(sa);
+    Free(sb);
     if (before && after)
-        Check(before->seg, after->seg);
+        Walk(before, after);
     return true;
 }
 
-// A local minimum of one ring where nothing else meets the point: its two
-// segments start side by side in two new slots.
+// A local minimum of one ring where nothing else meets the point: its two runs
+// start side by side in two new slots.
 bool Sweep::Minimum(int a, int b)
 {
     Work& w = w_;
     const Segment &ga = w.segs[size_t(a)], &gb = w.segs[size_t(b)];
-    const int turn = QM_ClipCompareDirections(ga.lo, w.AfterLo(ga), gb.lo, w.AfterLo(gb));
+    const int turn = QM_ClipCompareDirections(ga.lo, ga.hi, gb.lo, gb.hi);
     if (turn == 0)
         return false;
-    const Status::iterator at = status_.lower_bound(StatusLess::Probe{});
-    Slot* right = at != status_.end() ? *at : nullptr;
+    Slot* right = FirstNotLeft();
     if (right && Through(right))
         return false;
     ++next_;
@@ -910,90 +945,33 @@ bool Sweep::Minimum(int a, int b)
     const int node = result ? int(w.nodes.size()) : -1;
     if (result)
         w.nodes.push_back(w.cur.at);
-    const unsigned stamp = ++w.stamp;
     int rank = 0;
+    Slot* made[2];
     for (const int seg : {first, second}) {
         Slot* s = NewSlot();
         s->seg = seg;
         s->leader = s;
-        s->stamp = stamp;
-        s->rank = rank++;
         s->leftParity = parity;
         s->toggle = toggle;
         s->leftResult = leftResult;
         const bool inLeft = w.inside[parity];
         if (result) {
             s->piece = int(w.pieces.size());
-            w.pieces.push_back({node, -1, seg, seg, leftResult, inLeft, -1, -1});
+            w.pieces.push_back({node, -1, seg, seg, leftResult, inLeft});
             leftResult = s->piece;
         } else {
             s->piece = -1;
         }
-        w.segs[size_t(seg)].slot = s;
-        s->it = Insert(at, s);
+        w.segs[size_t(w.segs[size_t(seg)].last)].slot = s;
+        Insert(s, right);
+        made[rank++] = s;
         parity ^= toggle;
     }
     if (left)
-        Check(left->seg, first);
+        Walk(left, made[0]);
+    Walk(made[0], made[1]);
     if (right)
-        Check(second, right->seg);
-    return true;
-}
-
-// The common event: one ring goes on through one of its vertices and nothing
-// else meets the point; the next segment takes the slot of the one ending.
-bool Sweep::Regular()
-{
-    Work& w = w_;
-    const EventPoint& p = w.cur;
-    const std::vector<VertexRecord>& v = w.vertices;
-    if (!Lone())
-        return false;
-    const int a = v[next_].a, b = v[next_].b;
-    auto ends = [&](int s) { return w.segs[size_t(s)].hi.x == p.at.x && w.segs[size_t(s)].hi.y == p.at.y; };
-    const bool endsA = ends(a), endsB = ends(b);
-    if (endsA == endsB)
-        return endsA ? Maximum(a, b) : Minimum(a, b);
-    const int ending = endsA ? a : b, starting = endsA ? b : a;
-    Slot* slot = w.segs[size_t(ending)].slot;
-    Slot *left = slot->prev, *right = slot->next;
-    if ((left && Through(left)) || (right && Through(right)))
-        return false;
-
-    ++next_;
-    std::uint8_t parity = 0;
-    int leftResult = -1;
-    if (left) {
-        const Slot* g = left->leader;
-        parity = std::uint8_t(g->leftParity ^ g->toggle);
-        leftResult = g->piece >= 0 ? g->piece : g->leftResult;
-    }
-    const std::uint8_t toggle = w.segs[size_t(starting)].operand;
-    const bool inLeft = w.inside[parity], inRight = w.inside[parity ^ toggle];
-    if (slot->piece >= 0 && inLeft != inRight && w.pieces[size_t(slot->piece)].interiorLeft == inLeft) {
-        w.PassOn(slot->piece, w.segs[size_t(ending)], starting);  // the piece runs on
-    } else {
-        const int node = int(w.nodes.size());
-        w.nodes.push_back(p.at);
-        if (slot->piece >= 0)
-            w.EndPiece(slot->piece, node);
-        if (inLeft != inRight) {
-            slot->piece = int(w.pieces.size());
-            w.pieces.push_back({node, -1, starting, starting, leftResult, inLeft, -1, -1});
-        } else {
-            slot->piece = -1;
-        }
-    }
-    slot->seg = starting;
-    slot->leader = slot;
-    slot->leftParity = parity;
-    slot->toggle = toggle;
-    slot->leftResult = leftResult;
-    w.segs[size_t(starting)].slot = slot;
-    if (left)
-        Check(left->seg, starting);
-    if (right)
-        Check(starting, right->seg);
+        Walk(made[1], right);
     return true;
 }
 
@@ -1023,14 +1001,16 @@ void Sweep::General()
             }
     }
     while (!heap_.empty() && w.Compare(heap_.front(), p) == 0) {
-        know(heap_.front().s);
-        know(heap_.front().t);
+        if (heap_.front().kind == EventKind::kCrossing) {
+            know(heap_.front().s);
+            know(heap_.front().t);
+        }
         Pop();
     }
 
     // The run of status slots whose segments pass through the point, and its neighbours.
-    auto contains = [&](const Slot* s) {
-        Segment& g = w.segs[size_t(s->seg)];
+    auto contains = [&](Slot* s) {
+        Segment& g = w.segs[size_t(w.Current(s))];
         if (g.stamp == stamp)
             return true;
         if (p.exact && (p.at.x < std::min(g.lo.x, g.hi.x) || p.at.x > std::max(g.lo.x, g.hi.x)))
@@ -1042,7 +1022,7 @@ void Sweep::General()
     };
     Slot *first, *after;  // the run is [first, after), null after it for its end
     if (!w.known.empty()) {
-        Slot* at = w.segs[size_t(w.known[0])].slot;
+        Slot* at = w.RunSlot(w.known[0]);
         first = at;
         while (first->prev && contains(first->prev))
             first = first->prev;
@@ -1050,8 +1030,7 @@ void Sweep::General()
         while (after && contains(after))
             after = after->next;
     } else {
-        const Status::iterator at = status_.lower_bound(StatusLess::Probe{});
-        first = after = at != status_.end() ? *at : nullptr;
+        first = after = FirstNotLeft();
         while (after && contains(after))
             after = after->next;
     }
@@ -1061,22 +1040,26 @@ void Sweep::General()
     w.nodes.push_back(p.at);
 
     // Pieces ending here; the segments going on, with those starting here, in
-    // their order just above the point.
+    // their order just above the point. A run whose edge ends here goes on
+    // with its next edge.
     w.run.clear();
     w.news.clear();
     for (Slot* s = first; s != after; s = s->next) {
         w.run.push_back(s);
+        const int e = w.Current(s);
         if (s->leader == s && s->piece >= 0)
-            w.EndPiece(s->piece, node);
-        const Segment& g = w.segs[size_t(s->seg)];
+            w.EndPiece(s, node);
+        const Segment& g = w.segs[size_t(e)];
         if (!(p.exact && g.hi.x == p.at.x && g.hi.y == p.at.y))
-            w.news.push_back(s->seg);
+            w.news.push_back(e);
+        else if (e != g.last)
+            w.starting.push_back(g.last > e ? e + 1 : e - 1);
     }
     w.news.insert(w.news.end(), w.starting.begin(), w.starting.end());
     const std::vector<Segment>& segs = w.segs;
     auto leftOf = [&](int i, int j) {
         const Segment &a = segs[size_t(i)], &b = segs[size_t(j)];
-        const int c = QM_ClipCompareDirections(a.lo, w.AfterLo(a), b.lo, w.AfterLo(b));
+        const int c = QM_ClipCompareDirections(a.lo, a.hi, b.lo, b.hi);
         return c != 0 ? c < 0 : i < j;
     };
     if (w.news.size() > 1)
@@ -1090,17 +1073,14 @@ void Sweep::General()
         w.placed.push_back(w.run[i]);
     for (size_t i = k; i < w.run.size(); ++i) {
         Erase(w.run[i]);
-        w.freeSlots.push_back(w.run[i]);
+        Free(w.run[i]);
     }
-    const Status::iterator afterIt = after ? after->it : status_.end();
     for (size_t i = 0; i < m; ++i) {
         Slot* s = i < k ? w.placed[i] : NewSlot();
         s->seg = w.news[i];
-        s->stamp = stamp;
-        s->rank = int(i);
-        w.segs[size_t(s->seg)].slot = s;
+        w.segs[size_t(w.segs[size_t(s->seg)].last)].slot = s;
         if (i >= k) {
-            s->it = Insert(afterIt, s);
+            Insert(s, after);
             w.placed.push_back(s);
         }
     }
@@ -1120,7 +1100,7 @@ void Sweep::General()
         size_t j = i + 1;
         for (; j < m; ++j) {
             const Segment &a = segs[size_t(w.news[j - 1])], &b = segs[size_t(w.news[j])];
-            if (QM_ClipCompareDirections(a.lo, w.AfterLo(a), b.lo, w.AfterLo(b)) != 0)
+            if (QM_ClipCompareDirections(a.lo, a.hi, b.lo, b.hi) != 0)
                 break;
             toggle ^= b.operand;
         }
@@ -1132,7 +1112,7 @@ void Sweep::General()
         const bool inLeft = w.inside[parity], inRight = w.inside[parity ^ toggle];
         if (inLeft != inRight) {
             leader->piece = int(w.pieces.size());
-            w.pieces.push_back({node, -1, w.news[i], w.news[i], leftResult, inLeft, -1, -1});
+            w.pieces.push_back({node, -1, w.news[i], w.news[i], leftResult, inLeft});
             leftResult = leader->piece;
         } else {
             leader->piece = -1;
@@ -1141,14 +1121,16 @@ void Sweep::General()
         i = j;
     }
 
-    // Crossings of the pairs that became neighbours.
+    // Walks ahead of the runs that became neighbours.
     if (m > 0) {
         if (left)
-            Check(left->seg, w.news.front());
+            Walk(left, w.placed.front());
+        for (size_t i = 0; i + 1 < m; ++i)
+            Walk(w.placed[i], w.placed[i + 1]);
         if (right)
-            Check(w.news.back(), right->seg);
+            Walk(w.placed[m - 1], right);
     } else if (left && right) {
-        Check(left->seg, right->seg);
+        Walk(left, right);
     }
 }
 
@@ -1170,7 +1152,7 @@ private:
     Dir At(int e, int v) const
     {
         const Segment& g = w_.segs[size_t(SegAt(e, v))];
-        return P(e).from == v ? Dir{&g.lo, &w_.AfterLo(g)} : Dir{&w_.BeforeHi(g), &g.hi};
+        return Dir{&g.lo, &g.hi};
     }
     static int Turn(Dir d, Dir f) { return QM_ClipCompareDirections(*d.a, *d.b, *f.a, *f.b); }
     // Whether the ring runs straight on through node v from piece a to piece b.
@@ -1260,17 +1242,18 @@ void Rings::Emit(size_t k)
         const int e = edges[k + j];
         if (!Straight(edges[k + (j + count - 1) % count], e, nodes[k + j]))
             add(w_.nodes[size_t(nodes[k + j])]);
-        const std::vector<PieceVertex>& pv = w_.pieceVerts;
-        if (Start(e) == P(e).from) {
-            for (int i = P(e).firstVert; i >= 0; i = pv[size_t(i)].next)
-                add(pv[size_t(i)].at);
-        } else {
-            std::vector<int>& back = w_.around;
-            back.clear();
-            for (int i = P(e).firstVert; i >= 0; i = pv[size_t(i)].next)
-                back.push_back(i);
-            for (size_t i = back.size(); i-- > 0;)
-                add(pv[size_t(back[i])].at);
+        // The vertices between the piece's first and last edge, in the ring's
+        // direction.
+        const int a = P(e).seg, b = P(e).lastSeg;
+        if (a != b) {
+            const std::vector<Segment>& segs = w_.segs;
+            const int step = b > a ? 1 : -1;
+            const bool forward = Start(e) == P(e).from;
+            for (int k = forward ? a : b - step; k != (forward ? b : a - step); k += forward ? step : -step) {
+                const Segment &f = segs[size_t(k)], &g = segs[size_t(k + step)];
+                if (QM_ClipCompareDirections(f.lo, f.hi, g.lo, g.hi) != 0)
+                    add(f.hi);
+            }
         }
     }
     while (pts.size() > r.begin + 1 && pts.back().x == pts[r.begin].x && pts.back().y == pts[r.begin].y)
@@ -1285,7 +1268,7 @@ void Rings::Walk()
     w_.ringOf.assign(e, -1);
     w_.visited.assign(e, 0);
     w_.onStack.assign(w_.nodes.size(), -1);
-    w_.ringCoords.reserve(w_.nodes.size() + w_.pieceVerts.size());
+    w_.ringCoords.reserve(w_.nodes.size() + w_.segs.size());
     std::vector<int>&nodes = w_.nodeStack, &edges = w_.edgeStack, &onStack = w_.onStack;
     for (size_t e0 = 0; e0 < e; ++e0) {
         if (w_.visited[e0])
@@ -1417,15 +1400,12 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
                 std::vector<OutputPolygon>* out)
 {
     out->clear();
-    ClipStatus status = CheckInput(subject);
-    if (status == ClipStatus::kDone)
-        status = CheckInput(clip);
-    if (status != ClipStatus::kDone)
-        return status;
     if ((subject.empty() && clip.empty()) ||
         (subject.empty() && (op == QM_Clipping_Difference || op == QM_Clipping_Intersection)) ||
-        (clip.empty() && op == QM_Clipping_Intersection))
-        return ClipStatus::kDone;
+        (clip.empty() && op == QM_Clipping_Intersection)) {
+        const ClipStatus status = CheckInput(subject);
+        return status != ClipStatus::kDone ? status : CheckInput(clip);
+    }
 
     // Contours that cannot contribute: for difference a clip contour meeting no
     // subject contour's box, for intersection also such a subject contour.
@@ -1456,10 +1436,13 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
         total += c.n;
     for (const InputContour& c : clip)
         total += c.n;
-    w.ringPts.reserve(total);
-    ReadRings(w, subject, skipSubject, kSubjectBit);
-    ReadRings(w, clip, skipClip, kClipBit);
-    Sections(w);
+    if (w.ringPts.size() < total)
+        w.ringPts.resize(total);
+    ClipStatus status = ReadRings(w, subject, skipSubject, kSubjectBit);
+    if (status == ClipStatus::kDone)
+        status = ReadRings(w, clip, skipClip, kClipBit);
+    if (status != ClipStatus::kDone)
+        return status;
     w.segs.reserve(total);
     w.vertices.reserve(total);
     Emit(w);

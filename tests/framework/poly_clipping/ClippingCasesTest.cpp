@@ -49,6 +49,22 @@ std::string Text(const Ring& r)
     return s;
 }
 
+// Every coordinate of the polygons, exactly.
+std::string ExactText(const std::vector<Shape>& polys)
+{
+    std::string s;
+    char buf[64];
+    for (const Shape& shape : polys)
+        for (const Ring& ring : shape) {
+            for (const API_Coord& p : ring) {
+                std::snprintf(buf, sizeof buf, "%a %a ", p.x, p.y);
+                s += buf;
+            }
+            s += "| ";
+        }
+    return s;
+}
+
 const Ring kUnit = kvtest::Rect(0, 0, 1, 1);
 const Ring kBig = kvtest::Rect(-1, -1, 2, 2);
 
@@ -184,6 +200,34 @@ TEST(ClippingCases, ResultContoursAreClosedPolygonsWithTheirFlag)
     EXPECT_EQ((*out.handle)[0].Contour(0).VertexCount(), 4);
 }
 
+// A ring given with a vertex repeated, closed by its first vertex, or with
+// negative zeros or coordinates below the smallest one read, is its plain ring.
+TEST(ClippingCases, RepeatedVerticesAndTinyCoordinatesReadAsThePlainRing)
+{
+    const Ring plain{{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    const Ring other{{2, -1}, {6, 1}, {2, 5}};
+    const struct {
+        const char* name;
+        Ring ring;
+    } variants[] = {
+        {"a vertex repeated", {{0, 0}, {4, 0}, {4, 0}, {4, 3}, {0, 3}}},
+        {"closed by its first vertex", {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}}},
+        {"negative zeros", {{-0.0, 0}, {4, -0.0}, {4, 3}, {-0.0, 3}}},
+        {"coordinates below the smallest read", {{1e-31, -1e-31}, {4, 0}, {4, 3}, {-2e-35, 3}}},
+        {"repeats in a row and at the end", {{0, 0}, {4, 0}, {4, 3}, {4, 3}, {4, 3}, {0, 3}, {0, 0}, {0, 0}}},
+    };
+    for (int op = 0; op < 4; ++op) {
+        const QM_Poly_Clipping o = QM_Poly_Clipping(op);
+        const std::string asSubject = ExactText(ClipAndGroup(o, {plain}, {other}));
+        const std::string asClip = ExactText(ClipAndGroup(o, {other}, {plain}));
+        ASSERT_NE(asSubject.find('|'), std::string::npos) << op;
+        for (const auto& v : variants) {
+            EXPECT_EQ(ExactText(ClipAndGroup(o, {v.ring}, {other})), asSubject) << v.name << ", operation " << op;
+            EXPECT_EQ(ExactText(ClipAndGroup(o, {other}, {v.ring})), asClip) << v.name << ", operation " << op;
+        }
+    }
+}
+
 // The sweep keeps its working storage from one call to the next on a thread: a
 // result must not depend on what was clipped before, larger or smaller.
 TEST(ClippingCases, AResultDoesNotDependOnEarlierCallsOnTheThread)
@@ -205,18 +249,8 @@ TEST(ClippingCases, AResultDoesNotDependOnEarlierCallsOnTheThread)
     };
     auto exact = [](const std::vector<std::vector<Shape>>& r) {
         std::string s;
-        char buf[64];
-        for (const auto& polys : r) {
-            for (const Shape& shape : polys)
-                for (const Ring& ring : shape) {
-                    for (const API_Coord& p : ring) {
-                        std::snprintf(buf, sizeof buf, "%a %a ", p.x, p.y);
-                        s += buf;
-                    }
-                    s += "| ";
-                }
-            s += "\n";
-        }
+        for (const auto& polys : r)
+            s += ExactText(polys) + "\n";
         return s;
     };
     std::string fresh;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -88,6 +90,56 @@ TEST(ClippingNearDegenerate, HoleTouchingItsOuterContourIsKept)
     ASSERT_EQ(r[0].size(), 2u);
     EXPECT_DOUBLE_EQ(kvtest::RingArea(r[0][0]), 100);
     EXPECT_DOUBLE_EQ(kvtest::RingArea(r[0][1]), -8);
+}
+
+// A strip whose left side rises as one zigzag of 400 edges, (0, 0) to (0, 200),
+// shifted by (dx, dy).
+Ring ZigzagStrip(double dx, double dy)
+{
+    Ring r;
+    for (int i = 0; i <= 400; ++i)
+        r.push_back({dx + 0.25 * (i % 2), dy + 0.5 * i});
+    r.push_back({dx + 10, dy + 200});
+    r.push_back({dx + 10, dy});
+    return r;
+}
+
+// A strip left of the zigzag, its right side x = -0.5 but for one bump out to
+// `apex`: beside the zigzag all the way up, it meets it only there.
+Ring Bumped(API_Coord apex)
+{
+    return {{-5, 0}, {-0.5, 0}, {-0.5, apex.y - 0.75}, apex, {-0.5, apex.y + 0.75}, {-0.5, 200}, {-5, 200}};
+}
+
+// The other polygon meets the zigzag far up the run, where nothing but the run
+// and its neighbours comes near: each meeting must still be found, all four
+// operations keeping the even-odd area and membership.
+TEST(ClippingNearDegenerate, ALongRunMetFarFromItsEnds)
+{
+    struct Case {
+        const char* name;
+        Ring clip;
+    };
+    const Case cases[] = {
+        {"a vertex on an edge of the run", Bumped({0.125, 150.25})},
+        {"a vertex on a vertex of the run", Bumped({0, 150})},
+        {"edges across the run", Bumped({0.3, 150.25})},
+        {"a band across the run, an edge through its vertices", kvtest::Rect(-5, 150, 5, 151)},
+        {"a zigzag crossing it at every edge", ZigzagStrip(0.1, 0.25)},
+        {"the same zigzag moved along its own line", ZigzagStrip(0, 1)},
+    };
+    const Ring strip = ZigzagStrip(0, 0);
+    std::mt19937_64 rng(400);
+    for (const Case& c : cases) {
+        const std::array<double, 4> areas = kvtest::EvenOddAreas({strip}, {c.clip}, {0, 0});
+        for (int op = 0; op < 4; ++op) {
+            const kvtest::Check k = kvtest::Compare(op, {strip}, {c.clip}, rng, 2000, false, &areas);
+            ASSERT_FALSE(k.refused) << c.name << ", operation " << op;
+            EXPECT_NEAR(k.ours, k.reference, k.tolerance) << c.name << ", operation " << op;
+            EXPECT_EQ(k.wrongSamples, 0) << c.name << ", operation " << op << ", e.g. at " << k.wrongAt.x << ", "
+                                         << k.wrongAt.y;
+        }
+    }
 }
 
 TEST(ClippingNearDegenerate, InputThatCannotBeClippedIsRefused)
