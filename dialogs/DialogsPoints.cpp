@@ -402,10 +402,14 @@ void PointsPlt::SetItems()
 
 void PointsPlt::GetItems()
 {
+    // Without its palette the input goes on with the settings as they are.
+    if (dialogId == 0)
+        return;
     PointData& rec = gMain.pointData;
     rec.z = DGGetItemValDouble(dialogId, kPltHeight);
     UpdatePointCodeNum(dialogId, kPltNumber, kPltCode, 2, rec);
-    rec.layer = short(DGGetItemValLong(dialogId, kPltLayer));
+    // The layer the control last accepted, which is the one it shows.
+    rec.layer = layer;
     rec.pen = short(DGGetItemValLong(dialogId, kPltPenValue));
     rec.comment = QM_Dialog::GetText(dialogId, kPltComment);
 }
@@ -422,7 +426,9 @@ void PointsPlt::Close()
 {
     if (dialogId != 0)
         DGModelessClose(dialogId);
-    ClosedState(*this);
+    // A palette the host kept open stays known, so that the next input takes it up again.
+    if (dialogId == 0 || !DGIsDialogOpen(dialogId))
+        ClosedState(*this);
 }
 
 void PointsPlt::MsgChange(short item)

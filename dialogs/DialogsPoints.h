@@ -116,7 +116,7 @@ public:
     void SetStrs();
     // gMain's point record into the items; the focus goes to the height.
     void SetItems();
-    // Every item into gMain's point record, changed or not.
+    // Every item into gMain's point record, changed or not; nothing while the palette is closed.
     void GetItems();
     void Update();
     void Close();

@@ -96,7 +96,7 @@ CodeErrs ConstraintCls::Create()
             return err;
         }
         tried = chained;
-        if (FeatureCommand([&] { return CreateObj(start, end); })) {
+        if (FeatureCreateCommand([&] { return CreateObj(start, end); })) {
             chained = true;
             tried = true;
             made = true;

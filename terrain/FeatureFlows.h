@@ -25,6 +25,19 @@ template <class Body>
     return err == NoError && result;
 }
 
+// Runs `body` (returning bool) as one undo step that is kept only when the body succeeds: a
+// failing body's step is taken back whole, so that no element is left half made.
+template <class Body>
+[[nodiscard]] bool FeatureCreateCommand(Body&& body)
+{
+    bool result = false;
+    const GSErrCode err = QM_UndoableCommand(FeatureUndoName(), [&] {
+        result = body();
+        return result ? NoError : APIERR_GENERAL;
+    });
+    return err == NoError && result;
+}
+
 // The settings exchange of a feature on its working record: the compact layout first, the
 // extended one at each switch. False when confirmed (record and flags then hold the user's
 // values), true when cancelled (the record is as it was).

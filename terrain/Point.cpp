@@ -99,7 +99,7 @@ CodeErrs PointCls::Create()
         data = gMain.pointData;
         if (!QM_Attribute::CheckLayer(data.layer))
             continue;
-        if (FeatureCommand([&] { return CreateObj(); })) {
+        if (FeatureCreateCommand([&] { return CreateObj(); })) {
             gPointsPlt.SetItems();
             made = true;
         } else {

@@ -3,6 +3,7 @@
 #include "TerrainFixtures.h"
 
 #include "API/HostErrors.h"
+#include "QM_AC_Attributes.h"
 
 using namespace terraintest;
 
@@ -178,6 +179,33 @@ TEST(SurveyPoints, NoFloorPlanInFrontGives42)
     session.FailNext("ACAPI_Automate_ChangeWindow", APIERR_GENERAL);
     EXPECT_EQ(RunPointInput(), Err_Database);
     EXPECT_EQ(gPointsPlt.dialogId, 0);
+}
+
+constexpr const char* kLayerLocked = "The chosen layer is hidden and/or blocked.";
+
+short LockedLayer()
+{
+    short index = 0;
+    EXPECT_EQ(NoError, QM_Attribute::CreateLayer(kvtest::Qm("Locked"), short(APILay_Locked), 3, &index, nullptr));
+    return index;
+}
+
+TEST(SurveyPoints, ARefusedLayerMakesNoPointForThatClick)
+{
+    TerrainSession session;
+    gMain.pointData.layer = LockedLayer();
+    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
+    kvtest::ScriptedUser user;
+    kvhost::Inputs().Point(At(0, 0));
+    user->Alert(2, kLayerLocked);
+    kvhost::Inputs().Point(At(1, 0));
+    user->Alert(1, kLayerLocked);  // shown and unlocked this time
+    kvhost::Inputs().Cancel();
+    EXPECT_EQ(RunPointInput(), Err_None);
+    const auto points = ReadPoints();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].pos.x, 1.0);
+    EXPECT_EQ(points[0].number, 1);
 }
 
 }  // namespace
