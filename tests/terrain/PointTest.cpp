@@ -208,4 +208,24 @@ TEST(SurveyPoints, ARefusedLayerMakesNoPointForThatClick)
     EXPECT_EQ(points[0].number, 1);
 }
 
+TEST(SurveyPoints, ALayerRefusedInThePaletteGoesBackToTheLastAccepted)
+{
+    TerrainSession session;
+    const short accepted = gMain.pointData.layer;
+    const short locked = LockedLayer();
+    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
+    kvtest::ScriptedUser user;
+    kvhost::Inputs().Point(At(0, 0), During([locked] {
+        EXPECT_TRUE(kvhost::user::Pick(gPointsPlt.dialogId, 8, locked));
+    }));
+    user->Alert(2, kLayerLocked);  // the pick in the palette: refused
+    kvhost::Inputs().Point(At(1, 0)).Cancel();
+    EXPECT_EQ(RunPointInput(), Err_None);
+    const auto points = ReadPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].layer, accepted);
+    EXPECT_EQ(points[1].layer, accepted);
+    EXPECT_EQ(gMain.pointData.layer, accepted);
+}
+
 }  // namespace
