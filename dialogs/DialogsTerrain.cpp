@@ -366,10 +366,6 @@ void CTerrainDlg::EnableMorphology()
 
 short CTerrainDlg::MsgClick(short item)
 {
-    if (item == kCUseMid || item == kCUseMid2) {
-        EnableMorphology();
-        return 0;
-    }
     for (int slot = 0; slot < 4; ++slot)
         if (item == kSwatches[slot]) {
             API_RGBColor chosen = colours[slot];
@@ -388,7 +384,9 @@ short CTerrainDlg::MsgClick(short item)
 
 void CTerrainDlg::MsgChange(short item)
 {
-    if (item == kCPenNumber)
+    if (item == kCUseMid || item == kCUseMid2)
+        EnableMorphology();
+    else if (item == kCPenNumber)
         DGSetItemValLong(dialogId, kCPen, DGGetItemValLong(dialogId, kCPenNumber));
     else if (item == kCRidgeNumber)
         DGSetItemValLong(dialogId, kCRidge, DGGetItemValLong(dialogId, kCRidgeNumber));
@@ -574,6 +572,15 @@ bool TerrainDlg::DepthCorrectLevels()
 
 short TerrainDlg::MsgClick(short item)
 {
+    if (item == kDlgItemOK) {
+        const short ok = DlgOKClick(*this, kELayer);
+        return ok == kDlgItemOK && DepthCorrectLevels() ? ok : 0;
+    }
+    return DlgStdClick(*this, item, kESwitch, kELayer);
+}
+
+void TerrainDlg::MsgChange(short item)
+{
     if (item == kEOverrideFore || item == kEOverrideBack) {
         const bool fore = item == kEOverrideFore;
         const bool on = Checked(dialogId, item);
@@ -592,26 +599,17 @@ short TerrainDlg::MsgClick(short item)
                                       fore ? attr.buildingMaterial.cutFillPen : attr.buildingMaterial.cutFillBackgroundPen);
         }
         DGRedrawItem(dialogId, kEBuildingMaterial);
-        return 0;
+        return;
     }
     if (item == kETopOverride || item == kESideOverride || item == kEBottomOverride) {
         EnableMaterials();
-        return 0;
+        return;
     }
     if (item == kELink) {
         if (Checked(dialogId, kELink))
             MsgChange(kETopMat);
-        return 0;
+        return;
     }
-    if (item == kDlgItemOK) {
-        const short ok = DlgOKClick(*this, kELayer);
-        return ok == kDlgItemOK && DepthCorrectLevels() ? ok : 0;
-    }
-    return DlgStdClick(*this, item, kESwitch, kELayer);
-}
-
-void TerrainDlg::MsgChange(short item)
-{
     for (PenItems const& p : kPens) {
         if (item == p.number)
             DGSetItemValLong(dialogId, p.control, DGGetItemValLong(dialogId, p.number));
