@@ -3,6 +3,7 @@
 // default flow.
 #include "Terrain.h"
 
+#include "ContourLine.h"
 #include "DialogsTerrain.h"
 #include "FeatureFlows.h"
 #include "Mesh.h"
@@ -451,6 +452,10 @@ CodeErrs TerrainCls::CreateFromOutline(API_Element& fill)
     double offset = 0;
     if (DlgHandleExit(1, -1, &offset, &contour))
         return Err_None;
+    ContourLineCls depth;
+    depth.data = contour.data;
+    std::copy(std::begin(contour.changed), std::end(contour.changed), std::begin(depth.chg.flags));
+    depth.depthApply = contour.depth;
     gMain.terrainData = data;
     (void)ACAPI_Element_Select(nullptr, 0, false);  // a selection left does no harm
 
@@ -495,7 +500,13 @@ CodeErrs TerrainCls::CreateFromOutline(API_Element& fill)
             result = Err_None;
         return result == Err_None;
     });
-    return result;
+    if (result != Err_None)
+        return result;
+    API_Element mesh{};
+    mesh.header.guid = created;
+    if (ACAPI_Element_Get(&mesh) != NoError)
+        return Err_ObjectModifyCreate;
+    return depth.CreateDepthWithTe(mesh);
 }
 
 void TerrainCls::Default()

@@ -1,0 +1,69 @@
+// The contour-line settings pair: altitude range and equidistance of the lines, the optional
+// primary lines, the display switches, pens, line type and layer of the contour-line object.
+#pragma once
+#include "DefsRecords.h"
+#include "DialogBase.h"
+
+template <>
+struct DlgFields<ContourLineData> {
+    static constexpr DlgField<ContourLineData> list[] = {
+        {0, &ContourLineData::minLevel},  {1, &ContourLineData::maxLevel},    {2, &ContourLineData::interval},
+        {3, &ContourLineData::layer},     {4, &ContourLineData::lineType},    {5, &ContourLineData::pen},
+        {6, &ContourLineData::show2D},    {7, &ContourLineData::show3D},      {8, &ContourLineData::showSection},
+        {9, &ContourLineData::mainLines}, {10, &ContourLineData::mainPen},    {11, &ContourLineData::mainPeriod}};
+};
+
+constexpr short kContourLineFlags = 27;
+
+// What both layouts share: the terrain's height range and the proposal of it as the range.
+class ContourDlgValues : public CDlgRecord<ContourLineData, kContourLineFlags> {
+public:
+    double lowest = 0;
+    double highest = 0;
+    bool propose = false;
+
+protected:
+    void Open(void* rec, double* low, double* high, bool proposal);
+    // The range (proposed or from the record, bounded by the terrain's), swapped when reversed.
+    void SetRange(short first, short final);
+    void SwapIfReversed(short first, short final);
+    // OK: the layer check, and an equidistance above 0.
+    short OKClick(short layerItem, short equidistance);
+};
+
+// Compact layout, dialog 32549.
+class CCLDlg : public ContourDlgValues {
+public:
+    static constexpr short kWidth = 360;
+    static constexpr short kHeight = 458;
+
+    bool ShowDialog(void* rec, double* low, double* high, bool proposal);
+    void SetItems();
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+    void Enable();
+    void Disable();
+};
+short CCLDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// Extended layout, dialog 32506.
+class ContourLineDlg : public ContourDlgValues {
+public:
+    static constexpr short kWidth = 460;
+    static constexpr short kHeight = 460;
+
+    bool ShowDialog(void* rec, double* low, double* high, bool proposal);
+    void SetItems();
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+    void MsgUpdate(short item, DGMessageData data);
+    void Enable();
+    void Disable();
+};
+short ContourLineDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
