@@ -252,3 +252,63 @@ TEST_F(ContourLine, AUsersCopyVanishes)
 }
 
 }  // namespace
+
+namespace {
+
+// The volume table of an object, as (first value, text) pairs.
+std::vector<std::pair<double, std::string>> VolumesOf(API_Guid g)
+{
+    API_ElementMemo memo{};
+    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    ContourLineLP lp;
+    lp.Bind(memo.params);
+    QM_List<CalculationVolume> volumes;
+    EXPECT_TRUE(lp.Volumes(volumes, 0));
+    lp.Bind(nullptr);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    std::vector<std::pair<double, std::string>> out;
+    for (QM_Long i = 0; i < volumes.count; ++i)
+        out.push_back({(*volumes.handle)[i].values[0], kvtest::Utf8((*volumes.handle)[i].text)});
+    return out;
+}
+
+TEST_F(ContourLine, ARefreshWithoutVolumesKeepsTheOldTable)
+{
+    MakeTerrain(false);
+    user->Dialog(kCompact).OK();
+    ASSERT_EQ(Command(), Err_None);
+    API_Element old = Get(ContourObjects().at(0));
+    QM_List<CalculationVolume> table;
+    CalculationVolume v;
+    v.values[0] = 123.5;
+    v.values[1] = 7;
+    v.text = kvtest::Qm("Plateau");
+    table.AddData(v, -1);
+    ASSERT_EQ(NoError, kvtest::InCommand([&] {
+        MemoGuard memo;
+        if (ACAPI_Element_GetMemo(old.header.guid, &memo.memo, APIMemoMask_AddPars) != NoError)
+            return APIERR_GENERAL;
+        ContourLineLP lp;
+        lp.Bind(memo.memo.params);
+        const bool ok = lp.Volumes(table, 1);
+        memo.memo.params = lp.params.params;
+        lp.Bind(nullptr);
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        GS::Array<API_Guid> one;
+        one.Push(old.header.guid);
+        return ok ? ACAPI_Element_ChangeParameters(one, &old, &memo.memo, &mask) : APIERR_GENERAL;
+    }));
+    ASSERT_EQ(VolumesOf(old.header.guid).size(), 1u);
+    gIsCreating = false;
+    ContourLineCls refresh;
+    ASSERT_EQ(refresh.Refresh(mesh, nullptr), Err_None);
+    const std::vector<API_Guid> now = ContourObjects();
+    ASSERT_EQ(now.size(), 1u);
+    const auto kept = VolumesOf(now[0]);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_DOUBLE_EQ(kept[0].first, 123.5);
+    EXPECT_EQ(kept[0].second, "Plateau");
+}
+
+}  // namespace

@@ -189,3 +189,24 @@ TEST_F(TerrainDialogs, EditingDisablesTheVerticalOffset)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerrainDialogs, TheExtendedLayoutChecksTheObjectsLevelsWhenEditing)
+{
+    if (kWindows)
+        GTEST_SKIP() << "the Windows layouts have no switch";
+    contour.data = gMain.contourLineData;
+    contour.data.useMeanLevel1 = 0;
+    contour.data.depthMin = 15;
+    contour.data.depthMax = 12;
+    contour.depth = 1;
+    gDlgCmd = 3;
+    // The compact layout opens the object's levels and carries them over as they are.
+    user->Dialog(kCompact).Switch(kCompactSwitch);
+    user->Dialog(kExtended).OK().Cancel();
+    user->Alert(1, "The levels inserted do not correspond.");
+    EXPECT_TRUE(tool.DlgHandleExit(3, -1, &offset, &contour));
+}
+
+}  // namespace
