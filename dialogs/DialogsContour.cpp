@@ -362,3 +362,150 @@ short ContourLineDlg_CallBack(short message, short dialID, short item, DGUserDat
 {
     return DlgCallBack<ContourLineDlg>(message, dialID, item, userData, data);
 }
+
+// --- Contour-line elements -----------------------------------------------------------------------
+
+namespace {
+
+constexpr short kElemsCompactDialog = 32566;
+constexpr short kElemsExtendedDialog = 32507;
+constexpr QM_Long kAltitudeText = 43;     // list 32540
+constexpr QM_Long kPointsText = 51;
+constexpr QM_Long kConstraintsText = 52;
+
+constexpr ContourElemsItems kElemsCompact{8, 12, 13, 17, 18, 19, 22, 23};
+constexpr ContourElemsItems kElemsExtended{8, 11, 12, 15, 16, 17, 20, 21};
+
+// Texts: altitude group or title, altitude label, points and constraints titles.
+void ElemsTexts(short dialID, short altitudes, short altitude, short points, short constraints)
+{
+    DlgSetStdTexts(dialID, kContourTitle);
+    DGSetItemText(dialID, altitudes, DlgText(kDlgTextStrings, kAltitudesText));
+    DGSetItemText(dialID, altitude, DlgText(kDlgTextStrings, kAltitudeText));
+    DGSetItemText(dialID, points, DlgText(kDlgTextStrings, kPointsText));
+    DGSetItemText(dialID, constraints, DlgText(kDlgTextStrings, kConstraintsText));
+}
+
+}  // namespace
+
+void ContourElemsDlgValues::SetFields(ContourElemsItems const& at)
+{
+    Bind(dialogId, at.pointPen, APIUserControlType_Pen);
+    Bind(dialogId, at.constraintPen, APIUserControlType_Pen);
+    Bind(dialogId, at.lineType, APIUserControlType_Line);
+    Bind(dialogId, at.layer, APIUserControlType_Layer);
+    DGSetItemValDouble(dialogId, at.altitude, record->elevation);
+    DGSetItemValLong(dialogId, at.pointPenNumber, record->pointPen);
+    DGSetItemValLong(dialogId, at.pointPen, record->pointPen);
+    DGSetItemValLong(dialogId, at.constraintPenNumber, record->constraintPen);
+    DGSetItemValLong(dialogId, at.constraintPen, record->constraintPen);
+    DGSetItemValLong(dialogId, at.lineType, record->constraintLineType);
+    DGSetItemValLong(dialogId, at.layer, record->layer);
+}
+
+void ContourElemsDlgValues::ReadFields(ContourElemsItems const& at)
+{
+    work.elevation = DGGetItemValDouble(dialogId, at.altitude);
+    work.pointPen = ValShort(dialogId, at.pointPenNumber);
+    work.constraintPen = ValShort(dialogId, at.constraintPenNumber);
+    work.constraintLineType = ValShort(dialogId, at.lineType);
+    work.layer = ValShort(dialogId, at.layer);
+}
+
+void ContourElemsDlgValues::Change(ContourElemsItems const& at, short item)
+{
+    if (item == at.pointPenNumber)
+        DGSetItemValLong(dialogId, at.pointPen, DGGetItemValLong(dialogId, at.pointPenNumber));
+    else if (item == at.constraintPenNumber)
+        DGSetItemValLong(dialogId, at.constraintPen, DGGetItemValLong(dialogId, at.constraintPenNumber));
+}
+
+void ContourElemsDlgValues::Track(ContourElemsItems const& at, short item)
+{
+    if (item == at.pointPen)
+        DGSetItemValLong(dialogId, at.pointPenNumber, DGGetItemValLong(dialogId, at.pointPen));
+    else if (item == at.constraintPen)
+        DGSetItemValLong(dialogId, at.constraintPenNumber, DGGetItemValLong(dialogId, at.constraintPen));
+}
+
+bool CCLElemsDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kElemsCompactDialog, QM_GuardDialog<CCLElemsDlg_CallBack>);
+}
+
+void CCLElemsDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    ElemsTexts(dialogId, 5, 7, 9, 14);
+    SetFields(kElemsCompact);
+}
+
+void CCLElemsDlg::ReadItems() { ReadFields(kElemsCompact); }
+
+void CCLElemsDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 4});
+}
+
+short CCLElemsDlg::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, kElemsCompact.switchItem, kElemsCompact.layer);
+}
+void CCLElemsDlg::MsgChange(short item) { Change(kElemsCompact, item); }
+void CCLElemsDlg::MsgTrack(short item) { Track(kElemsCompact, item); }
+
+short CCLElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<CCLElemsDlg>(message, dialID, item, userData, data);
+}
+
+bool ContourLineElemsDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kElemsExtendedDialog, QM_GuardDialog<ContourLineElemsDlg_CallBack>);
+}
+
+void ContourLineElemsDlg::SetItems()
+{
+    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
+                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    ElemsTexts(dialogId, 6, 7, 9, 13);
+    SetFields(kElemsExtended);
+}
+
+void ContourLineElemsDlg::ReadItems() { ReadFields(kElemsExtended); }
+
+void ContourLineElemsDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 4});
+}
+
+short ContourLineElemsDlg::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, kElemsExtended.switchItem, kElemsExtended.layer);
+}
+void ContourLineElemsDlg::MsgChange(short item) { Change(kElemsExtended, item); }
+void ContourLineElemsDlg::MsgTrack(short item) { Track(kElemsExtended, item); }
+
+void ContourLineElemsDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item != kEPicture)
+        return;
+    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+}
+
+short ContourLineElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData,
+                                   DGMessageData data)
+{
+    return DlgCallBack<ContourLineElemsDlg>(message, dialID, item, userData, data);
+}

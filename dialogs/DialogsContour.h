@@ -67,3 +67,63 @@ public:
     void Disable();
 };
 short ContourLineDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// The pair for survey points and constraints made from drawn contour lines: their altitude,
+// the pens of points and constraints, the constraints' line type and the layer of both.
+template <>
+struct DlgFields<ContourLineElemsData> {
+    static constexpr DlgField<ContourLineElemsData> list[] = {{0, &ContourLineElemsData::elevation},
+                                                             {1, &ContourLineElemsData::pointPen},
+                                                             {2, &ContourLineElemsData::constraintPen},
+                                                             {3, &ContourLineElemsData::constraintLineType},
+                                                             {4, &ContourLineElemsData::layer}};
+};
+
+constexpr short kContourElemsFlags = 5;
+
+// The items of one layout of the pair.
+struct ContourElemsItems {
+    short altitude, pointPenNumber, pointPen, constraintPenNumber, constraintPen, lineType, layer, switchItem;
+};
+
+class ContourElemsDlgValues : public CDlgRecord<ContourLineElemsData, kContourElemsFlags> {
+protected:
+    void SetFields(ContourElemsItems const& at);
+    void ReadFields(ContourElemsItems const& at);
+    void Change(ContourElemsItems const& at, short item);
+    void Track(ContourElemsItems const& at, short item);
+};
+
+// Compact layout, dialog 32566.
+class CCLElemsDlg : public ContourElemsDlgValues {
+public:
+    static constexpr short kWidth = 350;
+    static constexpr short kHeight = 334;
+
+    bool ShowDialog(void* rec);
+    void SetItems();
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+};
+short CCLElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// Extended layout, dialog 32507.
+class ContourLineElemsDlg : public ContourElemsDlgValues {
+public:
+    static constexpr short kWidth = 460;
+    static constexpr short kHeight = 353;
+
+    bool ShowDialog(void* rec);
+    void SetItems();
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+    void MsgUpdate(short item, DGMessageData data);
+};
+short ContourLineElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData,
+                                   DGMessageData data);
