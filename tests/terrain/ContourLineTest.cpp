@@ -312,3 +312,28 @@ TEST_F(ContourLine, ARefreshWithoutVolumesKeepsTheOldTable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContourLine, ThePreviewServicesFindAndRemakeTheObject)
+{
+    MakeTerrain(false);
+    EXPECT_FALSE(gMain.TerrainHasPreview(mesh));
+    // A terrain without an object gets one, with embankments on.
+    gMain.MakeUpdPreview(mesh, nullptr);
+    const std::vector<API_Guid> first = ContourObjects();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(Real(first[0], "scarpate"), 1);
+    EXPECT_TRUE(gMain.TerrainHasPreview(mesh));
+    gIsCreating = false;
+    gMain.MakeUpdPreview(mesh, nullptr);
+    const std::vector<API_Guid> second = ContourObjects();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    // A mesh that is no terrain of the add-on has none.
+    API_Element plain = mesh;
+    plain.header.guid = APINULLGuid;
+    EXPECT_FALSE(gMain.TerrainHasPreview(plain));
+}
+
+}  // namespace
