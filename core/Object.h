@@ -5,6 +5,7 @@
 #include "Defs.h"
 
 #include "QM_Coords.h"
+#include "QM_File.h"
 #include "QM_Geometry.h"
 #include "QM_List.h"
 #include "QM_String.h"
@@ -80,6 +81,21 @@ public:
                                  API_Element* element);
     // Removes what the feature replaces once CreateWithMacro has succeeded; the base does nothing.
     virtual void DeleteOld(bool flag, bool withVolumes);
+
+    // The terrain's 3D model as the macro library part named after the terrain, then the
+    // feature's objects built on it (CreateWithMacro) and, after that succeeded, DeleteOld,
+    // in one undo step. The first short is not used. Window, selection, 3D projection and the
+    // active object's settings are given back.
+    [[nodiscard]] bool CreateLP(short, bool replaceOld, short first, short second,
+                                QM_List<CalculationVolume>* volumes, API_Element* element);
+    // The 45-character name: the template's head and the terrain identifier without separator.
+    void CreateLPName(QM_String& name);
+    // The terrain saved in a top view as the template part, its scripts rewritten.
+    [[nodiscard]] bool CreateLPTmp(QM_String& name, QM_Location& location);
+    [[nodiscard]] bool CreateLPTmp2DSect();
+    [[nodiscard]] bool CreateLPTmp3DSect(QM_String& name);
+    // The final part from every section of the template, sized to the terrain's box.
+    [[nodiscard]] bool CreateLPFinal(QM_String const& name);
 
     // Copies the mesh into `terrain` and reads its 3D box, link record, cut outline (the
     // enlarged box minus the clockwise outline, in two pieces) and skirt.

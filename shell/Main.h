@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class CalculationVolume;
+
 class Main {
 public:
     PointData pointData;
@@ -83,6 +85,12 @@ public:
     bool GetActiveObject(API_Element& element, API_ElementMemo& memo);
     // Makes them the object tool's defaults again; the memo is freed in every case.
     bool RestoreActiveObject(API_Element& element, API_ElementMemo& memo);
+
+    // Whether a contour-line object tied to the terrain exists (read on the floor plan).
+    bool TerrainHasPreview(API_Element& terrain);
+    // After the terrain's surface changed: its contour-line object made again on a new macro,
+    // the old one's settings kept; silent on every failure.
+    void MakeUpdPreview(API_Element& terrain, QM_List<CalculationVolume>* volumes);
 
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);

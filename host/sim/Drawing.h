@@ -55,6 +55,8 @@ using DrawingStandIn = std::function<void(const API_Element& element, PrimBuilde
 // The drawing of every object of the part (names compare without regard to case).
 void SetDrawingStandIn(const std::string& partName, DrawingStandIn drawing);
 void RemoveDrawingStandIn(const std::string& partName);
+// The registered drawing of an object's part into `out`; false when its part has none.
+bool DrawStandIn(const API_Element& element, PrimBuilder& out);
 
 // The drawing of an element as ACAPI_Element_ShapePrims enumerates it; false when the
 // project has no such element.

@@ -2,6 +2,7 @@
 // and the enumeration that hands them to the add-on's callback.
 #include "API/ShapePrims.h"
 
+#include "ContourDrawing.h"
 #include "Drawing.h"
 #include "Geometry/Spline.h"
 #include "Session.h"
@@ -23,6 +24,13 @@ constexpr int kSplineSamplesPerPiece = 32;
 
 struct StandInRegistry {
     std::map<std::string, DrawingStandIn> drawings;  // key: the name in lower case
+
+    // The contour-line objects of both variants draw from their macro in every session.
+    StandInRegistry()
+    {
+        drawings["kv3_contourlines"] = ContourLinesDrawing;
+        drawings["kv_contourlines"] = ContourLinesDrawing;
+    }
 };
 
 std::string Key(const std::string& name)
@@ -138,6 +146,18 @@ void PrimBuilder::ElemRef(API_ElemTypeID type, const API_Guid& guid)
 void SetDrawingStandIn(const std::string& partName, DrawingStandIn drawing)
 {
     CurrentSession().State<StandInRegistry>().drawings[Key(partName)] = std::move(drawing);
+}
+
+bool DrawStandIn(const API_Element& element, PrimBuilder& out)
+{
+    const lib::LibItem* item = lib::Item(element.object().libInd);
+    const std::string name = item ? item->name : std::string();
+    auto& reg = CurrentSession().State<StandInRegistry>().drawings;
+    auto it = name.empty() ? reg.end() : reg.find(Key(name));
+    if (it == reg.end())
+        return false;
+    it->second(element, out);
+    return true;
 }
 
 void RemoveDrawingStandIn(const std::string& partName)

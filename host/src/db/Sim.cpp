@@ -3,6 +3,7 @@
 #include "db/Store.h"
 
 #include "GS/GSMemory.h"
+#include "Drawing.h"
 #include "Project.h"
 #include "Session.h"
 
@@ -585,7 +586,20 @@ std::string PlanSvg()
                 << "\" y=\"" << Num(-o.pos.y - s) << "\" width=\"" << Num(2 * s) << "\" height=\"" << Num(2 * s)
                 << "\"/><line x1=\"" << Num(o.pos.x) << "\" y1=\"" << Num(-o.pos.y) << "\" x2=\""
                 << Num(o.pos.x + 2 * s * std::cos(o.angle)) << "\" y2=\"" << Num(-(o.pos.y + 2 * s * std::sin(o.angle)))
-                << "\"/></g>\n";
+                << "\"/>";
+            // What the part's stand-in drawing draws: its polylines and polygons.
+            PrimBuilder drawn;
+            if (DrawStandIn(el, drawn))
+                for (const PrimItem& it : drawn.items) {
+                    if (it.prim.header.typeID != API_PrimPLineID && it.prim.header.typeID != API_PrimPolyID)
+                        continue;
+                    std::vector<API_Coord> pts(it.coords.begin() + (it.coords.empty() ? 0 : 1), it.coords.end());
+                    const bool poly = it.prim.header.typeID == API_PrimPolyID;
+                    svg << "<polyline class=\"" << (poly ? "standInFill" : "standInLine") << "\" points=\""
+                        << Polyline(pts) << "\"" << (poly ? " fill=\"#c8a060\" fill-opacity=\"0.3\" stroke=\"none\"" : "")
+                        << "/>";
+                }
+            svg << "</g>\n";
             break;
         }
         case API_TextID:

@@ -1,0 +1,511 @@
+// The contour-line settings pair.
+#include "DialogsContour.h"
+
+#include "EntryPoints.h"
+#include "Errors.h"
+#include "Main.h"
+#include "QM_Dialogs.h"
+#include "QM_Image.h"
+#include "QM_LibPart.h"
+#include "QM_StringUnits.h"
+
+#include "API/UserInterface.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr short kCompactDialog = 32549;
+constexpr short kExtendedDialog = 32506;
+constexpr QM_Long kContourTitle = 8;
+constexpr short kSwitch = 36;
+constexpr short kLayer = 35;
+
+// Compact layout.
+constexpr short kCRange = 6;
+constexpr short kCPrimaryTitle = 7;
+constexpr short kCFirstText = 9;
+constexpr short kCFirst = 10;
+constexpr short kCFinalText = 11;
+constexpr short kCFinal = 12;
+constexpr short kCStepText = 13;
+constexpr short kCEquidistance = 14;
+constexpr short kCLineType = 15;
+constexpr short kCPenNumber = 17;
+constexpr short kCPen = 18;
+constexpr short kC2D = 20;
+constexpr short kC3D = 22;
+constexpr short kCSecondaryTitle = 23;
+constexpr short kCPeriodText = 25;
+constexpr short kCPeriod = 26;
+constexpr short kCMainPenNumber = 29;
+constexpr short kCMainPen = 30;
+constexpr short kCMain = 32;
+
+// Extended layout.
+constexpr short kEPicture = 3;
+constexpr short kEBanner = 5;
+constexpr short kEAltitudes = 6;
+constexpr short kEFirstText = 7;
+constexpr short kEFirst = 8;
+constexpr short kEFinalText = 9;
+constexpr short kEFinal = 10;
+constexpr short kEStepText = 11;
+constexpr short kEEquidistance = 12;
+constexpr short kEPrimaryGroup = 13;
+constexpr short kEMain = 15;
+constexpr short kEMainPenNumber = 17;
+constexpr short kEMainPen = 18;
+constexpr short kEPeriodText = 19;
+constexpr short kEPeriod = 20;
+constexpr short kEView = 22;
+constexpr short kE2D = 24;
+constexpr short kESection = 26;
+constexpr short kE3D = 28;
+constexpr short kEPenNumber = 30;
+constexpr short kEPen = 31;
+constexpr short kELineType = 32;
+
+constexpr QM_Long kAltitudesText = 40;  // list 32540
+constexpr QM_Long kFirstAltitude = 41;
+constexpr QM_Long kFinalAltitude = 42;
+constexpr QM_Long kEquidistance = 44;
+constexpr QM_Long kPrimaryContours = 45;
+constexpr QM_Long kStep = 46;
+constexpr QM_Long kView = 56;
+constexpr QM_Long kPrimaryLines = 11;    // list 32580
+constexpr QM_Long kSecondaryLines = 12;
+constexpr QM_Long kTerrainText = 13;
+
+constexpr short kBannerRegional = 32524;
+constexpr short kBannerDefault = 32501;
+constexpr const char* kDialogPicture = "DlgImg.jpg";
+
+void Bind(short dialID, short item, Int32 kind)
+{
+    API_UCCallBackType ucb{kind, dialID, item};
+    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);  // an unbound control still shows its number
+}
+
+short ValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
+
+void EnableAll(short dialID, short from, short to, bool on)
+{
+    for (short i = from; i <= to; ++i)
+        DGSetItemEnable(dialID, i, on);
+}
+
+GS::UniString Number(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return GS::UniString(buf);
+}
+
+}  // namespace
+
+// --- Shared --------------------------------------------------------------------------------------
+
+void ContourDlgValues::Open(void* rec, double* low, double* high, bool proposal)
+{
+    Begin(rec);
+    lowest = low ? *low : 0;
+    highest = high ? *high : 0;
+    propose = proposal;
+}
+
+void ContourDlgValues::SetRange(short first, short final)
+{
+    DGSetItemValDouble(dialogId, first, propose ? lowest : record->minLevel);
+    DGSetItemValDouble(dialogId, final, propose ? highest : record->maxLevel);
+    for (short item : {first, final}) {
+        DGSetItemMinDouble(dialogId, item, lowest);
+        DGSetItemMaxDouble(dialogId, item, highest);
+    }
+}
+
+void ContourDlgValues::SwapIfReversed(short first, short final)
+{
+    const double a = DGGetItemValDouble(dialogId, first), b = DGGetItemValDouble(dialogId, final);
+    if (a > b) {
+        DGSetItemValDouble(dialogId, first, b);
+        DGSetItemValDouble(dialogId, final, a);
+    }
+}
+
+short ContourDlgValues::OKClick(short layerItem, short equidistance)
+{
+    // Lines 0 apart would never advance from one level to the next.
+    if (!(DGGetItemValDouble(dialogId, equidistance) > 0)) {
+        Errors(Err_LevelsDiffer, -1);
+        return 0;
+    }
+    return DlgOKClick(*this, layerItem);
+}
+
+// --- Compact layout ------------------------------------------------------------------------------
+
+bool CCLDlg::ShowDialog(void* rec, double* low, double* high, bool proposal)
+{
+    if (!rec)
+        return false;
+    Open(rec, low, high, proposal);
+    return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CCLDlg_CallBack>);
+}
+
+void CCLDlg::Enable() { EnableAll(dialogId, kCPeriodText, kCMainPen, true); }
+void CCLDlg::Disable() { EnableAll(dialogId, kCPeriodText, kCMainPen, false); }
+
+void CCLDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DlgSetStdTexts(dialogId, kContourTitle);
+    DGSetItemText(dialogId, kCFirstText, DlgText(kDlgTextStrings, kFirstAltitude));
+    DGSetItemText(dialogId, kCFinalText, DlgText(kDlgTextStrings, kFinalAltitude));
+    DGSetItemText(dialogId, kCStepText, DlgText(kDlgTextStrings, kEquidistance));
+    DGSetItemText(dialogId, kCPeriodText, DlgText(kDlgTextStrings, kStep));
+    DGSetItemText(dialogId, kCPrimaryTitle, DlgText(kDlgHeaderStrings, kPrimaryLines));
+    DGSetItemText(dialogId, kCSecondaryTitle, DlgText(kDlgHeaderStrings, kSecondaryLines));
+    Bind(dialogId, kCLineType, APIUserControlType_Line);
+    Bind(dialogId, kCPen, APIUserControlType_Pen);
+    Bind(dialogId, kCMainPen, APIUserControlType_Pen);
+    Bind(dialogId, kLayer, APIUserControlType_Layer);
+    SetRange(kCFirst, kCFinal);
+    DGSetItemText(dialogId, kCRange,
+                  DlgText(kDlgHeaderStrings, kTerrainText) + " min: " + Number(DGGetItemValDouble(dialogId, kCFirst)) +
+                      "     max: " + Number(DGGetItemValDouble(dialogId, kCFinal)));
+    DGSetItemValDouble(dialogId, kCEquidistance, record->interval);
+    DGSetItemValLong(dialogId, kLayer, record->layer);
+    DGSetItemValLong(dialogId, kCLineType, record->lineType);
+    DGSetItemValLong(dialogId, kCPenNumber, record->pen);
+    DGSetItemValLong(dialogId, kCPen, record->pen);
+    DGSetCheckBoxState(dialogId, kC2D, record->show2D != 0);
+    DGSetCheckBoxState(dialogId, kC3D, record->show3D != 0);
+    DGSetCheckBoxState(dialogId, kCMain, record->mainLines != 0);
+    DGSetItemValLong(dialogId, kCMainPenNumber, record->mainPen);
+    DGSetItemValLong(dialogId, kCMainPen, record->mainPen);
+    DGSetItemValLong(dialogId, kCPeriod, Int32(record->mainPeriod));
+    if (record->mainLines != 0)
+        Enable();
+    else
+        Disable();
+    if (gMain.editCount >= 2)
+        for (short item : {kCFirst, kCFinal, kCEquidistance, kCMain, kCPeriodText, kCPeriod, short(27)})
+            DGSetItemEnable(dialogId, item, false);
+}
+
+void CCLDlg::ReadItems()
+{
+    work.minLevel = DGGetItemValDouble(dialogId, kCFirst);
+    work.maxLevel = DGGetItemValDouble(dialogId, kCFinal);
+    work.interval = DGGetItemValDouble(dialogId, kCEquidistance);
+    work.layer = ValShort(dialogId, kLayer);
+    work.lineType = ValShort(dialogId, kCLineType);
+    work.pen = ValShort(dialogId, kCPenNumber);
+    work.show2D = DGGetCheckBoxState(dialogId, kC2D) ? 1 : 0;
+    work.show3D = DGGetCheckBoxState(dialogId, kC3D) ? 1 : 0;
+    work.mainLines = DGGetCheckBoxState(dialogId, kCMain) ? 1 : 0;
+    work.mainPen = ValShort(dialogId, kCMainPenNumber);
+    work.mainPeriod = DGGetItemValLong(dialogId, kCPeriod);
+}
+
+void CCLDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11});
+}
+
+short CCLDlg::MsgClick(short item)
+{
+    if (item == kDlgItemOK)
+        return OKClick(kLayer, kCEquidistance);
+    return DlgStdClick(*this, item, kSwitch, kLayer);
+}
+
+void CCLDlg::MsgChange(short item)
+{
+    if (item == kCFirst || item == kCFinal)
+        SwapIfReversed(kCFirst, kCFinal);
+    else if (item == kCMain)
+        DGGetCheckBoxState(dialogId, kCMain) ? Enable() : Disable();
+    else if (item == kCPenNumber)
+        DGSetItemValLong(dialogId, kCPen, DGGetItemValLong(dialogId, kCPenNumber));
+    else if (item == kCMainPenNumber)
+        DGSetItemValLong(dialogId, kCMainPen, DGGetItemValLong(dialogId, kCMainPenNumber));
+}
+
+void CCLDlg::MsgTrack(short item)
+{
+    if (item == kCPen)
+        DGSetItemValLong(dialogId, kCPenNumber, DGGetItemValLong(dialogId, kCPen));
+    else if (item == kCMainPen)
+        DGSetItemValLong(dialogId, kCMainPenNumber, DGGetItemValLong(dialogId, kCMainPen));
+}
+
+short CCLDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<CCLDlg>(message, dialID, item, userData, data);
+}
+
+// --- Extended layout -----------------------------------------------------------------------------
+
+bool ContourLineDlg::ShowDialog(void* rec, double* low, double* high, bool proposal)
+{
+    if (!rec)
+        return false;
+    Open(rec, low, high, proposal);
+    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<ContourLineDlg_CallBack>);
+}
+
+void ContourLineDlg::Enable() { EnableAll(dialogId, 16, 21, true); }
+void ContourLineDlg::Disable() { EnableAll(dialogId, 16, 21, false); }
+
+void ContourLineDlg::SetItems()
+{
+    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
+                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetStdTexts(dialogId, kContourTitle);
+    DGSetItemText(dialogId, kEAltitudes, DlgText(kDlgTextStrings, kAltitudesText));
+    DGSetItemText(dialogId, kEFirstText, DlgText(kDlgTextStrings, kFirstAltitude));
+    DGSetItemText(dialogId, kEFinalText, DlgText(kDlgTextStrings, kFinalAltitude));
+    DGSetItemText(dialogId, kEStepText, DlgText(kDlgTextStrings, kEquidistance));
+    DGSetItemText(dialogId, kEPrimaryGroup, DlgText(kDlgTextStrings, kPrimaryContours));
+    DGSetItemText(dialogId, kEPeriodText, DlgText(kDlgTextStrings, kStep));
+    DGSetItemText(dialogId, kEView, DlgText(kDlgTextStrings, kView));
+    Bind(dialogId, kLayer, APIUserControlType_Layer);
+    Bind(dialogId, kELineType, APIUserControlType_Line);
+    Bind(dialogId, kEPen, APIUserControlType_Pen);
+    Bind(dialogId, kEMainPen, APIUserControlType_Pen);
+    SetRange(kEFirst, kEFinal);
+    DGSetItemValDouble(dialogId, kEEquidistance, record->interval);
+    DGSetItemValLong(dialogId, kLayer, record->layer);
+    DGSetItemValLong(dialogId, kELineType, record->lineType);
+    DGSetItemValLong(dialogId, kEPenNumber, record->pen);
+    DGSetItemValLong(dialogId, kEPen, record->pen);
+    DGSetCheckBoxState(dialogId, kE2D, record->show2D != 0);
+    DGSetCheckBoxState(dialogId, kE3D, record->show3D != 0);
+    DGSetCheckBoxState(dialogId, kESection, record->showSection != 0);
+    DGSetCheckBoxState(dialogId, kEMain, record->mainLines != 0);
+    DGSetItemValLong(dialogId, kEMainPenNumber, record->mainPen);
+    DGSetItemValLong(dialogId, kEMainPen, record->mainPen);
+    DGSetItemValLong(dialogId, kEPeriod, Int32(record->mainPeriod));
+    if (record->mainLines != 0)
+        Enable();
+    else
+        Disable();
+    if (gMain.editCount >= 2)
+        for (short item : {kEFirst, kEFinal, kEEquidistance, kEMain, kEPeriodText, kEPeriod, short(21)})
+            DGSetItemEnable(dialogId, item, false);
+}
+
+void ContourLineDlg::ReadItems()
+{
+    work.minLevel = DGGetItemValDouble(dialogId, kEFirst);
+    work.maxLevel = DGGetItemValDouble(dialogId, kEFinal);
+    work.interval = DGGetItemValDouble(dialogId, kEEquidistance);
+    work.layer = ValShort(dialogId, kLayer);
+    work.lineType = ValShort(dialogId, kELineType);
+    work.pen = ValShort(dialogId, kEPenNumber);
+    work.show2D = DGGetCheckBoxState(dialogId, kE2D) ? 1 : 0;
+    work.show3D = DGGetCheckBoxState(dialogId, kE3D) ? 1 : 0;
+    work.showSection = DGGetCheckBoxState(dialogId, kESection) ? 1 : 0;
+    work.mainLines = DGGetCheckBoxState(dialogId, kEMain) ? 1 : 0;
+    work.mainPen = ValShort(dialogId, kEMainPenNumber);
+    work.mainPeriod = DGGetItemValLong(dialogId, kEPeriod);
+}
+
+void ContourLineDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+}
+
+short ContourLineDlg::MsgClick(short item)
+{
+    if (item == kDlgItemOK)
+        return OKClick(kLayer, kEEquidistance);
+    return DlgStdClick(*this, item, kSwitch, kLayer);
+}
+
+void ContourLineDlg::MsgChange(short item)
+{
+    if (item == kEFirst || item == kEFinal)
+        SwapIfReversed(kEFirst, kEFinal);
+    else if (item == kEMain)
+        DGGetCheckBoxState(dialogId, kEMain) ? Enable() : Disable();
+    else if (item == kEPenNumber)
+        DGSetItemValLong(dialogId, kEPen, DGGetItemValLong(dialogId, kEPenNumber));
+    else if (item == kEMainPenNumber)
+        DGSetItemValLong(dialogId, kEMainPen, DGGetItemValLong(dialogId, kEMainPenNumber));
+}
+
+void ContourLineDlg::MsgTrack(short item)
+{
+    if (item == kEPen)
+        DGSetItemValLong(dialogId, kEPenNumber, DGGetItemValLong(dialogId, kEPen));
+    else if (item == kEMainPen)
+        DGSetItemValLong(dialogId, kEMainPenNumber, DGGetItemValLong(dialogId, kEMainPen));
+}
+
+void ContourLineDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item != kEPicture)
+        return;
+    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+}
+
+short ContourLineDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<ContourLineDlg>(message, dialID, item, userData, data);
+}
+
+// --- Contour-line elements -----------------------------------------------------------------------
+
+namespace {
+
+constexpr short kElemsCompactDialog = 32566;
+constexpr short kElemsExtendedDialog = 32507;
+constexpr QM_Long kAltitudeText = 43;     // list 32540
+constexpr QM_Long kPointsText = 51;
+constexpr QM_Long kConstraintsText = 52;
+
+constexpr ContourElemsItems kElemsCompact{8, 12, 13, 17, 18, 19, 22, 23};
+constexpr ContourElemsItems kElemsExtended{8, 11, 12, 15, 16, 17, 20, 21};
+
+// Texts: altitude group or title, altitude label, points and constraints titles.
+void ElemsTexts(short dialID, short altitudes, short altitude, short points, short constraints)
+{
+    DlgSetStdTexts(dialID, kContourTitle);
+    DGSetItemText(dialID, altitudes, DlgText(kDlgTextStrings, kAltitudesText));
+    DGSetItemText(dialID, altitude, DlgText(kDlgTextStrings, kAltitudeText));
+    DGSetItemText(dialID, points, DlgText(kDlgTextStrings, kPointsText));
+    DGSetItemText(dialID, constraints, DlgText(kDlgTextStrings, kConstraintsText));
+}
+
+}  // namespace
+
+void ContourElemsDlgValues::SetFields(ContourElemsItems const& at)
+{
+    Bind(dialogId, at.pointPen, APIUserControlType_Pen);
+    Bind(dialogId, at.constraintPen, APIUserControlType_Pen);
+    Bind(dialogId, at.lineType, APIUserControlType_Line);
+    Bind(dialogId, at.layer, APIUserControlType_Layer);
+    DGSetItemValDouble(dialogId, at.altitude, record->elevation);
+    DGSetItemValLong(dialogId, at.pointPenNumber, record->pointPen);
+    DGSetItemValLong(dialogId, at.pointPen, record->pointPen);
+    DGSetItemValLong(dialogId, at.constraintPenNumber, record->constraintPen);
+    DGSetItemValLong(dialogId, at.constraintPen, record->constraintPen);
+    DGSetItemValLong(dialogId, at.lineType, record->constraintLineType);
+    DGSetItemValLong(dialogId, at.layer, record->layer);
+}
+
+void ContourElemsDlgValues::ReadFields(ContourElemsItems const& at)
+{
+    work.elevation = DGGetItemValDouble(dialogId, at.altitude);
+    work.pointPen = ValShort(dialogId, at.pointPenNumber);
+    work.constraintPen = ValShort(dialogId, at.constraintPenNumber);
+    work.constraintLineType = ValShort(dialogId, at.lineType);
+    work.layer = ValShort(dialogId, at.layer);
+}
+
+void ContourElemsDlgValues::Change(ContourElemsItems const& at, short item)
+{
+    if (item == at.pointPenNumber)
+        DGSetItemValLong(dialogId, at.pointPen, DGGetItemValLong(dialogId, at.pointPenNumber));
+    else if (item == at.constraintPenNumber)
+        DGSetItemValLong(dialogId, at.constraintPen, DGGetItemValLong(dialogId, at.constraintPenNumber));
+}
+
+void ContourElemsDlgValues::Track(ContourElemsItems const& at, short item)
+{
+    if (item == at.pointPen)
+        DGSetItemValLong(dialogId, at.pointPenNumber, DGGetItemValLong(dialogId, at.pointPen));
+    else if (item == at.constraintPen)
+        DGSetItemValLong(dialogId, at.constraintPenNumber, DGGetItemValLong(dialogId, at.constraintPen));
+}
+
+bool CCLElemsDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kElemsCompactDialog, QM_GuardDialog<CCLElemsDlg_CallBack>);
+}
+
+void CCLElemsDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    ElemsTexts(dialogId, 5, 7, 9, 14);
+    SetFields(kElemsCompact);
+}
+
+void CCLElemsDlg::ReadItems() { ReadFields(kElemsCompact); }
+
+void CCLElemsDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 4});
+}
+
+short CCLElemsDlg::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, kElemsCompact.switchItem, kElemsCompact.layer);
+}
+void CCLElemsDlg::MsgChange(short item) { Change(kElemsCompact, item); }
+void CCLElemsDlg::MsgTrack(short item) { Track(kElemsCompact, item); }
+
+short CCLElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<CCLElemsDlg>(message, dialID, item, userData, data);
+}
+
+bool ContourLineElemsDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kElemsExtendedDialog, QM_GuardDialog<ContourLineElemsDlg_CallBack>);
+}
+
+void ContourLineElemsDlg::SetItems()
+{
+    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
+                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    ElemsTexts(dialogId, 6, 7, 9, 13);
+    SetFields(kElemsExtended);
+}
+
+void ContourLineElemsDlg::ReadItems() { ReadFields(kElemsExtended); }
+
+void ContourLineElemsDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 4});
+}
+
+short ContourLineElemsDlg::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, kElemsExtended.switchItem, kElemsExtended.layer);
+}
+void ContourLineElemsDlg::MsgChange(short item) { Change(kElemsExtended, item); }
+void ContourLineElemsDlg::MsgTrack(short item) { Track(kElemsExtended, item); }
+
+void ContourLineElemsDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item != kEPicture)
+        return;
+    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+}
+
+short ContourLineElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData,
+                                   DGMessageData data)
+{
+    return DlgCallBack<ContourLineElemsDlg>(message, dialID, item, userData, data);
+}

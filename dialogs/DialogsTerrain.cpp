@@ -1,0 +1,652 @@
+// The terrain settings pair.
+#include "DialogsTerrain.h"
+
+#include "DialogsOutline.h"
+#include "EntryPoints.h"
+#include "Errors.h"
+#include "QM_AC_Attributes.h"
+#include "QM_Dialogs.h"
+#include "QM_Image.h"
+#include "QM_LibPart.h"
+#include "QM_StringUnits.h"
+
+#include "API/Attributes.h"
+#include "API/UserInterface.h"
+
+namespace {
+
+constexpr short kCompactDialog = 32547;
+constexpr short kExtendedDialog = 32503;
+constexpr QM_Long kTerrainTitle = 7;
+constexpr short kOffsetStrings = 32570;
+constexpr QM_Long kOffsetText = 18;
+
+// Compact layout.
+constexpr short kCPlanText = 5;
+constexpr short kCLineType = 7;
+constexpr short kCShowPlan = 8;
+constexpr short kCHidePlan = 9;
+constexpr short kCPenNumber = 11;
+constexpr short kCPen = 12;
+constexpr short kCRidgeNumber = 14;
+constexpr short kCRidge = 15;
+constexpr short kCModelText = 16;
+constexpr short kCTopMark = 18;
+constexpr short kCSideMark = 19;
+constexpr short kCTopMat = 20;
+constexpr short kCSideMat = 21;
+constexpr short kCShow3D = 22;
+constexpr short kCHide3D = 23;
+constexpr short kCMorphology = 24;
+constexpr short kCMax = 27;
+constexpr short kCMaxColour = 28;
+constexpr short kCMid2 = 30;
+constexpr short kCMid2Colour = 31;
+constexpr short kCUseMid2 = 32;
+constexpr short kCMid = 34;
+constexpr short kCMidColour = 35;
+constexpr short kCUseMid = 36;
+constexpr short kCMin = 38;
+constexpr short kCMinColour = 39;
+constexpr short kCDepthText = 40;
+constexpr short kCDepth = 41;
+constexpr short kCLayer = 44;
+constexpr short kCIdText = 45;
+constexpr short kCName = 46;
+constexpr short kCSwitch = 47;
+
+// Extended layout.
+constexpr short kEPicture = 3;
+constexpr short kEBanner = 5;
+constexpr short kEPlanText = 6;
+constexpr short kELineType = 8;
+constexpr short kEShowPlan = 9;
+constexpr short kEHidePlan = 10;
+constexpr short kEPenNumber = 12;
+constexpr short kEPen = 13;
+constexpr short kERidgeNumber = 15;
+constexpr short kERidge = 16;
+constexpr short kESectionText = 17;
+constexpr short kEBuildingMaterial = 19;
+constexpr short kEOverrideFore = 20;
+constexpr short kEOverrideBack = 21;
+constexpr short kEContourNumber = 23;
+constexpr short kEContour = 24;
+constexpr short kEForeNumber = 26;
+constexpr short kEFore = 27;
+constexpr short kEBackNumber = 29;
+constexpr short kEBack = 30;
+constexpr short kEModelText = 31;
+constexpr short kETopOverride = 32;
+constexpr short kESideOverride = 33;
+constexpr short kEBottomOverride = 34;
+constexpr short kETopMat = 35;
+constexpr short kESideMat = 36;
+constexpr short kEBottomMat = 37;
+constexpr short kELink = 38;
+constexpr short kEShow3D = 39;
+constexpr short kEHide3D = 40;
+constexpr short kEOffsetText = 41;
+constexpr short kEOffset = 42;
+constexpr short kEListingText = 43;
+constexpr short kELayer = 45;
+constexpr short kEIdText = 46;
+constexpr short kEName = 47;
+constexpr short kESwitch = 48;
+
+constexpr QM_Long kPlanAttributes = 34;  // list 32540
+constexpr QM_Long kShowTriangles = 35;
+constexpr QM_Long kHideTriangles = 36;
+constexpr QM_Long kSectionAttributes = 37;
+constexpr QM_Long kModelAttributes = 38;
+constexpr QM_Long kListingAttributes = 39;
+constexpr QM_Long kOverrideFore = 229;
+constexpr QM_Long kOverrideBack = 230;
+constexpr QM_Long kModelText = 4;        // list 32580
+constexpr QM_Long kMorphologyText = 5;
+
+constexpr Int32 kBuildingMaterialControl = 28;
+constexpr short kColorFill = 0;
+constexpr short kColorBackground = 1;
+constexpr short kColorContour = 2;
+constexpr short kBannerRegional = 32524;
+constexpr short kBannerDefault = 32501;
+constexpr const char* kDialogPicture = "DlgImg.jpg";
+
+// Contour-line field indexes of the depth colouring.
+constexpr short kUseMid = 12;
+constexpr short kUseMid2 = 13;
+constexpr short kMinField = 14;
+constexpr short kMidField = 15;
+constexpr short kMid2Field = 16;
+constexpr short kMaxField = 17;
+constexpr short kFirstColourField = 18;  // 18 the maximum's colour, then 19, 20, 21 the minimum's
+
+// The swatches by colour slot (field 18 + slot).
+constexpr short kSwatches[4] = {kCMaxColour, kCMid2Colour, kCMidColour, kCMinColour};
+
+void Bind(short dialID, short item, Int32 kind)
+{
+    API_UCCallBackType ucb{kind, dialID, item};
+    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);  // an unbound control still shows its number
+}
+
+short ValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
+bool Checked(short dialID, short item) { return DGGetCheckBoxState(dialID, item); }
+
+bool ColourDiffers(API_RGBColor const& a, API_RGBColor const& b)
+{
+    return a.f_red != b.f_red || a.f_green != b.f_green || a.f_blue != b.f_blue;
+}
+
+void Enable(short dialID, std::initializer_list<short> items, bool on)
+{
+    for (short item : items)
+        DGSetItemEnable(dialID, item, on);
+}
+
+}  // namespace
+
+bool TerrainLevelsInOrder(double min, double mid, double mid2, double max, bool use1, bool use2)
+{
+    return (!use1 && max > min) || (!use2 && min < mid && mid < max) || (min < mid && mid < mid2 && mid2 < max);
+}
+
+// --- Compact layout ------------------------------------------------------------------------------
+
+bool CTerrainDlg::ShowDialog(void* rec, void* contourRec, short m, long lib, double* low, double* high, short* dep)
+{
+    if (!rec || !contourRec)
+        return false;
+    Begin(rec);
+    mode = m;
+    libInd = lib;
+    contourRecord = static_cast<ContourLineData*>(contourRec);
+    contour = *contourRecord;
+    std::fill(std::begin(contourChanged), std::end(contourChanged), false);
+    for (int k = 0; k < 4; ++k)
+        colours[k] = contour.depthColours[k];
+    lowest = mode >= 1 && low ? *low : 0;
+    highest = mode >= 1 && high ? *high : 0;
+    depth = mode == 3 && dep ? *dep : 0;
+    const bool ok = DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CTerrainDlg_CallBack>);
+    if (dep && (ok || switchFlag))
+        *dep = depth;
+    return ok;
+}
+
+void CTerrainDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DlgSetStdTexts(dialogId, kTerrainTitle);
+    DGSetItemText(dialogId, kCPlanText, DlgText(kDlgTextStrings, kPlanAttributes));
+    for (short item : {kCShowPlan, kCShow3D})
+        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kShowTriangles));
+    for (short item : {kCHidePlan, kCHide3D})
+        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kHideTriangles));
+    DGSetItemText(dialogId, kCModelText, DlgText(kDlgHeaderStrings, kModelText));
+    DGSetItemText(dialogId, kCMorphology, DlgText(kDlgHeaderStrings, kMorphologyText));
+    DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
+    Bind(dialogId, kCLineType, APIUserControlType_Line);
+    Bind(dialogId, kCPen, APIUserControlType_Pen);
+    Bind(dialogId, kCRidge, APIUserControlType_Pen);
+    Bind(dialogId, kCTopMat, APIUserControlType_Material);
+    Bind(dialogId, kCSideMat, APIUserControlType_Material);
+    Bind(dialogId, kCLayer, APIUserControlType_Layer);
+
+    DGSetItemValLong(dialogId, kCLineType, record->lineType);
+    DGSetItemValLong(dialogId, kCPenNumber, record->contourPen);
+    DGSetItemValLong(dialogId, kCPen, record->contourPen);
+    DGSetItemValLong(dialogId, kCRidgeNumber, record->ridgePen);
+    DGSetItemValLong(dialogId, kCRidge, record->ridgePen);
+    DGSetCheckBoxState(dialogId, record->triangles2D == 1 ? kCHidePlan : kCShowPlan, true);
+    DGSetCheckBoxState(dialogId, kCTopMark, true);
+    DGSetCheckBoxState(dialogId, kCSideMark, true);
+    DGSetItemValLong(dialogId, kCTopMat, record->topMaterial);
+    DGSetItemValLong(dialogId, kCSideMat, record->sideMaterial);
+    DGSetCheckBoxState(dialogId, record->triangles3D == 1 ? kCHide3D : kCShow3D, true);
+    DGSetItemValLong(dialogId, kCLayer, record->layer);
+    DGSetItemText(dialogId, kCName, QM_ToUniString(record->name));
+
+    DGSetCheckBoxState(dialogId, kCUseMid2, contour.useMeanLevel2 != 0);
+    DGSetCheckBoxState(dialogId, kCUseMid, contour.useMeanLevel1 != 0);
+    if (mode == 1 || mode == 2) {
+        DGSetItemValDouble(dialogId, kCMax, highest);
+        DGSetItemValDouble(dialogId, kCMid2, lowest + 2 * (highest - lowest) / 3);
+        DGSetItemValDouble(dialogId, kCMid, lowest + (highest - lowest) / 3);
+        DGSetItemValDouble(dialogId, kCMin, lowest);
+        DGSetCheckBoxState(dialogId, kCDepth, false);
+    } else if (mode == 3) {
+        DGSetItemValDouble(dialogId, kCMax, contour.depthMax);
+        DGSetItemValDouble(dialogId, kCMid2, contour.meanLevel2);
+        DGSetItemValDouble(dialogId, kCMid, contour.meanLevel1);
+        DGSetItemValDouble(dialogId, kCMin, contour.depthMin);
+        DGSetCheckBoxState(dialogId, kCDepth, depth != 0);
+    }
+    if (mode >= 1) {
+        for (short item : {kCMax, kCMid2, kCMid, kCMin}) {
+            DGSetItemMinDouble(dialogId, item, lowest);
+            DGSetItemMaxDouble(dialogId, item, highest);
+        }
+        if (contour.useMeanLevel2 == 0)
+            Enable(dialogId, {kCMid2, kCMid2Colour}, false);
+        if (contour.useMeanLevel1 == 0) {
+            DGSetCheckBoxState(dialogId, kCUseMid2, false);
+            Enable(dialogId, {kCUseMid2, kCMid2, kCMid2Colour, kCMid, kCMidColour}, false);
+        }
+    } else {
+        Enable(dialogId, {kCMax, kCMid2, kCMid, kCMin}, false);
+        if (contour.useMeanLevel2 == 0)
+            DGSetItemEnable(dialogId, kCMid2Colour, false);
+        if (contour.useMeanLevel1 == 0) {
+            DGSetCheckBoxState(dialogId, kCUseMid2, false);
+            Enable(dialogId, {kCUseMid2, kCMid2Colour, kCMidColour}, false);
+        }
+        DGSetCheckBoxState(dialogId, kCDepth, false);
+        Enable(dialogId, {kCDepthText, kCDepth}, false);
+    }
+}
+
+void CTerrainDlg::ReadItems()
+{
+    work.lineType = ValShort(dialogId, kCLineType);
+    work.contourPen = ValShort(dialogId, kCPenNumber);
+    work.ridgePen = ValShort(dialogId, kCRidgeNumber);
+    work.triangles2D = Checked(dialogId, kCHidePlan) ? 1 : 2;
+    work.topMaterialOverride = 1;
+    work.sideMaterialOverride = 1;
+    work.topMaterial = ValShort(dialogId, kCTopMat);
+    work.sideMaterial = ValShort(dialogId, kCSideMat);
+    work.triangles3D = Checked(dialogId, kCHide3D) ? 1 : 0;
+    work.layer = ValShort(dialogId, kCLayer);
+    work.name = QM_Dialog::GetText(dialogId, kCName);
+
+    const bool use2 = Checked(dialogId, kCUseMid2), use1 = Checked(dialogId, kCUseMid);
+    contour.useMeanLevel2 = use2 ? 1 : 0;
+    contour.useMeanLevel1 = use1 ? 1 : 0;
+    if (mode != 0) {
+        contour.depthMax = DGGetItemValDouble(dialogId, kCMax);
+        if (use2)
+            contour.meanLevel2 = DGGetItemValDouble(dialogId, kCMid2);
+        if (use1)
+            contour.meanLevel1 = DGGetItemValDouble(dialogId, kCMid);
+        contour.depthMin = DGGetItemValDouble(dialogId, kCMin);
+        depth = Checked(dialogId, kCDepth) ? 1 : 0;
+    }
+    contour.depthColours[0] = colours[0];
+    if (use2)
+        contour.depthColours[1] = colours[1];
+    if (use1)
+        contour.depthColours[2] = colours[2];
+    contour.depthColours[3] = colours[3];
+}
+
+void CTerrainDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 16, 17, 8, 9, 11, 13});
+    SetStrIfChg(12, work.name);
+    FillChgItems();
+}
+
+void CTerrainDlg::FillChgItems()
+{
+    if (!contourRecord)
+        return;
+    ContourLineData& to = *contourRecord;
+    auto shortField = [&](short index, short ContourLineData::*member) {
+        if (to.*member != contour.*member) {
+            to.*member = contour.*member;
+            contourChanged[index] = true;
+        }
+    };
+    auto level = [&](short index, double ContourLineData::*member) {
+        if (DlgDiffers(to.*member, contour.*member)) {
+            to.*member = contour.*member;
+            contourChanged[index] = true;
+        }
+    };
+    auto colour = [&](int slot) {
+        if (ColourDiffers(to.depthColours[slot], contour.depthColours[slot])) {
+            to.depthColours[slot] = contour.depthColours[slot];
+            contourChanged[kFirstColourField + slot] = true;
+        }
+    };
+    shortField(kUseMid2, &ContourLineData::useMeanLevel2);
+    shortField(kUseMid, &ContourLineData::useMeanLevel1);
+    const bool use2 = contour.useMeanLevel2 != 0, use1 = contour.useMeanLevel1 != 0;
+    const bool levels = mode != 0;
+    if (levels)
+        level(kMaxField, &ContourLineData::depthMax);
+    colour(0);
+    if (use2) {
+        if (levels)
+            level(kMid2Field, &ContourLineData::meanLevel2);
+        colour(1);
+    }
+    if (use1) {
+        if (levels)
+            level(kMidField, &ContourLineData::meanLevel1);
+        colour(2);
+    }
+    if (levels)
+        level(kMinField, &ContourLineData::depthMin);
+    colour(3);
+}
+
+bool CTerrainDlg::DepthCorrectLevels()
+{
+    // Only a wanted depth colouring needs its levels in order: a flat terrain opens with all
+    // four levels equal.
+    if (mode < 1 || !Checked(dialogId, kCDepth))
+        return true;
+    if (TerrainLevelsInOrder(DGGetItemValDouble(dialogId, kCMin), DGGetItemValDouble(dialogId, kCMid),
+                             DGGetItemValDouble(dialogId, kCMid2), DGGetItemValDouble(dialogId, kCMax),
+                             Checked(dialogId, kCUseMid), Checked(dialogId, kCUseMid2)))
+        return true;
+    Errors(Err_LevelsDiffer, -1);
+    return false;
+}
+
+void CTerrainDlg::EnableMorphology()
+{
+    const bool use1 = Checked(dialogId, kCUseMid);
+    if (!use1)
+        DGSetCheckBoxState(dialogId, kCUseMid2, false);
+    const bool use2 = Checked(dialogId, kCUseMid2);
+    const bool levels = mode >= 1;
+    DGSetItemEnable(dialogId, kCUseMid2, use1);
+    DGSetItemEnable(dialogId, kCMidColour, use1);
+    DGSetItemEnable(dialogId, kCMid2Colour, use2);
+    if (levels) {
+        DGSetItemEnable(dialogId, kCMid, use1);
+        DGSetItemEnable(dialogId, kCMid2, use2);
+    }
+}
+
+short CTerrainDlg::MsgClick(short item)
+{
+    for (int slot = 0; slot < 4; ++slot)
+        if (item == kSwatches[slot]) {
+            API_RGBColor chosen = colours[slot];
+            if (QM_Dialog::SystemColor(chosen, nullptr)) {
+                colours[slot] = chosen;
+                DGRedrawItem(dialogId, item);
+            }
+            return 0;
+        }
+    if (item == kDlgItemOK) {
+        const short ok = DlgOKClick(*this, kCLayer);
+        return ok == kDlgItemOK && DepthCorrectLevels() ? ok : 0;
+    }
+    return DlgStdClick(*this, item, kCSwitch, kCLayer);
+}
+
+void CTerrainDlg::MsgChange(short item)
+{
+    if (item == kCUseMid || item == kCUseMid2)
+        EnableMorphology();
+    else if (item == kCPenNumber)
+        DGSetItemValLong(dialogId, kCPen, DGGetItemValLong(dialogId, kCPenNumber));
+    else if (item == kCRidgeNumber)
+        DGSetItemValLong(dialogId, kCRidge, DGGetItemValLong(dialogId, kCRidgeNumber));
+}
+
+void CTerrainDlg::MsgTrack(short item)
+{
+    if (item == kCPen)
+        DGSetItemValLong(dialogId, kCPenNumber, DGGetItemValLong(dialogId, kCPen));
+    else if (item == kCRidge)
+        DGSetItemValLong(dialogId, kCRidgeNumber, DGGetItemValLong(dialogId, kCRidge));
+}
+
+void CTerrainDlg::MsgUpdate(short item, DGMessageData data)
+{
+    for (int slot = 0; slot < 4; ++slot)
+        if (item == kSwatches[slot] && data)
+            QM_Attribute::DlgPenPreview(*reinterpret_cast<DGUserUpdateData*>(data), colours[slot], nullptr);
+}
+
+short CTerrainDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<CTerrainDlg>(message, dialID, item, userData, data);
+}
+
+// --- Extended layout -----------------------------------------------------------------------------
+
+namespace {
+
+struct PenItems {
+    short number;
+    short control;
+    short colour;  // of the building-material control, -1 none
+};
+constexpr PenItems kPens[] = {
+    {kEPenNumber, kEPen, -1},
+    {kERidgeNumber, kERidge, -1},
+    {kEContourNumber, kEContour, kColorContour},
+    {kEForeNumber, kEFore, kColorFill},
+    {kEBackNumber, kEBack, kColorBackground},
+};
+
+}  // namespace
+
+bool TerrainDlg::ShowDialog(void* rec, void* contourRec, short m, long lib)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    mode = m;
+    libInd = lib;
+    contourRecord = static_cast<ContourLineData*>(contourRec);
+    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<TerrainDlg_CallBack>);
+}
+
+void TerrainDlg::EnableMaterials()
+{
+    int on = 0;
+    const short boxes[] = {kETopOverride, kESideOverride, kEBottomOverride};
+    const short mats[] = {kETopMat, kESideMat, kEBottomMat};
+    for (int k = 0; k < 3; ++k) {
+        const bool checked = Checked(dialogId, boxes[k]);
+        DGSetItemEnable(dialogId, mats[k], checked);
+        on += checked ? 1 : 0;
+    }
+    DGSetItemEnable(dialogId, kELink, on >= 2);
+}
+
+void TerrainDlg::SetItems()
+{
+    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
+                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetStdTexts(dialogId, kTerrainTitle);
+    DGSetItemText(dialogId, kEPlanText, DlgText(kDlgTextStrings, kPlanAttributes));
+    for (short item : {kEShowPlan, kEShow3D})
+        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kShowTriangles));
+    for (short item : {kEHidePlan, kEHide3D})
+        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kHideTriangles));
+    DGSetItemText(dialogId, kESectionText, DlgText(kDlgTextStrings, kSectionAttributes));
+    DGSetItemText(dialogId, kEModelText, DlgText(kDlgTextStrings, kModelAttributes));
+    DGSetItemText(dialogId, kEListingText, DlgText(kDlgTextStrings, kListingAttributes));
+    DGSetItemText(dialogId, kEOverrideFore, DlgText(kDlgTextStrings, kOverrideFore));
+    DGSetItemText(dialogId, kEOverrideBack, DlgText(kDlgTextStrings, kOverrideBack));
+    DGSetItemText(dialogId, kEOffsetText, DlgText(kOffsetStrings, kOffsetText));
+    DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
+    Bind(dialogId, kELineType, APIUserControlType_Line);
+    for (short item : {kEPen, kERidge, kEContour, kEFore})
+        Bind(dialogId, item, APIUserControlType_Pen);
+    Bind(dialogId, kEBack, APIUserControlType_PenWithBackground);
+    for (short item : {kETopMat, kESideMat, kEBottomMat})
+        Bind(dialogId, item, APIUserControlType_Material);
+    Bind(dialogId, kELayer, APIUserControlType_Layer);
+    Bind(dialogId, kEBuildingMaterial, kBuildingMaterialControl);
+
+    DGSetItemValLong(dialogId, kELineType, record->lineType);
+    DGSetItemValLong(dialogId, kEBuildingMaterial, record->cutMaterial);
+    const short o = record->penOverrides;
+    const bool fore = o != 0 && o != 2, back = o != 0 && o != 1;
+    DGSetCheckBoxState(dialogId, kEOverrideFore, fore);
+    DGSetCheckBoxState(dialogId, kEOverrideBack, back);
+    DGSetCheckBoxState(dialogId, kETopOverride, record->topMaterialOverride == 1);
+    DGSetCheckBoxState(dialogId, kESideOverride, record->sideMaterialOverride == 1);
+    DGSetCheckBoxState(dialogId, kEBottomOverride, record->bottomMaterialOverride == 1);
+    DGSetItemValLong(dialogId, kETopMat, record->topMaterial);
+    DGSetItemValLong(dialogId, kESideMat, record->sideMaterial);
+    DGSetItemValLong(dialogId, kEBottomMat, record->bottomMaterial);
+    DGSetCheckBoxState(dialogId, kELink, false);
+    EnableMaterials();
+    DGSetItemValLong(dialogId, kELayer, record->layer);
+    DGSetCheckBoxState(dialogId, record->triangles2D == 1 ? kEHidePlan : kEShowPlan, true);
+    DGSetCheckBoxState(dialogId, record->triangles3D == 1 ? kEHide3D : kEShow3D, true);
+    const short pens[] = {record->contourPen, record->ridgePen, record->cutFillContourPen, record->cutFillPen,
+                          record->cutFillBackgroundPen};
+    for (int k = 0; k < 5; ++k) {
+        DGSetItemValLong(dialogId, kPens[k].number, pens[k]);
+        DGSetItemValLong(dialogId, kPens[k].control, pens[k]);
+    }
+    DGSetItemText(dialogId, kEName, QM_ToUniString(record->name));
+    Enable(dialogId, {kEForeNumber, kEFore}, fore);
+    Enable(dialogId, {kEBackNumber, kEBack}, back);
+    if (fore)
+        OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, kColorFill, record->cutFillPen);
+    if (back)
+        OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, kColorBackground, record->cutFillBackgroundPen);
+    OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, kColorContour, record->cutFillContourPen);
+    if (mode == 1) {
+        DGSetItemValDouble(dialogId, kEOffset, offset);
+    } else {
+        Enable(dialogId, {kEOffsetText, kEOffset}, false);
+        DGSetItemValDouble(dialogId, kEOffset, 0);
+    }
+}
+
+void TerrainDlg::ReadItems()
+{
+    work.lineType = ValShort(dialogId, kELineType);
+    work.contourPen = ValShort(dialogId, kEPenNumber);
+    work.ridgePen = ValShort(dialogId, kERidgeNumber);
+    work.triangles2D = Checked(dialogId, kEHidePlan) ? 1 : 2;
+    work.cutMaterial = ValShort(dialogId, kEBuildingMaterial);
+    foregroundTaken = Checked(dialogId, kEOverrideFore);
+    backgroundTaken = Checked(dialogId, kEOverrideBack);
+    work.penOverrides = short((foregroundTaken ? 1 : 0) + 2 * (backgroundTaken ? 1 : 0));
+    if (foregroundTaken)
+        work.cutFillPen = ValShort(dialogId, kEForeNumber);
+    if (backgroundTaken)
+        work.cutFillBackgroundPen = ValShort(dialogId, kEBackNumber);
+    work.cutFillContourPen = ValShort(dialogId, kEContourNumber);
+    work.topMaterialOverride = Checked(dialogId, kETopOverride) ? 1 : 0;
+    work.sideMaterialOverride = Checked(dialogId, kESideOverride) ? 1 : 0;
+    work.bottomMaterialOverride = Checked(dialogId, kEBottomOverride) ? 1 : 0;
+    work.topMaterial = ValShort(dialogId, kETopMat);
+    work.sideMaterial = ValShort(dialogId, kESideMat);
+    work.bottomMaterial = ValShort(dialogId, kEBottomMat);
+    work.triangles3D = Checked(dialogId, kEHide3D) ? 1 : 0;
+    work.layer = ValShort(dialogId, kELayer);
+    work.name = QM_Dialog::GetText(dialogId, kEName);
+    offset = DGGetItemValDouble(dialogId, kEOffset);
+}
+
+void TerrainDlg::GetItems()
+{
+    ReadItems();
+    FillShown({0, 1, 2, 3, 14, 15, 7, 16, 17, 18, 8, 9, 10, 11, 13});
+    if (foregroundTaken)
+        FillShown({5});
+    if (backgroundTaken)
+        FillShown({6});
+    SetStrIfChg(12, work.name);
+}
+
+bool TerrainDlg::DepthCorrectLevels()
+{
+    if (mode < 2 || !contourRecord)
+        return true;
+    const ContourLineData& c = *contourRecord;
+    if (TerrainLevelsInOrder(c.depthMin, c.meanLevel1, c.meanLevel2, c.depthMax, c.useMeanLevel1 != 0,
+                             c.useMeanLevel2 != 0))
+        return true;
+    Errors(Err_LevelsDiffer, -1);
+    return false;
+}
+
+short TerrainDlg::MsgClick(short item)
+{
+    if (item == kDlgItemOK) {
+        const short ok = DlgOKClick(*this, kELayer);
+        return ok == kDlgItemOK && DepthCorrectLevels() ? ok : 0;
+    }
+    return DlgStdClick(*this, item, kESwitch, kELayer);
+}
+
+void TerrainDlg::MsgChange(short item)
+{
+    if (item == kEOverrideFore || item == kEOverrideBack) {
+        const bool fore = item == kEOverrideFore;
+        const bool on = Checked(dialogId, item);
+        Enable(dialogId, fore ? std::initializer_list<short>{kEForeNumber, kEFore}
+                              : std::initializer_list<short>{kEBackNumber, kEBack},
+               on);
+        const short slot = fore ? kColorFill : kColorBackground;
+        if (on) {
+            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot, ValShort(dialogId, fore ? kEFore : kEBack));
+        } else {
+            API_Attribute attr{};
+            attr.header.typeID = API_BuildingMaterialID;
+            attr.header.index = ValShort(dialogId, kEBuildingMaterial);
+            if (ACAPI_Attribute_Get(&attr) == NoError)
+                OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot,
+                                      fore ? attr.buildingMaterial.cutFillPen : attr.buildingMaterial.cutFillBackgroundPen);
+        }
+        DGRedrawItem(dialogId, kEBuildingMaterial);
+        return;
+    }
+    if (item == kETopOverride || item == kESideOverride || item == kEBottomOverride) {
+        EnableMaterials();
+        return;
+    }
+    if (item == kELink) {
+        if (Checked(dialogId, kELink))
+            MsgChange(kETopMat);
+        return;
+    }
+    for (PenItems const& p : kPens) {
+        if (item == p.number)
+            DGSetItemValLong(dialogId, p.control, DGGetItemValLong(dialogId, p.number));
+        if ((item == p.number || item == p.control) && p.colour >= 0) {
+            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, ValShort(dialogId, p.control));
+            DGRedrawItem(dialogId, kEBuildingMaterial);
+        }
+    }
+    const short mats[] = {kETopMat, kESideMat, kEBottomMat};
+    for (short m : mats)
+        if (item == m && Checked(dialogId, kELink))
+            for (short other : mats)
+                if (other != m)
+                    DGSetItemValLong(dialogId, other, DGGetItemValLong(dialogId, m));
+}
+
+void TerrainDlg::MsgTrack(short item)
+{
+    for (PenItems const& p : kPens)
+        if (item == p.control) {
+            DGSetItemValLong(dialogId, p.number, DGGetItemValLong(dialogId, p.control));
+            if (p.colour >= 0) {
+                OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, ValShort(dialogId, p.control));
+                DGRedrawItem(dialogId, kEBuildingMaterial);
+            }
+        }
+}
+
+void TerrainDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item != kEPicture)
+        return;
+    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+}
+
+short TerrainDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<TerrainDlg>(message, dialID, item, userData, data);
+}

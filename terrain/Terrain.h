@@ -1,0 +1,63 @@
+// The terrain tool: the mesh built from the outline fill, the survey points and the
+// constraint lines inside it, and the terrain's settings exchange.
+#pragma once
+#include "DefsRecords.h"
+#include "Errors.h"
+#include "QM_List.h"
+
+#include "API/APICoords.h"
+#include "API/Elements.h"
+
+// Plan points closer than this coincide; constraint ends snap to points within kTerrainSnap.
+inline constexpr double kTerrainCoincidence = 1e-7;
+inline constexpr double kTerrainSnap = 5e-5;
+// Just inside the range of doubles: an unknown height, or the elevation of a story that
+// cannot be found.
+inline constexpr double kTerrainHuge = 1.79769313486231e308;
+inline constexpr short kTerrainFlags = 19;
+inline constexpr short kContourFlags = 27;
+
+struct TerrainSegment {
+    API_Coord3D begin;
+    API_Coord3D end;
+};
+
+// The contour-line settings that travel with the terrain's exchange: the record, its changed
+// flags, the terrain's height range and whether a depth colouring is wanted.
+struct TerrainContour {
+    ContourLineData data;
+    bool changed[kContourFlags] = {};
+    double lowest = 0;
+    double highest = 0;
+    short depth = 0;  // 1: make or keep the depth colouring
+};
+
+class TerrainCls {
+public:
+    TerrainData data;
+    bool changed[kTerrainFlags] = {};
+    QM_List<API_Coord3D> outline;      // closed: the last vertex repeats the first
+    QM_List<API_Coord3D> points;       // survey points inside the outline, not on a vertex
+    QM_List<TerrainSegment> constraints;  // each end with the height of the point it snapped to
+    QM_List<bool> pointUsed;           // per mesh point: an end of a kept constraint
+
+    TerrainCls();
+    ~TerrainCls();
+    TerrainCls(TerrainCls const&) = delete;
+    TerrainCls& operator=(TerrainCls const&) = delete;
+
+    // The create command on the outline fill; 0 also when the dialog is cancelled.
+    [[nodiscard]] CodeErrs CreateFromOutline(API_Element& fill);
+    void Default();
+    // Mode 0 defaults, 1 creation, 2 edit, 3 edit with a depth colouring; false when confirmed.
+    bool DlgHandleExit(short mode, long const& libInd, double* offset, TerrainContour* contour);
+
+    void GetMinMaxZ(QM_List<API_Coord3D>& list, double& min, double& max);
+    bool CosInsideOutline(bool& out);
+    void ConstrsInsideOutline();
+    void PointsOfConstraints();
+    [[nodiscard]] bool CreateObj(double const& offset, API_Element& mesh, API_ElementMemo& memo);
+
+    // The last create command's mesh, empty before one succeeded.
+    API_Guid created = APINULLGuid;
+};
