@@ -162,7 +162,7 @@ protected:
     CodeErrs Create(API_Element& fill)
     {
         user->Dialog(kCompact).OK();
-        user->Alert(1);
+        user->Alert(1, "Terrain has been created!");
         TerrainCls tool;
         return tool.CreateFromOutline(fill);
     }
