@@ -90,4 +90,6 @@ private:
     ImportSplit ReadingSplit() const;
 };
 
+inline bool ImportFailedHeader(ASCFileCls const& reader) { return reader.badHeader; }
+
 }  // namespace ASCFile

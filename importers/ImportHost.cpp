@@ -2,6 +2,7 @@
 #include "ImportHost.h"
 
 #include "Defs.h"
+#include "Errors.h"
 #include "FeatureFlows.h"
 #include "Main.h"
 #include "ObjectLP.h"
@@ -32,6 +33,19 @@ QM_String FromUtf8(std::string const& bytes)
 }
 
 }  // namespace
+
+void InitPrgForImport(short& phases) { InitPrg(phases); }
+
+void CloseImportProgress() { (void)ACAPI_Interface_CloseProcessWindow(); }
+
+void ImportShowFailure(ImportFailure failure)
+{
+    switch (failure) {
+    case ImportFailure::None: return;
+    case ImportFailure::File: Errors(Err_FileRead, -1); return;
+    case ImportFailure::Header: Errors(Err_FileNotReadable, -1); return;
+    }
+}
 
 void HostImportProgress::Phase(QM_String const& title, int maximum)
 {
