@@ -10,13 +10,6 @@
 #include <set>
 #include <utility>
 
-bool SurveyFilePoint::SortByX(SurveyFilePoint* a, SurveyFilePoint* b, void*)
-{
-    if (std::fabs(a->x - b->x) < kImportSameX)
-        return a->code < b->code;
-    return b->x > a->x;
-}
-
 void SurveyFilePtsCls::Reset()
 {
     points.clear();

@@ -28,7 +28,14 @@ struct SurveyFilePoint {
     std::string comment;
 
     // The filter's order: by x, and by code where the x values are within kImportSameX.
-    static bool SortByX(SurveyFilePoint* a, SurveyFilePoint* b, void* unused);
+    // Inline: the filter's sort calls it n log n times.
+    static bool SortByX(SurveyFilePoint* a, SurveyFilePoint* b, void*)
+    {
+        const double dx = a->x - b->x;
+        if (dx < kImportSameX && dx > -kImportSameX)
+            return a->code < b->code;
+        return b->x > a->x;
+    }
 };
 
 // The points of up to kImportRowsPerBlock rows, each with its kept flag.
