@@ -1,6 +1,8 @@
 // The root of the survey-file readers, the distance filter and the choice of the file.
 #include "BaseFile.h"
 
+#include "ImportLines.h"
+
 #include "QM_Dialogs.h"
 #include "QM_Language.h"
 
@@ -98,7 +100,7 @@ void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<S
 {
     const std::size_t nBlocks = blocks.size();
     if (progress)
-        progress->Phase(QM_Resource_GetString(32540, 228), int(nBlocks >= 2 ? nBlocks + 1 : nBlocks));
+        progress->Phase(ImportText(228), int(nBlocks >= 2 ? nBlocks + 1 : nBlocks));
     std::size_t total = 0;
     for (auto const& b : blocks)
         total += b.points.size();
@@ -203,7 +205,7 @@ bool BaseFileCls::AskForFile(bool& cancelled)
     default: break;
     }
     const QM_Long textType = ('T' << 24) | ('E' << 16) | ('X' << 8) | 'T';
-    if (!QM_Dialog::OpenFile(file, filter, KindExtension(kind), textType, QM_Resource_GetString(32540, 2), nullptr)) {
+    if (!QM_Dialog::OpenFile(file, filter, KindExtension(kind), textType, ImportText(2), nullptr)) {
         cancelled = true;
         return true;
     }

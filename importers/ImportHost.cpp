@@ -100,7 +100,7 @@ bool ImportFile::ReadAll(std::string& bytes, ImportProgress* progress)
     const std::uint64_t chunk = (length_ + kImportChunks - 1) / kImportChunks;
     bytes.resize(std::size_t(length_));
     if (progress)
-        progress->Phase(QM_Resource_GetString(32540, 166), kImportChunks);
+        progress->Phase(ImportText(166), kImportChunks);
     std::uint64_t at = 0;
     for (int i = 0; i < kImportChunks; ++i) {
         const std::uint64_t want = std::min(chunk, length_ - at);

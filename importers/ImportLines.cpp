@@ -79,7 +79,7 @@ bool ImportSplitLines(std::string const& bytes, bool skipFirst, std::vector<std:
 {
     lines.clear();
     if (progress)
-        progress->Phase(QM_Resource_GetString(32540, 224), kImportChunks);
+        progress->Phase(ImportText(224), kImportChunks);
     kvinput::LineReader reader({kImportMaxLineBytes, kImportMaxLines}, kvinput::Encoding::Utf8);
     const std::size_t chunk = (bytes.size() + kImportChunks - 1) / kImportChunks;
     std::string line;
@@ -141,8 +141,14 @@ void ImportLineFields(std::string line, ImportSplit const& split, std::vector<st
     }
 }
 
+QM_String ImportText(QM_Long index)
+{
+    constexpr short kImportTexts = 32540;
+    return QM_Resource_GetString(short(kImportTexts + gQM_Language), index);
+}
+
 QM_String ImportPhaseTitle(QM_Long stringIndex, std::uint64_t n)
 {
-    return QM_Resource_GetString(32540, stringIndex) + " " + std::to_string(n).c_str() + " " +
-           QM_Resource_GetString(32540, 51);
+    return ImportText(stringIndex) + " " + std::to_string(n).c_str() + " " +
+           ImportText(51);
 }

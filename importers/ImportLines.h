@@ -52,5 +52,8 @@ bool ImportLongEnough(std::string const& line);
 // TABs in mode 3, split at the separator (a separator 0 splits nothing).
 void ImportLineFields(std::string line, ImportSplit const& split, std::vector<std::string>& fields);
 
+// String `index` of the dialogs' texts in the interface language.
+QM_String ImportText(QM_Long index);
+
 // The phase title "<string> N <Points>".
 QM_String ImportPhaseTitle(QM_Long stringIndex, std::uint64_t n);

@@ -3,6 +3,7 @@
 
 #include "AddonSession.h"
 #include "QmText.h"
+#include "ScriptedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,45 @@ TEST(BaseFile, ExtensionFollowsTheLastFullStopOfTheLastName)
         EXPECT_EQ(BaseFileCls::HasExtension(kvtest::Qm(c.path), "TXT"), c.txt) << c.path;
     EXPECT_STREQ(BaseFileCls::KindExtension(1), "ASC");
     EXPECT_STREQ(BaseFileCls::KindExtension(7), "");
+}
+
+TEST(BaseFile, AskForFileOffersTheKindsFilterAndChecksTheChoice)
+{
+    kvtest::AddonSession s;
+    kvtest::ScriptedUser user;
+    struct Case {
+        short kind;
+        const char* path;
+        const char* filter;
+        bool result;
+    } const cases[] = {
+        {0, "/data/POINTS.TXT", "Text Files (*.txt)", true},
+        {0, "/data/points.txt.bak", "Text Files (*.txt)", false},
+        {0, "/survey.data/x", "Text Files (*.txt)", false},
+        {1, "/data/grid.Asc", "ASC Files (*.asc)", true},
+        {1, "/data/grid.txt", "ASC Files (*.asc)", false},
+    };
+    for (auto const& c : cases) {
+        BaseFileCls b;
+        b.kind = c.kind;
+        std::string title;
+        std::vector<std::string> filters;
+        user->ChooseFiles({c.path}, 0, [&](const kvhost::FileDialogRequest& r) {
+            title = r.title;
+            filters = r.filters;
+        });
+        bool cancelled = true;
+        EXPECT_EQ(b.AskForFile(cancelled), c.result) << c.path;
+        EXPECT_FALSE(cancelled) << c.path;
+        EXPECT_EQ(title, "Open...") << c.path;
+        EXPECT_EQ(filters, std::vector<std::string>{c.filter}) << c.path;
+    }
+    BaseFileCls b;
+    b.kind = 0;
+    user->CancelFileDialog();
+    bool cancelled = false;
+    EXPECT_TRUE(b.AskForFile(cancelled));
+    EXPECT_TRUE(cancelled);
 }
 
 TEST(BaseFile, ResetGivesTheEmptyState)

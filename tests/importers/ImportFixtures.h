@@ -14,10 +14,15 @@ class CountingProgress : public ImportProgress {
 public:
     // Cancels at the `cancelAt`-th question (1-based); never with 0.
     explicit CountingProgress(int cancelAt = 0) : cancelAt_(cancelAt) {}
-    void Phase(QM_String const&, int maximum) override { maxima.push_back(maximum); }
+    void Phase(QM_String const& title, int maximum) override
+    {
+        titles.push_back(title);
+        maxima.push_back(maximum);
+    }
     void Step() override { ++steps; }
     bool Cancelled() override { return cancelAt_ != 0 && ++asked_ >= cancelAt_; }
 
+    std::vector<QM_String> titles;
     std::vector<int> maxima;
     std::int64_t steps = 0;
 

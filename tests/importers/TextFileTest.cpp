@@ -3,6 +3,7 @@
 
 #include "AddonSession.h"
 #include "ImportFixtures.h"
+#include "QmText.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,11 @@ TEST(TextFile, CancelAfterTenRowsKeepsTheTenAndFiltersThem)
     EXPECT_EQ(progress.maxima[1], 50);
     EXPECT_EQ(progress.maxima[2], 50);
     EXPECT_EQ(progress.maxima[3], 1);
+    std::vector<std::string> titles;
+    for (auto const& t : progress.titles)
+        titles.push_back(kvtest::Utf8(t));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Converting...", "Extracting... 50 Points",
+                                                "Interpretation... 50 Points", "Filter..."}));
 }
 
 TEST(TextFile, RowsPastABlockGoToTheNextAndMeetInTheMergedPass)
