@@ -41,6 +41,8 @@ struct API_DatabaseInfo {
 
 // 'CHWD': brings a window to front; its database becomes the current one.
 GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info);
+// 'ZOOM': sets the front window's zoom box; without one, fits the window to its elements.
+GSErrCode ACAPI_Automate_Zoom(const API_Box* box);
 // 'RBLD': rebuilds the views; `regenerate` also rebuilds the 3D model.
 GSErrCode ACAPI_Automate_Rebuild(bool regenerate);
 

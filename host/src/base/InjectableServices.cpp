@@ -16,7 +16,7 @@ const std::vector<std::string_view>& InjectableServices()
         "ACAPI_3D_GetComponent", "ACAPI_Attribute_Create", "ACAPI_Attribute_Delete", "ACAPI_Attribute_Get",
         "ACAPI_Attribute_GetDef", "ACAPI_Attribute_GetNum", "ACAPI_Attribute_Modify", "ACAPI_Automate_ChangeWindow",
         "ACAPI_Automate_PhotoRender", "ACAPI_Automate_Rebuild", "ACAPI_Automate_Save", "ACAPI_Automate_ShowAllIn3D",
-        "ACAPI_Automate_ShowSelectionIn3D", "ACAPI_CallUndoableCommand", "ACAPI_Command_Test",
+        "ACAPI_Automate_ShowSelectionIn3D", "ACAPI_Automate_Zoom", "ACAPI_CallUndoableCommand", "ACAPI_Command_Test",
         "ACAPI_Database_CalcBounds", "ACAPI_Database_ChangeCurrentDatabase", "ACAPI_Database_GetCurrentDatabase",
         "ACAPI_Database_GetElementInfoString", "ACAPI_Database_GetFrontWindow", "ACAPI_Database_GetZoom",
         "ACAPI_Element_AttachObserver", "ACAPI_Element_Change", "ACAPI_Element_ChangeDefaults",

@@ -1,5 +1,6 @@
 // Databases and windows, stories, toolbox, rebuild, project information and
 // the add-on's module data.
+#include "db/PlanBounds.h"
 #include "db/Store.h"
 
 #include "GS/GSMemory.h"
@@ -125,6 +126,34 @@ GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info)
     kvhost::Record("ACAPI_Automate_ChangeWindow", std::to_string(w->type));
     if (changed)
         SendProjectEvent(APINotify_ChangeWindow);
+    return NoError;
+}
+
+GSErrCode ACAPI_Automate_Zoom(const API_Box* box)
+{
+    if (auto f = Refused("ACAPI_Automate_Zoom"))
+        return *f;
+    Project& p = GetProject();
+    Window* w = nullptr;
+    for (Window& each : p.windows)
+        if (each.type == p.front.type && each.index == p.front.index)
+            w = &each;
+    if (!w)
+        return APIERR_BADDATABASE;
+    if (box) {
+        w->zoom = *box;
+        kvhost::Record("ACAPI_Automate_Zoom", "box");
+        return NoError;
+    }
+    Bounds b;
+    p.elements.ForEach([&](const ElemPtr& e) {
+        if (e->db == p.front)
+            AddPlanBounds(*e, b);
+    });
+    // A window without elements keeps its zoom.
+    if (!b.Empty())
+        w->zoom = {b.x0, b.y0, b.x1, b.y1};
+    kvhost::Record("ACAPI_Automate_Zoom", "fit");
     return NoError;
 }
 

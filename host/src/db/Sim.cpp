@@ -1,5 +1,6 @@
 // The user's side of the project: views, stories, drawing and editing
 // actions, undo and redo, a new project, and the floor plan as SVG.
+#include "db/PlanBounds.h"
 #include "db/Store.h"
 
 #include "GS/GSMemory.h"
@@ -365,24 +366,6 @@ void CloseProject()
 
 namespace {
 
-// Points farther out than this are drawn but left out of the plan's extent: no
-// drawing is that large, and the extent's sums stay finite.
-constexpr double kMaxExtentCoord = 1e12;
-
-struct Bounds {
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    void Add(double x, double y)
-    {
-        if (!(std::fabs(x) <= kMaxExtentCoord) || !(std::fabs(y) <= kMaxExtentCoord))
-            return;
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-    }
-    bool Empty() const { return x0 > x1; }
-};
-
 std::string Num(double v)
 {
     char buf[32];
@@ -427,12 +410,6 @@ std::vector<API_Coord> ContourPoints(const StoredMemo& m, Int32 first, Int32 las
 }
 
 // Level points the mesh counts that its memo holds.
-std::size_t LevelPointCount(const API_MeshType& mesh, const StoredMemo& m)
-{
-    const std::size_t counted = std::size_t(std::max(mesh.levelLines.nCoords, Int32(0)));
-    return std::min(counted, m.meshLevelCoords ? m.meshLevelCoords->size() : 0);
-}
-
 std::string Polyline(const std::vector<API_Coord>& pts)
 {
     std::string s;
@@ -454,29 +431,7 @@ std::string PlanSvg()
         if (e->db.type != APIWind_FloorPlanID)
             continue;
         plan.push_back(e);
-        const API_Element& el = e->elem;
-        switch (el.header.typeID) {
-        case API_HotspotID: b.Add(el.hotspot().pos.x, el.hotspot().pos.y); break;
-        case API_LineID: b.Add(el.line().begC.x, el.line().begC.y); b.Add(el.line().endC.x, el.line().endC.y); break;
-        case API_ArcID:
-        case API_CircleID: {
-            const double r = el.arc().r;
-            b.Add(el.arc().origC.x - r, el.arc().origC.y - r);
-            b.Add(el.arc().origC.x + r, el.arc().origC.y + r);
-            break;
-        }
-        case API_ObjectID:
-        case API_LampID: b.Add(el.object().pos.x, el.object().pos.y); break;
-        case API_TextID: b.Add(el.text().loc.x, el.text().loc.y); break;
-        default: break;
-        }
-        const StoredMemo& memo = e->Memo();
-        if (memo.coords)
-            for (std::size_t i = 1; i < memo.coords->size(); ++i)
-                b.Add((*memo.coords)[i].x, (*memo.coords)[i].y);
-        if (el.header.typeID == API_MeshID && memo.meshLevelCoords)
-            for (std::size_t i = 0; i < LevelPointCount(el.mesh(), memo); ++i)
-                b.Add((*memo.meshLevelCoords)[i].c.x, (*memo.meshLevelCoords)[i].c.y);
+        AddPlanBounds(*e, b);
     }
     if (b.Empty())
         b = {-10, -10, 10, 10};

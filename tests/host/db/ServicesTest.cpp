@@ -57,6 +57,37 @@ TEST(Database, WindowsDatabasesAndTheirElements)
     EXPECT_EQ(box.xMax, 40);
 }
 
+TEST(Database, ZoomWithoutABoxFitsTheFrontWindowToItsElements)
+{
+    kvhost::Session s;
+    kvhost::SetZoom({0, 0, 40, 20});
+    API_Box box;
+    // Without elements the window keeps its zoom.
+    ASSERT_EQ(NoError, ACAPI_Automate_Zoom(nullptr));
+    ASSERT_EQ(NoError, ACAPI_Database_GetZoom(&box));
+    EXPECT_EQ(box.xMax, 40);
+    for (API_Coord c : {API_Coord{-3, 2}, API_Coord{5, 7.5}}) {
+        API_Element e = Blank(API_HotspotID);
+        e.hotspot().pos = c;
+        ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&e, nullptr); }));
+    }
+    ASSERT_EQ(NoError, ACAPI_Automate_Zoom(nullptr));
+    ASSERT_EQ(NoError, ACAPI_Database_GetZoom(&box));
+    EXPECT_EQ(box.xMin, -3);
+    EXPECT_EQ(box.yMin, 2);
+    EXPECT_EQ(box.xMax, 5);
+    EXPECT_EQ(box.yMax, 7.5);
+    const API_Box given{1, 1, 2, 2};
+    ASSERT_EQ(NoError, ACAPI_Automate_Zoom(&given));
+    ASSERT_EQ(NoError, ACAPI_Database_GetZoom(&box));
+    EXPECT_EQ(box.xMax, 2);
+    std::vector<std::string> zooms;
+    for (auto const& entry : s.GetJournal().Entries())
+        if (entry.service == "ACAPI_Automate_Zoom")
+            zooms.push_back(entry.detail);
+    EXPECT_EQ(zooms, (std::vector<std::string>{"fit", "fit", "box"}));
+}
+
 TEST(Database, StoriesToolboxAndRebuild)
 {
     kvhost::Session s;
@@ -404,6 +435,7 @@ TEST(Faults, EveryServiceCanBeRefused)
         {"ACAPI_Database_GetZoom", [](const API_Guid&) { API_Box b; return ACAPI_Database_GetZoom(&b); }},
         {"ACAPI_Automate_ChangeWindow", [](const API_Guid&) { API_WindowInfo w{}; w.typeID = APIWind_FloorPlanID; return ACAPI_Automate_ChangeWindow(&w); }},
         {"ACAPI_Automate_Rebuild", [](const API_Guid&) { return ACAPI_Automate_Rebuild(false); }},
+        {"ACAPI_Automate_Zoom", [](const API_Guid&) { return ACAPI_Automate_Zoom(nullptr); }},
         {"ACAPI_Environment_GetStorySettings", [](const API_Guid&) { API_StoryInfo i{}; GSErrCode e = ACAPI_Environment_GetStorySettings(&i); GSHandle h = reinterpret_cast<GSHandle>(i.data); BMKillHandle(&h); return e; }},
         {"ACAPI_Environment_GetToolBoxItem", [](const API_Guid&) { API_ToolBoxItem t; return ACAPI_Environment_GetToolBoxItem(&t); }},
         {"ACAPI_Environment_SetToolBoxItem", [](const API_Guid&) { API_ToolBoxItem t{API_MeshID, 0}; return ACAPI_Environment_SetToolBoxItem(&t); }},

@@ -1,0 +1,131 @@
+// The root of the survey-file readers: what every import holds, the point blocks
+// its readers fill, the distance filter that thins them, and the progress they report.
+#pragma once
+#include "DefsRecords.h"
+#include "QM_File.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Just under the largest double, as the empty extent has always been written.
+constexpr double kImportEmptyMin = 1.79769313486231e308;
+// The readers group the file's rows into blocks of this many rows.
+constexpr std::size_t kImportRowsPerBlock = 200000;
+// Two x values closer than this sort by their codes.
+constexpr double kImportSameX = 1e-7;
+// A filter distance below this filters nothing.
+constexpr double kImportNoFilter = 1e-7;
+
+// One point read from a file. Code and comment are bytes in the application's
+// encoding, checked when the line was read.
+struct SurveyFilePoint {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    std::string code;
+    std::string comment;
+
+    // The filter's order: by x, and by code where the x values are within kImportSameX.
+    // Inline: the filter's sort calls it n log n times.
+    static bool SortByX(SurveyFilePoint* a, SurveyFilePoint* b, void*)
+    {
+        const double dx = a->x - b->x;
+        if (dx < kImportSameX && dx > -kImportSameX)
+            return a->code < b->code;
+        return b->x > a->x;
+    }
+};
+
+// The points of up to kImportRowsPerBlock rows, each with its kept flag.
+struct SurveyFilePtsCls {
+    std::vector<SurveyFilePoint> points;
+    std::vector<bool> kept;
+
+    void Reset();
+    // `index` lies within the points already sized.
+    void SetPoint(SurveyFilePoint const& point, long const& index);
+    void AddPoint(SurveyFilePoint const& point);
+};
+
+using TextFilePoint = SurveyFilePoint;
+using TextFilePtsCls = SurveyFilePtsCls;
+namespace ASCFile {
+using ASCFilePoint = SurveyFilePoint;
+using ASCFilePtsCls = SurveyFilePtsCls;
+}  // namespace ASCFile
+
+struct ImportExtent {
+    double xmin = kImportEmptyMin;
+    double ymin = kImportEmptyMin;
+    double xmax = -kImportEmptyMin;
+    double ymax = -kImportEmptyMin;
+
+    void Empty() { *this = ImportExtent(); }
+    void Take(double x, double y)
+    {
+        if (x < xmin) xmin = x;
+        if (y < ymin) ymin = y;
+        if (x > xmax) xmax = x;
+        if (y > ymax) ymax = y;
+    }
+};
+
+// What a reader tells about its phases. The reading runs without one in tests
+// and fuzzing; the import commands pass the host's process window.
+class ImportProgress {
+public:
+    virtual ~ImportProgress() = default;
+    virtual void Phase(QM_String const& title, int maximum) = 0;
+    virtual void Step() = 0;
+    // Asked after each interpreted row.
+    virtual bool Cancelled() = 0;
+};
+
+// The factor of a unit: 1 centimetre, 2 millimetre, 3 decimal feet, 4 decimal inches, else metre.
+double ImportUnitFactor(short unit);
+
+// The distance filter over the blocks of a reading: the blocks' points end in
+// `points` (the blocks are emptied), thinned at distance `d`; the extent is
+// computed anew when a point was dropped. One progress step per block and one at the end.
+void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
+                  ImportExtent& extent, ImportProgress* progress);
+
+class BaseFileCls {
+public:
+    BaseFileCls();
+    virtual ~BaseFileCls();
+    BaseFileCls(BaseFileCls const&) = delete;
+    BaseFileCls& operator=(BaseFileCls const&) = delete;
+
+    virtual void Reset();
+    // True with `cancelled` set when the user cancels; true when the chosen file
+    // has the kind's extension; false otherwise. The kind is set first.
+    bool AskForFile(bool& cancelled);
+    void SetPointData(PointData& data);
+
+    // The extension that the kind's files carry ("TXT", "ASC", ...), empty for another kind.
+    static char const* KindExtension(short kind);
+    // Whether the path's extension (after its last full stop, past its last separator) is `extension`.
+    static bool HasExtension(QM_String const& path, char const* extension);
+
+    short kind = -1;
+    QM_Location file;
+    IO::File* openFile = nullptr;
+    std::uint64_t length = 0;
+    std::uint64_t position = 0;
+    PointData pointDefaults;
+    double distance = 0.1;
+    ImportExtent extent;
+    double offsetX = 0;
+    double offsetY = 0;
+    bool limited = false;
+    ImportExtent area{0, 0, 0, 0};
+    std::int64_t read = 0;
+    std::int64_t imported = 0;
+    bool importAgain = false;
+
+private:
+    void ResetBase();
+};

@@ -1,0 +1,240 @@
+// The text point file reader: detection, rows, layouts, units and blocks.
+#include "TextFile.h"
+
+#include "QM_Language.h"
+#include "QM_String.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+struct Layout {
+    int x, y, z, code, comment;  // field indexes, -1 where the layout has none
+    int needed;
+};
+
+// Layouts 1 to 7 by their labels: x y z Code, Code x y z, x y z,
+// x y Code Comment, x y Comment Code, Code x y z Comment, x y z Code Comment.
+constexpr Layout kLayouts[7] = {
+    {0, 1, 2, 3, -1, 4}, {1, 2, 3, 0, -1, 4}, {0, 1, 2, -1, -1, 3}, {0, 1, -1, 2, 3, 4},
+    {0, 1, -1, 3, 2, 4}, {1, 2, 3, 0, 4, 5},  {0, 1, 2, 3, 4, 5},
+};
+
+// The longest blank run InitBlanks counts.
+constexpr int kMaxCountedBlankRun = 50;
+
+// A coordinate field. Leading characters up to the first digit, full stop, comma
+// or minus are skipped (P12.5 reads 12.5) and an empty field reads as 0, as
+// survey files have always been read; a field with no number in it is refused.
+bool FieldValue(std::string const& field, double& value)
+{
+    value = QM_String::ToDouble(field.c_str());
+    return !(value == DBL_MAX && !field.empty());
+}
+
+}  // namespace
+
+TextFileCls::TextFileCls()
+{
+    distance = 0.1;
+}
+
+TextFileCls::~TextFileCls()
+{
+    Reset();
+}
+
+void TextFileCls::Reset()
+{
+    points.clear();
+    blocks.clear();
+    rows.clear();
+}
+
+int TextFileCls::FieldsNeeded(int layout)
+{
+    return layout >= 1 && layout <= 6 ? kLayouts[layout - 1].needed : 5;
+}
+
+void TextFileCls::InitBlanks(std::string const& sample)
+{
+    std::int64_t counts[kMaxCountedBlankRun + 1] = {};
+    std::size_t i = 0;
+    while (i < sample.size()) {
+        if (sample[i] != ' ') {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < sample.size() && sample[end] == ' ')
+            ++end;
+        const std::size_t run = end - i;
+        if (end < sample.size() && run <= std::size_t(kMaxCountedBlankRun))
+            ++counts[run];
+        i = end;
+    }
+    int best = 1;
+    for (int L = 1; L <= kMaxCountedBlankRun; ++L)
+        if (counts[L] > counts[best])
+            best = L;
+    split.minimumBlankRun = best <= 2 ? best : 3;
+}
+
+void TextFileCls::InitConfig(std::string const& bytes)
+{
+    if (!autoDetect)
+        return;
+    layout = 0;
+    decimalMark = 0;
+    split.separatorMode = 0;
+    split.separator = 0;
+    split.minimumBlankRun = 3;
+    (void)ImportNextRow(bytes, position);  // the first row may be a header
+    std::string sample = ImportNextRow(bytes, position);
+    if (sample.find('.') != std::string::npos)
+        decimalMark = 1;
+    else if (sample.find(',') != std::string::npos)
+        decimalMark = 2;
+    const auto count = [&sample](char c) { return std::count(sample.begin(), sample.end(), c); };
+    if (count('\t') >= 2) {
+        split.separatorMode = 1;
+        split.separator = '\t';
+    } else if (count(';') >= 2) {
+        split.separatorMode = 2;
+        split.separator = ';';
+    } else if (count(' ') >= 2) {
+        split.separatorMode = 3;
+        split.separator = '\t';
+        InitBlanks(sample);
+    }
+    if (split.separatorMode != 0) {
+        split.BlanksToTAB(sample);
+        std::vector<std::string> fields;
+        ImportRowToData(sample.c_str(), split.separator, fields);
+        const bool number = !fields.empty() && QM_String::IsNumber(fields[0].c_str()) != 0;
+        if (fields.size() == 3)
+            layout = number ? 3 : 0;
+        else if (fields.size() == 4)
+            layout = number ? 1 : 2;
+        else if (fields.size() >= 5)
+            layout = number ? 7 : 6;
+    }
+    if (split.separatorMode == 0) {
+        split.separatorMode = 1;
+        split.separator = '\t';
+    }
+    if (layout == 0)
+        layout = 3;
+    if (decimalMark == 0)
+        decimalMark = 1;
+    autoDetect = false;
+}
+
+void TextFileCls::ReadFile5Rows(std::string const& bytes, bool skipFirst, std::vector<std::string>& rows)
+{
+    std::uint64_t at = 0;
+    std::string row = ImportNextRow(bytes, at);
+    if (skipFirst)
+        row = ImportNextRow(bytes, at);
+    for (int k = 0; k < 5; ++k) {
+        if (k > 0)
+            row = ImportNextRow(bytes, at);
+        if (!row.empty())
+            rows.push_back(row);
+    }
+}
+
+bool TextFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
+{
+    read = 0;
+    imported = 0;
+    extent.Empty();
+    unreadable = 0;
+    unitFactor = ImportUnitFactor(unit);
+    std::vector<std::string> lines;
+    if (bytes.size() > kImportMaxFileBytes) {
+        why.message = "the file is larger than an import can hold";
+        return false;
+    }
+    if (!ImportSplitLines(bytes, skipFirstRow, lines, why, progress))
+        return false;
+    ReadFileExtract(lines);
+    ReadFileInterpret();
+    ReadFileFilter();
+    return true;
+}
+
+void TextFileCls::ReadFileExtract(std::vector<std::string>& lines)
+{
+    const std::size_t needed = std::size_t(FieldsNeeded(layout));
+    if (progress)
+        progress->Phase(ImportPhaseTitle(227, lines.size()), int(std::min<std::size_t>(lines.size(), INT32_MAX)));
+    std::vector<std::string> fields;
+    for (auto& line : lines) {
+        if (ImportLongEnough(line)) {
+            ImportLineFields(std::move(line), split, fields);
+            if (fields.size() >= needed)
+                rows.push_back(std::move(fields));
+        }
+        if (progress)
+            progress->Step();
+    }
+    lines.clear();
+}
+
+bool TextFileCls::InterpretRow(std::vector<std::string> const& row, TextFilePoint& point) const
+{
+    Layout const& l = kLayouts[layout - 1];
+    const int xi = swapXY ? l.y : l.x;
+    const int yi = swapXY ? l.x : l.y;
+    double x = 0, y = 0, z = 0;
+    if (!FieldValue(row[std::size_t(xi)], x) || !FieldValue(row[std::size_t(yi)], y))
+        return false;
+    if (l.z >= 0 && !FieldValue(row[std::size_t(l.z)], z))
+        return false;
+    point.x = x * unitFactor;
+    point.y = y * unitFactor;
+    point.z = z * unitFactor;
+    point.code = l.code >= 0 ? row[std::size_t(l.code)] : std::string();
+    point.comment = l.comment >= 0 ? row[std::size_t(l.comment)] : std::string();
+    return true;
+}
+
+void TextFileCls::ReadFileInterpret()
+{
+    const std::size_t n = rows.size();
+    blocks.assign((n + kImportRowsPerBlock - 1) / kImportRowsPerBlock, TextFilePtsCls());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const std::size_t room = std::min(kImportRowsPerBlock, n - b * kImportRowsPerBlock);
+        blocks[b].points.reserve(room);
+        blocks[b].kept.reserve(room);
+    }
+    if (progress)
+        progress->Phase(ImportPhaseTitle(167, n), int(std::min<std::size_t>(n, INT32_MAX)));
+    rowCounter = 1;
+    if (layout >= 1 && layout <= 7) {
+        TextFilePoint point;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (progress)
+                progress->Step();
+            ++read;
+            if (InterpretRow(rows[r], point)) {
+                blocks[r / kImportRowsPerBlock].AddPoint(point);
+                extent.Take(point.x, point.y);
+            } else {
+                ++unreadable;
+            }
+            if (progress && progress->Cancelled())
+                break;
+            ++rowCounter;
+        }
+    }
+    rows.clear();
+}
+
+void TextFileCls::ReadFileFilter()
+{
+    ImportFilter(blocks, distance, points, extent, progress);
+    imported = std::int64_t(points.size());
+}

@@ -1,0 +1,65 @@
+// The reader of text point files: one survey point per row, in one of seven column layouts.
+#pragma once
+#include "BaseFile.h"
+#include "ImportLines.h"
+
+#include "KvInput/Failure.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TextFileCls : public BaseFileCls {
+public:
+    TextFileCls();
+    ~TextFileCls() override;
+
+    // Empties points, blocks and rows; settings, file and point defaults stay.
+    void Reset() override;
+
+    // Fields needed by a layout (5 outside 1 to 6).
+    static int FieldsNeeded(int layout);
+
+    // The format detection from the first two rows of `bytes`, read from the
+    // reader's position; only while auto-detect is set, which it then clears.
+    void InitConfig(std::string const& bytes);
+    // The minimum blank run from a sample row.
+    void InitBlanks(std::string const& sample);
+    // Up to five rows for the preview, the first skipped when `skipFirst`;
+    // empty rows are passed over. Appended to `rows`.
+    static void ReadFile5Rows(std::string const& bytes, bool skipFirst, std::vector<std::string>& rows);
+
+    // Phases 2 to 5 on the file's bytes. False with `why` set, nothing read,
+    // when the bytes pass a limit or are not text.
+    bool ReadBytes(std::string const& bytes, kvinput::Failure& why);
+
+    // Phase 3: the lines with enough fields for the layout become rows.
+    void ReadFileExtract(std::vector<std::string>& lines);
+    // Phase 4: the rows become points in blocks; stops early when cancelled.
+    void ReadFileInterpret();
+    // Phase 5.
+    void ReadFileFilter();
+
+    bool autoDetect = true;
+    short unit = 0;
+    bool overwriteCode = false;
+    bool swapXY = false;
+    bool skipFirstRow = false;
+    int layout = 1;
+    int decimalMark = 1;
+    ImportSplit split;  // separator mode 1, TAB, minimum blank run 3
+
+    std::vector<TextFilePoint> points;
+    std::vector<TextFilePtsCls> blocks;
+    std::vector<std::vector<std::string>> rows;
+    double unitFactor = 0;
+    std::int64_t rowCounter = 0;
+    // Rows whose coordinate fields hold no number: read, but no point.
+    std::int64_t unreadable = 0;
+
+    ImportProgress* progress = nullptr;
+
+private:
+    // One row of the layout into a point; false when a coordinate field holds no number.
+    bool InterpretRow(std::vector<std::string> const& row, TextFilePoint& point) const;
+};

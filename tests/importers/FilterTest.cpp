@@ -1,0 +1,154 @@
+// The distance filter against a plain pairwise reference, and its edge cases.
+#include "BaseFile.h"
+
+#include "ImportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+SurveyFilePoint P(double x, double y, std::string code = "")
+{
+    SurveyFilePoint p;
+    p.x = x;
+    p.y = y;
+    p.code = std::move(code);
+    return p;
+}
+
+// The filter as a pairwise walk: sort, and let each kept point drop the later
+// kept ones within d, stopping at the first farther than d in x.
+void ReferenceThin(std::vector<SurveyFilePoint>& pts, double d)
+{
+    std::stable_sort(pts.begin(), pts.end(), [](SurveyFilePoint const& a, SurveyFilePoint const& b) {
+        return SurveyFilePoint::SortByX(const_cast<SurveyFilePoint*>(&a), const_cast<SurveyFilePoint*>(&b), nullptr);
+    });
+    std::vector<bool> kept(pts.size(), true);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (!kept[i])
+            continue;
+        for (std::size_t j = i + 1; j < pts.size() && !(pts[j].x - pts[i].x > d); ++j)
+            if (kept[j] && std::fabs(pts[i].x - pts[j].x) <= d && std::fabs(pts[i].y - pts[j].y) <= d)
+                kept[j] = false;
+    }
+    std::vector<SurveyFilePoint> out;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        if (kept[i])
+            out.push_back(pts[i]);
+    pts = out;
+}
+
+std::vector<SurveyFilePtsCls> Blocks(std::vector<std::vector<SurveyFilePoint>> const& parts)
+{
+    std::vector<SurveyFilePtsCls> blocks(parts.size());
+    for (std::size_t b = 0; b < parts.size(); ++b)
+        for (auto const& p : parts[b])
+            blocks[b].AddPoint(p);
+    return blocks;
+}
+
+std::vector<std::tuple<double, double, std::string>> Keys(std::vector<SurveyFilePoint> const& pts)
+{
+    std::vector<std::tuple<double, double, std::string>> out;
+    for (auto const& p : pts)
+        out.emplace_back(p.x, p.y, p.code);
+    return out;
+}
+
+TEST(ImportFilter, MatchesThePairwiseReferenceAcrossBlockBorders)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(0, 40);
+    std::uniform_int_distribution<int> letter(0, 3);
+    for (int round = 0; round < 20; ++round) {
+        const double d = 0.25 * (1 + round % 6);
+        std::vector<std::vector<SurveyFilePoint>> parts(1 + round % 4);
+        for (auto& part : parts)
+            for (int k = 0; k < 150; ++k)
+                part.push_back(P(coord(rng) * 0.25, coord(rng) * 0.25, std::string(1, char('A' + letter(rng)))));
+        // The reference: each block thinned, then the merged list once more.
+        std::vector<SurveyFilePoint> expected;
+        for (auto part : parts) {
+            ReferenceThin(part, d);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+        if (parts.size() >= 2)
+            ReferenceThin(expected, d);
+
+        auto blocks = Blocks(parts);
+        std::vector<SurveyFilePoint> got;
+        ImportExtent extent;
+        ImportFilter(blocks, d, got, extent, nullptr);
+        EXPECT_EQ(Keys(got), Keys(expected)) << "round " << round;
+        EXPECT_TRUE(blocks.empty());
+        ImportExtent want;
+        for (auto const& p : expected)
+            want.Take(p.x, p.y);
+        EXPECT_EQ(extent.xmin, want.xmin);
+        EXPECT_EQ(extent.ymax, want.ymax);
+    }
+}
+
+TEST(ImportFilter, EdgeCases)
+{
+    struct Case {
+        const char* name;
+        double d;
+        std::vector<std::vector<SurveyFilePoint>> blocks;
+        std::vector<std::tuple<double, double, std::string>> kept;
+    } const cases[] = {
+        {"same place: the code that sorts first stays", 0.1, {{P(1, 1, "B"), P(1, 1, "A")}}, {{1, 1, "A"}}},
+        {"exactly d apart: the later goes", 0.5, {{P(0, 0), P(0.5, 0.5)}}, {{0, 0, ""}}},
+        {"d + 0.001 apart in x: both stay", 0.5, {{P(0, 0), P(0.501, 0.5)}}, {{0, 0, ""}, {0.501, 0.5, ""}}},
+        {"close in x, far in y: both stay", 0.5, {{P(0, 0), P(0.1, 3)}}, {{0, 0, ""}, {0.1, 3, ""}}},
+        {"a dropped point drops nothing", 1, {{P(0, 0), P(1, 0), P(2, 0)}}, {{0, 0, ""}, {2, 0, ""}}},
+        {"close points in two blocks meet in the merged pass", 0.1, {{P(5, 5)}, {P(5.05, 5)}}, {{5, 5, ""}}},
+        {"distance 0 keeps everything in block order", 0, {{P(2, 0), P(2, 0)}, {P(1, 0)}},
+         {{2, 0, ""}, {2, 0, ""}, {1, 0, ""}}},
+    };
+    for (auto const& c : cases) {
+        auto blocks = Blocks(c.blocks);
+        std::vector<SurveyFilePoint> got;
+        ImportExtent extent;
+        ImportFilter(blocks, c.d, got, extent, nullptr);
+        EXPECT_EQ(Keys(got), c.kept) << c.name;
+    }
+}
+
+TEST(ImportFilter, ExtentIsComputedAnewOnlyAfterADrop)
+{
+    const ImportExtent given{-100, -100, 100, 100};
+    auto keep = Blocks({{P(0, 0), P(5, 5)}});
+    std::vector<SurveyFilePoint> got;
+    ImportExtent extent = given;
+    ImportFilter(keep, 0.1, got, extent, nullptr);
+    EXPECT_EQ(extent.xmin, -100);
+    EXPECT_EQ(extent.ymax, 100);
+
+    auto drop = Blocks({{P(0, 0), P(5, 5), P(5.05, 5)}});
+    extent = given;
+    ImportFilter(drop, 0.1, got, extent, nullptr);
+    EXPECT_EQ(extent.xmin, 0);
+    EXPECT_EQ(extent.ymin, 0);
+    EXPECT_EQ(extent.xmax, 5);
+    EXPECT_EQ(extent.ymax, 5);
+}
+
+TEST(ImportFilter, SortByXTiesOnTheCode)
+{
+    auto a = P(1, 0, "A"), b = P(1 + 5e-8, 0, "B"), c = P(2, 0, "A");
+    EXPECT_TRUE(SurveyFilePoint::SortByX(&a, &b, nullptr));
+    EXPECT_FALSE(SurveyFilePoint::SortByX(&b, &a, nullptr));
+    EXPECT_TRUE(SurveyFilePoint::SortByX(&b, &c, nullptr));
+    EXPECT_FALSE(SurveyFilePoint::SortByX(&c, &a, nullptr));
+    auto late = P(1 + 5e-8, 0, "A"), early = P(1, 0, "B");
+    EXPECT_TRUE(SurveyFilePoint::SortByX(&late, &early, nullptr));  // the code decides within 1e-7
+}
+
+}  // namespace

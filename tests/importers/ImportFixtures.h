@@ -1,0 +1,44 @@
+// Small helpers of the importer tests: a progress that counts and can cancel,
+// and the points of a reading as comparable values.
+#pragma once
+#include "BaseFile.h"
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace kvtest {
+
+class CountingProgress : public ImportProgress {
+public:
+    // Cancels at the `cancelAt`-th question (1-based); never with 0.
+    explicit CountingProgress(int cancelAt = 0) : cancelAt_(cancelAt) {}
+    void Phase(QM_String const& title, int maximum) override
+    {
+        titles.push_back(title);
+        maxima.push_back(maximum);
+    }
+    void Step() override { ++steps; }
+    bool Cancelled() override { return cancelAt_ != 0 && ++asked_ >= cancelAt_; }
+
+    std::vector<QM_String> titles;
+    std::vector<int> maxima;
+    std::int64_t steps = 0;
+
+private:
+    int cancelAt_;
+    int asked_ = 0;
+};
+
+using Xyz = std::tuple<double, double, double>;
+
+inline std::vector<Xyz> Coordinates(std::vector<SurveyFilePoint> const& pts)
+{
+    std::vector<Xyz> out;
+    for (auto const& p : pts)
+        out.emplace_back(p.x, p.y, p.z);
+    return out;
+}
+
+}  // namespace kvtest
