@@ -3,7 +3,9 @@
 
 #include "Main.h"
 #include "QM_AC_Attributes.h"
+#include "QM_Image.h"
 #include "QM_Language.h"
+#include "QM_LibPart.h"
 #include "QM_StringUnits.h"
 
 #include <string>
@@ -15,6 +17,10 @@ namespace {
 constexpr QM_Long kCreationText = 18;
 constexpr QM_Long kEditingText = 19;
 constexpr QM_Long kEntitiesText = 20;
+
+constexpr short kBannerRegional = 32524;
+constexpr short kBannerDefault = 32501;
+constexpr const char* kDialogPicture = "DlgImg.jpg";
 
 }  // namespace
 
@@ -68,4 +74,15 @@ short DlgOKClick(CDlgBase const& dlg, short layerItem)
     if (layerItem == 0)
         return kDlgItemOK;
     return QM_Attribute::CheckLayer(short(DGGetItemValLong(dlg.dialogId, layerItem))) ? kDlgItemOK : 0;
+}
+
+void DlgSetBanner(short dialID, short item, bool regional)
+{
+    DGSetItemImage(dialID, item, ACAPI_GetOwnResModule(), regional ? kBannerRegional : kBannerDefault);
+}
+
+void DlgDrawPicture(DGMessageData data)
+{
+    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
 }

@@ -60,6 +60,13 @@ void DlgSetStdTexts(short dialID, QM_Long titleIndex);
 // "Editing " with the number of elements edited and " entities".
 GS::UniString DlgHeaderText();
 
+// --- Pictures of the extended layouts ------------------------------------------------------------
+
+// The banner image into `item`: the regional one when `regional`, the add-on's own otherwise.
+void DlgSetBanner(short dialID, short item, bool regional);
+// Draws the add-on's picture (the library picture "DlgImg.jpg") on a user item's update message.
+void DlgDrawPicture(DGMessageData data);
+
 // --- Running a layout --------------------------------------------------------------------------
 
 namespace dlg_detail {

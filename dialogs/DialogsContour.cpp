@@ -78,9 +78,6 @@ constexpr QM_Long kPrimaryLines = 11;    // list 32580
 constexpr QM_Long kSecondaryLines = 12;
 constexpr QM_Long kTerrainText = 13;
 
-constexpr short kBannerRegional = 32524;
-constexpr short kBannerDefault = 32501;
-constexpr const char* kDialogPicture = "DlgImg.jpg";
 
 void Bind(short dialID, short item, Int32 kind)
 {
@@ -265,8 +262,7 @@ void ContourLineDlg::Disable() { EnableAll(dialogId, 16, 21, false); }
 
 void ContourLineDlg::SetItems()
 {
-    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
-                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kContourTitle);
     DGSetItemText(dialogId, kEAltitudes, DlgText(kDlgTextStrings, kAltitudesText));
     DGSetItemText(dialogId, kEFirstText, DlgText(kDlgTextStrings, kFirstAltitude));
@@ -354,8 +350,7 @@ void ContourLineDlg::MsgUpdate(short item, DGMessageData data)
 {
     if (item != kEPicture)
         return;
-    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+    DlgDrawPicture(data);
 }
 
 short ContourLineDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
@@ -475,8 +470,7 @@ bool ContourLineElemsDlg::ShowDialog(void* rec)
 
 void ContourLineElemsDlg::SetItems()
 {
-    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
-                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     ElemsTexts(dialogId, 6, 7, 9, 13);
     SetFields(kElemsExtended);
 }
@@ -500,8 +494,7 @@ void ContourLineElemsDlg::MsgUpdate(short item, DGMessageData data)
 {
     if (item != kEPicture)
         return;
-    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+    DlgDrawPicture(data);
 }
 
 short ContourLineElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData,

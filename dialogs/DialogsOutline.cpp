@@ -67,9 +67,6 @@ constexpr short kColorFill = 0;
 constexpr short kColorBackground = 1;
 constexpr short kColorContour = 2;
 
-constexpr short kBannerRegional = 32524;  // Norwegian and Austrian hosts
-constexpr short kBannerDefault = 32501;
-constexpr const char* kDialogPicture = "DlgImg.jpg";
 
 void Bind(short dialID, short item, Int32 kind)
 {
@@ -231,8 +228,7 @@ bool OutlineDlg::ShowDialog(bool selectable, bool locked, void* rec, double cons
 
 void OutlineDlg::SetItems()
 {
-    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
-                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kOutlineTitle);
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DGSetItemText(dialogId, kETypeGroup, DlgText(kDlgTextStrings, kTypeText));
@@ -302,8 +298,7 @@ void OutlineDlg::MsgUpdate(short item, DGMessageData data)
 {
     if (item != kEPicture)
         return;
-    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+    DlgDrawPicture(data);
 }
 
 short OutlineDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)

@@ -27,9 +27,6 @@ constexpr QM_Long kDoneText = 232;
 constexpr QM_Long kForceTriangulationText = 1;
 
 constexpr short kPictureItem = 3;
-constexpr short kBannerRegional = 32524;
-constexpr short kBannerDefault = 32501;
-constexpr const char* kDialogPicture = "DlgImg.jpg";
 
 constexpr PointDlgItems kCompactPoint{32555, 7, 8, 9, 10, 11, 12, 13, 16, 17, 19, 20};
 constexpr PointDlgItems kExtendedPoint{32508, 8, 9, 10, 11, 12, 13, 14, 17, 18, 20, 21};
@@ -51,7 +48,7 @@ void Bind(short dialID, short item, Int32 kind)
 
 void SetBanner(short dialID, short item)
 {
-    DGSetItemImage(dialID, item, ACAPI_GetOwnResModule(), gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetBanner(dialID, item, gIsACAustrian);
 }
 
 // --- Point layouts ---
@@ -253,8 +250,7 @@ void PointDlg::MsgUpdate(short item, DGMessageData data)
 {
     if (item != kPictureItem)
         return;
-    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+    DlgDrawPicture(data);
 }
 
 short PointDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)

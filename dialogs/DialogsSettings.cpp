@@ -30,9 +30,6 @@ constexpr SettingsItems kExtendedItems{6, 7, 15, 16, 17};
 
 constexpr short kPictureItem = 3;
 constexpr short kBannerItem = 5;
-constexpr short kBannerRegional = 32524;  // Norwegian and Austrian hosts
-constexpr short kBannerDefault = 32501;
-constexpr const char* kDialogPicture = "DlgImg.jpg";
 
 void SetTexts(short dialID, SettingsItems const& items)
 {
@@ -82,8 +79,7 @@ bool SettingsDlg::ShowDialog() { return DlgRunModal(*this, kExtendedDialog, QM_G
 void SettingsDlg::SetItems()
 {
     SetTexts(dialogId, kExtendedItems);
-    DGSetItemImage(dialogId, kBannerItem, ACAPI_GetOwnResModule(),
-                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetBanner(dialogId, kBannerItem, gIsACNorvegian || gIsACAustrian);
 }
 
 short SettingsDlg::MsgClick(short item) { return Click(*this, kExtendedItems, item); }
@@ -92,8 +88,7 @@ void SettingsDlg::MsgUpdate(short item, DGMessageData data)
 {
     if (item != kPictureItem)
         return;
-    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+    DlgDrawPicture(data);
 }
 
 short SettingsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)

@@ -109,9 +109,6 @@ constexpr Int32 kBuildingMaterialControl = 28;
 constexpr short kColorFill = 0;
 constexpr short kColorBackground = 1;
 constexpr short kColorContour = 2;
-constexpr short kBannerRegional = 32524;
-constexpr short kBannerDefault = 32501;
-constexpr const char* kDialogPicture = "DlgImg.jpg";
 
 // Contour-line field indexes of the depth colouring.
 constexpr short kUseMid = 12;
@@ -457,8 +454,7 @@ void TerrainDlg::EnableMaterials()
 
 void TerrainDlg::SetItems()
 {
-    DGSetItemImage(dialogId, kEBanner, ACAPI_GetOwnResModule(),
-                   gIsACNorvegian || gIsACAustrian ? kBannerRegional : kBannerDefault);
+    DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kTerrainTitle);
     DGSetItemText(dialogId, kEPlanText, DlgText(kDlgTextStrings, kPlanAttributes));
     for (short item : {kEShowPlan, kEShow3D})
@@ -642,8 +638,7 @@ void TerrainDlg::MsgUpdate(short item, DGMessageData data)
 {
     if (item != kEPicture)
         return;
-    const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+    DlgDrawPicture(data);
 }
 
 short TerrainDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
