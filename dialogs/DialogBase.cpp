@@ -8,6 +8,8 @@
 #include "QM_LibPart.h"
 #include "QM_StringUnits.h"
 
+#include "API/UserInterface.h"
+
 #include <string>
 
 short gDlgCmd = 1;
@@ -85,4 +87,10 @@ void DlgDrawPicture(DGMessageData data)
 {
     const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);
     (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(data), picture, true);
+}
+
+void DlgBindControl(short dialID, short item, Int32 kind)
+{
+    API_UCCallBackType ucb{kind, dialID, item};
+    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);
 }

@@ -60,6 +60,14 @@ void DlgSetStdTexts(short dialID, QM_Long titleIndex);
 // "Editing " with the number of elements edited and " entities".
 GS::UniString DlgHeaderText();
 
+// --- Controls ------------------------------------------------------------------------------------
+
+// Binds a user control (pen, layer, line type, fill …) of kind `kind` to the host's attributes.
+// A control the host does not bind still shows its number, so a refusal is not an error.
+void DlgBindControl(short dialID, short item, Int32 kind);
+// An item's integer value as the short the records hold.
+inline short DlgValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
+
 // --- Pictures of the extended layouts ------------------------------------------------------------
 
 // The banner image into `item`: the regional one when `regional`, the add-on's own otherwise.

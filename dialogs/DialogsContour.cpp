@@ -79,14 +79,6 @@ constexpr QM_Long kSecondaryLines = 12;
 constexpr QM_Long kTerrainText = 13;
 
 
-void Bind(short dialID, short item, Int32 kind)
-{
-    API_UCCallBackType ucb{kind, dialID, item};
-    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);  // an unbound control still shows its number
-}
-
-short ValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
-
 void EnableAll(short dialID, short from, short to, bool on)
 {
     for (short i = from; i <= to; ++i)
@@ -164,10 +156,10 @@ void CCLDlg::SetItems()
     DGSetItemText(dialogId, kCPeriodText, DlgText(kDlgTextStrings, kStep));
     DGSetItemText(dialogId, kCPrimaryTitle, DlgText(kDlgHeaderStrings, kPrimaryLines));
     DGSetItemText(dialogId, kCSecondaryTitle, DlgText(kDlgHeaderStrings, kSecondaryLines));
-    Bind(dialogId, kCLineType, APIUserControlType_Line);
-    Bind(dialogId, kCPen, APIUserControlType_Pen);
-    Bind(dialogId, kCMainPen, APIUserControlType_Pen);
-    Bind(dialogId, kLayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kCLineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, kCPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kCMainPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
     SetRange(kCFirst, kCFinal);
     DGSetItemText(dialogId, kCRange,
                   DlgText(kDlgHeaderStrings, kTerrainText) + " min: " + Number(DGGetItemValDouble(dialogId, kCFirst)) +
@@ -197,13 +189,13 @@ void CCLDlg::ReadItems()
     work.minLevel = DGGetItemValDouble(dialogId, kCFirst);
     work.maxLevel = DGGetItemValDouble(dialogId, kCFinal);
     work.interval = DGGetItemValDouble(dialogId, kCEquidistance);
-    work.layer = ValShort(dialogId, kLayer);
-    work.lineType = ValShort(dialogId, kCLineType);
-    work.pen = ValShort(dialogId, kCPenNumber);
+    work.layer = DlgValShort(dialogId, kLayer);
+    work.lineType = DlgValShort(dialogId, kCLineType);
+    work.pen = DlgValShort(dialogId, kCPenNumber);
     work.show2D = DGGetCheckBoxState(dialogId, kC2D) ? 1 : 0;
     work.show3D = DGGetCheckBoxState(dialogId, kC3D) ? 1 : 0;
     work.mainLines = DGGetCheckBoxState(dialogId, kCMain) ? 1 : 0;
-    work.mainPen = ValShort(dialogId, kCMainPenNumber);
+    work.mainPen = DlgValShort(dialogId, kCMainPenNumber);
     work.mainPeriod = DGGetItemValLong(dialogId, kCPeriod);
 }
 
@@ -271,10 +263,10 @@ void ContourLineDlg::SetItems()
     DGSetItemText(dialogId, kEPrimaryGroup, DlgText(kDlgTextStrings, kPrimaryContours));
     DGSetItemText(dialogId, kEPeriodText, DlgText(kDlgTextStrings, kStep));
     DGSetItemText(dialogId, kEView, DlgText(kDlgTextStrings, kView));
-    Bind(dialogId, kLayer, APIUserControlType_Layer);
-    Bind(dialogId, kELineType, APIUserControlType_Line);
-    Bind(dialogId, kEPen, APIUserControlType_Pen);
-    Bind(dialogId, kEMainPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kELineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, kEPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kEMainPen, APIUserControlType_Pen);
     SetRange(kEFirst, kEFinal);
     DGSetItemValDouble(dialogId, kEEquidistance, record->interval);
     DGSetItemValLong(dialogId, kLayer, record->layer);
@@ -302,14 +294,14 @@ void ContourLineDlg::ReadItems()
     work.minLevel = DGGetItemValDouble(dialogId, kEFirst);
     work.maxLevel = DGGetItemValDouble(dialogId, kEFinal);
     work.interval = DGGetItemValDouble(dialogId, kEEquidistance);
-    work.layer = ValShort(dialogId, kLayer);
-    work.lineType = ValShort(dialogId, kELineType);
-    work.pen = ValShort(dialogId, kEPenNumber);
+    work.layer = DlgValShort(dialogId, kLayer);
+    work.lineType = DlgValShort(dialogId, kELineType);
+    work.pen = DlgValShort(dialogId, kEPenNumber);
     work.show2D = DGGetCheckBoxState(dialogId, kE2D) ? 1 : 0;
     work.show3D = DGGetCheckBoxState(dialogId, kE3D) ? 1 : 0;
     work.showSection = DGGetCheckBoxState(dialogId, kESection) ? 1 : 0;
     work.mainLines = DGGetCheckBoxState(dialogId, kEMain) ? 1 : 0;
-    work.mainPen = ValShort(dialogId, kEMainPenNumber);
+    work.mainPen = DlgValShort(dialogId, kEMainPenNumber);
     work.mainPeriod = DGGetItemValLong(dialogId, kEPeriod);
 }
 
@@ -385,10 +377,10 @@ void ElemsTexts(short dialID, short altitudes, short altitude, short points, sho
 
 void ContourElemsDlgValues::SetFields(ContourElemsItems const& at)
 {
-    Bind(dialogId, at.pointPen, APIUserControlType_Pen);
-    Bind(dialogId, at.constraintPen, APIUserControlType_Pen);
-    Bind(dialogId, at.lineType, APIUserControlType_Line);
-    Bind(dialogId, at.layer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, at.pointPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, at.constraintPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, at.lineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, at.layer, APIUserControlType_Layer);
     DGSetItemValDouble(dialogId, at.altitude, record->elevation);
     DGSetItemValLong(dialogId, at.pointPenNumber, record->pointPen);
     DGSetItemValLong(dialogId, at.pointPen, record->pointPen);
@@ -401,10 +393,10 @@ void ContourElemsDlgValues::SetFields(ContourElemsItems const& at)
 void ContourElemsDlgValues::ReadFields(ContourElemsItems const& at)
 {
     work.elevation = DGGetItemValDouble(dialogId, at.altitude);
-    work.pointPen = ValShort(dialogId, at.pointPenNumber);
-    work.constraintPen = ValShort(dialogId, at.constraintPenNumber);
-    work.constraintLineType = ValShort(dialogId, at.lineType);
-    work.layer = ValShort(dialogId, at.layer);
+    work.pointPen = DlgValShort(dialogId, at.pointPenNumber);
+    work.constraintPen = DlgValShort(dialogId, at.constraintPenNumber);
+    work.constraintLineType = DlgValShort(dialogId, at.lineType);
+    work.layer = DlgValShort(dialogId, at.layer);
 }
 
 void ContourElemsDlgValues::Change(ContourElemsItems const& at, short item)

@@ -68,14 +68,6 @@ constexpr short kColorBackground = 1;
 constexpr short kColorContour = 2;
 
 
-void Bind(short dialID, short item, Int32 kind)
-{
-    API_UCCallBackType ucb{kind, dialID, item};
-    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);  // an unbound control still shows its number
-}
-
-short ValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
-
 UInt8 ColorByte(double component)
 {
     const double c = std::clamp(component, 0.0, 1.0);
@@ -155,8 +147,8 @@ void COutDlg::SetItems()
     DGSetItemText(dialogId, kCorridorGroup, DlgText(kDlgTextStrings, kCorridorText));
     DGSetItemText(dialogId, kCShowingText, DlgText(kDlgHeaderStrings, kOutlineShowingText));
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
-    Bind(dialogId, kCPen, APIUserControlType_Pen);
-    Bind(dialogId, kCLayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kCPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
     SetCorridor(kCWidth, kCAngle);
     DGSetItemValLong(dialogId, kCPenNumber, record->contourPen);
     DGSetItemValLong(dialogId, kCPen, record->contourPen);
@@ -167,8 +159,8 @@ void COutDlg::SetItems()
 void COutDlg::ReadItems()
 {
     ReadCorridor(kCWidth, kCAngle);
-    work.contourPen = ValShort(dialogId, kCPen);
-    work.layer = ValShort(dialogId, kCLayer);
+    work.contourPen = DlgValShort(dialogId, kCPen);
+    work.layer = DlgValShort(dialogId, kCLayer);
     work.name = QM_Dialog::GetText(dialogId, kCName);
 }
 
@@ -235,12 +227,12 @@ void OutlineDlg::SetItems()
     DGSetItemText(dialogId, kCorridorGroup, DlgText(kDlgTextStrings, kCorridorText));
     DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
     DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
-    Bind(dialogId, kELineType, APIUserControlType_LineWithSymbol);
-    Bind(dialogId, kEFill, APIUserControlType_PolyFill);
-    Bind(dialogId, kEPen, APIUserControlType_Pen);
-    Bind(dialogId, kEFillPen, APIUserControlType_Pen);
-    Bind(dialogId, kEBackPen, APIUserControlType_PenWithBackground);
-    Bind(dialogId, kELayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kELineType, APIUserControlType_LineWithSymbol);
+    DlgBindControl(dialogId, kEFill, APIUserControlType_PolyFill);
+    DlgBindControl(dialogId, kEPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kEFillPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kEBackPen, APIUserControlType_PenWithBackground);
+    DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
     SetCorridor(kEWidth, kEAngle);
     DGSetItemValLong(dialogId, kELineType, record->lineType);
     DGSetItemValLong(dialogId, kEFill, record->fill);
@@ -258,13 +250,13 @@ void OutlineDlg::SetItems()
 void OutlineDlg::ReadItems()
 {
     ReadCorridor(kEWidth, kEAngle);
-    work.lineType = ValShort(dialogId, kELineType);
-    work.fill = ValShort(dialogId, kEFill);
-    work.contourPen = ValShort(dialogId, kEPen);
-    work.fillPen = ValShort(dialogId, kEFillPen);
-    work.backgroundPen = ValShort(dialogId, kEBackPen);
+    work.lineType = DlgValShort(dialogId, kELineType);
+    work.fill = DlgValShort(dialogId, kEFill);
+    work.contourPen = DlgValShort(dialogId, kEPen);
+    work.fillPen = DlgValShort(dialogId, kEFillPen);
+    work.backgroundPen = DlgValShort(dialogId, kEBackPen);
     work.name = QM_Dialog::GetText(dialogId, kEName);
-    work.layer = ValShort(dialogId, kELayer);
+    work.layer = DlgValShort(dialogId, kELayer);
 }
 
 void OutlineDlg::GetItems()
@@ -280,9 +272,9 @@ void OutlineDlg::MsgChange(short item)
     for (PenItems const& p : kPens) {
         if (item == p.number) {
             DGSetItemValLong(dialogId, p.control, DGGetItemValLong(dialogId, p.number));
-            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, ValShort(dialogId, p.control));
+            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, DlgValShort(dialogId, p.control));
         } else if (item == p.control) {
-            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, ValShort(dialogId, p.control));
+            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, DlgValShort(dialogId, p.control));
         }
     }
 }

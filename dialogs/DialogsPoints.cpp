@@ -40,12 +40,6 @@ constexpr ConstraintDlgItems kExtendedConstraint{32509, 6, 8, 9, 11, 12};
 constexpr short kCompactConstraintText = 6;
 constexpr short kExtendedConstraintBanner = 4;
 
-void Bind(short dialID, short item, Int32 kind)
-{
-    API_UCCallBackType ucb{kind, dialID, item};
-    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);
-}
-
 void SetBanner(short dialID, short item)
 {
     DlgSetBanner(dialID, item, gIsACAustrian);
@@ -59,8 +53,8 @@ void SetPointItems(short dialID, PointDlgItems const& at, PointData& record)
     DGSetItemText(dialID, at.zero, DlgText(kDlgTextStrings, kZeroText));
     DGSetItemText(dialID, at.codeText, DlgText(kDlgTextStrings, kCodeText));
     DGSetItemText(dialID, at.commentText, DlgText(kDlgTextStrings, kCommentText));
-    Bind(dialID, at.penControl, APIUserControlType_Pen);
-    Bind(dialID, at.layer, APIUserControlType_Layer);
+    DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
+    DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
     DGSetItemValDouble(dialID, at.height, record.z);
     DGSetItemText(dialID, at.code, QM_ToUniString(record.code));
     DGSetItemValLong(dialID, at.penValue, record.pen);
@@ -116,9 +110,9 @@ void PenTrack(short dialID, short penControl, short penValue, short item)
 void SetConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintData& record)
 {
     DlgSetStdTexts(dialID, kConstraintTitle);
-    Bind(dialID, at.lineType, APIUserControlType_LineWithSymbol);
-    Bind(dialID, at.penControl, APIUserControlType_Pen);
-    Bind(dialID, at.layer, APIUserControlType_Layer);
+    DlgBindControl(dialID, at.lineType, APIUserControlType_LineWithSymbol);
+    DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
+    DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
     DGSetItemValLong(dialID, at.penValue, record.pen);
     DGSetItemValLong(dialID, at.penControl, record.pen);
     DGSetItemValLong(dialID, at.lineType, record.lineType);
@@ -384,8 +378,8 @@ void PointsPlt::SetItems()
 {
     PointData& rec = gMain.pointData;
     layer = rec.layer;
-    Bind(dialogId, kPltPenControl, APIUserControlType_Pen);
-    Bind(dialogId, kPltLayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kPltPenControl, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kPltLayer, APIUserControlType_Layer);
     DGSetItemValDouble(dialogId, kPltHeight, rec.z);
     DGSetItemText(dialogId, kPltCode, QM_ToUniString(rec.code));
     DGSetItemValLong(dialogId, kPltPenValue, rec.pen);

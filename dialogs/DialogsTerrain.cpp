@@ -122,13 +122,6 @@ constexpr short kFirstColourField = 18;  // 18 the maximum's colour, then 19, 20
 // The swatches by colour slot (field 18 + slot).
 constexpr short kSwatches[4] = {kCMaxColour, kCMid2Colour, kCMidColour, kCMinColour};
 
-void Bind(short dialID, short item, Int32 kind)
-{
-    API_UCCallBackType ucb{kind, dialID, item};
-    (void)ACAPI_Interface_SetUserControlCallBack(&ucb);  // an unbound control still shows its number
-}
-
-short ValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
 bool Checked(short dialID, short item) { return DGGetCheckBoxState(dialID, item); }
 
 bool ColourDiffers(API_RGBColor const& a, API_RGBColor const& b)
@@ -184,12 +177,12 @@ void CTerrainDlg::SetItems()
     DGSetItemText(dialogId, kCModelText, DlgText(kDlgHeaderStrings, kModelText));
     DGSetItemText(dialogId, kCMorphology, DlgText(kDlgHeaderStrings, kMorphologyText));
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
-    Bind(dialogId, kCLineType, APIUserControlType_Line);
-    Bind(dialogId, kCPen, APIUserControlType_Pen);
-    Bind(dialogId, kCRidge, APIUserControlType_Pen);
-    Bind(dialogId, kCTopMat, APIUserControlType_Material);
-    Bind(dialogId, kCSideMat, APIUserControlType_Material);
-    Bind(dialogId, kCLayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kCLineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, kCPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kCRidge, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kCTopMat, APIUserControlType_Material);
+    DlgBindControl(dialogId, kCSideMat, APIUserControlType_Material);
+    DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
 
     DGSetItemValLong(dialogId, kCLineType, record->lineType);
     DGSetItemValLong(dialogId, kCPenNumber, record->contourPen);
@@ -246,16 +239,16 @@ void CTerrainDlg::SetItems()
 
 void CTerrainDlg::ReadItems()
 {
-    work.lineType = ValShort(dialogId, kCLineType);
-    work.contourPen = ValShort(dialogId, kCPenNumber);
-    work.ridgePen = ValShort(dialogId, kCRidgeNumber);
+    work.lineType = DlgValShort(dialogId, kCLineType);
+    work.contourPen = DlgValShort(dialogId, kCPenNumber);
+    work.ridgePen = DlgValShort(dialogId, kCRidgeNumber);
     work.triangles2D = Checked(dialogId, kCHidePlan) ? 1 : 2;
     work.topMaterialOverride = 1;
     work.sideMaterialOverride = 1;
-    work.topMaterial = ValShort(dialogId, kCTopMat);
-    work.sideMaterial = ValShort(dialogId, kCSideMat);
+    work.topMaterial = DlgValShort(dialogId, kCTopMat);
+    work.sideMaterial = DlgValShort(dialogId, kCSideMat);
     work.triangles3D = Checked(dialogId, kCHide3D) ? 1 : 0;
-    work.layer = ValShort(dialogId, kCLayer);
+    work.layer = DlgValShort(dialogId, kCLayer);
     work.name = QM_Dialog::GetText(dialogId, kCName);
 
     const bool use2 = Checked(dialogId, kCUseMid2), use1 = Checked(dialogId, kCUseMid);
@@ -468,14 +461,14 @@ void TerrainDlg::SetItems()
     DGSetItemText(dialogId, kEOverrideBack, DlgText(kDlgTextStrings, kOverrideBack));
     DGSetItemText(dialogId, kEOffsetText, DlgText(kOffsetStrings, kOffsetText));
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
-    Bind(dialogId, kELineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, kELineType, APIUserControlType_Line);
     for (short item : {kEPen, kERidge, kEContour, kEFore})
-        Bind(dialogId, item, APIUserControlType_Pen);
-    Bind(dialogId, kEBack, APIUserControlType_PenWithBackground);
+        DlgBindControl(dialogId, item, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kEBack, APIUserControlType_PenWithBackground);
     for (short item : {kETopMat, kESideMat, kEBottomMat})
-        Bind(dialogId, item, APIUserControlType_Material);
-    Bind(dialogId, kELayer, APIUserControlType_Layer);
-    Bind(dialogId, kEBuildingMaterial, kBuildingMaterialControl);
+        DlgBindControl(dialogId, item, APIUserControlType_Material);
+    DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kEBuildingMaterial, kBuildingMaterialControl);
 
     DGSetItemValLong(dialogId, kELineType, record->lineType);
     DGSetItemValLong(dialogId, kEBuildingMaterial, record->cutMaterial);
@@ -518,27 +511,27 @@ void TerrainDlg::SetItems()
 
 void TerrainDlg::ReadItems()
 {
-    work.lineType = ValShort(dialogId, kELineType);
-    work.contourPen = ValShort(dialogId, kEPenNumber);
-    work.ridgePen = ValShort(dialogId, kERidgeNumber);
+    work.lineType = DlgValShort(dialogId, kELineType);
+    work.contourPen = DlgValShort(dialogId, kEPenNumber);
+    work.ridgePen = DlgValShort(dialogId, kERidgeNumber);
     work.triangles2D = Checked(dialogId, kEHidePlan) ? 1 : 2;
-    work.cutMaterial = ValShort(dialogId, kEBuildingMaterial);
+    work.cutMaterial = DlgValShort(dialogId, kEBuildingMaterial);
     foregroundTaken = Checked(dialogId, kEOverrideFore);
     backgroundTaken = Checked(dialogId, kEOverrideBack);
     work.penOverrides = short((foregroundTaken ? 1 : 0) + 2 * (backgroundTaken ? 1 : 0));
     if (foregroundTaken)
-        work.cutFillPen = ValShort(dialogId, kEForeNumber);
+        work.cutFillPen = DlgValShort(dialogId, kEForeNumber);
     if (backgroundTaken)
-        work.cutFillBackgroundPen = ValShort(dialogId, kEBackNumber);
-    work.cutFillContourPen = ValShort(dialogId, kEContourNumber);
+        work.cutFillBackgroundPen = DlgValShort(dialogId, kEBackNumber);
+    work.cutFillContourPen = DlgValShort(dialogId, kEContourNumber);
     work.topMaterialOverride = Checked(dialogId, kETopOverride) ? 1 : 0;
     work.sideMaterialOverride = Checked(dialogId, kESideOverride) ? 1 : 0;
     work.bottomMaterialOverride = Checked(dialogId, kEBottomOverride) ? 1 : 0;
-    work.topMaterial = ValShort(dialogId, kETopMat);
-    work.sideMaterial = ValShort(dialogId, kESideMat);
-    work.bottomMaterial = ValShort(dialogId, kEBottomMat);
+    work.topMaterial = DlgValShort(dialogId, kETopMat);
+    work.sideMaterial = DlgValShort(dialogId, kESideMat);
+    work.bottomMaterial = DlgValShort(dialogId, kEBottomMat);
     work.triangles3D = Checked(dialogId, kEHide3D) ? 1 : 0;
-    work.layer = ValShort(dialogId, kELayer);
+    work.layer = DlgValShort(dialogId, kELayer);
     work.name = QM_Dialog::GetText(dialogId, kEName);
     offset = DGGetItemValDouble(dialogId, kEOffset);
 }
@@ -585,11 +578,11 @@ void TerrainDlg::MsgChange(short item)
                on);
         const short slot = fore ? kColorFill : kColorBackground;
         if (on) {
-            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot, ValShort(dialogId, fore ? kEFore : kEBack));
+            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot, DlgValShort(dialogId, fore ? kEFore : kEBack));
         } else {
             API_Attribute attr{};
             attr.header.typeID = API_BuildingMaterialID;
-            attr.header.index = ValShort(dialogId, kEBuildingMaterial);
+            attr.header.index = DlgValShort(dialogId, kEBuildingMaterial);
             if (ACAPI_Attribute_Get(&attr) == NoError)
                 OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot,
                                       fore ? attr.buildingMaterial.cutFillPen : attr.buildingMaterial.cutFillBackgroundPen);
@@ -610,7 +603,7 @@ void TerrainDlg::MsgChange(short item)
         if (item == p.number)
             DGSetItemValLong(dialogId, p.control, DGGetItemValLong(dialogId, p.number));
         if ((item == p.number || item == p.control) && p.colour >= 0) {
-            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, ValShort(dialogId, p.control));
+            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, DlgValShort(dialogId, p.control));
             DGRedrawItem(dialogId, kEBuildingMaterial);
         }
     }
@@ -628,7 +621,7 @@ void TerrainDlg::MsgTrack(short item)
         if (item == p.control) {
             DGSetItemValLong(dialogId, p.number, DGGetItemValLong(dialogId, p.control));
             if (p.colour >= 0) {
-                OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, ValShort(dialogId, p.control));
+                OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, DlgValShort(dialogId, p.control));
                 DGRedrawItem(dialogId, kEBuildingMaterial);
             }
         }
