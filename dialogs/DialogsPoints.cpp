@@ -236,7 +236,10 @@ void PointDlg::SetItems()
 
 void PointDlg::ReadItems() { ReadPointItems(dialogId, kExtendedPoint, work); }
 void PointDlg::GetItems() { GetPointItems(*this); }
-short PointDlg::MsgClick(short item) { return DlgStdClick(*this, item, kExtendedPoint.layoutSwitch, kExtendedPoint.layer); }
+short PointDlg::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, kExtendedPoint.layoutSwitch, kExtendedPoint.layer);
+}
 void PointDlg::MsgChange(short item) { PointChange(dialogId, kExtendedPoint, item, work); }
 void PointDlg::MsgTrack(short item) { PenTrack(dialogId, kExtendedPoint.penControl, kExtendedPoint.penValue, item); }
 

@@ -583,9 +583,11 @@ void TerrainDlg::MsgChange(short item)
             API_Attribute attr{};
             attr.header.typeID = API_BuildingMaterialID;
             attr.header.index = DlgValShort(dialogId, kEBuildingMaterial);
-            if (ACAPI_Attribute_Get(&attr) == NoError)
+            if (ACAPI_Attribute_Get(&attr) == NoError) {
+                const API_BuildingMaterialType& material = attr.buildingMaterial;
                 OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot,
-                                      fore ? attr.buildingMaterial.cutFillPen : attr.buildingMaterial.cutFillBackgroundPen);
+                                      fore ? material.cutFillPen : material.cutFillBackgroundPen);
+            }
         }
         DGRedrawItem(dialogId, kEBuildingMaterial);
         return;
