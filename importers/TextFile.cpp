@@ -9,14 +9,9 @@
 
 namespace {
 
-struct Layout {
-    int x, y, z, code, comment;  // field indexes, -1 where the layout has none
-    int needed;
-};
-
 // Layouts 1 to 7 by their labels: x y z Code, Code x y z, x y z,
 // x y Code Comment, x y Comment Code, Code x y z Comment, x y z Code Comment.
-constexpr Layout kLayouts[7] = {
+constexpr TextFileLayout kLayouts[7] = {
     {0, 1, 2, 3, -1, 4}, {1, 2, 3, 0, -1, 4}, {0, 1, 2, -1, -1, 3}, {0, 1, -1, 2, 3, 4},
     {0, 1, -1, 3, 2, 4}, {1, 2, 3, 0, 4, 5},  {0, 1, 2, 3, 4, 5},
 };
@@ -34,6 +29,11 @@ bool FieldValue(std::string const& field, double& value)
 }
 
 }  // namespace
+
+TextFileLayout const& TextFileLayoutOf(int layout)
+{
+    return kLayouts[layout >= 1 && layout <= 7 ? layout - 1 : 6];
+}
 
 TextFileCls::TextFileCls()
 {
@@ -185,7 +185,7 @@ void TextFileCls::ReadFileExtract(std::vector<std::string>& lines)
 
 bool TextFileCls::InterpretRow(std::vector<std::string> const& row, TextFilePoint& point) const
 {
-    Layout const& l = kLayouts[layout - 1];
+    TextFileLayout const& l = TextFileLayoutOf(layout);
     const int xi = swapXY ? l.y : l.x;
     const int yi = swapXY ? l.x : l.y;
     double x = 0, y = 0, z = 0;

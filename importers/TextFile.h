@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+// Where a layout's values stand in a row.
+struct TextFileLayout {
+    int x, y, z, code, comment;  // field indexes, -1 where the layout has none
+    int needed;
+};
+
+// Layouts 1 to 7; any other code gives layout 7.
+TextFileLayout const& TextFileLayoutOf(int layout);
+
 class TextFileCls : public BaseFileCls {
 public:
     TextFileCls();
