@@ -204,11 +204,11 @@ TEST(BandEdges, OffsetsOfAStraightAxisJoinIntoTheBand)
     kvtest::AddonSession session;
     const double w = 3;
     const auto plane = [](double x, double y) { return 0.07 * x - 0.045 * y + 12.5; };
-    meshtest::MeshSpec spec;
+    meshtest::MeshSpec shape;
     for (auto [x, y] : std::vector<std::pair<double, double>>{{-5, -5}, {15, -5}, {15, 12}, {-5, 12}})
-        spec.outline.push_back({x, y, plane(x, y)});
+        shape.outline.push_back({x, y, plane(x, y)});
     BaseRSWCls band;
-    band.terrain = Read(meshtest::MakeMesh(spec));
+    band.terrain = Read(meshtest::MakeMesh(shape));
     API_Coord axis[] = {{1, 2}, {9, 6}};
     const double len = std::hypot(axis[1].x - axis[0].x, axis[1].y - axis[0].y);
     const API_Coord n{-(axis[1].y - axis[0].y) / len * w / 2, (axis[1].x - axis[0].x) / len * w / 2};

@@ -118,13 +118,13 @@ TEST(BaseClsTerrain, FillTerrainDataRefused)
 // A mesh on z = 0.04x - 0.03y + 2.5 over [0, 20]^2, with level points inside.
 API_Element TiltedMesh()
 {
-    meshtest::MeshSpec spec;
+    meshtest::MeshSpec shape;
     const auto z = [](double x, double y) { return 0.04 * x - 0.03 * y + 2.5; };
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {20, 0}, {20, 20}, {0, 20}})
-        spec.outline.push_back({x, y, z(x, y)});
+        shape.outline.push_back({x, y, z(x, y)});
     for (auto [x, y] : std::vector<std::pair<double, double>>{{4, 7}, {13, 5}, {9, 15}})
-        spec.levelLines.push_back({{x, y, z(x, y)}});
-    return Read(meshtest::MakeMesh(spec));
+        shape.levelLines.push_back({{x, y, z(x, y)}});
+    return Read(meshtest::MakeMesh(shape));
 }
 
 TEST(BaseClsTerrain, HeightPointSamplesThePointInBothForms)

@@ -30,26 +30,26 @@ struct MeshSpec {
     double polyZ0 = 0;  // what the memo holds in its unused entry 0 of the heights
 };
 
-inline API_Guid MakeMesh(const MeshSpec& spec)
+inline API_Guid MakeMesh(const MeshSpec& shape)
 {
     API_Element e = kvtest::DefaultOf(API_MeshID);
     std::vector<API_Coord> coords{{0, 0}};
-    std::vector<double> z{spec.polyZ0};
-    for (const API_Coord3D& p : spec.outline)
+    std::vector<double> z{shape.polyZ0};
+    for (const API_Coord3D& p : shape.outline)
         coords.push_back({p.x, p.y}), z.push_back(p.z);
     coords.push_back(coords[1]), z.push_back(z[1]);
     std::vector<API_MeshLevelCoord> level;
     std::vector<Int32> ends;
-    for (const auto& line : spec.levelLines) {
+    for (const auto& line : shape.levelLines) {
         for (const API_Coord3D& p : line)
             level.push_back({p, Int32(level.size() + 1), 0});
         ends.push_back(Int32(level.size()));
     }
-    e.header.floorInd = spec.story;
+    e.header.floorInd = shape.story;
     e.mesh().poly = {Int32(coords.size() - 1), 1, 0};
     e.mesh().levelLines = {Int32(level.size()), Int32(ends.size())};
-    e.mesh().skirtLevel = spec.skirtLevel;
-    e.mesh().level = spec.level;
+    e.mesh().skirtLevel = shape.skirtLevel;
+    e.mesh().level = shape.level;
     API_ElementMemo memo{};
     memo.coords = kvtest::HandleOf(coords);
     memo.pends = kvtest::HandleOf<Int32>({0, Int32(coords.size() - 1)});

@@ -28,13 +28,13 @@ using Height = std::function<double(double, double)>;
 // A 10 x 10 square with level points, all on the surface.
 MeshSpec Square(const Height& z, double skirtLevel)
 {
-    MeshSpec spec;
+    MeshSpec shape;
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
-        spec.outline.push_back({x, y, z(x, y)});
+        shape.outline.push_back({x, y, z(x, y)});
     for (auto [x, y] : std::vector<std::pair<double, double>>{{3, 4}, {7, 2}, {5, 8}, {2, 7.5}})
-        spec.levelLines.push_back({{x, y, z(x, y)}});
-    spec.skirtLevel = skirtLevel;
-    return spec;
+        shape.levelLines.push_back({{x, y, z(x, y)}});
+    shape.skirtLevel = skirtLevel;
+    return shape;
 }
 
 std::vector<std::tuple<double, double, double>> Sorted(const std::vector<API_Coord3D>& pts)
@@ -73,12 +73,12 @@ TEST(MeshSurface, GetVertexesGivesExactlyTheSurfaceVertices)
         {"level, on its floor", [](double, double) { return 0.0; }, 0, false},
     };
     for (const VertexCase& c : cases) {
-        const MeshSpec spec = Square(c.z, c.skirtLevel);
-        API_Element meshElem = Read(meshtest::MakeMesh(spec));
+        const MeshSpec shape = Square(c.z, c.skirtLevel);
+        API_Element meshElem = Read(meshtest::MakeMesh(shape));
         std::vector<API_Coord3D> expected;
         if (c.surfaceStays) {
-            expected = spec.outline;
-            for (const auto& line : spec.levelLines)
+            expected = shape.outline;
+            for (const auto& line : shape.levelLines)
                 expected.insert(expected.end(), line.begin(), line.end());
         }
         QM_List<API_Coord3D> result;

@@ -49,19 +49,19 @@ bool Undoable(const std::function<bool()>& body)
 // A non-convex outline with level points, all on the plane; [1, 19]^2 lies inside it.
 API_Guid PlanarMesh(const Plane& plane, unsigned seed, double skirtLevel = 10, Int16 story = 0, double level = 0)
 {
-    MeshSpec spec;
+    MeshSpec shape;
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {60, 0}, {60, 25}, {30, 20}, {35, 50}, {0, 45}})
-        spec.outline.push_back({x, y, plane(x, y)});
+        shape.outline.push_back({x, y, plane(x, y)});
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(1, 19);
     for (int i = 0; i < 30; ++i) {
         const double x = u(rng), y = u(rng);
-        spec.levelLines.push_back({{x, y, plane(x, y)}});
+        shape.levelLines.push_back({{x, y, plane(x, y)}});
     }
-    spec.skirtLevel = skirtLevel;
-    spec.story = story;
-    spec.level = level;
-    return meshtest::MakeMesh(spec);
+    shape.skirtLevel = skirtLevel;
+    shape.story = story;
+    shape.level = level;
+    return meshtest::MakeMesh(shape);
 }
 
 // The lowest and highest of the plane over the squares that HeightsPoly2 cuts at the points.
@@ -246,15 +246,15 @@ TEST(MeshHeights, AHandMadeTinIsExactAtItsVerticesOnItsEdgesAndInside)
 {
     kvtest::AddonSession s;
     const auto roof = [](double x, double y) { return (void)x, 5 - 0.4 * std::fabs(y - 5); };
-    MeshSpec spec;
+    MeshSpec shape;
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}, {0, 5}})
-        spec.outline.push_back({x, y, roof(x, y)});
-    spec.levelLines = {{{2.5, 5, 5}, {5, 5, 5}, {7.5, 5, 5}},
+        shape.outline.push_back({x, y, roof(x, y)});
+    shape.levelLines = {{{2.5, 5, 5}, {5, 5, 5}, {7.5, 5, 5}},
                        {{3.75, 5.4, roof(3.75, 5.4)}},
                        {{3.75, 4.6, roof(3.75, 4.6)}},
                        {{6.25, 5.3, roof(6.25, 5.3)}},
                        {{6.25, 4.7, roof(6.25, 4.7)}}};
-    API_Element meshElem = Read(meshtest::MakeMesh(spec));
+    API_Element meshElem = Read(meshtest::MakeMesh(shape));
 
     std::vector<API_Coord> pts = {
         // vertices: of the outline, the level line and the level points
@@ -318,10 +318,10 @@ TEST(MeshHeights, PointsOffTheMesh)
 {
     kvtest::AddonSession s;
     const Plane plane{0.1, 0.2, 5};
-    MeshSpec spec;
+    MeshSpec shape;
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
-        spec.outline.push_back({x, y, plane(x, y)});
-    API_Element meshElem = Read(meshtest::MakeMesh(spec));
+        shape.outline.push_back({x, y, plane(x, y)});
+    API_Element meshElem = Read(meshtest::MakeMesh(shape));
     const OffMeshCase cases[] = {
         {"on the mesh", {4, 4}, plane(4, 4), plane(4, 3.5), plane(4.5, 4)},
         {"square partly on the mesh, west", {-0.2, 5}, plane(0, 4.5), plane(0, 4.5), plane(0.3, 5)},
@@ -495,10 +495,10 @@ TEST(MeshLinks, AnOperatorAlreadyLinkedLowersTheHeightsInsideItsFootprint)
 {
     kvtest::AddonSession s;
     const Plane plane{0.1, 0.05, 20};
-    MeshSpec spec;
+    MeshSpec shape;
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {20, 0}, {20, 20}, {0, 20}})
-        spec.outline.push_back({x, y, plane(x, y)});
-    const API_Guid mesh = meshtest::MakeMesh(spec);
+        shape.outline.push_back({x, y, plane(x, y)});
+    const API_Guid mesh = meshtest::MakeMesh(shape);
     const API_Guid cut = meshtest::MakeSquareOperator("KV_TEST_CUT", 4, 4, 6, 15.5);  // [4,10]^2, top 15.5
     ASSERT_EQ(NoError, kvtest::InCommand([&] {
                   return ACAPI_Element_SolidLink_Create(mesh, cut, APISolid_SubstUp, 1);
@@ -571,15 +571,15 @@ TEST(MeshSkirt, TheLowestHeightIsReadFromThePolygonAndTheLevelPoints)
         {"entry 0 is no vertex", {1, 2, 3, 1.5}, {}, -0.5, -0.5},
     };
     for (const SkirtMemoCase& c : cases) {
-        MeshSpec spec;
+        MeshSpec shape;
         const std::vector<std::pair<double, double>> corners = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
         for (std::size_t i = 0; i < corners.size(); ++i)
-            spec.outline.push_back({corners[i].first, corners[i].second, c.outlineZ[i]});
+            shape.outline.push_back({corners[i].first, corners[i].second, c.outlineZ[i]});
         for (std::size_t i = 0; i < c.levelZ.size(); ++i)
-            spec.levelLines.push_back({{2.0 + i, 3.0, c.levelZ[i]}});
-        spec.skirtLevel = c.skirt;
-        spec.polyZ0 = -100;
-        API_Element e = Read(meshtest::MakeMesh(spec));
+            shape.levelLines.push_back({{2.0 + i, 3.0, c.levelZ[i]}});
+        shape.skirtLevel = c.skirt;
+        shape.polyZ0 = -100;
+        API_Element e = Read(meshtest::MakeMesh(shape));
         bool changed = false;
         Mesh m;
         EXPECT_TRUE(m.CheckSkirtLevel(e, nullptr, changed)) << c.name;
