@@ -7,6 +7,7 @@
 #include "../terrain/TerrainFixtures.h"
 #include "ScriptedUser.h"
 
+#include "API/HostErrors.h"
 #include "IO/File.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,27 @@ TEST_F(ImportCommands, AGridMakesOnePointPerCellWithData)
     user->Dialog(kResults).ExpectText(kRead, "3").OK();
     gMain.ImportASC();
     EXPECT_EQ(Positions(), (std::vector<Placed>{{100, 200, 3}, {100, 205, 1}, {105, 200, 4}}));
+}
+
+TEST_F(ImportCommands, NoFloorPlanEndsWithMessage42BeforeAnyFile)
+{
+    kvhost::Session::Current()->FailNext("ACAPI_Database_GetFrontWindow", APIERR_GENERAL);
+    kvhost::Session::Current()->FailNext("ACAPI_Automate_ChangeWindow", APIERR_GENERAL);
+    user->Alert(1, "Error while modifying database.");
+    gMain.ImportTXT();
+    EXPECT_TRUE(ReadPoints().empty());  // the script fails on any file dialog
+}
+
+TEST_F(ImportCommands, ARefusedCreationShowsMessage43AndLeavesNothing)
+{
+    WriteHost("points.txt", kPoints);
+    user->ChooseFiles({HostPath("points.txt")});
+    user->Dialog(kTextCompact).OK();
+    user->Dialog(kResults).OK();
+    user->Alert(1, "Error while modifying/creating the object.");
+    kvhost::Session::Current()->FailNext("ACAPI_Element_GetDefaults", APIERR_GENERAL);
+    gMain.ImportTXT();
+    EXPECT_TRUE(ReadPoints().empty());
 }
 
 }  // namespace
