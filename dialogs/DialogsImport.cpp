@@ -73,7 +73,8 @@ void FillUnitPopUp(short dialID, short item, short unit)
     QM_Long text = kMeterText;
     for (short e = 1; e <= kUnitEntries; ++e) {
         DGPopUpInsertItem(dialID, item, DG_POPUP_BOTTOM);
-        DGPopUpSetItemText(dialID, item, e, e == kUnitSeparatorEntry ? GS::UniString("-") : DlgText(kDlgTextStrings, text++));
+        const GS::UniString shown = e == kUnitSeparatorEntry ? GS::UniString("-") : DlgText(kDlgTextStrings, text++);
+        DGPopUpSetItemText(dialID, item, e, shown);
     }
     const short entry = unit == 0 ? 1 : unit == 1 ? 2 : unit == 2 ? 3 : unit == 3 ? 5 : 6;
     DGPopUpSelectItem(dialID, item, entry);
@@ -408,9 +409,8 @@ short TextImportDlg::MsgClick(short item)
         GetItems();
         return DlgSwitchClick(*this);
     }
-    // The radio buttons of the extended layout report their choice as a click.
-    if (!at_.compact)
-        MsgChange(item);
+    // Radio buttons report their choice as a click, and a list may report a row's.
+    MsgChange(item);
     return 0;
 }
 
@@ -640,7 +640,8 @@ void AscImportDlg::DoPreview(std::vector<std::string>& rows, bool storedSeparato
             const double a = (r.header.xllcorner + double(i) * r.header.cellsize) * f;
             const double b = r.header.yllcorner * f;
             const double z = QM_String::ToDouble(fields.empty() ? "" : fields[0].c_str()) * f;
-            rows[i] = PreviewNumber(reversed ? b : a) + kTab + PreviewNumber(reversed ? a : b) + kTab + PreviewNumber(z);
+            rows[i] = PreviewNumber(reversed ? b : a) + kTab + PreviewNumber(reversed ? a : b) + kTab +
+                      PreviewNumber(z);
         } else {
             ASCFileDlg::DoPreview(separator, reversed, f, rows[i]);
         }
@@ -661,8 +662,7 @@ short AscImportDlg::MsgClick(short item)
         GetItems();
         return DlgSwitchClick(*this);
     }
-    if (!at_.compact)
-        MsgChange(item);
+    MsgChange(item);
     return 0;
 }
 
@@ -854,7 +854,8 @@ void ResultImportDlg::SetItems()
         DGSetItemText(d, 23, GS::UniString("x max:"));
         DGSetItemText(d, 25, GS::UniString("y max:"));
     } else {
-        SetTexts(d, {{6, 25}, {7, 26}, {9, 27}, {11, 28}, {13, 169}, {16, 29}, {17, 30}, {18, 178}, {29, 32}, {30, 33}});
+        SetTexts(d, {{6, 25}, {7, 26}, {9, 27}, {11, 28}, {13, 169}, {16, 29}, {17, 30}, {18, 178}, {29, 32},
+                     {30, 33}});
         DGSetItemText(d, 19, GS::UniString("x min:"));
         DGSetItemText(d, 20, GS::UniString("y min:"));
         DGSetItemText(d, 23, GS::UniString("x max:"));

@@ -62,7 +62,9 @@ TEST_F(TextDialogs, TheCompactLayoutOpensOnTheDetectionWithBothViews)
         .ExpectVisible(kRun, false)
         .ExpectVisible(kOther, false)
         .ExpectText(kRaw, "X;Y;Z\n100.5;200,25;3\n1;2\xC2\xBB   4;5\n")
-        .ExpectListRows(kList, {{"1.79769e+308", "1.79769e+308", "1.79769e+308"}, {"100.5", "200.25", "3"}, {"1", "2", "5"}})
+        // The header's words hold no number.
+        .ExpectListRows(kList,
+                        {{"1.79769e+308", "1.79769e+308", "1.79769e+308"}, {"100.5", "200.25", "3"}, {"1", "2", "5"}})
         .OK();
     EXPECT_FALSE(Run("X;Y;Z\n100.5;200,25;3\n1;2\t4;5\n"));
     EXPECT_EQ(reader.layout, 3);
