@@ -164,6 +164,19 @@ TEST_F(ImportCommands, CancelAnywhereCreatesNothing)
     EXPECT_EQ(kvhost::Session::Current()->GetJournal().Count("ACAPI_CallUndoableCommand"), 0u);
 }
 
+TEST_F(ImportCommands, ACancelledGridCreatesNothing)
+{
+    WriteHost("grid.asc", "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n5 6\n");
+    user->ChooseFiles({HostPath("grid.asc")});
+    user->Dialog(kGridCompact).Cancel();
+    gMain.ImportASC();
+    user->ChooseFiles({HostPath("grid.asc")});
+    user->Dialog(kGridCompact).OK();
+    user->Dialog(kResults).ExpectText(kRead, "2").Cancel();
+    gMain.ImportASC();
+    EXPECT_TRUE(ReadPoints().empty());
+}
+
 TEST_F(ImportCommands, AFileThatCannotBeReadShowsMessage8AndTheResults)
 {
     user->ChooseFiles({HostPath("missing.txt")});

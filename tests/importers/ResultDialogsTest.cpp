@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -129,6 +130,30 @@ TEST_F(ResultDialogs, TheAreaIsSwappedIntoOrderAndClampedToTheTerrain)
     EXPECT_EQ(reader.area.ymax, 2100);
 }
 
+// Checks the image of `item` in the open dialog.
+std::function<void(short)> Image(short item, short image)
+{
+    return [item, image](short d) {
+        kvhost::dg::Item const* it = kvhost::dg::FindItem(d, item);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->image, image) << "item " << item;
+    };
+}
+
+TEST_F(ResultDialogs, ThePicturesShowTheTerrainOrTheArea)
+{
+    user->Dialog(kCompact)
+        .Check(Image(27, 32535))
+        .Check(Image(28, 32536))
+        .Tick(kArea)
+        .Check(Image(27, 32537))
+        .Check(Image(28, 32538))
+        .Tick(kArea)
+        .Check(Image(27, 32535))
+        .OK();
+    EXPECT_FALSE(Run());
+}
+
 TEST_F(ResultDialogs, UncheckingTheAreaShowsTheTerrainAgainAndStoresTheFlagClear)
 {
     reader.limited = true;
@@ -182,6 +207,8 @@ TEST_F(ResultDialogs, TheSwitchKeepsTheAreaAndTheFlag)
     user->Dialog(kCompact).Tick(kArea).TypeReal(kAreaXmin, 1020).Switch(kSwitch);
     user->Dialog(kExtended)
         .ExpectTitle("Import results")
+        .Check(Image(4, 32503))  // not a text file
+        .Check(Image(27, 32537))
         .ExpectText(10, "6000")
         .ExpectVisible(13, true)
         .ExpectVisible(14, false)
