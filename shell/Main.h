@@ -92,6 +92,13 @@ public:
     // the old one's settings kept; silent on every failure.
     void MakeUpdPreview(API_Element& terrain, QM_List<CalculationVolume>* volumes);
 
+    // The point-file imports: the file chosen, read with the user's settings, the results
+    // confirmed and the survey points made in one undo step.
+    void ImportTXT();
+    void ImportASC();
+    // The results pair on a reader (a BaseFileCls): true when the user cancelled.
+    bool DlgHandleExitResult(void* reader);
+
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);
 

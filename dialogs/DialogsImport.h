@@ -1,0 +1,203 @@
+// The survey imports' dialogs: the settings pairs of the text reader and the grid reader, each
+// with its live preview of the file's first rows, and the results pair that sets the offset and
+// the limited import area. They work on the reader itself, through a pointer: no working copy.
+#pragma once
+#include "DialogBase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BaseFileCls;
+class TextFileCls;
+namespace ASCFile {
+class ASCFileCls;
+}
+
+// --- Text point files --------------------------------------------------------------------------
+
+// Where a text settings layout puts its items; the choices that are radio groups in the
+// extended layout are pop-ups in the compact one.
+struct TextDlgItems {
+    short dialog, raw, list, skip, swap, unit, minRun, otherChar, distance, overwrite, codeLabel, code, number,
+        penValue, penControl, layer, layoutSwitch;
+    bool compact;
+};
+
+// What both text layouts share: the items, the preview and the settings exchange.
+class TextImportDlg : public CDlgBase {
+public:
+    TextFileCls* reader = nullptr;
+    std::string const* head = nullptr;  // the file's first bytes, which the preview reads
+
+    // Layout code 1 to 7 that the dialog shows now, 0 when none is chosen.
+    int GetFormat() const;
+    // Reads the rows again and refreshes the list; the raw text only when `withRawText`.
+    // `firstRefresh`: the reader's own separator, else the dialog's current choice.
+    void UpdPreview(bool firstRefresh, bool withRawText);
+    void DoPreview(std::vector<std::string>& rows, bool firstRefresh);
+
+    void SetItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+
+protected:
+    explicit TextImportDlg(TextDlgItems const& items) : at_(items) {}
+    bool Show(void* importer, std::string const& bytes, DGDialCallBack callback);
+    TextDlgItems const& at_;
+
+private:
+    // The separator choice shown now: 1 tab, 2 semicolon, 3 blank runs, 4 another character.
+    int ShownSeparatorMode() const;
+    void ShowSeparatorFields(int mode);
+    void SetFocusAsOpened();
+};
+
+// Compact layout, dialog 32568.
+class CTXTDlg : public TextImportDlg {
+public:
+    static constexpr short kWidth = 480;
+    static constexpr short kHeight = 612;
+    CTXTDlg();
+    // True when the dialog ended with OK.
+    bool ShowDialog(void* importer, std::string const& bytes);
+};
+short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// Extended layout, dialog 32500.
+class TextFileDlg : public TextImportDlg {
+public:
+    static constexpr short kWidth = 590;
+    static constexpr short kHeight = 744;
+    TextFileDlg();
+    bool ShowDialog(void* importer, std::string const& bytes);
+    // Item 3: the add-on's picture.
+    void MsgUpdate(short item, DGMessageData data);
+};
+short TextFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// The settings step of one reading pass on the file's first bytes: detection runs at the first
+// opening, the compact layout opens first and the user may switch between the two. True when
+// the user cancelled.
+bool TextFileDlgHandleExit(TextFileCls& reader, std::string const& head);
+
+// --- ESRI ASCII grids --------------------------------------------------------------------------
+
+struct AscDlgItems {
+    short dialog, raw, list, swap, unit, minRun, otherChar, distance, overwrite, codeLabel, code, number, penValue,
+        penControl, layer, layoutSwitch;
+    bool compact;
+};
+
+class AscImportDlg : public CDlgBase {
+public:
+    ASCFile::ASCFileCls* reader = nullptr;
+    std::string const* head = nullptr;
+
+    // `storedSeparator`: the reader's own separator, else the dialog's current choice.
+    void UpdPreview(bool storedSeparator, bool showRawText);
+    void DoPreview(std::vector<std::string>& rows, bool storedSeparator);
+
+    void SetItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+
+protected:
+    explicit AscImportDlg(AscDlgItems const& items) : at_(items) {}
+    bool Show(void* importer, std::string const& bytes, DGDialCallBack callback);
+    AscDlgItems const& at_;
+
+private:
+    int ShownSeparatorMode() const;
+};
+
+// Compact layout, dialog 32577: the one the user works with.
+class CASCDlg : public AscImportDlg {
+public:
+    static constexpr short kWidth = 480;
+    static constexpr short kHeight = 582;
+    CASCDlg();
+    bool ShowDialog(void* importer, std::string const& bytes);
+};
+short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// Extended layout, dialog 32576: no layout offers the way to it.
+class ASCFileDlg : public AscImportDlg {
+public:
+    static constexpr short kWidth = 590;
+    static constexpr short kHeight = 744;
+    ASCFileDlg();
+    bool ShowDialog(void* importer, std::string const& bytes);
+    // One row as its preview line: x, y and z from the first three fields, "0.0" where the row
+    // has none, each converted and scaled by `factor`.
+    static void DoPreview(char separator, bool reversed, double const& factor, std::string& row);
+    void MsgUpdate(short item, DGMessageData data);
+};
+short ASCFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// The grid's settings step; true when the user cancelled.
+bool ASCFileDlgHandleExit(ASCFile::ASCFileCls& reader, std::string const& head);
+
+// --- Results -------------------------------------------------------------------------------------
+
+// Where a results layout puts its items (0: the layout has none).
+struct ResultDlgItems {
+    short dialog, read, kept, skipped, warning, icon1, icon2, again, previous, xmin, ymin, xmax, ymax, lowerLeft,
+        upperRight, areaCheck, areaXmin, areaYmin, areaXmax, areaYmax, layoutSwitch;
+    bool compact;
+};
+
+// More points than this left for import bring the warning.
+constexpr std::int64_t kImportComplexTerrain = 5000;
+
+class ResultImportDlg : public CDlgBase {
+public:
+    BaseFileCls* reader = nullptr;
+
+    void SetItems();
+    void GetItems();
+    // The eight coordinate fields from the reader, relative to its offset.
+    void SetBoxes();
+    short MsgClick(short item);
+    void MsgChange(short item);
+
+protected:
+    explicit ResultImportDlg(ResultDlgItems const& items) : at_(items) {}
+    bool Show(void* importer, DGDialCallBack callback);
+    ResultDlgItems const& at_;
+
+private:
+    void ShowArea(bool limited);
+    // The typed area bounds on one axis swapped into order and clamped to the terrain's.
+    void MendArea(short minItem, short maxItem, short terrainMin, short terrainMax, double offset, double& lo,
+                  double& hi);
+    void ReadArea();
+};
+
+// Compact layout, dialog 32569.
+class CResultDlg : public ResultImportDlg {
+public:
+    static constexpr short kWidth = 400;
+    static constexpr short kHeight = 390;
+    CResultDlg();
+    bool ShowDialog(void* importer);
+};
+short CResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// Extended layout, dialog 32501.
+class FileResultDlg : public ResultImportDlg {
+public:
+    static constexpr short kWidth = 510;
+    static constexpr short kHeight = 521;
+    FileResultDlg();
+    bool ShowDialog(void* importer);
+    void MsgUpdate(short item, DGMessageData data);
+};
+short FileResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// The text of a count as the results show it: the whole number.
+QM_String ImportCountText(std::int64_t value);

@@ -1,0 +1,72 @@
+// The point-file import commands and the results step they share with the DXF import.
+#include "Main.h"
+
+#include "ASCFile.h"
+#include "DialogsImport.h"
+#include "Errors.h"
+#include "ImportHost.h"
+#include "ObjectLP.h"
+#include "TextFile.h"
+
+namespace {
+
+// One point-file import on `reader` of `kind`: `settings(reader, head)` is its settings step
+// (true: cancelled). A file of another extension brings message 2 and the file dialog again,
+// for the grids too: the message names the text files' extension.
+template <class Reader, class Settings>
+void RunPointImport(Main& main, Reader& reader, short kind, Settings&& settings)
+{
+    gCodeErr = Err_None;
+    if (!main.SwitchToPlan(true)) {
+        Errors(Err_Database, -1);
+        return;
+    }
+    reader.kind = kind;
+    bool cancelled = false;
+    while (!reader.AskForFile(cancelled))
+        Errors(Err_NoTxtExtension, -1);
+    if (cancelled)
+        return;
+    reader.SetPointData(main.pointData);
+    for (;;) {
+        (void)ImportReadFile(
+            reader, [&](std::string const& head) { return settings(reader, head); }, cancelled);
+        if (cancelled)
+            return;
+        reader.area = reader.extent;
+        if (main.DlgHandleExitResult(&reader))
+            return;
+        gOffset.x = reader.offsetX;
+        gOffset.y = reader.offsetY;
+        if (!reader.importAgain)
+            break;
+        reader.Reset();
+        reader.importAgain = false;
+    }
+    if (!ImportCreatePoints(reader, reader.points, reader.overwriteCode))
+        Errors(Err_ObjectModifyCreate, -1);
+}
+
+}  // namespace
+
+void Main::ImportTXT()
+{
+    TextFileCls reader;
+    RunPointImport(*this, reader, 0, TextFileDlgHandleExit);
+}
+
+void Main::ImportASC()
+{
+    ASCFile::ASCFileCls reader;
+    RunPointImport(*this, reader, 1, ASCFileDlgHandleExit);
+}
+
+bool Main::DlgHandleExitResult(void* reader)
+{
+    CResultDlg compact;
+    FileResultDlg extended;
+    return !DlgSwitchLoop(
+        compact, extended,
+        [&](bool onCompact) { return onCompact ? compact.ShowDialog(reader) : extended.ShowDialog(reader); },
+        [](bool) {});
+}
