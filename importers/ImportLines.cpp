@@ -6,6 +6,7 @@
 #include "KvInput/Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 void ImportSplit::BlanksToTAB(std::string& row) const
@@ -74,42 +75,84 @@ std::string ImportNextRow(std::string const& bytes, std::uint64_t& position)
     return bytes.substr(first, end - first);
 }
 
-bool ImportSplitLines(std::string const& bytes, bool skipFirst, std::vector<std::string>& lines,
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+bool HasZeroByte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
+
+// Where the first CR or LF lies from `at`, or the end; `high` collects the bytes
+// looked at (and a few after), so that a line of ASCII needs no UTF-8 check.
+std::size_t LineEnd(std::string_view bytes, std::size_t at, std::uint64_t& high)
+{
+    const std::size_t n = bytes.size();
+    char const* p = bytes.data();
+    while (at + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + at, sizeof w);
+        high |= w;
+        if (HasZeroByte(w ^ (kOnes * '\n')) || HasZeroByte(w ^ (kOnes * '\r')))
+            break;
+        at += 8;
+    }
+    for (; at < n; ++at) {
+        high |= std::uint64_t((unsigned char)p[at]);
+        if (p[at] == '\n' || p[at] == '\r')
+            return at;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<ImportSpan>& lines,
                       kvinput::Failure& why, ImportProgress* progress)
 {
     lines.clear();
     if (progress)
         progress->Phase(ImportText(224), kImportChunks);
-    kvinput::LineReader reader({kImportMaxLineBytes, kImportMaxLines}, kvinput::Encoding::Utf8);
-    const std::size_t chunk = (bytes.size() + kImportChunks - 1) / kImportChunks;
-    std::string line;
-    bool first = true;
-    for (int i = 0; i < kImportChunks; ++i) {
-        const std::size_t from = std::min(bytes.size(), std::size_t(i) * chunk);
-        const std::size_t to = std::min(bytes.size(), from + chunk);
-        reader.Feed(bytes.data() + from, to - from);
-        if (i == kImportChunks - 1)
-            reader.Finish();
-        while (reader.Next(line)) {
-            if (first && skipFirst) {
-                first = false;
-                continue;
-            }
-            first = false;
-            lines.push_back(std::move(line));
+    const kvinput::LineLimits limits{kImportMaxLineBytes, kImportMaxLines};
+    const std::size_t n = bytes.size();
+    const std::size_t chunk = (n + kImportChunks - 1) / kImportChunks;
+    int steps = 0;
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    const auto fail = [&](std::string message, std::uint64_t offset) {
+        why.message = std::move(message);
+        why.offset = offset;
+        why.line = count + 1;
+        lines.clear();
+        return false;
+    };
+    while (at < n) {
+        std::uint64_t high = 0;
+        const std::size_t end = LineEnd(bytes, at, high);
+        const std::size_t len = end - at;
+        if (len > limits.maxLineBytes)
+            return fail("line longer than " + std::to_string(limits.maxLineBytes) + " bytes", at);
+        if (count >= limits.maxLines)
+            return fail("more than " + std::to_string(limits.maxLines) + " lines", at);
+        if (high & kHighs) {
+            const std::size_t bad = kvinput::FirstInvalidUtf8(bytes.data() + at, len);
+            if (bad != len)
+                return fail("not UTF-8", at + bad);
         }
-        if (!reader.Ok()) {
-            why = reader.Why();
-            lines.clear();
-            return false;
-        }
-        if (progress)
+        if (!(skipFirst && count == 0))
+            lines.push_back(ImportSpan{std::uint32_t(at), std::uint32_t(len)});
+        ++count;
+        at = end;
+        if (at < n)
+            at += bytes[at] == '\r' && at + 1 < n && bytes[at + 1] == '\n' ? 2 : 1;
+        for (; progress && steps < kImportChunks && at >= std::size_t(steps + 1) * chunk && at < n; ++steps)
             progress->Step();
     }
+    for (; progress && steps < kImportChunks; ++steps)
+        progress->Step();
     return true;
 }
 
-bool ImportLongEnough(std::string const& line)
+bool ImportLongEnough(std::string_view line)
 {
     int chars = 0;
     for (unsigned char c : line)
@@ -118,8 +161,44 @@ bool ImportLongEnough(std::string const& line)
     return false;
 }
 
+bool ImportPlainDecimal(std::string_view text, double& value)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kMaxDigits = 15;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const bool negative = i < n && text[i] == '-';
+    if (negative)
+        ++i;
+    std::uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    const std::size_t intFrom = i;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        m = m * 10 + std::uint64_t(text[i] - '0');
+    if (i == intFrom)
+        return false;
+    if (i < n && text[i] == '.') {
+        const std::size_t fracFrom = ++i;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+            m = m * 10 + std::uint64_t(text[i] - '0');
+        fraction = int(i - fracFrom);
+        if (fraction == 0)
+            return false;
+    }
+    if (i != n || digits > kMaxDigits)
+        return false;
+    const double v = double(m) / kTens[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
 void ImportLineFields(std::string line, ImportSplit const& split, std::vector<std::string>& fields)
 {
+    fields.clear();
+    if (split.InPlace()) {
+        ImportEachField(line, split, [&fields](std::size_t, std::string_view f) { fields.emplace_back(f); });
+        return;
+    }
     const std::size_t lead = line.find_first_not_of(' ');
     line.erase(0, lead == std::string::npos ? line.size() : lead);
     split.BlanksToTAB(line);

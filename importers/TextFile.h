@@ -7,12 +7,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where a layout's values stand in a row.
 struct TextFileLayout {
     int x, y, z, code, comment;  // field indexes, -1 where the layout has none
     int needed;
+};
+
+// The fields of a row that its layout uses, as spans of the reading's text.
+struct TextFileRow {
+    ImportSpan x, y, z, code, comment;
 };
 
 // Layouts 1 to 7; any other code gives layout 7.
@@ -42,8 +48,8 @@ public:
     // when the bytes pass a limit or are not text.
     bool ReadBytes(std::string const& bytes, kvinput::Failure& why);
 
-    // Phase 3: the lines with enough fields for the layout become rows.
-    void ReadFileExtract(std::vector<std::string>& lines);
+    // Phase 3: the lines (spans of `bytes`) with enough fields for the layout become rows.
+    void ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines);
     // Phase 4: the rows become points in blocks; stops early when cancelled.
     void ReadFileInterpret();
     // Phase 5.
@@ -59,8 +65,9 @@ public:
     ImportSplit split;  // separator mode 1, TAB, minimum blank run 3
 
     std::vector<TextFilePoint> points;
-    std::vector<TextFilePtsCls> blocks;
-    std::vector<std::vector<std::string>> rows;
+    // While a file is read: its points, and the rows their text comes from.
+    ImportPointSet blocks;
+    std::vector<TextFileRow> rows;
     double unitFactor = 0;
     std::int64_t rowCounter = 0;
     // Rows whose coordinate fields hold no number: read, but no point.
@@ -70,5 +77,5 @@ public:
 
 private:
     // One row of the layout into a point; false when a coordinate field holds no number.
-    bool InterpretRow(std::vector<std::string> const& row, TextFilePoint& point) const;
+    bool InterpretRow(TextFileRow const& row, ImportPoint& point) const;
 };
