@@ -164,9 +164,18 @@ public:
     // writes the kept points in their final order. One progress step per block.
     bool Run(std::vector<SurveyFilePoint>& out, ImportProgress* progress)
     {
+        auto const& pts = set_.points;
         const bool strict = StrictOrder();
+        if (!strict) {
+            // Indexes into the reading's points.
+            xs_.resize(pts.size());
+            ys_.resize(pts.size());
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                xs_[i] = pts[i].x;
+                ys_[i] = pts[i].y;
+            }
+        }
         const std::size_t nBlocks = set_.blockStarts.size();
-        auto const& pts = strict ? sorted_ : set_.points;
         std::vector<char> kept(pts.size(), 0);
         Order byBlock = strict ? ByBlock() : Order();
         Order blockOrder, merged;
@@ -181,13 +190,14 @@ public:
                 std::iota(blockOrder.begin(), blockOrder.end(), std::uint32_t(from));
                 ExactSort(blockOrder);
             }
-            dropped = Thin(pts, blockOrder) || dropped;
+            dropped = Thin(blockOrder) || dropped;
             for (std::uint32_t i : blockOrder)
                 kept[i] = 1;
             merged.insert(merged.end(), blockOrder.begin(), blockOrder.end());
             if (progress)
                 progress->Step();
         }
+        byBlock = Order();
         // The pass over the merged list meets the points near the blocks' borders.
         if (nBlocks >= 2) {
             if (strict) {
@@ -198,23 +208,24 @@ public:
             } else {
                 ExactSort(merged);
             }
-            dropped = Thin(pts, merged) || dropped;
+            dropped = Thin(merged) || dropped;
         }
         out.clear();
         out.reserve(merged.size());
-        for (std::uint32_t i : merged) {
+        for (std::uint32_t k : merged) {
+            const std::uint32_t i = strict ? keys_[k].index : k;
             ImportPoint const& p = pts[i];
             out.emplace_back();
             SurveyFilePoint& q = out.back();
             q.x = p.x;
             q.y = p.y;
             q.z = p.z;
-            if (strict && keys_[i].codeSize <= kCodeKeyBytes) {
+            if (strict && keys_[k].codeSize <= kCodeKeyBytes) {
                 // The code's bytes are in its key, in order.
                 char bytes[kCodeKeyBytes];
                 for (std::size_t c = 0; c < kCodeKeyBytes; ++c)
-                    bytes[c] = char(keys_[i].code >> (56 - 8 * c));
-                q.code.assign(bytes, keys_[i].codeSize);
+                    bytes[c] = char(keys_[k].code >> (56 - 8 * c));
+                q.code.assign(bytes, keys_[k].codeSize);
             } else if (p.code.size) {
                 q.code.assign(set_.Text(p.code));
             }
@@ -240,8 +251,8 @@ private:
     // Where all x are finite and no two different ones lie within kImportSameX,
     // ImportBeforeByX orders by x and then code, a strict weak ordering: every
     // stable sort gives the same result, so one sort of all points by (x, code,
-    // reading position) serves each block (as its part) and the merged pass. Then
-    // the points are copied in that order to `sorted_`, with their keys in `keys_`.
+    // reading position) serves each block (as its part) and the merged pass. The
+    // sorted keys stay in `keys_`, their x and y in `xs_` and `ys_`.
     // False, nothing sorted, when the points do not allow it.
     bool StrictOrder()
     {
@@ -249,8 +260,10 @@ private:
         std::vector<SortKey>& keys = keys_;
         keys.resize(pts.size());
         for (std::size_t i = 0; i < pts.size(); ++i) {
-            if (!std::isfinite(pts[i].x))
+            if (!std::isfinite(pts[i].x)) {
+                keys.clear();
                 return false;
+            }
             keys[i] = SortKey{OrderKey(pts[i].x), CodeKey(set_.Text(pts[i].code)), std::uint32_t(i), pts[i].code.size};
         }
         RadixSort(keys);
@@ -267,23 +280,22 @@ private:
                                  [this](SortKey const& a, SortKey const& b) { return Code(a.index) < Code(b.index); });
             i = j;
         }
-        for (std::size_t k = 1; k < keys.size(); ++k) {
-            const double a = FromOrderKey(keys[k - 1].x), b = FromOrderKey(keys[k].x);
-            if (a != b && b - a < kImportSameX) {
+        xs_.resize(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            xs_[k] = FromOrderKey(keys[k].x);
+            if (k > 0 && xs_[k - 1] != xs_[k] && xs_[k] - xs_[k - 1] < kImportSameX) {
                 keys.clear();
                 return false;
             }
         }
-        sorted_.resize(keys.size());
+        ys_.resize(keys.size());
         for (std::size_t k = 0; k < keys.size(); ++k)
-            sorted_[k] = pts[keys[k].index];
-        set_.points.clear();
-        set_.points.shrink_to_fit();
+            ys_[k] = pts[keys[k].index].y;
         return true;
     }
 
-    // The positions in `sorted_` split by blocks, each block's part at the
-    // block's own positions: every block's points in its sorted order.
+    // The sorted positions split by blocks, each block's part at the block's own
+    // positions: every block's points in its sorted order.
     Order ByBlock() const
     {
         auto const& starts = set_.blockStarts;
@@ -297,28 +309,26 @@ private:
         return out;
     }
 
-    // Drops from `order` every point that an earlier kept point lies within d of,
-    // in x and in y. Kept points of the last d in x (the window) are searched by y.
-    bool Thin(std::vector<ImportPoint> const& pts, Order& order)
+    // Drops from `order` (positions in xs_, ys_) every point that an earlier kept
+    // point lies within d of, in x and in y. Kept points of the last d in x (the
+    // window) are searched by y.
+    bool Thin(Order& order)
     {
         const std::size_t n = order.size();
-        xs_.resize(n);
-        ys_.resize(n);
         bool finite = true;
         double ymin = 0, ymax = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            xs_[k] = pts[order[k]].x;
-            ys_[k] = pts[order[k]].y;
-            finite = finite && std::isfinite(ys_[k]);
-            ymin = k == 0 || ys_[k] < ymin ? ys_[k] : ymin;
-            ymax = k == 0 || ys_[k] > ymax ? ys_[k] : ymax;
+            const double y = ys_[order[k]];
+            finite = finite && std::isfinite(y);
+            ymin = k == 0 || y < ymin ? y : ymin;
+            ymax = k == 0 || y > ymax ? y : ymax;
         }
         keep_.assign(n, 1);
         const double scale = 1 / (2 * d_);
         const double cells = (ymax - ymin) * scale;
         const bool bucketed = finite && std::isfinite(d_) && d_ > 0 &&
                               cells <= double(kBucketsPerPoint * n + kExtraBuckets);
-        const bool dropped = bucketed ? ThinBuckets(ymin, scale, std::size_t(cells) + 1) : ThinTree();
+        const bool dropped = bucketed ? ThinBuckets(order, ymin, scale, std::size_t(cells) + 1) : ThinTree(order);
         if (dropped) {
             std::size_t out = 0;
             for (std::size_t k = 0; k < n; ++k)
@@ -333,9 +343,9 @@ private:
     // window's order, so that the window's oldest point is always its bucket's
     // first. A bucket is a monotone function of y, so the buckets from that of
     // y - d to that of y + d hold every window point within that range.
-    bool ThinBuckets(double ymin, double scale, std::size_t nb)
+    bool ThinBuckets(Order const& order, double ymin, double scale, std::size_t nb)
     {
-        const std::size_t n = xs_.size();
+        const std::size_t n = order.size();
         const auto bucket = [&](double y) -> std::size_t {
             const double t = (y - ymin) * scale;
             if (!(t > 0))
@@ -344,60 +354,68 @@ private:
                 return nb - 1;
             return std::size_t(t);
         };
-        std::vector<std::uint32_t> head(nb, kNone), tail(nb, kNone), next(n, kNone), in(n, 0);
-        std::vector<std::uint32_t> window;
+        head_.assign(nb, kNone);
+        tail_.assign(nb, kNone);
+        next_.resize(n);
+        in_.resize(n);
+        window_.clear();
         std::size_t front = 0;
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = xs_[k], y = ys_[k];
-            while (front < window.size() && x - xs_[window[front]] > d_) {
-                const std::uint32_t j = window[front++];
-                head[in[j]] = next[j];
-                if (head[in[j]] == kNone)
-                    tail[in[j]] = kNone;
+            const double x = xs_[order[k]], y = ys_[order[k]];
+            while (front < window_.size() && x - xs_[order[window_[front]]] > d_) {
+                const std::uint32_t j = window_[front++];
+                head_[in_[j]] = next_[j];
+                if (head_[in_[j]] == kNone)
+                    tail_[in_[j]] = kNone;
             }
             const double lo = y - d_, hi = y + d_;
             bool hit = false;
             for (std::size_t b = bucket(lo), last = bucket(hi); b <= last && !hit; ++b)
-                for (std::uint32_t j = head[b]; j != kNone; j = next[j])
-                    if (ys_[j] >= lo && ys_[j] <= hi && std::fabs(xs_[j] - x) <= d_) {
+                for (std::uint32_t j = head_[b]; j != kNone; j = next_[j]) {
+                    const double yj = ys_[order[j]];
+                    if (yj >= lo && yj <= hi && std::fabs(xs_[order[j]] - x) <= d_) {
                         hit = true;
                         break;
                     }
+                }
             if (hit) {
                 keep_[k] = 0;
                 dropped = true;
                 continue;
             }
             const std::size_t b = bucket(y);
-            in[k] = std::uint32_t(b);
-            if (tail[b] == kNone)
-                head[b] = std::uint32_t(k);
+            in_[k] = std::uint32_t(b);
+            next_[k] = kNone;
+            if (tail_[b] == kNone)
+                head_[b] = std::uint32_t(k);
             else
-                next[tail[b]] = std::uint32_t(k);
-            tail[b] = std::uint32_t(k);
-            window.push_back(std::uint32_t(k));
+                next_[tail_[b]] = std::uint32_t(k);
+            tail_[b] = std::uint32_t(k);
+            window_.push_back(std::uint32_t(k));
         }
         return dropped;
     }
 
     // The same walk with the window ordered by y in a tree, for any values.
-    bool ThinTree()
+    bool ThinTree(Order const& order)
     {
-        const std::size_t n = xs_.size();
+        const std::size_t n = order.size();
         std::deque<std::size_t> window;
         std::multiset<std::pair<double, std::size_t>> byY;
+        const auto X = [&](std::size_t k) { return xs_[order[k]]; };
+        const auto Y = [&](std::size_t k) { return ys_[order[k]]; };
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = xs_[k], y = ys_[k];
-            while (!window.empty() && x - xs_[window.front()] > d_) {
-                byY.erase(byY.find({ys_[window.front()], window.front()}));
+            const double x = X(k), y = Y(k);
+            while (!window.empty() && x - X(window.front()) > d_) {
+                byY.erase(byY.find({Y(window.front()), window.front()}));
                 window.pop_front();
             }
             auto near = byY.lower_bound({y - d_, 0});
             bool hit = false;
             for (; near != byY.end() && near->first <= y + d_; ++near) {
-                if (std::fabs(xs_[near->second] - x) <= d_) {
+                if (std::fabs(X(near->second) - x) <= d_) {
                     hit = true;
                     break;
                 }
@@ -416,9 +434,9 @@ private:
     ImportPointSet& set_;
     const double d_;
     std::vector<SortKey> keys_;
-    std::vector<ImportPoint> sorted_;
-    std::vector<double> xs_, ys_;
+    std::vector<double> xs_, ys_;  // by sorted position, or by index without a strict order
     std::vector<char> keep_;
+    std::vector<std::uint32_t> head_, tail_, next_, in_, window_;
 };
 
 }  // namespace
