@@ -322,7 +322,7 @@ void ASCFileCls::ReadFileInterpret()
     std::size_t taken = 0;
     ImportPoint point;
     for (std::size_t r = 0; r < n; ++r) {
-        blocks.BeginRow(r);
+        blocks.BeginRow(r, blocks.points.size());
         taken = r + 1;
         if (progress)
             progress->Step();

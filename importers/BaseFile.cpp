@@ -76,6 +76,8 @@ constexpr std::size_t kBucketsPerPoint = 4;
 constexpr std::size_t kExtraBuckets = 1024;
 // Below this many points a comparison sort beats the radix passes.
 constexpr std::size_t kRadixFrom = 256;
+// From this many points the radix passes take 16 bits at a time.
+constexpr std::size_t kWideRadixFrom = 65536;
 
 // Orders finite doubles as unsigned integers; 0 and -0 give the same key.
 std::uint64_t OrderKey(double x)
@@ -118,7 +120,8 @@ bool KeyBefore(SortKey const& a, SortKey const& b)
     return a.x != b.x ? a.x < b.x : a.code < b.code;
 }
 
-// Stable LSD radix sort by (x, code), passing over the bytes that every key shares.
+// Stable LSD radix sort by (x, code), passing over the digits that every key
+// shares. Digits of 16 bits for many keys, of 8 bits for fewer.
 void RadixSort(std::vector<SortKey>& keys)
 {
     const std::size_t n = keys.size();
@@ -126,6 +129,8 @@ void RadixSort(std::vector<SortKey>& keys)
         std::stable_sort(keys.begin(), keys.end(), KeyBefore);
         return;
     }
+    const int bits = n >= kWideRadixFrom ? 16 : 8;
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
     std::uint64_t andX = ~std::uint64_t(0), orX = 0, andC = ~std::uint64_t(0), orC = 0;
     for (auto const& k : keys) {
         andX &= k.x;
@@ -134,16 +139,16 @@ void RadixSort(std::vector<SortKey>& keys)
         orC |= k.code;
     }
     std::vector<SortKey> other(n);
-    std::size_t count[256];
-    for (int pass = 0; pass < 16; ++pass) {
-        const bool onX = pass >= 8;
-        const int shift = 8 * (pass % 8);
-        const std::uint64_t varies = (onX ? andX ^ orX : andC ^ orC) >> shift & 0xFF;
-        if (!varies)
+    std::vector<std::size_t> count(std::size_t(mask) + 1);
+    const int perWord = 64 / bits;
+    for (int pass = 0; pass < 2 * perWord; ++pass) {
+        const bool onX = pass >= perWord;
+        const int shift = bits * (pass % perWord);
+        if (!(((onX ? andX ^ orX : andC ^ orC) >> shift) & mask))
             continue;
-        std::fill(std::begin(count), std::end(count), 0);
+        std::fill(count.begin(), count.end(), 0);
         for (auto const& k : keys)
-            ++count[((onX ? k.x : k.code) >> shift) & 0xFF];
+            ++count[((onX ? k.x : k.code) >> shift) & mask];
         std::size_t at = 0;
         for (auto& c : count) {
             const std::size_t here = c;
@@ -151,7 +156,7 @@ void RadixSort(std::vector<SortKey>& keys)
             at += here;
         }
         for (auto const& k : keys)
-            other[count[((onX ? k.x : k.code) >> shift) & 0xFF]++] = k;
+            other[count[((onX ? k.x : k.code) >> shift) & mask]++] = k;
         keys.swap(other);
     }
 }

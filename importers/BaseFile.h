@@ -90,13 +90,13 @@ struct ImportPointSet {
     void clear();
     // Room for the blocks of `rows` rows, none filled; the text stays.
     void Start(std::size_t rows);
-    // Before the points of row `row`, rows taken in order.
-    void BeginRow(std::size_t row)
+    // Before the points of row `row`, rows taken in order, `count` points so far.
+    void BeginRow(std::size_t row, std::size_t count)
     {
         if (row % kImportRowsPerBlock == 0)
-            blockStarts[row / kImportRowsPerBlock] = points.size();
+            blockStarts[row / kImportRowsPerBlock] = count;
     }
-    // After the last row taken: the blocks not reached stay empty.
+    // After the last row taken, with the points in place: the blocks not reached stay empty.
     void Finish(std::size_t rowsTaken);
     std::string_view Text(ImportSpan span) const { return text.substr(span.at, span.size); }
 };

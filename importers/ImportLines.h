@@ -7,6 +7,7 @@
 #include "KvInput/LineReader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,26 @@ struct ImportSplit {
     bool InPlace() const { return separatorMode != 3 || separator == '\t'; }
 };
 
+// Where the byte a or b first stands in `s` from `from`, or s.size(); eight bytes at a time.
+inline std::size_t ImportFindEither(std::string_view s, std::size_t from, char a, char b)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto zero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
+    const std::uint64_t wa = kOnes * (unsigned char)a, wb = kOnes * (unsigned char)b;
+    std::size_t i = from;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, sizeof w);
+        if (zero(w ^ wa) || zero(w ^ wb))
+            break;
+    }
+    for (; i < s.size(); ++i)
+        if (s[i] == a || s[i] == b)
+            return i;
+    return s.size();
+}
+
 // Calls field(index, text) for each field of a line as ImportLineFields makes
 // them, where the split leaves the bytes in place (split.InPlace()).
 template <class Field>
@@ -49,24 +70,22 @@ void ImportEachField(std::string_view line, ImportSplit const& split, Field&& fi
         return;
     }
     const bool blanks = split.separatorMode == 3;
+    const char other = blanks ? ' ' : sep;
     std::size_t index = 0, start = b;
-    for (std::size_t i = b; i < n;) {
-        const char c = line[i];
-        if (c == sep) {
+    for (std::size_t i = ImportFindEither(line, b, sep, other); i < n; i = ImportFindEither(line, i, sep, other)) {
+        if (line[i] == sep) {
             field(index++, line.substr(start, i - start));
             start = ++i;
-        } else if (blanks && c == ' ') {
-            std::size_t end = i;
-            while (end < n && line[end] == ' ')
-                ++end;
-            if (end < n && std::int64_t(end - i) >= split.minimumBlankRun) {
-                field(index++, line.substr(start, i - start));
-                start = end;
-            }
-            i = end;
-        } else {
-            ++i;
+            continue;
         }
+        std::size_t end = i;
+        while (end < n && line[end] == ' ')
+            ++end;
+        if (end < n && std::int64_t(end - i) >= split.minimumBlankRun) {
+            field(index++, line.substr(start, i - start));
+            start = end;
+        }
+        i = end;
     }
     field(index, line.substr(start));
 }

@@ -171,31 +171,36 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
 {
     const std::size_t needed = std::size_t(FieldsNeeded(layout));
     TextFileLayout const& l = TextFileLayoutOf(layout);
+    const int xi = swapXY ? l.y : l.x;
+    const int yi = swapXY ? l.x : l.y;
     if (progress)
         progress->Phase(ImportPhaseTitle(227, lines.size()), int(std::min<std::size_t>(lines.size(), INT32_MAX)));
     blocks.clear();
     rows.clear();
+    rowHasNumbers.clear();
     rows.reserve(lines.size());
+    rowHasNumbers.reserve(lines.size());
     // Rows split where they stand need no copy; the rare split that rewrites
-    // blank runs keeps its fields in the arena.
+    // blank runs keeps its codes and comments in the arena.
     const bool inPlace = split.InPlace();
     std::vector<std::string> fields;
     for (ImportSpan const& span : lines) {
         const std::string_view line = bytes.substr(span.at, span.size);
         if (ImportLongEnough(line)) {
-            TextFileRow row;
+            std::string_view x, y, z;
+            ImportSpan code, comment;
             std::size_t count = 0;
-            const auto take = [&](std::size_t k, ImportSpan s) {
+            const auto take = [&](std::size_t k, std::string_view f, ImportSpan s) {
                 const int i = int(k);
-                if (i == l.x) row.x = s;
-                if (i == l.y) row.y = s;
-                if (i == l.z) row.z = s;
-                if (i == l.code) row.code = s;
-                if (i == l.comment) row.comment = s;
+                if (i == xi) x = f;
+                if (i == yi) y = f;
+                if (i == l.z) z = f;
+                if (i == l.code) code = s;
+                if (i == l.comment) comment = s;
             };
             if (inPlace) {
                 ImportEachField(line, split, [&](std::size_t k, std::string_view f) {
-                    take(k, ImportSpan{std::uint32_t(f.data() - bytes.data()), std::uint32_t(f.size())});
+                    take(k, f, ImportSpan{std::uint32_t(f.data() - bytes.data()), std::uint32_t(f.size())});
                     count = k + 1;
                 });
             } else {
@@ -203,12 +208,19 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
                 count = fields.size();
                 if (count >= needed)
                     for (std::size_t k = 0; k < count; ++k) {
-                        take(k, ImportSpan{std::uint32_t(blocks.arena.size()), std::uint32_t(fields[k].size())});
-                        blocks.arena += fields[k];
+                        const bool text = int(k) == l.code || int(k) == l.comment;
+                        take(k, fields[k], ImportSpan{std::uint32_t(blocks.arena.size()), std::uint32_t(fields[k].size())});
+                        if (text)
+                            blocks.arena += fields[k];
                     }
             }
-            if (count >= needed)
-                rows.push_back(row);
+            if (count >= needed) {
+                ImportPoint point;
+                rowHasNumbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point));
+                point.code = code;
+                point.comment = comment;
+                rows.push_back(point);
+            }
         }
         if (progress)
             progress->Step();
@@ -218,21 +230,16 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     lines.shrink_to_fit();
 }
 
-bool TextFileCls::InterpretRow(TextFileRow const& row, ImportPoint& point) const
+bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point) const
 {
-    TextFileLayout const& l = TextFileLayoutOf(layout);
-    const ImportSpan xs = swapXY ? row.y : row.x;
-    const ImportSpan ys = swapXY ? row.x : row.y;
     double x = 0, y = 0, z = 0;
-    if (!FieldValue(blocks.Text(xs), x) || !FieldValue(blocks.Text(ys), y))
+    if (!FieldValue(xs, x) || !FieldValue(ys, y))
         return false;
-    if (l.z >= 0 && !FieldValue(blocks.Text(row.z), z))
+    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, z))
         return false;
     point.x = x * unitFactor;
     point.y = y * unitFactor;
     point.z = z * unitFactor;
-    point.code = row.code;
-    point.comment = row.comment;
     return true;
 }
 
@@ -240,22 +247,20 @@ void TextFileCls::ReadFileInterpret()
 {
     const std::size_t n = rows.size();
     blocks.Start(n);
-    blocks.points.reserve(n);
     if (progress)
         progress->Phase(ImportPhaseTitle(167, n), int(std::min<std::size_t>(n, INT32_MAX)));
     rowCounter = 1;
-    std::size_t taken = 0;
+    std::size_t taken = 0, kept = 0;
     if (layout >= 1 && layout <= 7) {
-        ImportPoint point;
         for (std::size_t r = 0; r < n; ++r) {
-            blocks.BeginRow(r);
+            blocks.BeginRow(r, kept);
             taken = r + 1;
             if (progress)
                 progress->Step();
             ++read;
-            if (InterpretRow(rows[r], point)) {
-                blocks.points.push_back(point);
-                extent.Take(point.x, point.y);
+            if (rowHasNumbers[r]) {
+                extent.Take(rows[r].x, rows[r].y);
+                rows[kept++] = rows[r];
             } else {
                 ++unreadable;
             }
@@ -264,9 +269,14 @@ void TextFileCls::ReadFileInterpret()
             ++rowCounter;
         }
     }
+    // The rows taken are the points, in place.
+    rows.resize(kept);
+    blocks.points.swap(rows);
     blocks.Finish(taken);
     rows.clear();
     rows.shrink_to_fit();
+    rowHasNumbers.clear();
+    rowHasNumbers.shrink_to_fit();
 }
 
 void TextFileCls::ReadFileFilter()

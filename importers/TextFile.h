@@ -16,11 +16,6 @@ struct TextFileLayout {
     int needed;
 };
 
-// The fields of a row that its layout uses, as spans of the reading's text.
-struct TextFileRow {
-    ImportSpan x, y, z, code, comment;
-};
-
 // Layouts 1 to 7; any other code gives layout 7.
 TextFileLayout const& TextFileLayoutOf(int layout);
 
@@ -48,7 +43,8 @@ public:
     // when the bytes pass a limit or are not text.
     bool ReadBytes(std::string const& bytes, kvinput::Failure& why);
 
-    // Phase 3: the lines (spans of `bytes`) with enough fields for the layout become rows.
+    // Phase 3: the lines (spans of `bytes`) with enough fields for the layout
+    // become rows, each with the values of its fields.
     void ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines);
     // Phase 4: the rows become points in blocks; stops early when cancelled.
     void ReadFileInterpret();
@@ -65,9 +61,11 @@ public:
     ImportSplit split;  // separator mode 1, TAB, minimum blank run 3
 
     std::vector<TextFilePoint> points;
-    // While a file is read: its points, and the rows their text comes from.
+    // While a file is read: its points, and its rows with their values, which
+    // become the points in place.
     ImportPointSet blocks;
-    std::vector<TextFileRow> rows;
+    std::vector<ImportPoint> rows;
+    std::vector<char> rowHasNumbers;
     double unitFactor = 0;
     std::int64_t rowCounter = 0;
     // Rows whose coordinate fields hold no number: read, but no point.
@@ -76,6 +74,6 @@ public:
     ImportProgress* progress = nullptr;
 
 private:
-    // One row of the layout into a point; false when a coordinate field holds no number.
-    bool InterpretRow(TextFileRow const& row, ImportPoint& point) const;
+    // The values of a row's fields by the layout; false when a coordinate field holds no number.
+    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };
