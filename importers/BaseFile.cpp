@@ -215,6 +215,13 @@ public:
             }
             dropped = Thin(merged) || dropped;
         }
+        // Only the points and their order are needed from here.
+        kept = std::vector<char>();
+        for (auto* v : {&xs_, &ys_})
+            *v = std::vector<double>();
+        for (auto* v : {&head_, &tail_, &next_})
+            *v = std::vector<std::uint32_t>();
+        keep_ = std::vector<char>();
         out.clear();
         out.reserve(merged.size());
         for (std::uint32_t k : merged) {
@@ -362,17 +369,20 @@ private:
         head_.assign(nb, kNone);
         tail_.assign(nb, kNone);
         next_.resize(n);
-        in_.resize(n);
-        window_.clear();
+        // The window: the kept points from `front` on, oldest first.
         std::size_t front = 0;
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
             const double x = xs_[order[k]], y = ys_[order[k]];
-            while (front < window_.size() && x - xs_[order[window_[front]]] > d_) {
-                const std::uint32_t j = window_[front++];
-                head_[in_[j]] = next_[j];
-                if (head_[in_[j]] == kNone)
-                    tail_[in_[j]] = kNone;
+            for (; front < k; ++front) {
+                if (!keep_[front])
+                    continue;
+                if (!(x - xs_[order[front]] > d_))
+                    break;
+                const std::size_t b = bucket(ys_[order[front]]);
+                head_[b] = next_[front];
+                if (head_[b] == kNone)
+                    tail_[b] = kNone;
             }
             const double lo = y - d_, hi = y + d_;
             bool hit = false;
@@ -390,14 +400,12 @@ private:
                 continue;
             }
             const std::size_t b = bucket(y);
-            in_[k] = std::uint32_t(b);
             next_[k] = kNone;
             if (tail_[b] == kNone)
                 head_[b] = std::uint32_t(k);
             else
                 next_[tail_[b]] = std::uint32_t(k);
             tail_[b] = std::uint32_t(k);
-            window_.push_back(std::uint32_t(k));
         }
         return dropped;
     }
@@ -441,7 +449,7 @@ private:
     std::vector<SortKey> keys_;
     std::vector<double> xs_, ys_;  // by sorted position, or by index without a strict order
     std::vector<char> keep_;
-    std::vector<std::uint32_t> head_, tail_, next_, in_, window_;
+    std::vector<std::uint32_t> head_, tail_, next_;
 };
 
 }  // namespace
