@@ -422,7 +422,10 @@ private:
         for (std::size_t k = 0; k < n; ++k) {
             const double x = X(k), y = Y(k);
             while (!window.empty() && x - X(window.front()) > d_) {
-                byY.erase(byY.find({Y(window.front()), window.front()}));
+                // A y that is not a number is never found again in the tree's order.
+                const auto at = byY.find({Y(window.front()), window.front()});
+                if (at != byY.end())
+                    byY.erase(at);
                 window.pop_front();
             }
             auto near = byY.lower_bound({y - d_, 0});

@@ -114,8 +114,18 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
         progress->Phase(ImportText(224), kImportChunks);
     const kvinput::LineLimits limits{kImportMaxLineBytes, kImportMaxLines};
     const std::size_t n = bytes.size();
+    // The bytes count as fed to the toolkit in twentieths, one progress step
+    // after each; a line is taken (or refused) in the twentieth where the
+    // toolkit's reader would hand it out.
     const std::size_t chunk = (n + kImportChunks - 1) / kImportChunks;
+    const int last = kImportChunks - 1;
+    const auto chunkOf = [chunk, last](std::size_t at) { return std::min(int(at / chunk), last); };
     int steps = 0;
+    const auto stepTo = [&steps, progress](int c) {
+        for (; steps < c; ++steps)
+            if (progress)
+                progress->Step();
+    };
     std::uint64_t count = 0;
     std::size_t at = 0;
     const auto fail = [&](std::string message, std::uint64_t offset) {
@@ -129,8 +139,16 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
         std::uint64_t high = 0;
         const std::size_t end = LineEnd(bytes, at, high);
         const std::size_t len = end - at;
-        if (len > limits.maxLineBytes)
+        // A CR is decided by the byte after it, or by the end of the bytes.
+        const int done = end == n ? last : bytes[end] == '\n' ? chunkOf(end) : end + 1 < n ? chunkOf(end + 1) : last;
+        if (len > limits.maxLineBytes) {
+            // Refused once more than the limit is fed, unless the line's end is already in sight.
+            const int over = chunkOf(at + limits.maxLineBytes);
+            const bool endSeen = end < n && end < std::min(n, std::size_t(over + 1) * chunk);
+            stepTo(endSeen ? done : over);
             return fail("line longer than " + std::to_string(limits.maxLineBytes) + " bytes", at);
+        }
+        stepTo(done);
         if (count >= limits.maxLines)
             return fail("more than " + std::to_string(limits.maxLines) + " lines", at);
         if (high & kHighs) {
@@ -144,11 +162,8 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
         at = end;
         if (at < n)
             at += bytes[at] == '\r' && at + 1 < n && bytes[at + 1] == '\n' ? 2 : 1;
-        for (; progress && steps < kImportChunks && at >= std::size_t(steps + 1) * chunk && at < n; ++steps)
-            progress->Step();
     }
-    for (; progress && steps < kImportChunks; ++steps)
-        progress->Step();
+    stepTo(kImportChunks);
     return true;
 }
 
