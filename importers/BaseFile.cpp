@@ -140,24 +140,30 @@ void RadixSort(std::vector<SortKey>& keys)
     }
     std::vector<SortKey> other(n);
     std::vector<std::size_t> count(std::size_t(mask) + 1);
-    const int perWord = 64 / bits;
-    for (int pass = 0; pass < 2 * perWord; ++pass) {
-        const bool onX = pass >= perWord;
-        const int shift = bits * (pass % perWord);
-        if (!(((onX ? andX ^ orX : andC ^ orC) >> shift) & mask))
+    // The code first, then x; each from its lowest bit that differs between keys.
+    for (const bool onX : {false, true}) {
+        const std::uint64_t varies = onX ? andX ^ orX : andC ^ orC;
+        if (!varies)
             continue;
-        std::fill(count.begin(), count.end(), 0);
-        for (auto const& k : keys)
-            ++count[((onX ? k.x : k.code) >> shift) & mask];
-        std::size_t at = 0;
-        for (auto& c : count) {
-            const std::size_t here = c;
-            c = at;
-            at += here;
+        int low = 0, high = 64;
+        while (!((varies >> low) & 1))
+            ++low;
+        while (!((varies >> (high - 1)) & 1))
+            --high;
+        for (int shift = low; shift < high; shift += bits) {
+            std::fill(count.begin(), count.end(), 0);
+            for (auto const& k : keys)
+                ++count[((onX ? k.x : k.code) >> shift) & mask];
+            std::size_t at = 0;
+            for (auto& c : count) {
+                const std::size_t here = c;
+                c = at;
+                at += here;
+            }
+            for (auto const& k : keys)
+                other[count[((onX ? k.x : k.code) >> shift) & mask]++] = k;
+            keys.swap(other);
         }
-        for (auto const& k : keys)
-            other[count[((onX ? k.x : k.code) >> shift) & mask]++] = k;
-        keys.swap(other);
     }
 }
 

@@ -176,37 +176,6 @@ bool ImportLongEnough(std::string_view line)
     return false;
 }
 
-bool ImportPlainDecimal(std::string_view text, double& value)
-{
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr int kMaxDigits = 15;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    const bool negative = i < n && text[i] == '-';
-    if (negative)
-        ++i;
-    std::uint64_t m = 0;
-    int digits = 0, fraction = 0;
-    const std::size_t intFrom = i;
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-        m = m * 10 + std::uint64_t(text[i] - '0');
-    if (i == intFrom)
-        return false;
-    if (i < n && text[i] == '.') {
-        const std::size_t fracFrom = ++i;
-        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-            m = m * 10 + std::uint64_t(text[i] - '0');
-        fraction = int(i - fracFrom);
-        if (fraction == 0)
-            return false;
-    }
-    if (i != n || digits > kMaxDigits)
-        return false;
-    const double v = double(m) / kTens[fraction];
-    value = negative ? -v : v;
-    return true;
-}
-
 void ImportLineFields(std::string line, ImportSplit const& split, std::vector<std::string>& fields)
 {
     fields.clear();

@@ -113,8 +113,38 @@ bool ImportLongEnough(std::string_view line);
 // A plain decimal, an optional minus, digits and an optional full stop with
 // digits, of at most 15 digits: exactly the double std::from_chars reads, made
 // without it (both parts are exact doubles, so one division rounds correctly).
-// False for anything else.
-bool ImportPlainDecimal(std::string_view text, double& value);
+// False for anything else. Inline: every coordinate of a file passes here.
+inline bool ImportPlainDecimal(std::string_view text, double& value)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr std::size_t kMaxDigits = 15;
+    char const* p = text.data();
+    char const* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    p += negative;
+    std::uint64_t m = 0;
+    char const* const intFrom = p;
+    for (; p != end && unsigned(*p - '0') < 10; ++p)
+        m = m * 10 + unsigned(*p - '0');
+    std::size_t digits = std::size_t(p - intFrom), fraction = 0;
+    if (digits == 0)
+        return false;
+    if (p != end && *p == '.') {
+        char const* const fracFrom = ++p;
+        for (; p != end && unsigned(*p - '0') < 10; ++p)
+            m = m * 10 + unsigned(*p - '0');
+        fraction = std::size_t(p - fracFrom);
+        if (fraction == 0)
+            return false;
+        digits += fraction;
+    }
+    if (p != end || digits > kMaxDigits)
+        return false;
+    const double v = double(m) / kTens[fraction];
+    value = negative ? -v : v;
+    return true;
+}
 
 // The row of a line as phase 3 makes it: leading blanks removed, blank runs made
 // TABs in mode 3, split at the separator (a separator 0 splits nothing).
