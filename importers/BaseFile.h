@@ -86,7 +86,6 @@ struct ImportPointSet {
     ImportPointSet& operator=(ImportPointSet const&) = delete;
 
     bool empty() const { return blockStarts.empty() && points.empty(); }
-    std::size_t size() const { return blockStarts.size(); }
     void clear();
     // Room for the blocks of `rows` rows, none filled; the text stays.
     void Start(std::size_t rows);
