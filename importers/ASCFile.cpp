@@ -41,7 +41,7 @@ constexpr std::uint64_t kMinCellBytes = 2;
 
 }  // namespace
 
-bool ReadNumber(std::string const& text, double& value)
+bool ReadNumber(std::string_view text, double& value)
 {
     std::size_t b = 0, e = text.size();
     while (b < e && (text[b] == ' ' || text[b] == '\t'))
@@ -50,7 +50,9 @@ bool ReadNumber(std::string const& text, double& value)
         --e;
     if (b < e && text[b] == '+')
         ++b;
-    std::string t = text.substr(b, e - b);
+    if (ImportPlainDecimal(text.substr(b, e - b), value))
+        return true;
+    std::string t(text.substr(b, e - b));
     // A comma decimal mark, as grids written under some locales carry it.
     std::replace(t.begin(), t.end(), ',', '.');
     if (t.empty() || !(std::isdigit((unsigned char)t[0]) || t[0] == '-' || t[0] == '.'))
@@ -258,25 +260,28 @@ bool ASCFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
         why.message = "the file is larger than an import can hold";
         return false;
     }
-    std::vector<std::string> lines;
+    std::vector<ImportSpan> lines;
     if (!ImportSplitLines(bytes, skipFirstRow, lines, why, progress))
         return false;
-    ReadFileExtract(lines);
+    ReadFileExtract(bytes, lines);
     // Header rows are split at their blanks whatever the cells' separator.
     std::vector<std::vector<std::string>> head;
-    for (auto const& r : rows) {
-        if (!IsHeaderRow(r) || head.size() > std::size_t(kMaxHeaderRows))
+    std::vector<std::string> fields;
+    for (ImportSpan const& r : rows) {
+        ImportLineFields(std::string(blocks.Text(r)), ReadingSplit(), fields);
+        if (!IsHeaderRow(fields) || head.size() > std::size_t(kMaxHeaderRows))
             break;
         std::string joined;
-        for (auto const& f : r)
+        for (auto const& f : fields)
             joined += (joined.empty() ? "" : " ") + f;
-        std::vector<std::string> fields;
-        ImportLineFields(joined, ImportSplit{3, '\t', 1}, fields);
-        head.push_back(fields);
+        std::vector<std::string> words;
+        ImportLineFields(joined, ImportSplit{3, '\t', 1}, words);
+        head.push_back(words);
     }
     if (!ParseHeader(head, bytes.size(), header, why)) {
         badHeader = true;
         rows.clear();
+        blocks.clear();
         return false;
     }
     ReadFileInterpret();
@@ -284,71 +289,72 @@ bool ASCFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
     return true;
 }
 
-void ASCFileCls::ReadFileExtract(std::vector<std::string>& lines)
+void ASCFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines)
 {
-    const ImportSplit s = ReadingSplit();
     if (progress)
         progress->Phase(ImportPhaseTitle(227, lines.size()), int(std::min<std::size_t>(lines.size(), INT32_MAX)));
-    std::vector<std::string> fields;
-    for (auto& line : lines) {
-        if (ImportLongEnough(line)) {
-            ImportLineFields(std::move(line), s, fields);
-            rows.push_back(std::move(fields));
-        }
+    blocks.clear();
+    blocks.text = bytes;
+    rows.clear();
+    rows.reserve(lines.size());
+    for (ImportSpan const& line : lines) {
+        if (ImportLongEnough(bytes.substr(line.at, line.size)))
+            rows.push_back(line);
         if (progress)
             progress->Step();
     }
     lines.clear();
+    lines.shrink_to_fit();
 }
 
 void ASCFileCls::ReadFileInterpret()
 {
     const std::size_t n = rows.size();
-    blocks.assign((n + kImportRowsPerBlock - 1) / kImportRowsPerBlock, ASCFilePtsCls());
-    // Room for the cells the rows hold, so that no block grows point by point.
-    std::vector<std::size_t> room(blocks.size(), 0);
-    for (std::size_t r = 0; r < n; ++r)
-        room[r / kImportRowsPerBlock] += rows[r].size();
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        blocks[b].points.reserve(room[b]);
-        blocks[b].kept.reserve(room[b]);
-    }
+    blocks.Start(n);
+    // Room for the cells the header promises, within what the bytes can hold.
+    const std::uint64_t promised = std::uint64_t(header.ncols) * std::uint64_t(header.nrows);
+    blocks.points.reserve(std::size_t(std::min<std::uint64_t>(promised, blocks.text.size() / 2 + 1)));
     if (progress)
         progress->Phase(ImportPhaseTitle(167, n), int(std::min<std::size_t>(n, INT32_MAX)));
+    const ImportSplit s = ReadingSplit();
     const double f = unitFactor;
     rowCounter = 1;
-    ASCFilePoint point;
+    std::size_t taken = 0;
+    ImportPoint point;
     for (std::size_t r = 0; r < n; ++r) {
+        blocks.BeginRow(r, blocks.points.size());
+        taken = r + 1;
         if (progress)
             progress->Step();
         if (r >= std::size_t(header.rows)) {
             // Grid row g from the top lies nrows - g cells above the corner.
             const double g = double(r - std::size_t(header.rows) + 1);
             const double y = header.yllcorner + (header.nrows - g) * header.cellsize;
-            auto const& fields = rows[r];
-            for (std::size_t k = 0; k < fields.size(); ++k) {
+            ImportEachField(blocks.Text(rows[r]), s, [&](std::size_t k, std::string_view field) {
                 double v = 0;
-                if (!fields[k].empty() && !ReadNumber(fields[k], v)) {
+                if (!field.empty() && !ReadNumber(field, v)) {
                     ++read;
                     ++unreadable;
-                    continue;
+                    return;
                 }
                 if (header.hasNodata && v == header.nodata)
-                    continue;
+                    return;
                 const double x = header.xllcorner + double(k) * header.cellsize;
                 point.x = (swapXY ? y : x) * f;
                 point.y = (swapXY ? x : y) * f;
                 point.z = v * f;
-                blocks[r / kImportRowsPerBlock].AddPoint(point);
+                blocks.points.push_back(point);
                 ++read;
                 extent.Take(point.x, point.y);
-            }
+            });
         }
         if (progress && progress->Cancelled())
             break;
         ++rowCounter;
     }
+    blocks.Finish(taken);
     rows.clear();
+    rows.shrink_to_fit();
 }
 
 void ASCFileCls::ReadFileFilter()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ASCFile {
@@ -39,7 +40,7 @@ bool IsHeaderRow(std::vector<std::string> const& fields);
 
 // A cell or header value: blanks around it, sign, digits with one full stop or
 // comma (grids written with a comma decimal mark), an exponent. False for anything else.
-bool ReadNumber(std::string const& text, double& value);
+bool ReadNumber(std::string_view text, double& value);
 
 class ASCFileCls : public BaseFileCls {
 public:
@@ -60,7 +61,8 @@ public:
     // malformed (`badHeader` set, message 34).
     bool ReadBytes(std::string const& bytes, kvinput::Failure& why);
 
-    void ReadFileExtract(std::vector<std::string>& lines);
+    // The lines (spans of `bytes`) that hold at least two characters become rows.
+    void ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines);
     void ReadFileInterpret();
     void ReadFileFilter();
 
@@ -76,8 +78,9 @@ public:
     bool badHeader = false;
 
     std::vector<ASCFilePoint> points;
-    std::vector<ASCFilePtsCls> blocks;
-    std::vector<std::vector<std::string>> rows;
+    // While a file is read: its points, and its rows as spans of its bytes.
+    ImportPointSet blocks;
+    std::vector<ImportSpan> rows;
     double unitFactor = 0;
     std::int64_t rowCounter = 0;
     // Cells that hold no number: read, but no point.

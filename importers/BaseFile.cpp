@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <iterator>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -41,86 +44,449 @@ double ImportUnitFactor(short unit)
     }
 }
 
+void ImportPointSet::clear()
+{
+    text = std::string_view();
+    arena.clear();
+    arena.shrink_to_fit();
+    points.clear();
+    points.shrink_to_fit();
+    blockStarts.clear();
+}
+
+void ImportPointSet::Start(std::size_t rows)
+{
+    points.clear();
+    blockStarts.assign((rows + kImportRowsPerBlock - 1) / kImportRowsPerBlock, 0);
+}
+
+void ImportPointSet::Finish(std::size_t rowsTaken)
+{
+    for (std::size_t b = (rowsTaken + kImportRowsPerBlock - 1) / kImportRowsPerBlock; b < blockStarts.size(); ++b)
+        blockStarts[b] = points.size();
+}
+
 namespace {
 
-// Sorts the points and drops every point that an earlier kept point (in sorted
-// order) lies within d of, in x and in y. Kept points of the last d in x are
-// held ordered by y, so each point asks one range instead of walking its
-// neighbours: the result is that of the pairwise walk, in O(n log n).
-// The sort is stable, so equal points stay in reading order; it stays within
-// the list even though the tolerance of SortByX is not transitive.
-bool Thin(std::vector<SurveyFilePoint>& pts, double d)
+using Order = std::vector<std::uint32_t>;
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+// The y buckets of the thinning may be this many per point (and a few more) before
+// it walks a tree instead: a spread far beyond the filter distance.
+constexpr std::size_t kBucketsPerPoint = 4;
+constexpr std::size_t kExtraBuckets = 1024;
+// Below this many points a comparison sort beats the radix passes.
+constexpr std::size_t kRadixFrom = 256;
+// From this many points the radix passes take 16 bits at a time.
+constexpr std::size_t kWideRadixFrom = 65536;
+
+// Orders finite doubles as unsigned integers; 0 and -0 give the same key.
+std::uint64_t OrderKey(double x)
 {
-    std::stable_sort(pts.begin(), pts.end(), [](SurveyFilePoint const& a, SurveyFilePoint const& b) {
-        return SurveyFilePoint::SortByX(const_cast<SurveyFilePoint*>(&a), const_cast<SurveyFilePoint*>(&b), nullptr);
-    });
-    std::vector<bool> keep(pts.size(), true);
-    std::deque<std::size_t> window;                   // kept points in sorted order
-    std::multiset<std::pair<double, std::size_t>> byY;  // the same points by y
-    bool dropped = false;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        SurveyFilePoint const& q = pts[i];
-        while (!window.empty() && q.x - pts[window.front()].x > d) {
-            byY.erase(byY.find({pts[window.front()].y, window.front()}));
-            window.pop_front();
-        }
-        auto near = byY.lower_bound({q.y - d, 0});
-        bool hit = false;
-        for (; near != byY.end() && near->first <= q.y + d; ++near) {
-            if (std::fabs(pts[near->second].x - q.x) <= d) {
-                hit = true;
-                break;
-            }
-        }
-        if (hit) {
-            keep[i] = false;
-            dropped = true;
-            continue;
-        }
-        window.push_back(i);
-        byY.insert({q.y, i});
-    }
-    if (dropped) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            if (keep[i]) {
-                if (out != i)
-                    pts[out] = std::move(pts[i]);
-                ++out;
-            }
-        pts.resize(out);
-    }
-    return dropped;
+    x += 0.0;
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return (b >> 63) ? ~b : (b | (std::uint64_t(1) << 63));
 }
+
+double FromOrderKey(std::uint64_t k)
+{
+    const std::uint64_t b = (k >> 63) ? (k & ~(std::uint64_t(1) << 63)) : ~k;
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// A code's first eight bytes, zero-padded, so that keys compare as the bytes do.
+constexpr std::size_t kCodeKeyBytes = 8;
+
+std::uint64_t CodeKey(std::string_view code)
+{
+    std::uint64_t k = 0;
+    const std::size_t n = std::min(code.size(), kCodeKeyBytes);
+    for (std::size_t i = 0; i < n; ++i)
+        k |= std::uint64_t((unsigned char)code[i]) << (56 - 8 * i);
+    return k;
+}
+
+struct SortKey {
+    std::uint64_t x;
+    std::uint64_t code;
+    std::uint32_t index;
+    std::uint32_t codeSize;
+};
+
+bool KeyBefore(SortKey const& a, SortKey const& b)
+{
+    return a.x != b.x ? a.x < b.x : a.code < b.code;
+}
+
+// Stable LSD radix sort by (x, code), passing over the digits that every key
+// shares. Digits of 16 bits for many keys, of 8 bits for fewer.
+void RadixSort(std::vector<SortKey>& keys)
+{
+    const std::size_t n = keys.size();
+    if (n < kRadixFrom) {
+        std::stable_sort(keys.begin(), keys.end(), KeyBefore);
+        return;
+    }
+    const int bits = n >= kWideRadixFrom ? 16 : 8;
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    std::uint64_t andX = ~std::uint64_t(0), orX = 0, andC = ~std::uint64_t(0), orC = 0;
+    for (auto const& k : keys) {
+        andX &= k.x;
+        orX |= k.x;
+        andC &= k.code;
+        orC |= k.code;
+    }
+    std::vector<SortKey> other(n);
+    std::vector<std::size_t> count(std::size_t(mask) + 1);
+    // The code first, then x; each from its lowest bit that differs between keys.
+    for (const bool onX : {false, true}) {
+        const std::uint64_t varies = onX ? andX ^ orX : andC ^ orC;
+        if (!varies)
+            continue;
+        int low = 0, high = 64;
+        while (!((varies >> low) & 1))
+            ++low;
+        while (!((varies >> (high - 1)) & 1))
+            --high;
+        for (int shift = low; shift < high; shift += bits) {
+            std::fill(count.begin(), count.end(), 0);
+            for (auto const& k : keys)
+                ++count[((onX ? k.x : k.code) >> shift) & mask];
+            std::size_t at = 0;
+            for (auto& c : count) {
+                const std::size_t here = c;
+                c = at;
+                at += here;
+            }
+            for (auto const& k : keys)
+                other[count[((onX ? k.x : k.code) >> shift) & mask]++] = k;
+            keys.swap(other);
+        }
+    }
+}
+
+class Filter {
+public:
+    Filter(ImportPointSet& set, double d) : set_(set), d_(d) {}
+
+    // Sorts and thins each block, then the blocks' kept points together, and
+    // writes the kept points in their final order. One progress step per block.
+    bool Run(std::vector<SurveyFilePoint>& out, ImportProgress* progress)
+    {
+        auto const& pts = set_.points;
+        const bool strict = StrictOrder();
+        if (!strict) {
+            // Indexes into the reading's points.
+            xs_.resize(pts.size());
+            ys_.resize(pts.size());
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                xs_[i] = pts[i].x;
+                ys_[i] = pts[i].y;
+            }
+        }
+        const std::size_t nBlocks = set_.blockStarts.size();
+        std::vector<char> kept(pts.size(), 0);
+        Order byBlock = strict ? ByBlock() : Order();
+        Order blockOrder, merged;
+        bool dropped = false;
+        for (std::size_t b = 0; b < nBlocks; ++b) {
+            const std::size_t from = set_.blockStarts[b];
+            const std::size_t to = b + 1 < nBlocks ? set_.blockStarts[b + 1] : pts.size();
+            if (strict) {
+                blockOrder.assign(byBlock.begin() + std::ptrdiff_t(from), byBlock.begin() + std::ptrdiff_t(to));
+            } else {
+                blockOrder.resize(to - from);
+                std::iota(blockOrder.begin(), blockOrder.end(), std::uint32_t(from));
+                ExactSort(blockOrder);
+            }
+            dropped = Thin(blockOrder) || dropped;
+            for (std::uint32_t i : blockOrder)
+                kept[i] = 1;
+            merged.insert(merged.end(), blockOrder.begin(), blockOrder.end());
+            if (progress)
+                progress->Step();
+        }
+        byBlock = Order();
+        // The pass over the merged list meets the points near the blocks' borders.
+        if (nBlocks >= 2) {
+            if (strict) {
+                merged.clear();
+                for (std::size_t k = 0; k < pts.size(); ++k)
+                    if (kept[k])
+                        merged.push_back(std::uint32_t(k));
+            } else {
+                ExactSort(merged);
+            }
+            dropped = Thin(merged) || dropped;
+        }
+        // Only the points and their order are needed from here.
+        kept = std::vector<char>();
+        for (auto* v : {&xs_, &ys_})
+            *v = std::vector<double>();
+        for (auto* v : {&head_, &tail_, &next_})
+            *v = std::vector<std::uint32_t>();
+        keep_ = std::vector<char>();
+        out.clear();
+        out.reserve(merged.size());
+        for (std::uint32_t k : merged) {
+            const std::uint32_t i = strict ? keys_[k].index : k;
+            ImportPoint const& p = pts[i];
+            out.emplace_back();
+            SurveyFilePoint& q = out.back();
+            q.x = p.x;
+            q.y = p.y;
+            q.z = p.z;
+            if (strict && keys_[k].codeSize <= kCodeKeyBytes) {
+                // The code's bytes are in its key, in order.
+                char bytes[kCodeKeyBytes];
+                for (std::size_t c = 0; c < kCodeKeyBytes; ++c)
+                    bytes[c] = char(keys_[k].code >> (56 - 8 * c));
+                q.code.assign(bytes, keys_[k].codeSize);
+            } else if (p.code.size) {
+                q.code.assign(set_.Text(p.code));
+            }
+            if (p.comment.size)
+                q.comment.assign(set_.Text(p.comment));
+        }
+        return dropped;
+    }
+
+private:
+    std::string_view Code(std::uint32_t i) const { return set_.Text(set_.points[i].code); }
+
+    // The stable sort of indexes of the reading's points by ImportBeforeByX, as
+    // std::stable_sort makes it.
+    void ExactSort(Order& order) const
+    {
+        auto const& p = set_.points;
+        std::stable_sort(order.begin(), order.end(), [this, &p](std::uint32_t a, std::uint32_t b) {
+            return ImportBeforeByX(p[a].x, Code(a), p[b].x, Code(b));
+        });
+    }
+
+    // Where all x are finite and no two different ones lie within kImportSameX,
+    // ImportBeforeByX orders by x and then code, a strict weak ordering: every
+    // stable sort gives the same result, so one sort of all points by (x, code,
+    // reading position) serves each block (as its part) and the merged pass. The
+    // sorted keys stay in `keys_`, their x and y in `xs_` and `ys_`.
+    // False, nothing sorted, when the points do not allow it.
+    bool StrictOrder()
+    {
+        auto const& pts = set_.points;
+        std::vector<SortKey>& keys = keys_;
+        keys.resize(pts.size());
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            if (!std::isfinite(pts[i].x)) {
+                keys.clear();
+                return false;
+            }
+            keys[i] = SortKey{OrderKey(pts[i].x), CodeKey(set_.Text(pts[i].code)), std::uint32_t(i), pts[i].code.size};
+        }
+        RadixSort(keys);
+        // Equal keys whose codes are longer than the key, or differ in length, sort by their whole bytes.
+        for (std::size_t i = 0; i < keys.size();) {
+            std::size_t j = i + 1;
+            bool whole = keys[i].codeSize > kCodeKeyBytes;
+            while (j < keys.size() && keys[j].x == keys[i].x && keys[j].code == keys[i].code) {
+                whole = whole || keys[j].codeSize != keys[i].codeSize;
+                ++j;
+            }
+            if (whole && j - i > 1)
+                std::stable_sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j),
+                                 [this](SortKey const& a, SortKey const& b) { return Code(a.index) < Code(b.index); });
+            i = j;
+        }
+        xs_.resize(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            xs_[k] = FromOrderKey(keys[k].x);
+            if (k > 0 && xs_[k - 1] != xs_[k] && xs_[k] - xs_[k - 1] < kImportSameX) {
+                keys.clear();
+                return false;
+            }
+        }
+        ys_.resize(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            ys_[k] = pts[keys[k].index].y;
+        return true;
+    }
+
+    // The sorted positions split by blocks, each block's part at the block's own
+    // positions: every block's points in its sorted order.
+    Order ByBlock() const
+    {
+        auto const& starts = set_.blockStarts;
+        std::vector<std::size_t> at(starts);
+        Order out(keys_.size());
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            const std::size_t i = keys_[k].index;
+            const std::size_t b = std::size_t(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+            out[at[b]++] = std::uint32_t(k);
+        }
+        return out;
+    }
+
+    // Drops from `order` (positions in xs_, ys_) every point that an earlier kept
+    // point lies within d of, in x and in y. Kept points of the last d in x (the
+    // window) are searched by y.
+    bool Thin(Order& order)
+    {
+        const std::size_t n = order.size();
+        bool finite = true;
+        double ymin = 0, ymax = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double y = ys_[order[k]];
+            finite = finite && std::isfinite(y);
+            ymin = k == 0 || y < ymin ? y : ymin;
+            ymax = k == 0 || y > ymax ? y : ymax;
+        }
+        keep_.assign(n, 1);
+        const double scale = 1 / (2 * d_);
+        const double cells = (ymax - ymin) * scale;
+        const bool bucketed = finite && std::isfinite(d_) && d_ > 0 &&
+                              cells <= double(kBucketsPerPoint * n + kExtraBuckets);
+        const bool dropped = bucketed ? ThinBuckets(order, ymin, scale, std::size_t(cells) + 1) : ThinTree(order);
+        if (dropped) {
+            std::size_t out = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                if (keep_[k])
+                    order[out++] = order[k];
+            order.resize(out);
+        }
+        return dropped;
+    }
+
+    // The window's points in buckets of 2d in y, each bucket a queue in the
+    // window's order, so that the window's oldest point is always its bucket's
+    // first. A bucket is a monotone function of y, so the buckets from that of
+    // y - d to that of y + d hold every window point within that range.
+    bool ThinBuckets(Order const& order, double ymin, double scale, std::size_t nb)
+    {
+        const std::size_t n = order.size();
+        const auto bucket = [&](double y) -> std::size_t {
+            const double t = (y - ymin) * scale;
+            if (!(t > 0))
+                return 0;
+            if (t >= double(nb - 1))
+                return nb - 1;
+            return std::size_t(t);
+        };
+        head_.assign(nb, kNone);
+        tail_.assign(nb, kNone);
+        next_.resize(n);
+        // The window: the kept points from `front` on, oldest first.
+        std::size_t front = 0;
+        bool dropped = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = xs_[order[k]], y = ys_[order[k]];
+            for (; front < k; ++front) {
+                if (!keep_[front])
+                    continue;
+                if (!(x - xs_[order[front]] > d_))
+                    break;
+                const std::size_t b = bucket(ys_[order[front]]);
+                head_[b] = next_[front];
+                if (head_[b] == kNone)
+                    tail_[b] = kNone;
+            }
+            const double lo = y - d_, hi = y + d_;
+            bool hit = false;
+            for (std::size_t b = bucket(lo), last = bucket(hi); b <= last && !hit; ++b)
+                for (std::uint32_t j = head_[b]; j != kNone; j = next_[j]) {
+                    const double yj = ys_[order[j]];
+                    if (yj >= lo && yj <= hi && std::fabs(xs_[order[j]] - x) <= d_) {
+                        hit = true;
+                        break;
+                    }
+                }
+            if (hit) {
+                keep_[k] = 0;
+                dropped = true;
+                continue;
+            }
+            const std::size_t b = bucket(y);
+            next_[k] = kNone;
+            if (tail_[b] == kNone)
+                head_[b] = std::uint32_t(k);
+            else
+                next_[tail_[b]] = std::uint32_t(k);
+            tail_[b] = std::uint32_t(k);
+        }
+        return dropped;
+    }
+
+    // The same walk with the window ordered by y in a tree, for any values.
+    bool ThinTree(Order const& order)
+    {
+        const std::size_t n = order.size();
+        std::deque<std::size_t> window;
+        std::multiset<std::pair<double, std::size_t>> byY;
+        const auto X = [&](std::size_t k) { return xs_[order[k]]; };
+        const auto Y = [&](std::size_t k) { return ys_[order[k]]; };
+        bool dropped = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = X(k), y = Y(k);
+            while (!window.empty() && x - X(window.front()) > d_) {
+                // A y that is not a number is never found again in the tree's order.
+                const auto at = byY.find({Y(window.front()), window.front()});
+                if (at != byY.end())
+                    byY.erase(at);
+                window.pop_front();
+            }
+            auto near = byY.lower_bound({y - d_, 0});
+            bool hit = false;
+            for (; near != byY.end() && near->first <= y + d_; ++near) {
+                if (std::fabs(X(near->second) - x) <= d_) {
+                    hit = true;
+                    break;
+                }
+            }
+            if (hit) {
+                keep_[k] = 0;
+                dropped = true;
+                continue;
+            }
+            window.push_back(k);
+            byY.insert({y, k});
+        }
+        return dropped;
+    }
+
+    ImportPointSet& set_;
+    const double d_;
+    std::vector<SortKey> keys_;
+    std::vector<double> xs_, ys_;  // by sorted position, or by index without a strict order
+    std::vector<char> keep_;
+    std::vector<std::uint32_t> head_, tail_, next_;
+};
 
 }  // namespace
 
-void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
-                  ImportExtent& extent, ImportProgress* progress)
+void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& points, ImportExtent& extent,
+                  ImportProgress* progress)
 {
-    const std::size_t nBlocks = blocks.size();
+    const std::size_t nBlocks = set.blockStarts.size();
     if (progress)
         progress->Phase(ImportText(228), int(nBlocks >= 2 ? nBlocks + 1 : nBlocks));
-    std::size_t total = 0;
-    for (auto const& b : blocks)
-        total += b.points.size();
-    points.clear();
-    points.reserve(total);
     const bool filter = !(std::fabs(d) < kImportNoFilter);
     bool dropped = false;
-    for (auto& b : blocks) {
-        if (filter)
-            dropped = Thin(b.points, d) || dropped;
-        for (auto& p : b.points)
-            points.push_back(std::move(p));
-        b.Reset();
-        if (filter && progress)
-            progress->Step();
+    if (filter) {
+        dropped = Filter(set, d).Run(points, progress);
+    } else {
+        points.clear();
+        points.reserve(set.points.size());
+        for (ImportPoint const& p : set.points) {
+            points.emplace_back();
+            SurveyFilePoint& q = points.back();
+            q.x = p.x;
+            q.y = p.y;
+            q.z = p.z;
+            q.code.assign(set.Text(p.code));
+            q.comment.assign(set.Text(p.comment));
+        }
     }
-    blocks.clear();
-    // The pass over the merged list meets the points near the blocks' borders.
-    if (filter && nBlocks >= 2)
-        dropped = Thin(points, d) || dropped;
+    set.clear();
     if (dropped) {
         extent.Empty();
         for (auto const& p : points)
@@ -128,6 +494,34 @@ void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<S
     }
     if (progress)
         progress->Step();
+}
+
+void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
+                  ImportExtent& extent, ImportProgress* progress)
+{
+    ImportPointSet set;
+    std::size_t total = 0, textBytes = 0;
+    for (auto const& b : blocks) {
+        total += b.points.size();
+        for (auto const& p : b.points)
+            textBytes += p.code.size() + p.comment.size();
+    }
+    set.arena.reserve(textBytes);
+    set.points.reserve(total);
+    const auto keep = [&set](std::string const& s) {
+        const ImportSpan span{std::uint32_t(set.arena.size()), std::uint32_t(s.size())};
+        set.arena += s;
+        return span;
+    };
+    for (auto& b : blocks) {
+        set.blockStarts.push_back(set.points.size());
+        for (auto const& p : b.points)
+            set.points.push_back(ImportPoint{p.x, p.y, p.z, keep(p.code), keep(p.comment)});
+        b.Reset();
+    }
+    blocks.clear();
+    set.text = set.arena;
+    ImportFilter(set, d, points, extent, progress);
 }
 
 BaseFileCls::BaseFileCls()

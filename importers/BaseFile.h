@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Just under the largest double, as the empty extent has always been written.
@@ -17,6 +18,16 @@ constexpr std::size_t kImportRowsPerBlock = 200000;
 constexpr double kImportSameX = 1e-7;
 // A filter distance below this filters nothing.
 constexpr double kImportNoFilter = 1e-7;
+
+// The filter's order: by x, and by code where the x values are within kImportSameX.
+// Not a strict weak ordering: the tolerance is not transitive.
+inline bool ImportBeforeByX(double ax, std::string_view aCode, double bx, std::string_view bCode)
+{
+    const double dx = ax - bx;
+    if (dx < kImportSameX && dx > -kImportSameX)
+        return aCode < bCode;
+    return bx > ax;
+}
 
 // One point read from a file. Code and comment are bytes in the application's
 // encoding, checked when the line was read.
@@ -31,10 +42,7 @@ struct SurveyFilePoint {
     // Inline: the filter's sort calls it n log n times.
     static bool SortByX(SurveyFilePoint* a, SurveyFilePoint* b, void*)
     {
-        const double dx = a->x - b->x;
-        if (dx < kImportSameX && dx > -kImportSameX)
-            return a->code < b->code;
-        return b->x > a->x;
+        return ImportBeforeByX(a->x, a->code, b->x, b->code);
     }
 };
 
@@ -47,6 +55,49 @@ struct SurveyFilePtsCls {
     // `index` lies within the points already sized.
     void SetPoint(SurveyFilePoint const& point, long const& index);
     void AddPoint(SurveyFilePoint const& point);
+};
+
+// Bytes of a reading's text: where they start and how many (files stay below 2 GiB).
+struct ImportSpan {
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+};
+
+// A point while it is read and filtered: 40 bytes, its code and comment spans of the reading's text.
+struct ImportPoint {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    ImportSpan code;
+    ImportSpan comment;
+};
+
+// The points of a reading in reading order, grouped in blocks of up to
+// kImportRowsPerBlock rows; codes and comments are spans of `text`, which is the
+// file's bytes or `arena`.
+struct ImportPointSet {
+    std::string_view text;
+    std::string arena;
+    std::vector<ImportPoint> points;
+    std::vector<std::size_t> blockStarts;  // where each block starts in `points`
+
+    ImportPointSet() = default;
+    ImportPointSet(ImportPointSet const&) = delete;  // `text` may point into `arena`
+    ImportPointSet& operator=(ImportPointSet const&) = delete;
+
+    bool empty() const { return blockStarts.empty() && points.empty(); }
+    void clear();
+    // Room for the blocks of `rows` rows, none filled; the text stays.
+    void Start(std::size_t rows);
+    // Before the points of row `row`, rows taken in order, `count` points so far.
+    void BeginRow(std::size_t row, std::size_t count)
+    {
+        if (row % kImportRowsPerBlock == 0)
+            blockStarts[row / kImportRowsPerBlock] = count;
+    }
+    // After the last row taken, with the points in place: the blocks not reached stay empty.
+    void Finish(std::size_t rowsTaken);
+    std::string_view Text(ImportSpan span) const { return text.substr(span.at, span.size); }
 };
 
 using TextFilePoint = SurveyFilePoint;
@@ -91,6 +142,9 @@ double ImportUnitFactor(short unit);
 // computed anew when a point was dropped. One progress step per block and one at the end.
 void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
                   ImportExtent& extent, ImportProgress* progress);
+// The same filter over a reading's compact points; the set is emptied.
+void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& points, ImportExtent& extent,
+                  ImportProgress* progress);
 
 class BaseFileCls {
 public:

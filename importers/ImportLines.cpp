@@ -6,6 +6,7 @@
 #include "KvInput/Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 void ImportSplit::BlanksToTAB(std::string& row) const
@@ -74,42 +75,99 @@ std::string ImportNextRow(std::string const& bytes, std::uint64_t& position)
     return bytes.substr(first, end - first);
 }
 
-bool ImportSplitLines(std::string const& bytes, bool skipFirst, std::vector<std::string>& lines,
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+bool HasZeroByte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
+
+// Where the first CR or LF lies from `at`, or the end; `high` collects the bytes
+// looked at (and a few after), so that a line of ASCII needs no UTF-8 check.
+std::size_t LineEnd(std::string_view bytes, std::size_t at, std::uint64_t& high)
+{
+    const std::size_t n = bytes.size();
+    char const* p = bytes.data();
+    while (at + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + at, sizeof w);
+        high |= w;
+        if (HasZeroByte(w ^ (kOnes * '\n')) || HasZeroByte(w ^ (kOnes * '\r')))
+            break;
+        at += 8;
+    }
+    for (; at < n; ++at) {
+        high |= std::uint64_t((unsigned char)p[at]);
+        if (p[at] == '\n' || p[at] == '\r')
+            return at;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<ImportSpan>& lines,
                       kvinput::Failure& why, ImportProgress* progress)
 {
     lines.clear();
     if (progress)
         progress->Phase(ImportText(224), kImportChunks);
-    kvinput::LineReader reader({kImportMaxLineBytes, kImportMaxLines}, kvinput::Encoding::Utf8);
-    const std::size_t chunk = (bytes.size() + kImportChunks - 1) / kImportChunks;
-    std::string line;
-    bool first = true;
-    for (int i = 0; i < kImportChunks; ++i) {
-        const std::size_t from = std::min(bytes.size(), std::size_t(i) * chunk);
-        const std::size_t to = std::min(bytes.size(), from + chunk);
-        reader.Feed(bytes.data() + from, to - from);
-        if (i == kImportChunks - 1)
-            reader.Finish();
-        while (reader.Next(line)) {
-            if (first && skipFirst) {
-                first = false;
-                continue;
-            }
-            first = false;
-            lines.push_back(std::move(line));
+    const kvinput::LineLimits limits{kImportMaxLineBytes, kImportMaxLines};
+    const std::size_t n = bytes.size();
+    // The bytes count as fed to the toolkit in twentieths, one progress step
+    // after each; a line is taken (or refused) in the twentieth where the
+    // toolkit's reader would hand it out.
+    const std::size_t chunk = (n + kImportChunks - 1) / kImportChunks;
+    const int last = kImportChunks - 1;
+    const auto chunkOf = [chunk, last](std::size_t at) { return std::min(int(at / chunk), last); };
+    int steps = 0;
+    const auto stepTo = [&steps, progress](int c) {
+        for (; steps < c; ++steps)
+            if (progress)
+                progress->Step();
+    };
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    const auto fail = [&](std::string message, std::uint64_t offset) {
+        why.message = std::move(message);
+        why.offset = offset;
+        why.line = count + 1;
+        lines.clear();
+        return false;
+    };
+    while (at < n) {
+        std::uint64_t high = 0;
+        const std::size_t end = LineEnd(bytes, at, high);
+        const std::size_t len = end - at;
+        // A CR is decided by the byte after it, or by the end of the bytes.
+        const int done = end == n ? last : bytes[end] == '\n' ? chunkOf(end) : end + 1 < n ? chunkOf(end + 1) : last;
+        if (len > limits.maxLineBytes) {
+            // Refused once more than the limit is fed, unless the line's end is already in sight.
+            const int over = chunkOf(at + limits.maxLineBytes);
+            const bool endSeen = end < n && end < std::min(n, std::size_t(over + 1) * chunk);
+            stepTo(endSeen ? done : over);
+            return fail("line longer than " + std::to_string(limits.maxLineBytes) + " bytes", at);
         }
-        if (!reader.Ok()) {
-            why = reader.Why();
-            lines.clear();
-            return false;
+        stepTo(done);
+        if (count >= limits.maxLines)
+            return fail("more than " + std::to_string(limits.maxLines) + " lines", at);
+        if (high & kHighs) {
+            const std::size_t bad = kvinput::FirstInvalidUtf8(bytes.data() + at, len);
+            if (bad != len)
+                return fail("not UTF-8", at + bad);
         }
-        if (progress)
-            progress->Step();
+        if (!(skipFirst && count == 0))
+            lines.push_back(ImportSpan{std::uint32_t(at), std::uint32_t(len)});
+        ++count;
+        at = end;
+        if (at < n)
+            at += bytes[at] == '\r' && at + 1 < n && bytes[at + 1] == '\n' ? 2 : 1;
     }
+    stepTo(kImportChunks);
     return true;
 }
 
-bool ImportLongEnough(std::string const& line)
+bool ImportLongEnough(std::string_view line)
 {
     int chars = 0;
     for (unsigned char c : line)
@@ -120,6 +178,11 @@ bool ImportLongEnough(std::string const& line)
 
 void ImportLineFields(std::string line, ImportSplit const& split, std::vector<std::string>& fields)
 {
+    fields.clear();
+    if (split.InPlace()) {
+        ImportEachField(line, split, [&fields](std::size_t, std::string_view f) { fields.emplace_back(f); });
+        return;
+    }
     const std::size_t lead = line.find_first_not_of(' ');
     line.erase(0, lead == std::string::npos ? line.size() : lead);
     split.BlanksToTAB(line);

@@ -22,9 +22,11 @@ constexpr int kMaxCountedBlankRun = 50;
 // A coordinate field. Leading characters up to the first digit, full stop, comma
 // or minus are skipped (P12.5 reads 12.5) and an empty field reads as 0, as
 // survey files have always been read; a field with no number in it is refused.
-bool FieldValue(std::string const& field, double& value)
+bool FieldValue(std::string_view field, double& value)
 {
-    value = QM_String::ToDouble(field.c_str());
+    if (ImportPlainDecimal(field, value))
+        return true;
+    value = QM_String::ToDouble(std::string(field).c_str());
     return !(value == DBL_MAX && !field.empty());
 }
 
@@ -152,76 +154,113 @@ bool TextFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
     extent.Empty();
     unreadable = 0;
     unitFactor = ImportUnitFactor(unit);
-    std::vector<std::string> lines;
+    std::vector<ImportSpan> lines;
     if (bytes.size() > kImportMaxFileBytes) {
         why.message = "the file is larger than an import can hold";
         return false;
     }
     if (!ImportSplitLines(bytes, skipFirstRow, lines, why, progress))
         return false;
-    ReadFileExtract(lines);
+    ReadFileExtract(bytes, lines);
     ReadFileInterpret();
     ReadFileFilter();
     return true;
 }
 
-void TextFileCls::ReadFileExtract(std::vector<std::string>& lines)
+void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines)
 {
     const std::size_t needed = std::size_t(FieldsNeeded(layout));
+    TextFileLayout const& l = TextFileLayoutOf(layout);
+    const int xi = swapXY ? l.y : l.x;
+    const int yi = swapXY ? l.x : l.y;
     if (progress)
         progress->Phase(ImportPhaseTitle(227, lines.size()), int(std::min<std::size_t>(lines.size(), INT32_MAX)));
+    blocks.clear();
+    rows.clear();
+    rowHasNumbers.clear();
+    rows.reserve(lines.size());
+    rowHasNumbers.reserve(lines.size());
+    // Rows split where they stand need no copy; the rare split that rewrites
+    // blank runs keeps its codes and comments in the arena.
+    const bool inPlace = split.InPlace();
     std::vector<std::string> fields;
-    for (auto& line : lines) {
+    for (ImportSpan const& span : lines) {
+        const std::string_view line = bytes.substr(span.at, span.size);
         if (ImportLongEnough(line)) {
-            ImportLineFields(std::move(line), split, fields);
-            if (fields.size() >= needed)
-                rows.push_back(std::move(fields));
+            std::string_view x, y, z;
+            ImportSpan code, comment;
+            std::size_t count = 0;
+            const auto take = [&](std::size_t k, std::string_view f, ImportSpan s) {
+                const int i = int(k);
+                if (i == xi) x = f;
+                if (i == yi) y = f;
+                if (i == l.z) z = f;
+                if (i == l.code) code = s;
+                if (i == l.comment) comment = s;
+            };
+            if (inPlace) {
+                ImportEachField(line, split, [&](std::size_t k, std::string_view f) {
+                    take(k, f, ImportSpan{std::uint32_t(f.data() - bytes.data()), std::uint32_t(f.size())});
+                    count = k + 1;
+                });
+            } else {
+                ImportLineFields(std::string(line), split, fields);
+                count = fields.size();
+                if (count >= needed)
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const bool text = int(k) == l.code || int(k) == l.comment;
+                        take(k, fields[k], ImportSpan{std::uint32_t(blocks.arena.size()), std::uint32_t(fields[k].size())});
+                        if (text)
+                            blocks.arena += fields[k];
+                    }
+            }
+            if (count >= needed) {
+                ImportPoint point;
+                rowHasNumbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point));
+                point.code = code;
+                point.comment = comment;
+                rows.push_back(point);
+            }
         }
         if (progress)
             progress->Step();
     }
+    blocks.text = inPlace ? bytes : std::string_view(blocks.arena);
     lines.clear();
+    lines.shrink_to_fit();
 }
 
-bool TextFileCls::InterpretRow(std::vector<std::string> const& row, TextFilePoint& point) const
+bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point) const
 {
-    TextFileLayout const& l = TextFileLayoutOf(layout);
-    const int xi = swapXY ? l.y : l.x;
-    const int yi = swapXY ? l.x : l.y;
     double x = 0, y = 0, z = 0;
-    if (!FieldValue(row[std::size_t(xi)], x) || !FieldValue(row[std::size_t(yi)], y))
+    if (!FieldValue(xs, x) || !FieldValue(ys, y))
         return false;
-    if (l.z >= 0 && !FieldValue(row[std::size_t(l.z)], z))
+    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, z))
         return false;
     point.x = x * unitFactor;
     point.y = y * unitFactor;
     point.z = z * unitFactor;
-    point.code = l.code >= 0 ? row[std::size_t(l.code)] : std::string();
-    point.comment = l.comment >= 0 ? row[std::size_t(l.comment)] : std::string();
     return true;
 }
 
 void TextFileCls::ReadFileInterpret()
 {
     const std::size_t n = rows.size();
-    blocks.assign((n + kImportRowsPerBlock - 1) / kImportRowsPerBlock, TextFilePtsCls());
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const std::size_t room = std::min(kImportRowsPerBlock, n - b * kImportRowsPerBlock);
-        blocks[b].points.reserve(room);
-        blocks[b].kept.reserve(room);
-    }
+    blocks.Start(n);
     if (progress)
         progress->Phase(ImportPhaseTitle(167, n), int(std::min<std::size_t>(n, INT32_MAX)));
     rowCounter = 1;
+    std::size_t taken = 0, kept = 0;
     if (layout >= 1 && layout <= 7) {
-        TextFilePoint point;
         for (std::size_t r = 0; r < n; ++r) {
+            blocks.BeginRow(r, kept);
+            taken = r + 1;
             if (progress)
                 progress->Step();
             ++read;
-            if (InterpretRow(rows[r], point)) {
-                blocks[r / kImportRowsPerBlock].AddPoint(point);
-                extent.Take(point.x, point.y);
+            if (rowHasNumbers[r]) {
+                extent.Take(rows[r].x, rows[r].y);
+                rows[kept++] = rows[r];
             } else {
                 ++unreadable;
             }
@@ -230,7 +269,14 @@ void TextFileCls::ReadFileInterpret()
             ++rowCounter;
         }
     }
+    // The rows taken are the points, in place.
+    rows.resize(kept);
+    blocks.points.swap(rows);
+    blocks.Finish(taken);
     rows.clear();
+    rows.shrink_to_fit();
+    rowHasNumbers.clear();
+    rowHasNumbers.shrink_to_fit();
 }
 
 void TextFileCls::ReadFileFilter()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where a layout's values stand in a row.
@@ -42,8 +43,9 @@ public:
     // when the bytes pass a limit or are not text.
     bool ReadBytes(std::string const& bytes, kvinput::Failure& why);
 
-    // Phase 3: the lines with enough fields for the layout become rows.
-    void ReadFileExtract(std::vector<std::string>& lines);
+    // Phase 3: the lines (spans of `bytes`) with enough fields for the layout
+    // become rows, each with the values of its fields.
+    void ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines);
     // Phase 4: the rows become points in blocks; stops early when cancelled.
     void ReadFileInterpret();
     // Phase 5.
@@ -59,8 +61,11 @@ public:
     ImportSplit split;  // separator mode 1, TAB, minimum blank run 3
 
     std::vector<TextFilePoint> points;
-    std::vector<TextFilePtsCls> blocks;
-    std::vector<std::vector<std::string>> rows;
+    // While a file is read: its points, and its rows with their values, which
+    // become the points in place.
+    ImportPointSet blocks;
+    std::vector<ImportPoint> rows;
+    std::vector<char> rowHasNumbers;
     double unitFactor = 0;
     std::int64_t rowCounter = 0;
     // Rows whose coordinate fields hold no number: read, but no point.
@@ -69,6 +74,6 @@ public:
     ImportProgress* progress = nullptr;
 
 private:
-    // One row of the layout into a point; false when a coordinate field holds no number.
-    bool InterpretRow(std::vector<std::string> const& row, TextFilePoint& point) const;
+    // The values of a row's fields by the layout; false when a coordinate field holds no number.
+    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };

@@ -152,3 +152,92 @@ TEST(ImportFilter, SortByXTiesOnTheCode)
 }
 
 }  // namespace
+
+namespace {
+
+// Every field of the points, the comment naming each point.
+std::vector<std::tuple<double, double, double, std::string, std::string>> Whole(std::vector<SurveyFilePoint> const& pts)
+{
+    std::vector<std::tuple<double, double, double, std::string, std::string>> out;
+    for (auto const& p : pts)
+        out.emplace_back(p.x, p.y, p.z, p.code, p.comment);
+    return out;
+}
+
+struct Spread {
+    const char* name;
+    std::vector<double> xs;  // the x values to draw from
+    double yStep;
+    std::vector<std::string> codes;
+    int blocks;
+    int perBlock;
+};
+
+TEST(ImportFilter, MatchesThePairwiseReferenceForAnyValuesAndCodes)
+{
+    const Spread spreads[] = {
+        {"x within the code tolerance of each other", {0, 4e-8, 9e-8, 1.3e-7, 0.5, 0.5 + 6e-8}, 0.125, {"A", "B", "C"}, 3, 120},
+        {"codes past eight bytes with one prefix",
+         {0, 0.5, 1},
+         0.125,
+         {"ABCDEFGH", "ABCDEFGHx", "ABCDEFGHa", "ABCDEFGHxx", "ABCDEFG", "B"},
+         3,
+         400},
+        {"codes with NUL bytes", {0, 0.25}, 0.125, {"A", std::string("A\0", 2), std::string("A\0\0", 3), "", "A\x01"}, 2, 300},
+        {"zero of both signs", {-0.0, 0.0, 1}, 0.125, {"P", "Q"}, 2, 200},
+        {"negative x", {-3, -2.5, -2, 0, 2}, 0.25, {"K"}, 4, 300},
+        {"y spread far beyond d", {0, 0.05, 0.1}, 1e9, {"A", "B"}, 2, 300},
+        {"many points in one block", {0, 0.5, 1, 1.5, 2, 2.5}, 0.125, {"P1", "P2", "P10", "Q"}, 1, 70000},
+    };
+    std::mt19937 rng(13);
+    int id = 0;
+    for (auto const& spread : spreads) {
+        // Steps and distances that are binary fractions: no difference rounds to d.
+        for (double d : {0.125, 0.375, 2e-7}) {
+            std::uniform_int_distribution<std::size_t> xPick(0, spread.xs.size() - 1), codePick(0, spread.codes.size() - 1);
+            std::uniform_int_distribution<int> yPick(0, 60);
+            std::vector<std::vector<SurveyFilePoint>> parts(std::size_t(spread.blocks));
+            for (auto& part : parts)
+                for (int k = 0; k < spread.perBlock; ++k) {
+                    SurveyFilePoint p = P(spread.xs[xPick(rng)], yPick(rng) * spread.yStep, spread.codes[codePick(rng)]);
+                    p.z = k;
+                    p.comment = std::to_string(id++);
+                    part.push_back(p);
+                }
+            std::vector<SurveyFilePoint> expected;
+            for (auto part : parts) {
+                ReferenceThin(part, d);
+                expected.insert(expected.end(), part.begin(), part.end());
+            }
+            if (parts.size() >= 2)
+                ReferenceThin(expected, d);
+            auto blocks = Blocks(parts);
+            std::vector<SurveyFilePoint> got;
+            ImportExtent extent;
+            ImportFilter(blocks, d, got, extent, nullptr);
+            EXPECT_EQ(Whole(got), Whole(expected)) << spread.name << ", d " << d;
+        }
+    }
+}
+
+TEST(ImportFilter, DistancesThatFilterNothingKeepTheSortedOrder)
+{
+    // A negative or not-a-number distance drops nothing but still sorts, as the pairwise walk does.
+    for (double d : {-1.0, std::nan("")}) {
+        std::vector<std::vector<SurveyFilePoint>> parts = {{P(2, 0, "B"), P(1, 0, "A"), P(1, 0, "A")}, {P(0, 5, "C")}};
+        std::vector<SurveyFilePoint> expected;
+        for (auto part : parts) {
+            ReferenceThin(part, d);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+        ReferenceThin(expected, d);
+        auto blocks = Blocks(parts);
+        std::vector<SurveyFilePoint> got;
+        ImportExtent extent;
+        ImportFilter(blocks, d, got, extent, nullptr);
+        EXPECT_EQ(Keys(got), Keys(expected)) << d;
+        EXPECT_EQ(got.size(), 4u) << d;
+    }
+}
+
+}  // namespace

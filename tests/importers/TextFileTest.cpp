@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "QM_String.h"
+
 #include <algorithm>
+#include <cfloat>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -338,6 +342,45 @@ TEST(TextFile, RowsPastABlockGoToTheNextAndMeetInTheMergedPass)
     EXPECT_EQ(thinned.imported, std::int64_t(kImportRowsPerBlock));
     EXPECT_EQ(progress.maxima.back(), 3);  // two blocks and the merged pass
     EXPECT_EQ(thinned.extent.xmax, double(kImportRowsPerBlock));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextFile, CoordinateFieldsReadAsTheStringRuleReadsThem)
+{
+    // Plain decimals, and the forms only the full rule reads.
+    for (std::string field : {"-0", "007.50", "6600000.125", "0.1", "12.5m", "P12.5", "1,5", "1.5e+2", "1.5e2", "-.5",
+                              "", "1234567890123456789", "0.12345678901234567890", "abc", "5."}) {
+        TextFileCls r;
+        Configure(r, 1, 2, ';');
+        Read(r, field + ";0;0;C\n");
+        const double want = QM_String::ToDouble(field.c_str());
+        if (want == DBL_MAX && !field.empty()) {
+            EXPECT_EQ(r.unreadable, 1) << field;
+            EXPECT_TRUE(r.points.empty()) << field;
+            continue;
+        }
+        ASSERT_EQ(r.points.size(), 1u) << field;
+        EXPECT_EQ(std::memcmp(&r.points[0].x, &want, sizeof want), 0) << field;
+        EXPECT_EQ(r.points[0].code, "C") << field;
+    }
+}
+
+TEST(TextFile, BlankRunsBetweenOtherSeparatorsStayInTheirFields)
+{
+    // Mode 3 with a separator other than TAB: each long blank run becomes a TAB inside its field.
+    TextFileCls r;
+    Configure(r, 7, 3, ';');
+    r.split.minimumBlankRun = 2;
+    const auto pts = Read(r, "1  2;3;4;P  Q;long  comment\n5;6;7;R S;c\n");
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(kvtest::Coordinates(pts), (std::vector<Xyz>{{1, 3, 4}, {5, 6, 7}}));
+    EXPECT_EQ(pts[0].code, "P\tQ");
+    EXPECT_EQ(pts[0].comment, "long\tcomment");
+    EXPECT_EQ(pts[1].code, "R S");
+    EXPECT_EQ(pts[1].comment, "c");
 }
 
 }  // namespace
