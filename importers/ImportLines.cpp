@@ -75,37 +75,6 @@ std::string ImportNextRow(std::string const& bytes, std::uint64_t& position)
     return bytes.substr(first, end - first);
 }
 
-namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-bool HasZeroByte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
-
-// Where the first CR or LF lies from `at`, or the end; `high` collects the bytes
-// looked at (and a few after), so that a line of ASCII needs no UTF-8 check.
-std::size_t LineEnd(std::string_view bytes, std::size_t at, std::uint64_t& high)
-{
-    const std::size_t n = bytes.size();
-    char const* p = bytes.data();
-    while (at + 8 <= n) {
-        std::uint64_t w;
-        std::memcpy(&w, p + at, sizeof w);
-        high |= w;
-        if (HasZeroByte(w ^ (kOnes * '\n')) || HasZeroByte(w ^ (kOnes * '\r')))
-            break;
-        at += 8;
-    }
-    for (; at < n; ++at) {
-        high |= std::uint64_t((unsigned char)p[at]);
-        if (p[at] == '\n' || p[at] == '\r')
-            return at;
-    }
-    return n;
-}
-
-}  // namespace
-
 bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<ImportSpan>& lines,
                       kvinput::Failure& why, ImportProgress* progress)
 {
@@ -114,9 +83,9 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
         progress->Phase(ImportText(224), kImportChunks);
     const kvinput::LineLimits limits{kImportMaxLineBytes, kImportMaxLines};
     const std::size_t n = bytes.size();
-    // The bytes count as fed to the toolkit in twentieths, one progress step
-    // after each; a line is taken (or refused) in the twentieth where the
-    // toolkit's reader would hand it out.
+    // The bytes count as read in twentieths, one progress step after each; a line
+    // is taken (or refused) in the twentieth where a reader fed chunk by chunk
+    // would hand it out.
     const std::size_t chunk = (n + kImportChunks - 1) / kImportChunks;
     const int last = kImportChunks - 1;
     const auto chunkOf = [chunk, last](std::size_t at) { return std::min(int(at / chunk), last); };
@@ -126,42 +95,35 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
             if (progress)
                 progress->Step();
     };
-    std::uint64_t count = 0;
-    std::size_t at = 0;
-    const auto fail = [&](std::string message, std::uint64_t offset) {
-        why.message = std::move(message);
-        why.offset = offset;
-        why.line = count + 1;
-        lines.clear();
-        return false;
-    };
-    while (at < n) {
-        std::uint64_t high = 0;
-        const std::size_t end = LineEnd(bytes, at, high);
-        const std::size_t len = end - at;
-        // A CR is decided by the byte after it, or by the end of the bytes.
+    kvinput::WholeLines whole(bytes, limits, kvinput::Encoding::Utf8);
+    std::string_view line;
+    while (whole.Next(line)) {
+        // A lone CR is decided by the byte after it, or by the end of the bytes.
+        const std::size_t next = whole.Position();
+        switch (whole.LastEnd()) {
+        case kvinput::LineEnd::None: stepTo(last); break;
+        case kvinput::LineEnd::CR: stepTo(next < n ? chunkOf(next) : last); break;
+        default: stepTo(chunkOf(next - 1)); break;
+        }
+        if (!(skipFirst && whole.LineNumber() == 1))
+            lines.push_back(ImportSpan{std::uint32_t(whole.LineOffset()), std::uint32_t(line.size())});
+    }
+    if (!whole.Ok()) {
+        why = whole.Why();
+        // The failed line starts where the reader stopped.
+        const std::size_t start = whole.Position();
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", start), n);
         const int done = end == n ? last : bytes[end] == '\n' ? chunkOf(end) : end + 1 < n ? chunkOf(end + 1) : last;
-        if (len > limits.maxLineBytes) {
+        if (end - start > limits.maxLineBytes) {
             // Refused once more than the limit is fed, unless the line's end is already in sight.
-            const int over = chunkOf(at + limits.maxLineBytes);
+            const int over = chunkOf(start + limits.maxLineBytes);
             const bool endSeen = end < n && end < std::min(n, std::size_t(over + 1) * chunk);
             stepTo(endSeen ? done : over);
-            return fail("line longer than " + std::to_string(limits.maxLineBytes) + " bytes", at);
+        } else {
+            stepTo(done);
         }
-        stepTo(done);
-        if (count >= limits.maxLines)
-            return fail("more than " + std::to_string(limits.maxLines) + " lines", at);
-        if (high & kHighs) {
-            const std::size_t bad = kvinput::FirstInvalidUtf8(bytes.data() + at, len);
-            if (bad != len)
-                return fail("not UTF-8", at + bad);
-        }
-        if (!(skipFirst && count == 0))
-            lines.push_back(ImportSpan{std::uint32_t(at), std::uint32_t(len)});
-        ++count;
-        at = end;
-        if (at < n)
-            at += bytes[at] == '\r' && at + 1 < n && bytes[at + 1] == '\n' ? 2 : 1;
+        lines.clear();
+        return false;
     }
     stepTo(kImportChunks);
     return true;

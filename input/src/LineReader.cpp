@@ -103,6 +103,14 @@ bool LineReader::Next(std::string& line)
 bool SplitLines(const void* data, std::size_t n, LineLimits limits, Encoding encoding,
                 std::vector<std::string>& lines, Failure& why)
 {
+    if (encoding == Encoding::Bytes || encoding == Encoding::Utf8) {
+        WholeLines whole(std::string_view(static_cast<const char*>(data), n), limits, encoding);
+        std::string_view line;
+        while (whole.Next(line))
+            lines.emplace_back(line);
+        why = whole.Why();
+        return whole.Ok();
+    }
     LineReader reader(limits, encoding);
     reader.Feed(data, n);
     reader.Finish();

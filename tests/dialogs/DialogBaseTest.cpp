@@ -163,9 +163,10 @@ TEST_P(Exchange, RecordAndFlags)
     EXPECT_EQ(record.angle, c.expected.angle);  // exactly: an unchanged angle keeps its radians
     EXPECT_EQ(Utf8(record.name), Utf8(c.expected.name));
     EXPECT_EQ(record.layer, c.expected.layer);
-    if (c.confirmed)
+    if (c.confirmed) {
         for (short k = 0; k < pair::kFlagCount; ++k)
             EXPECT_EQ(flags[k], c.flags[k]) << "flag " << k;
+    }
 }
 
 const std::string kRoadsText = std::to_string(kRoads);

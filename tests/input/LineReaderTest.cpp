@@ -48,6 +48,28 @@ Read ReadAll(const std::string& input, std::size_t chunk, LineLimits limits = kR
     return out;
 }
 
+// The same input held whole, through WholeLines.
+Read ReadWhole(const std::string& input, LineLimits limits = kRoomy, Encoding enc = Encoding::Bytes)
+{
+    kvinput::WholeLines whole(input, limits, enc);
+    Read out;
+    std::string_view line;
+    std::size_t next = 0;
+    while (whole.Next(line)) {
+        EXPECT_EQ(line.data(), input.data() + whole.LineOffset()) << "a view of the input";
+        EXPECT_GE(whole.LineOffset(), next);
+        next = whole.Position();
+        out.lines.emplace_back(line);
+        out.ends.push_back(whole.LastEnd());
+    }
+    if (whole.Ok()) {
+        EXPECT_EQ(whole.Position(), input.size());
+    }
+    out.ok = whole.Ok();
+    out.why = whole.Why();
+    return out;
+}
+
 struct EndCase {
     const char* name;
     std::string input;
@@ -68,6 +90,10 @@ TEST_P(LineEnds, SameLinesWhateverTheChunkBorders)
         EXPECT_EQ(r.lines, t.lines) << "chunk " << chunk;
         EXPECT_EQ(r.ends, t.ends) << "chunk " << chunk;
     }
+    const Read w = ReadWhole(t.input);
+    ASSERT_TRUE(w.ok) << w.why.Describe();
+    EXPECT_EQ(w.lines, t.lines);
+    EXPECT_EQ(w.ends, t.ends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,6 +152,11 @@ TEST_P(Limits, GoingOverALimitFailsWithTheLineWhateverTheChunks)
         EXPECT_EQ(r.why.offset, t.offset) << "chunk " << chunk;
         EXPECT_EQ(r.why.message, t.message);
     }
+    const Read w = ReadWhole(t.input, t.limits);
+    ASSERT_FALSE(w.ok);
+    EXPECT_EQ(w.why.line, t.line);
+    EXPECT_EQ(w.why.offset, t.offset);
+    EXPECT_EQ(w.why.message, t.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +219,11 @@ TEST_P(Utf8Errors, BadUtf8FailsAtItsByteAndLine)
         EXPECT_EQ(r.why.line, t.line);
         EXPECT_EQ(r.why.offset, t.offset);
     }
+    const Read w = ReadWhole(t.input, kRoomy, Encoding::Utf8);
+    ASSERT_FALSE(w.ok);
+    EXPECT_EQ(w.why.message, "not UTF-8");
+    EXPECT_EQ(w.why.line, t.line);
+    EXPECT_EQ(w.why.offset, t.offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Utf8Errors,
@@ -260,6 +296,29 @@ TEST(LineReader, SplitLinesReadsAWholeBuffer)
     EXPECT_FALSE(kvinput::SplitLines("1\n22\n", 5, {1, 9}, Encoding::Bytes, lines, why));
     EXPECT_EQ(why.line, 2u);
     EXPECT_EQ(lines, (std::vector<std::string>{"1"}));
+}
+
+// Long lines of ASCII with a multi-byte character past the first eight bytes, and
+// one whose bad byte hides behind seven good ones: the word-wise scan checks them.
+TEST(WholeLines, Utf8PastTheFirstWordIsChecked)
+{
+    const std::string good = "abcdefghij\xC3\xA9klmnopq\r\nrstuvwxyz0123";
+    Read w = ReadWhole(good, kRoomy, Encoding::Utf8);
+    ASSERT_TRUE(w.ok) << w.why.Describe();
+    EXPECT_EQ(w.lines, (std::vector<std::string>{"abcdefghij\xC3\xA9klmnopq", "rstuvwxyz0123"}));
+    w = ReadWhole("abcdefghijklmno\n1234567\xFF", kRoomy, Encoding::Utf8);
+    ASSERT_FALSE(w.ok);
+    EXPECT_EQ(w.why.line, 2u);
+    EXPECT_EQ(w.why.offset, 23u);
+    w = ReadWhole("abcdefghijklmno\n1234567\xFF", kRoomy, Encoding::Bytes);
+    EXPECT_TRUE(w.ok);
+}
+
+TEST(WholeLines, Utf16IsRefused)
+{
+    const Read w = ReadWhole(std::string("a\0\n\0", 4), kRoomy, Encoding::Utf16LE);
+    EXPECT_FALSE(w.ok);
+    EXPECT_TRUE(w.lines.empty());
 }
 
 TEST(Utf8, FirstInvalidByte)

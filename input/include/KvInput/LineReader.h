@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvinput {
@@ -64,6 +65,37 @@ private:
     std::uint64_t lineOffset_ = 0;
     LineEnd lastEnd_ = LineEnd::None;
     bool finished_ = false;
+    Failure failure_;
+};
+
+// The lines of a buffer held whole, in Bytes or Utf8, handed out as views of it
+// with the limits, checks and failures of LineReader, but no copy per line. A CR
+// at the very end ends the last line. A UTF-16 encoding fails at once.
+class WholeLines {
+public:
+    WholeLines(std::string_view bytes, LineLimits limits, Encoding encoding = Encoding::Bytes);
+
+    // The next line without its end; false at the end or on a failure (see Ok).
+    bool Next(std::string_view& line);
+
+    bool Ok() const { return !failure_.Failed(); }
+    const Failure& Why() const { return failure_; }
+    // Where the next line starts (after a failure: where the failed line starts).
+    std::size_t Position() const { return at_; }
+    std::uint64_t LineNumber() const { return lines_; }
+    std::uint64_t LineOffset() const { return lineOffset_; }
+    LineEnd LastEnd() const { return lastEnd_; }
+
+private:
+    bool Fail(const std::string& why, std::uint64_t offset);
+
+    std::string_view bytes_;
+    LineLimits limits_;
+    Encoding encoding_;
+    std::size_t at_ = 0;
+    std::uint64_t lines_ = 0;
+    std::uint64_t lineOffset_ = 0;
+    LineEnd lastEnd_ = LineEnd::None;
     Failure failure_;
 };
 
