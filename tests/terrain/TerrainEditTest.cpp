@@ -262,3 +262,22 @@ TEST_F(TerrainEdit, WithAContourObjectTheEditShowsItsDepthAndChangesOnlyThatObje
     QM_List<API_Element> other = ListOf({b});
     EXPECT_EQ(plain.Edit(other), Err_None);
 }
+
+TEST_F(TerrainEdit, AnUpdateFromASectionBringsThePlanFrontOrGives42)
+{
+    const API_Guid low = MakeTerrain(0, 0, 3, -3.5);
+    QM_List<API_Element> meshes = ListOf({low});
+    const Int32 section = kvhost::AddViewWindow(APIWind_SectionID, "Section A");
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_SectionID, section));
+    session.FailNext("ACAPI_Automate_ChangeWindow", APIERR_GENERAL);
+    TerrainCls refused;
+    EXPECT_EQ(refused.Update(meshes), Err_Database);
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
+    EXPECT_NEAR(Read(low).mesh().skirtLevel, -3.5, kEps);
+
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_SectionID, section));
+    TerrainCls tool;
+    EXPECT_EQ(tool.Update(meshes), Err_None);
+    EXPECT_EQ(kvtest::CurrentDb(), APIWind_FloorPlanID);
+    EXPECT_NEAR(Read(low).mesh().skirtLevel, -2.0, kEps);
+}
