@@ -382,3 +382,23 @@ TEST(TerrainNotify, HandlersWorkOnTheFloorPlanAndARefusedSwitchEndsTheChain)
     ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
     EXPECT_NEAR(Pos(wall).x, 6.0, kEps) << "nothing moved without the floor plan";
 }
+
+TEST(TerrainNotify, ElevatingOrMirroringATerrainTakesItsObjectsAlong)
+{
+    kvtest::AddonSession session;
+    const API_Guid mesh = MakeTerrain(0);
+    const API_Guid wall = Attached(LibParts::Wall, Entity_Wall, mesh, 2, 3);
+    const API_Guid other = MakeTerrain(30);
+    const API_Guid stays = Attached(LibParts::Wall, Entity_Wall, other, 32, 3);
+    TerrainChain chain;
+    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    ASSERT_EQ(NoError, kvhost::UserElevate({mesh}, 1.5));
+    EXPECT_TRUE(chain.lastOk);
+    EXPECT_NEAR(Level(wall), 1.5, kEps);
+    EXPECT_NEAR(Level(stays), 0.0, kEps);
+    ASSERT_EQ(NoError, kvhost::UserMirror({mesh}, {5, 0}, {5, 10}));
+    EXPECT_TRUE(chain.lastOk);
+    EXPECT_NEAR(Pos(wall).x, 8.0, kEps);
+    EXPECT_TRUE(Read(wall).object().reflected);
+    EXPECT_NEAR(Pos(stays).x, 32.0, kEps);
+}
