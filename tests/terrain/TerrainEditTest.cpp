@@ -281,3 +281,20 @@ TEST_F(TerrainEdit, AnUpdateFromASectionBringsThePlanFrontOrGives42)
     EXPECT_EQ(kvtest::CurrentDb(), APIWind_FloorPlanID);
     EXPECT_NEAR(Read(low).mesh().skirtLevel, -2.0, kEps);
 }
+
+TEST_F(TerrainEdit, TheEditsSideMaterialReachesTheObjectsThroughTheChangeEvent)
+{
+    constexpr short kSideMaterial = 21;
+    const API_Guid a = EditableTerrain(0, "T-A", 7);
+    const coretest::Trio plateau = coretest::PlaceTrio(Entity_Plateau, LibParts::Plateau, a, 3);
+    notifytest::TerrainChain chain;
+    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    user->Dialog(kTerrainCompact).Pick(kSideMaterial, 2).OK();
+    TerrainCls tool;
+    QM_List<API_Element> meshes = ListOf({a});
+    ASSERT_EQ(tool.Edit(meshes), Err_None);
+    EXPECT_EQ(Read(a).mesh().sideMat, 2);
+    EXPECT_GT(chain.runs, 0);
+    EXPECT_TRUE(chain.lastOk);
+    EXPECT_EQ(Param(plateau.result, "mesh_skirt_material"), 2);
+}
