@@ -298,3 +298,22 @@ TEST_F(TerrainEdit, TheEditsSideMaterialReachesTheObjectsThroughTheChangeEvent)
     EXPECT_TRUE(chain.lastOk);
     EXPECT_EQ(Param(plateau.result, "mesh_skirt_material"), 2);
 }
+
+TEST_F(TerrainEdit, ThePreviewIsRebuiltOnlyAfterAFullUpdate)
+{
+    double x0 = 0;
+    for (bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "failed update" : "update");
+        const API_Guid low = MakeTerrain(x0, 0, 3, -3.5);
+        const API_Guid preview = Attached(LibParts::ContourLines, Entity_ContourLine, low, x0 + 1, 1);
+        (void)Attached(LibParts::Painter, Entity_Paint, low, x0 + 5, 5);
+        QM_List<API_Element> meshes = ListOf({low});
+        // The mesh's skirt is written first; the coloured area's parameters are refused.
+        if (fail)
+            session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL, 1);
+        TerrainCls tool;
+        EXPECT_EQ(tool.Update(meshes), fail ? Err_ObjectModifyCreate : Err_None);
+        EXPECT_EQ(notifytest::Exists(preview), fail) << "the old preview object is replaced only after success";
+        x0 += 30;
+    }
+}
