@@ -14,6 +14,10 @@ constexpr QM_Long kConvertText = 162;
 constexpr short kFirstMeshText = 4;  // items 4 to 10: strings 129 to 135
 constexpr short kLastMeshText = 10;
 constexpr QM_Long kFirstMeshString = 129;
+// The other wording of items 5 and 6: strings 160 and 161.
+constexpr short kFirstOtherItem = 5;
+constexpr short kLastOtherItem = 6;
+constexpr QM_Long kFirstOtherString = 160;
 
 constexpr short kInfosDialog = 32529;
 constexpr QM_Long kNameText = 185;
@@ -43,6 +47,9 @@ void ConvertMeshDlg::SetItems()
     DGSetItemText(dialogId, kDlgItemOK, DlgText(kDlgTextStrings, kConvertText));
     for (short item = kFirstMeshText; item <= kLastMeshText; ++item)
         DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kFirstMeshString + (item - kFirstMeshText)));
+    if (otherWording)
+        for (short item = kFirstOtherItem; item <= kLastOtherItem; ++item)
+            DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kFirstOtherString + (item - kFirstOtherItem)));
 }
 
 short ConvertMeshDlg::MsgClick(short item) const

@@ -10,6 +10,8 @@ public:
     static constexpr short kHeight = 230;
 
     short dialogId = 0;
+    // Items 5 and 6 say that the result may be a generic mesh or a terrain mesh.
+    bool otherWording = false;
 
     // True when the user chose "Convert".
     bool ShowDialog();

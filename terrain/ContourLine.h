@@ -6,8 +6,12 @@
 #include "Errors.h"
 #include "Object.h"
 #include "ObjectLP.h"
+#include "QM_Geometry.h"
 
 inline constexpr short kContourChanged = 27;
+// The settings of survey data made from drawn contour lines: elevation, point pen, constraint
+// pen, constraint line type, layer.
+inline constexpr short kContourElemsChanged = 5;
 
 // Field indexes of the changed flags that have no dialog field.
 struct ContourLineDataChg {
@@ -28,6 +32,8 @@ public:
     QM_Long partIndex = -1;
     API_Guid created = APINULLGuid;  // the object the last CreateWithMacro made
     bool carryFailed = false;        // DeleteOld could not carry the old object's parameters
+    ContourLineElemsData elems;      // survey data from drawn contour lines
+    bool elemsChanged[kContourElemsChanged] = {};
 
     ContourLineCls();
 
@@ -55,6 +61,20 @@ public:
     // After a change of the terrain's surface: a new object on the new macro, the old one's
     // unmanaged parameters carried over and the old ones deleted.
     [[nodiscard]] CodeErrs Refresh(API_Element& terrainMesh, QM_List<CalculationVolume>* volumes);
+
+    // Drawn contour lines into constraint lines and survey points at the elevation asked for;
+    // the drawing (`heads`) is deleted after full success. 0 also when cancelled.
+    [[nodiscard]] CodeErrs CreateElems(QM_List<QM_Segment2D>& segments, QM_List<API_Elem_Head>& heads);
+    // Points and constraints made that way edited together.
+    [[nodiscard]] CodeErrs EditElems(QM_List<API_Element>& points, QM_List<API_Element>& constraints);
+    // The pair on `elems`: 0 confirmed (values and flags taken), 1 cancelled.
+    short DlgHandleExitElems();
+    // Lines of the segments in order, points at the chain vertices, all grouped; 0 or 43.
+    [[nodiscard]] CodeErrs CreateElemsGroups(QM_List<QM_Segment2D>& segments);
+    // The hotspot placed at the position with its survey-point record; the counter advances.
+    [[nodiscard]] bool CreateElemsPoint(API_Element& hotspot, API_Coord& position);
+    [[nodiscard]] CodeErrs UpdateElemsSettings(QM_List<API_Element>& points, QM_List<API_Element>& constraints);
+    [[nodiscard]] bool UpdateElemsSettingsFunction(QM_List<API_Element>& points, QM_List<API_Element>& constraints);
 };
 
 class ContourLineNotifyCls {

@@ -295,20 +295,9 @@ void TerrainCls::GetMinMaxZ(QM_List<API_Coord3D>& list, double& min, double& max
 
 // --- The mesh ------------------------------------------------------------------------------------
 
-bool TerrainCls::CreateObj(double const& offset, API_Element& mesh, API_ElementMemo& memo)
+void ApplyTerrainSettings(TerrainData const& data, API_Element& mesh)
 {
-    std::memset(&mesh, 0, sizeof mesh);
-    std::memset(&memo, 0, sizeof memo);
-    mesh.header.typeID = API_MeshID;
-    if (ACAPI_Element_GetDefaults(&mesh, nullptr) != NoError)
-        return false;
-
-    const StoryLevel story = CurrentStoryLevel();
-    // A level near the end of the doubles would make a mesh nobody can reach.
-    if (!story.found)
-        return false;
     API_MeshType& m = mesh.mesh();
-    mesh.header.floorInd = story.story;
     mesh.header.layer = data.layer;
     m.contPen = data.contourPen;
     m.levelPen = data.ridgePen;
@@ -327,6 +316,34 @@ bool TerrainCls::CreateObj(double const& offset, API_Element& mesh, API_ElementM
     m.overrideBotMat = data.bottomMaterialOverride == 1;
     m.showLines = data.triangles2D;
     m.smoothness = data.triangles3D == 1 ? kSmoothRidges : 0;
+}
+
+bool LinkTerrainMesh(API_Element& mesh)
+{
+    UserData link;
+    link.terrainGuid = mesh.header.guid;
+    link.terrainStamp = QM_Long(mesh.header.modiStamp);
+    link.offsetX = gOffset.x;
+    link.offsetY = gOffset.y;
+    link.meshLevel = mesh.mesh().level;
+    return link.LinkEntity(Entity_Terrain, mesh.header);
+}
+
+bool TerrainCls::CreateObj(double const& offset, API_Element& mesh, API_ElementMemo& memo)
+{
+    std::memset(&mesh, 0, sizeof mesh);
+    std::memset(&memo, 0, sizeof memo);
+    mesh.header.typeID = API_MeshID;
+    if (ACAPI_Element_GetDefaults(&mesh, nullptr) != NoError)
+        return false;
+
+    const StoryLevel story = CurrentStoryLevel();
+    // A level near the end of the doubles would make a mesh nobody can reach.
+    if (!story.found)
+        return false;
+    API_MeshType& m = mesh.mesh();
+    mesh.header.floorInd = story.story;
+    ApplyTerrainSettings(data, mesh);
     m.skirt = kSkirtShown;
     m.level = -story.elevation - offset;
 
@@ -418,13 +435,7 @@ bool TerrainCls::CreateObj(double const& offset, API_Element& mesh, API_ElementM
     now.header.guid = mesh.header.guid;
     if (ACAPI_Element_Get(&now) == NoError)
         mesh.header = now.header;
-    UserData link;
-    link.terrainGuid = mesh.header.guid;
-    link.terrainStamp = QM_Long(mesh.header.modiStamp);
-    link.offsetX = gOffset.x;
-    link.offsetY = gOffset.y;
-    link.meshLevel = m.level;
-    if (!link.LinkEntity(Entity_Terrain, mesh.header))
+    if (!LinkTerrainMesh(mesh))
         return false;
     created = mesh.header.guid;
     QM_Dialog::ShowAlert(kCreatedAlert, QM_String(), Str(kHeaderStrings, kCreatedText), QM_String());

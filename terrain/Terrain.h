@@ -60,4 +60,27 @@ public:
 
     // The last create command's mesh, empty before one succeeded.
     API_Guid created = APINULLGuid;
+
+    // The terrain meshes' settings edited together (at least one mesh), then the first
+    // terrain's depth colouring made or changed.
+    [[nodiscard]] CodeErrs Edit(QM_List<API_Element>& meshes);
+    // The working record read back from the first mesh.
+    void EditGetSettings(QM_List<API_Element>& meshes);
+    // The changed settings written into every mesh in one undo step; true when all took them.
+    [[nodiscard]] bool EditUpdSettings(QM_List<API_Element>& meshes);
+    // Skirts brought below each terrain's lowest point, the objects of corrected terrains
+    // told, and each terrain's preview rebuilt.
+    [[nodiscard]] CodeErrs Update(QM_List<API_Element>& meshes);
+    // The skirt level of each terrain whose flag (same position) is raised written into the
+    // objects attached to it; runs inside the caller's undo step.
+    [[nodiscard]] static bool UpdateObjects(QM_List<API_Element>& meshes, QM_List<bool>& flags);
+    // A mesh drawn with the host's mesh tool adopted as a terrain.
+    [[nodiscard]] CodeErrs AttachMesh(API_Element& mesh, bool otherWording, bool ownCommand);
 };
+
+// Writes a new terrain's link record onto the mesh: its own GUID and stamp, the project offset
+// and its level.
+[[nodiscard]] bool LinkTerrainMesh(API_Element& mesh);
+// The terrain settings into the mesh record as a new terrain gets them: layer, line type, pens,
+// triangle displays, building material, overrides and materials.
+void ApplyTerrainSettings(TerrainData const& data, API_Element& mesh);

@@ -60,6 +60,21 @@ TEST(ConvertMeshDlg, ItsTextsInEnglishAndWhereNotTranslated)
     }
 }
 
+TEST(ConvertMeshDlg, TheOtherWordingReplacesItems5And6)
+{
+    kvtest::AddonSession session;
+    ScriptedUser user;
+    user->Dialog(32527)
+        .ExpectText(4, "Important:")
+        .ExpectText(5, "The resulting mesh may be a generic mesh")
+        .ExpectText(6, "or a KorvanePlus terrain mesh.")
+        .ExpectText(7, "You can convert this mesh into an KorvanePlus ")
+        .Click(2);
+    ConvertMeshDlg dlg;
+    dlg.otherWording = true;
+    EXPECT_FALSE(dlg.ShowDialog());
+}
+
 TEST(ConvertMeshDlg, OnlyConvertAndCancelEndIt)
 {
     struct Row {
