@@ -36,7 +36,7 @@ public:
 
     // macOS variant only.
     // False when the host cannot report the project; an untitled project has an empty title.
-    static bool ArchiCADProjectTitle(QM_String& title, bool* untitled);
+    static bool HostProjectTitle(QM_String& title, bool* untitled);
     // 1 when the current engine's menu text contains `text` (any case), 0 when not, -1 when
     // the host cannot tell the current engine.
     static short CheckCurrentRenderingEngine(QM_String const& text);

@@ -36,7 +36,7 @@ bool MenuTextContains(Int32 engine, QM_String const& text)
 
 }  // namespace
 
-bool QM_General::ArchiCADProjectTitle(QM_String& title, bool* untitled)
+bool QM_General::HostProjectTitle(QM_String& title, bool* untitled)
 {
     title.SetToNullString();
     if (untitled)

@@ -33,7 +33,7 @@ TEST(QM_Dlg_Language, OpensOnTheCurrentLanguageAndOkWithoutChangeWritesNothing)
         .ExpectTitle("KorvanePlus")
         .ExpectText(1, "OK")
         .ExpectText(2, "Cancel")
-        .ExpectText(6, "To enable the selected language, start ArchiCAD again.")
+        .ExpectText(6, "To enable the selected language, start the CAD application again.")
         .ExpectListRows(3, {{""}, {""}, {""}, {""}, {""}, {""}, {""}})
         .ExpectSelectedRow(3, 2)
         .Check([](short d) {
@@ -54,7 +54,7 @@ TEST(QM_Dlg_Language, TryingGermanThenCancelShowsGermanAndRestores)
     user->Dialog(32734)
         .ClickRow(3, 4)
         .ExpectText(2, "Abbrechen")
-        .ExpectText(6, "Um die gewählte Sprache zu aktivieren, starten Sie ArchiCAD neu.")
+        .ExpectText(6, "Um die gewählte Sprache zu aktivieren, starten Sie die CAD-Anwendung neu.")
         .Check([](short) { EXPECT_EQ(gQM_Language, 3); })
         .Cancel();
     EXPECT_FALSE(QM_Dlg_Language(QM_String()));

@@ -21,8 +21,8 @@ using kvtest::Utf8;
 using Type = QM_Dialog_SaveOnActiveLibrariesType;
 
 constexpr short kDialog = 32752;
-const char* const kObjectType = "ArchiCAD Object (.GSM)";
-const char* const kObjectEntry = "ArchiCAD Object (.GSM) (*.gsm)";
+const char* const kObjectType = "Library Object (.GSM)";
+const char* const kObjectEntry = "Library Object (.GSM) (*.gsm)";
 
 std::string Sep() { return std::string(1, kv::kPathSeparator); }
 

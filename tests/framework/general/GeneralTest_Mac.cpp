@@ -30,7 +30,7 @@ TEST(ProjectTitle, IsTheFileNameCutTo255Characters)
         kvhost::SetProjectFile("/Projects/2026/" + c.file);
         QM_String title = Qm("old");
         bool untitled = true;
-        ASSERT_TRUE(QM_General::ArchiCADProjectTitle(title, &untitled));
+        ASSERT_TRUE(QM_General::HostProjectTitle(title, &untitled));
         EXPECT_FALSE(untitled);
         EXPECT_EQ(Utf8(title), c.title);
     }
@@ -41,16 +41,16 @@ TEST(ProjectTitle, UntitledAndRefusedProjects)
     kvtest::AddonSession session;
     QM_String title = Qm("old");
     bool untitled = false;
-    EXPECT_TRUE(QM_General::ArchiCADProjectTitle(title, &untitled));
+    EXPECT_TRUE(QM_General::HostProjectTitle(title, &untitled));
     EXPECT_TRUE(untitled);
     EXPECT_EQ(title.length, 0u);
-    EXPECT_TRUE(QM_General::ArchiCADProjectTitle(title, nullptr));
+    EXPECT_TRUE(QM_General::HostProjectTitle(title, nullptr));
 
     kvhost::SetProjectFile("/Projects/Site.pln");
     session.FailNext("ACAPI_Environment_GetProjectInfo", APIERR_GENERAL);
     title = Qm("old");
     untitled = false;
-    EXPECT_FALSE(QM_General::ArchiCADProjectTitle(title, &untitled));
+    EXPECT_FALSE(QM_General::HostProjectTitle(title, &untitled));
     EXPECT_TRUE(untitled);
     EXPECT_EQ(title.length, 0u);
 }
