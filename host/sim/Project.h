@@ -56,6 +56,10 @@ struct UserParam {
 // (or the reverse) change nothing.
 GSErrCode UserChangeParameters(const API_Guid& guid, const std::vector<UserParam>& values);
 void UserSelect(const std::vector<API_Guid>& guids, bool add);
+// A click of the Object tool: an object of the tool's current defaults and parameters (as an
+// add-on armed it) placed at `pos` in the front window's database. APIERR_BADPARS when the
+// armed tool is not the Object tool.
+GSErrCode UserPlaceObject(const API_Coord& pos, API_Guid* created = nullptr);
 std::vector<API_Guid> SelectedGuids();
 
 bool Undo();

@@ -289,6 +289,8 @@ struct Handlers {
 struct Counters {
     UInt32 stamp = 0;
     UInt32 link = 0;
+    UInt32 linkSub = 0;
+    UInt64 linkCommand = 0;  // the command that took the last link time
     UInt64 seq = 1;
 };
 struct CounterStore {
@@ -406,7 +408,9 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
 // The host's default record of a type, before any ChangeDefaults.
 API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation);
 UInt32 NextStamp();
-UInt32 NextLinkTime();
+// The time and sub-time of a new link: links made by one command share the time, their
+// sub-times count up in order.
+std::pair<UInt32, UInt32> NextLinkTime();
 UInt64 NextSeq();
 
 // Element references followed from element to element stop after this many
