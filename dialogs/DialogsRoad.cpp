@@ -229,6 +229,9 @@ void CRoadDlg::ReadItems()
 void CRoadDlg::GetItems()
 {
     ReadItems();
+    // A pen whose display is off is not taken.
+    if (!work.show2D)
+        work.pen2D = record->pen2D;
     SetStrIfChg(5, work.name);
     FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 16, 17});
 }
@@ -343,6 +346,13 @@ void RoadDlg::ReadItems()
 void RoadDlg::GetItems()
 {
     ReadItems();
+    // A pen (and line type) whose display is off is not taken.
+    if (!work.show2D)
+        work.pen2D = record->pen2D;
+    if (!work.obstacleShow2D) {
+        work.obstaclePen = record->obstaclePen;
+        work.obstacleLineType = record->obstacleLineType;
+    }
     SetStrIfChg(5, work.name);
     FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
 }
