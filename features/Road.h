@@ -39,6 +39,9 @@ public:
     GS::Array<API_Guid> operators;      // the terrain's operators, for the update
     QM_List<RoadOperData> opers;
     API_Element terrainCopy;
+    // The perimeters as the road object holds them, for its cross sections.
+    QM_List<QM_Coord3DLong> sectionLeft;
+    QM_List<QM_Coord3DLong> sectionRight;
 
     RoadCls();
 

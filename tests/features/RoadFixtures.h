@@ -178,12 +178,12 @@ protected:
     }
 
     // The planar terrain from its four corner points, with its contour lines when asked.
-    void MakeTerrain(bool contours)
+    void MakeTerrain(bool contours, Plane plane = kPlane)
     {
         QM_List<API_Coord> cos;
         QM_Long n = 1;
         for (API_Coord p : std::vector<API_Coord>{{-5, -10}, {15, -10}, {15, 10}, {-5, 10}}) {
-            terraintest::MakePoint(p.x, p.y, n++, kPlane(p.x, p.y));
+            terraintest::MakePoint(p.x, p.y, n++, plane(p.x, p.y));
             cos.AddData(p, -1);
         }
         cos.AddData(API_Coord{-5, -10}, -1);
