@@ -4,6 +4,7 @@
 #include "EntryPoints.h"
 #include "QM_BuildVariant.h"
 #include "QM_Dialogs.h"
+#include "QM_Fonts.h"
 
 #include "API/UserInterface.h"
 
@@ -394,4 +395,182 @@ void RoadDlg::MsgUpdate(short item, DGMessageData data)
 short RoadDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
     return DlgCallBack<RoadDlg>(message, dialID, item, userData, data);
+}
+
+// --- Cross sections ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr short kSectCompactDialog = 32556;
+constexpr short kSectExtendedDialog = 32520;
+constexpr QM_Long kSectionTitle = 21;
+constexpr QM_Long kGraphicText = 90;  // list 32540
+constexpr QM_Long kShowPlanText = 91;
+constexpr QM_Long kShowLeftText = 92;
+constexpr QM_Long kFlipLeftText = 93;
+constexpr QM_Long kShowRightText = 94;
+constexpr QM_Long kFlipRightText = 95;
+
+constexpr short kSGraphic = 6;  // extended group box
+constexpr short kSCGraphicText = 5;
+constexpr short kSBottom = 7;
+constexpr short kSFont = 27;
+constexpr short kSTextSize = 29;
+constexpr short kSUnit = 30;
+constexpr short kSExtPicture = 3;
+constexpr short kSExtBanner = 5;
+constexpr short kSExtLayer = 46, kSExtSwitch = 47;
+constexpr short kSCompLayer = 47, kSCompSwitch = 48;
+
+// The pen fields: number item, picker, record member.
+struct SectionPen {
+    short number, picker;
+    short SectionData::*member;
+};
+constexpr SectionPen kSectionPens[] = {{9, 10, &SectionData::straightPen}, {12, 13, &SectionData::curvePen},
+                                       {18, 19, &SectionData::terrainPen}, {21, 22, &SectionData::leadingPen},
+                                       {24, 25, &SectionData::gridPen},   {32, 33, &SectionData::textPen}};
+struct SectionCheck {
+    short item;
+    QM_Long text;
+    short SectionData::*member;
+};
+constexpr SectionCheck kSectionChecks[] = {{36, kShowPlanText, &SectionData::showPlan},
+                                           {38, kShowLeftText, &SectionData::showLeft},
+                                           {40, kShowRightText, &SectionData::showRight},
+                                           {42, kFlipLeftText, &SectionData::flipLeft},
+                                           {44, kFlipRightText, &SectionData::flipRight}};
+constexpr short kSLeaderLine = 20, kSGridLine = 23;
+
+}  // namespace
+
+void SectionDlgValues::SetStrIfChg(short index, QM_String const& text)
+{
+    if (index == 9) {
+        if (DlgDiffers(record->font, text)) {
+            record->font = text;
+            changed[9] = true;
+        }
+    } else if (index >= 0 && index < kSectionFlags && QM_UnitCount(text) > 0) {
+        changed[index] = true;
+    }
+}
+
+void SectionDlgValues::SetCommon(short layerItem)
+{
+    DlgSetStdTexts(dialogId, kSectionTitle);
+    for (SectionPen const& p : kSectionPens)
+        DlgBindControl(dialogId, p.picker, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kSLeaderLine, APIUserControlType_Line);
+    DlgBindControl(dialogId, kSGridLine, APIUserControlType_Line);
+    DlgBindControl(dialogId, layerItem, APIUserControlType_Layer);
+    const SectionData& r = *record;
+    DGSetItemValDouble(dialogId, kSBottom, r.bottomLevel);
+    for (SectionPen const& p : kSectionPens)
+        SetPen(dialogId, p.number, p.picker, r.*p.member);
+    DGSetItemValLong(dialogId, kSLeaderLine, r.leadingLineType);
+    DGSetItemValLong(dialogId, kSGridLine, r.gridLineType);
+    QM_Fonts::SetDlgPopUp(dialogId, kSFont, r.font);
+    DGSetItemValDouble(dialogId, kSTextSize, r.textSize);
+    DGSetItemText(dialogId, kSUnit, GS::UniString("mm"));
+    for (SectionCheck const& c : kSectionChecks) {
+        DGSetItemText(dialogId, c.item, DlgText(kDlgTextStrings, c.text));
+        DGSetCheckBoxState(dialogId, c.item, r.*c.member != 0);
+    }
+    DGSetItemValLong(dialogId, layerItem, r.layer);
+}
+
+void SectionDlgValues::ReadCommon(short layerItem)
+{
+    const short selected = DGPopUpGetSelected(dialogId, kSFont);
+    if (selected > 0)
+        work.font = QM_FromUniString(DGPopUpGetItemText(dialogId, kSFont, selected));
+    work.bottomLevel = DGGetItemValDouble(dialogId, kSBottom);
+    work.textSize = DGGetItemValDouble(dialogId, kSTextSize);
+    work.leadingLineType = DlgValShort(dialogId, kSLeaderLine);
+    work.gridLineType = DlgValShort(dialogId, kSGridLine);
+    work.layer = DlgValShort(dialogId, layerItem);
+    for (SectionPen const& p : kSectionPens)
+        work.*p.member = DlgValShort(dialogId, p.picker);
+    // The terrain pen comes from its number field, the other pens from their pickers.
+    work.terrainPen = DlgValShort(dialogId, 18);
+    for (SectionCheck const& c : kSectionChecks)
+        work.*c.member = DGGetCheckBoxState(dialogId, c.item) ? 1 : 0;
+}
+
+void SectionDlgValues::GetCommon(short layerItem)
+{
+    ReadCommon(layerItem);
+    SetStrIfChg(9, work.font);
+    FillShown({0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16});
+}
+
+void SectionDlgValues::ChangeCommon(short item)
+{
+    for (SectionPen const& p : kSectionPens)
+        if (item == p.number)
+            DGSetItemValLong(dialogId, p.picker, DGGetItemValLong(dialogId, p.number));
+}
+
+void SectionDlgValues::TrackCommon(short item)
+{
+    for (SectionPen const& p : kSectionPens)
+        if (item == p.picker)
+            DGSetItemValLong(dialogId, p.number, DGGetItemValLong(dialogId, p.picker));
+}
+
+bool CSectDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kSectCompactDialog, QM_GuardDialog<CSectDlg_CallBack>);
+}
+
+void CSectDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DGSetItemText(dialogId, kSCGraphicText, DlgText(kDlgTextStrings, kGraphicText));
+    SetCommon(kSCompLayer);
+}
+
+void CSectDlg::ReadItems() { ReadCommon(kSCompLayer); }
+void CSectDlg::GetItems() { GetCommon(kSCompLayer); }
+short CSectDlg::MsgClick(short item) { return DlgStdClick(*this, item, kSCompSwitch, kSCompLayer); }
+
+short CSectDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<CSectDlg>(message, dialID, item, userData, data);
+}
+
+bool SectionDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kSectExtendedDialog, QM_GuardDialog<SectionDlg_CallBack>);
+}
+
+void SectionDlg::SetItems()
+{
+    DlgSetBanner(dialogId, kSExtBanner, gIsACNorvegian || gIsACAustrian);
+    DGSetItemText(dialogId, kSGraphic, DlgText(kDlgTextStrings, kGraphicText));
+    SetCommon(kSExtLayer);
+}
+
+void SectionDlg::ReadItems() { ReadCommon(kSExtLayer); }
+void SectionDlg::GetItems() { GetCommon(kSExtLayer); }
+short SectionDlg::MsgClick(short item) { return DlgStdClick(*this, item, kSExtSwitch, kSExtLayer); }
+
+void SectionDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item == kSExtPicture)
+        DlgDrawPicture(data);
+}
+
+short SectionDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<SectionDlg>(message, dialID, item, userData, data);
 }

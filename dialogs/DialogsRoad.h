@@ -75,3 +75,67 @@ short RoadDlg_CallBack(short message, short dialID, short item, DGUserData userD
 // for 3), and the side a radio stands for; the Windows layout numbers them its own way.
 short RoadSideRadio(short side);
 short RoadSideOfRadio(short item);
+
+// --- Cross sections ------------------------------------------------------------------------------
+
+template <>
+struct DlgFields<SectionData> {
+    static constexpr DlgField<SectionData> list[] = {
+        {0, &SectionData::layer},        {1, &SectionData::bottomLevel},   {2, &SectionData::straightPen},
+        {3, &SectionData::curvePen},     {4, &SectionData::terrainPen},    {5, &SectionData::leadingLineType},
+        {6, &SectionData::leadingPen},   {7, &SectionData::gridLineType},  {8, &SectionData::gridPen},
+        {9, &SectionData::font},         {10, &SectionData::textSize},     {11, &SectionData::textPen},
+        {12, &SectionData::showPlan},    {13, &SectionData::showLeft},     {14, &SectionData::showRight},
+        {15, &SectionData::flipLeft},    {16, &SectionData::flipRight}};
+};
+
+constexpr short kSectionFlags = 17;
+
+// Both section layouts show the same items under the same numbers; only the frame, the layer
+// picker and the switch differ.
+class SectionDlgValues : public CDlgRecord<SectionData, kSectionFlags> {
+public:
+    // The font (index 9) stored when it differs, with its flag; any other index up to 16 only
+    // flagged when the text is not empty.
+    void SetStrIfChg(short index, QM_String const& text);
+
+protected:
+    void SetCommon(short layerItem);
+    void ReadCommon(short layerItem);
+    void GetCommon(short layerItem);
+    void ChangeCommon(short item);
+    void TrackCommon(short item);
+};
+
+// Compact layout, dialog 32556.
+class CSectDlg : public SectionDlgValues {
+public:
+    static constexpr short kWidth = 565;
+    static constexpr short kHeight = 513;
+
+    bool ShowDialog(void* rec);
+    void SetItems();
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item) { ChangeCommon(item); }
+    void MsgTrack(short item) { TrackCommon(item); }
+};
+short CSectDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
+
+// Extended layout, dialog 32520.
+class SectionDlg : public SectionDlgValues {
+public:
+    static constexpr short kWidth = 670;
+    static constexpr short kHeight = 435;
+
+    bool ShowDialog(void* rec);
+    void SetItems();
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item) { ChangeCommon(item); }
+    void MsgTrack(short item) { TrackCommon(item); }
+    void MsgUpdate(short item, DGMessageData data);
+};
+short SectionDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
