@@ -229,3 +229,46 @@ TEST_F(Sections, DialogFlagsOnlyWhatChanged)
 }
 
 }  // namespace
+
+namespace {
+
+// The road's re-fit failing inside the section's update is a failure of the update.
+TEST_F(Sections, AFailedRoadRefitFailsTheUpdate)
+{
+    MakeTerrain(false);
+    ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
+    const API_Guid section = PlaceSections(Roads().result[0], {{5, 8}})[0];
+    SectionCls update;
+    update.libInd = roadPart;
+    API_Element s = Get(section);
+    session.FailNext("ACAPI_Element_SolidLink_GetTime", APIERR_BADID);
+    EXPECT_EQ(update.Update(s), Err_ObjectModifyCreate);
+    session.ClearFailures();
+    GS::Array<API_Guid> meshes;
+    ASSERT_EQ(NoError, ACAPI_Element_GetElemList(API_MeshID, &meshes));
+    EXPECT_EQ(meshes.GetSize(), 1u) << "no terrain copy left";
+}
+
+// Editing sections: the first one's values shown, only the changed field written to each.
+TEST_F(Sections, EditWritesOnlyTheChangedField)
+{
+    ASSERT_TRUE(QM_Fonts::Load());
+    MakeTerrain(false);
+    ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
+    gMain.sectionData.textPen = 12;
+    const std::vector<API_Guid> placed = PlaceSections(Roads().result[0], {{3, 8}});
+    gMain.sectionData.textPen = 33;
+    const std::vector<API_Guid> more = PlaceSections(Roads().result[0], {{6, 8}});
+    QM_List<API_Element> selected;
+    selected.AddData(Get(placed[0]), -1);
+    selected.AddData(Get(more[0]), -1);
+    user->Dialog(kSectCompact).ExpectLong(32, 12).Tick(42).OK();
+    SectionCls edit;
+    ASSERT_EQ(edit.Edit(selected), Err_None);
+    EXPECT_EQ(Real(placed[0], "flip_left"), 1);
+    EXPECT_EQ(Real(more[0], "flip_left"), 1);
+    EXPECT_EQ(Real(placed[0], "font_pen"), 12);
+    EXPECT_EQ(Real(more[0], "font_pen"), 33);
+}
+
+}  // namespace
