@@ -272,3 +272,54 @@ TEST_F(Sections, EditWritesOnlyTheChangedField)
 }
 
 }  // namespace
+
+namespace {
+
+// With section windows in the project the update walks each of them and comes back to the
+// floor plan, whose sections receive the road's geometry. (The host keeps objects out of view
+// databases, so no section can be placed in a section window here.)
+TEST_F(Sections, TheRoadUpdateWalksTheSectionWindowsAndReturns)
+{
+    MakeTerrain(false);
+    ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
+    const API_Guid road = Roads().result[0];
+    for (const char* name : {"S-1", "S-2"}) {
+        const Int32 window = kvhost::AddViewWindow(APIWind_SectionID, name);
+        API_Guid marker{};
+        ASSERT_EQ(NoError, kvhost::AddViewMarker(APIWind_SectionID, window, {5, -5}, &marker));
+    }
+    const API_Guid section = PlaceSections(road, {{2, 3}})[0];
+    // The user marks the section's profile as changed and empties its left edge.
+    {
+        API_ElementMemo memo{};
+        ASSERT_EQ(NoError, ACAPI_Element_GetMemo(section, &memo, APIMemoMask_AddPars));
+        RoadLP lp;
+        lp.Bind(memo.params);
+        short modified = 1;
+        QM_List<API_Coord3D> none;
+        ASSERT_TRUE(lp.ShrtPar(modified, 63, 1) && lp.roadSX(none, 1));
+        lp.Bind(nullptr);
+        API_Element e = Get(section), mask{};
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        GS::Array<API_Guid> one;
+        one.Push(section);
+        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_ChangeParameters(one, &e, &memo, &mask); }));
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+    RoadCls update;
+    update.libInd = roadPart;
+    API_Element r = Get(road);
+    ASSERT_EQ(update.Update(r), Err_None);
+    gIsCreating = false;
+    API_DatabaseInfo db{};
+    ASSERT_EQ(NoError, ACAPI_Database_GetCurrentDatabase(&db));
+    EXPECT_EQ(db.typeID, APIWind_FloorPlanID);
+    EXPECT_EQ(Real(section, "flag_modificato"), 0);
+    const RoadGeometry got = GeometryOf(section, false), own = GeometryOf(road, false);
+    ASSERT_EQ(got.leftSamples.size(), own.leftSamples.size());
+    ASSERT_EQ(got.leftSamples.size(), 9u);
+    for (std::size_t i = 0; i < own.leftSamples.size(); ++i)
+        EXPECT_NEAR(got.leftSamples[i].z, own.leftSamples[i].z, 1e-12);
+}
+
+}  // namespace
