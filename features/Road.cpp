@@ -445,7 +445,6 @@ bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_C
             if (ok)
                 made.push_back(one);
         }
-        gIsCreating = false;
     }
     if (params)
         (void)ACAPI_DisposeAddParHdl(&params);
@@ -461,6 +460,10 @@ bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_C
         ok = ok && links.LinkEntities(Entity_Road, cut, fill, result, terrain, text, false);
         ok = ok && CreateLink(cut.header.guid, fill.header.guid);
     }
+    // On success the flag stays raised until the host's event batch of the new objects has
+    // been handled.
+    if (!ok)
+        gIsCreating = false;
     if (!ok && !made.empty()) {
         GS::Array<API_Guid> guids;
         for (const API_Element& e : made)

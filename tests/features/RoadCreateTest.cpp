@@ -188,7 +188,7 @@ TEST_F(RoadScenario, AFailingStepLeavesNoRoad)
         session.FailNext(service, APIERR_GENERAL);
         EXPECT_EQ(road.CreateFromPolyline(l, mesh), Err_ObjectModifyCreate) << service;
         session.ClearFailures();
-        gIsCreating = false;
+        EXPECT_FALSE(gIsCreating) << service;
         EXPECT_EQ(kvhost::AllElements().size(), before) << service;
         const RoadObjects r = Roads();
         EXPECT_TRUE(r.cut.empty() && r.fill.empty() && r.result.empty()) << service;

@@ -226,6 +226,8 @@ protected:
         RoadCls road;
         API_Element line = Get(polyline);
         const CodeErrs err = road.CreateFromPolyline(line, mesh);
+        // Raised for the event batch of the new objects only when they were made.
+        EXPECT_EQ(gIsCreating, err == Err_None);
         gIsCreating = false;
         return err;
     }
