@@ -323,3 +323,65 @@ TEST_F(Sections, TheRoadUpdateWalksTheSectionWindowsAndReturns)
 }
 
 }  // namespace
+
+namespace {
+
+// A section with more profile vertices than its road changes only the vertices both have;
+// the road's own objects, placed with no section armed, are never linked as sections.
+TEST_F(Sections, OnlyTheVerticesBothHavePassAndRoadObjectsAreNoSections)
+{
+    MakeTerrain(false);
+    ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
+    const RoadObjects trio = Roads();
+    QM_List<API_Elem_Head> heads;
+    for (const API_Guid& g : {trio.cut[0], trio.fill[0], trio.result[0]})
+        heads.AddData(Get(g).header, -1);
+    SectionNotifyCls handler;
+    ASSERT_TRUE(coretest::Within([&] { return handler.NewCmd(heads); }));
+    for (const API_Guid& g : {trio.cut[0], trio.fill[0], trio.result[0]}) {
+        UserData link;
+        API_Elem_Head head = Get(g).header;
+        EXPECT_FALSE(link.IsEntity(Entity_Section, head, false));
+        EXPECT_TRUE(link.IsEntity(Entity_Road, head, false));
+        EXPECT_EQ(Real(g, "sezione"), 0);
+    }
+
+    const API_Guid road = trio.result[0];
+    const API_Guid section = PlaceSections(road, {{5, 8}})[0];
+    {
+        API_ElementMemo memo{};
+        ASSERT_EQ(NoError, ACAPI_Element_GetMemo(section, &memo, APIMemoMask_AddPars));
+        RoadLP lp;
+        lp.Bind(memo.params);
+        QM_List<QM_Coord3DLong> l;
+        ASSERT_TRUE(lp.perimetrobaseSX(l, 0));
+        ASSERT_EQ(l.count, 2);
+        (*l.handle)[0].coord.z -= 0.25;
+        (*l.handle)[1].coord.z -= 0.75;
+        l.AddData(QM_Coord3DLong{{12, 0, -50}, 0}, -1);
+        ASSERT_TRUE(lp.perimetrobaseSX(l, 1));
+        lp.Bind(nullptr);
+        API_Element e = Get(section), mask{};
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        GS::Array<API_Guid> one;
+        one.Push(section);
+        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_ChangeParameters(one, &e, &memo, &mask); }));
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+    const RoadGeometry before = GeometryOf(road, false);
+    SectionCls update;
+    update.libInd = roadPart;
+    API_Element s = Get(section);
+    ASSERT_EQ(update.Update(s), Err_None);
+    gIsCreating = false;
+    const RoadGeometry after = GeometryOf(road, false);
+    ASSERT_EQ(after.left.size(), 2u);
+    EXPECT_NEAR(after.left[0].coord.z, before.left[0].coord.z - 0.25, 1e-12);
+    EXPECT_NEAR(after.left[1].coord.z, before.left[1].coord.z - 0.75, 1e-12);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(after.left[i].coord.x, before.left[i].coord.x) << "plan positions stay the road's";
+        EXPECT_EQ(after.right[i].coord.z, before.right[i].coord.z);
+    }
+}
+
+}  // namespace
