@@ -89,6 +89,8 @@ bool DeleteElements(GS::Array<API_Guid> const& guids)
 
 }  // namespace
 
+bool Mesh::StoryLevel(Int16 index, double& level) { return ::StoryLevel(index, level); }
+
 MeshBody::MeshBody()
 {
     Reset();

@@ -35,6 +35,9 @@ public:
 // caller's command is the unit that is rolled back.
 class Mesh {
 public:
+    // The level of the story with that index; false when the host has no such story.
+    [[nodiscard]] static bool StoryLevel(Int16 index, double& level);
+
     API_Element mesh;                   // the terrain mesh the last operation worked on
     QM_List<MeshBody> bodies;           // bodies of its 3D model, stripped of floor and strays
     QM_List<API_Coord3D> vertices;      // vertices of the model read after a cut

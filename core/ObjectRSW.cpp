@@ -264,8 +264,7 @@ bool BaseRSWCls::CreateHatch(short story)
         (*memo.coords)[k + 1] = p.beg;
         if (!p.isLine) {
             QM_Arc a;
-            bool clockwise = false;
-            a.Set(p.beg, p.end, p.mid, &clockwise);
+            a.Set(p.beg, p.end, p.mid, nullptr);  // the turn through the arc's own point, either way
             (*memo.parcs)[arc++] = {Int32(k + 1), Int32(k + 2), a.endAng - a.begAng};
         }
     }

@@ -67,6 +67,10 @@ GSErrCode UserElevate(const std::vector<API_Guid>& guids, double dz);
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& values, const API_Element& mask,
                              const std::string* idText = nullptr);
 void UserSelect(const std::vector<API_Guid>& guids, bool add);
+// A click of the Object tool: an object of the tool's current defaults and parameters (as an
+// add-on armed it) placed at `pos` in the front window's database. APIERR_BADPARS when the
+// armed tool is not the Object tool.
+GSErrCode UserPlaceObject(const API_Coord& pos, API_Guid* created = nullptr);
 std::vector<API_Guid> SelectedGuids();
 
 bool Undo();

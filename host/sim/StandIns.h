@@ -2,7 +2,10 @@
 // host cannot model itself, registered by part name.
 #pragma once
 #include "API/APICoords.h"
+#include "API/Elements.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,5 +18,37 @@ namespace kvhost {
 // A registered body comes before the triangles saved with the part.
 void SetStandInBody(const std::string& partName, const std::vector<API_Coord3D>& triangles);
 void RemoveStandInBody(const std::string& partName);
+
+// An object's parameters as a computed stand-in reads them: simple numbers, texts, and
+// arrays of numbers (rows by columns, cells in row order).
+struct StandInParams {
+    struct Matrix {
+        int rows = 0, columns = 0;
+        std::vector<double> cells;
+    };
+    std::map<std::string, double> numbers;
+    std::map<std::string, std::string> texts;
+    std::map<std::string, Matrix> matrices;
+
+    double Number(const std::string& name, double fallback = 0) const;
+    std::string Text(const std::string& name) const;
+    const Matrix* Array(const std::string& name) const;
+};
+
+// A body computed from each placed object (its element and parameters) in its own frame, as
+// SetStandInBody's triangles; made again whenever the object changes. False: the object has
+// no body. It comes before a body registered by SetStandInBody.
+using ComputedStandIn =
+    std::function<bool(const API_Element& object, const StandInParams& params, std::vector<API_Coord3D>& triangles)>;
+void SetComputedStandInBody(const std::string& partName, ComputedStandIn body);
+void RemoveComputedStandInBody(const std::string& partName);
+
+// The road part's bodies, registered for both road parts in every session: the cut body
+// for "operatore" "cut", the fill body for "fill"; a result, a cross section ("sezione" not
+// 0) or an unusable perimeter has none.
+bool RoadStandInBody(const StandInParams& params, std::vector<API_Coord3D>& triangles);
+// The plan outline of the road's pavement from its parameters: the left perimeter, then the
+// right one reversed, arcs as chords; in the object's frame. Empty when unusable.
+std::vector<API_Coord> RoadFootprint(const StandInParams& params);
 
 }  // namespace kvhost

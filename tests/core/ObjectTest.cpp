@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using coretest::Read;
@@ -44,11 +45,12 @@ API_SolidOperationID Operation(const API_Guid& target, const API_Guid& op)
     return id;
 }
 
-UInt32 LinkTime(const API_Guid& target, const API_Guid& op)
+// When the link was made: links of one command share the time and follow by sub-time.
+std::pair<UInt32, UInt32> LinkTime(const API_Guid& target, const API_Guid& op)
 {
     UInt32 time = 0, sub = 0;
     EXPECT_EQ(NoError, ACAPI_Element_SolidLink_GetTime(target, op, &time, &sub));
-    return time;
+    return {time, sub};
 }
 
 bool Within(const std::function<bool()>& body) { return coretest::Within(body); }

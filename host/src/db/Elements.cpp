@@ -177,7 +177,19 @@ Counters& Bump()
 }  // namespace
 
 UInt32 NextStamp() { return ++Bump().stamp; }
-UInt32 NextLinkTime() { return ++Bump().link; }
+std::pair<UInt32, UInt32> NextLinkTime()
+{
+    Counters& c = Bump();
+    const UInt64 command = undo::GetHistory().commands;
+    if (c.link == 0 || c.linkCommand != command) {
+        ++c.link;
+        c.linkSub = 0;
+        c.linkCommand = command;
+    } else {
+        ++c.linkSub;
+    }
+    return {c.link, c.linkSub};
+}
 UInt64 NextSeq() { return Bump().seq++; }
 
 void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,

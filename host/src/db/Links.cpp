@@ -4,6 +4,7 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <tuple>
 
 using namespace kvhost::db;
 
@@ -79,7 +80,7 @@ GSErrCode ACAPI_Element_SolidLink_Create(const API_Guid& guid_Target, const API_
     LinkRec rec;
     rec.operation = operation;
     rec.flags = linkFlags;
-    rec.time = NextLinkTime();
+    std::tie(rec.time, rec.subTime) = NextLinkTime();
     const LinkKey key{guid_Target, guid_Operator};
     kvhost::undo::Remember<Links, LinkKeyHash>(p.links, key);
     p.links.Put(key, rec);

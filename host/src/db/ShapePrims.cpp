@@ -9,6 +9,7 @@
 #include "base/AddonCall.h"
 #include "db/Store.h"
 #include "lib/LibraryManager.h"
+#include "model3d/RoadBodies.h"
 
 #include <cmath>
 #include <map>
@@ -30,6 +31,8 @@ struct StandInRegistry {
     {
         drawings["kv3_contourlines"] = ContourLinesDrawing;
         drawings["kv_contourlines"] = ContourLinesDrawing;
+        drawings["kv3_road"] = RoadDrawing;
+        drawings["kv_road"] = RoadDrawing;
     }
 };
 

@@ -160,6 +160,26 @@ GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::str
     return RunCommand(stepName, [&]() { return ACAPI_Element_Create(&element, memo); });
 }
 
+GSErrCode UserPlaceObject(const API_Coord& pos, API_Guid* created)
+{
+    const API_ToolBoxItem tool = GetProject().toolbox;
+    if (tool.typeID != API_ObjectID)
+        return APIERR_BADPARS;
+    API_Element element{};
+    element.header.typeID = API_ObjectID;
+    element.header.variationID = tool.variationID;
+    API_ElementMemo memo{};
+    GSErrCode err = ACAPI_Element_GetDefaults(&element, &memo);
+    if (err == NoError) {
+        element.object().pos = pos;
+        err = UserCreate(element, &memo, "Object");
+    }
+    (void)ACAPI_DisposeElemMemoHdls(&memo);
+    if (err == NoError && created)
+        *created = element.header.guid;
+    return err;
+}
+
 GSErrCode UserDelete(const std::vector<API_Guid>& guids)
 {
     GS::Array<API_Guid> list;

@@ -289,6 +289,8 @@ struct Handlers {
 struct Counters {
     UInt32 stamp = 0;
     UInt32 link = 0;
+    UInt32 linkSub = 0;
+    UInt64 linkCommand = 0;  // the command that took the last link time
     UInt64 seq = 1;
 };
 struct CounterStore {
@@ -411,7 +413,9 @@ void TransformElement(ElemData& e, const API_ActTranPars& tran);
 // a command; `guids` then names what each edit left (the copies when copying).
 GSErrCode EditElements(std::vector<API_Guid>& guids, const API_ActTranPars& tran, bool withDelete);
 UInt32 NextStamp();
-UInt32 NextLinkTime();
+// The time and sub-time of a new link: links made by one command share the time, their
+// sub-times count up in order.
+std::pair<UInt32, UInt32> NextLinkTime();
 UInt64 NextSeq();
 
 // Element references followed from element to element stop after this many

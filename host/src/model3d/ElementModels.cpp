@@ -5,6 +5,7 @@
 #include "KvInput/Cursor.h"
 #include "Session.h"
 #include "StandIns.h"
+#include "model3d/RoadBodies.h"
 #include "lib/LibraryManager.h"
 
 #include <algorithm>
@@ -19,6 +20,15 @@ namespace kvhost::model3d {
 using db::ElemData;
 using db::ElemPtr;
 using db::GetProject;
+
+SessionModels::SessionModels()
+{
+    const ComputedStandIn road = [](const API_Element&, const StandInParams& params, std::vector<API_Coord3D>& tris) {
+        return RoadStandInBody(params, tris);
+    };
+    computed["KV3_ROAD"] = road;
+    computed["KV_ROAD"] = road;
+}
 
 SessionModels& Models() { return CurrentSession().State<SessionModels>(); }
 
@@ -187,6 +197,7 @@ bool PartOf(const ElemData& e, PartRef& out)
     out.name = item->name;
     out.index = e.elem.object().libInd;
     out.key = item->name + "|" + item->ownUnID + "|" + std::to_string(Models().standInGeneration);
+    // A computed body changes with the object, whose stamp the operation's key carries.
     return true;
 }
 
@@ -263,7 +274,17 @@ PendingOp OperationOf(const API_Guid& opGuid, const ElemPtr& op, const db::LinkR
         p.key.operatorId = id + "|" + (known ? part.key : std::string("?"));
         p.body = [op, level, part, known, tag](OperatorBody& body) {
             std::vector<Pt3> tris;
-            if (!known || !StandInTriangles(part, tris)) {
+            auto computed = known ? Models().computed.find(part.name) : Models().computed.end();
+            if (computed != Models().computed.end()) {
+                std::vector<API_Coord3D> made;
+                if (!computed->second(op->elem, ParamsOf(op->Memo().params), made)) {
+                    Record("Model3D", "operator " + tag + " of library part \"" + part.name +
+                                          "\" has no body: the link has no effect");
+                    return false;
+                }
+                for (const API_Coord3D& c : made)
+                    tris.push_back({c.x, c.y, c.z});
+            } else if (!known || !StandInTriangles(part, tris)) {
                 Record("Model3D", "library part \"" + (known ? part.name : std::string("?")) + "\" of operator " +
                                       tag + " has no stand-in body: the link has no effect");
                 return false;
@@ -274,9 +295,12 @@ PendingOp OperationOf(const API_Guid& opGuid, const ElemPtr& op, const db::LinkR
                 Record("Model3D", "operator " + tag + " lies at a position, angle or level that is not finite: the link has no effect");
                 return false;
             }
-            const double c = std::cos(o.angle), s = std::sin(o.angle);
-            for (Pt3& t : tris)
-                t = {o.pos.x + c * t.x - s * t.y, o.pos.y + s * t.x + c * t.y, level + o.level + t.z};
+            // The object's frame: mirrored (x negated) first, then turned and moved.
+            const double c = std::cos(o.angle), s = std::sin(o.angle), mirror = o.reflected ? -1.0 : 1.0;
+            for (Pt3& t : tris) {
+                const double x = mirror * t.x;
+                t = {o.pos.x + c * x - s * t.y, o.pos.y + s * x + c * t.y, level + o.level + t.z};
+            }
             if (!InRange(tris)) {
                 Record("Model3D", "the body of operator " + tag + " lies beyond the model's coordinate range: the link has no effect");
                 return false;
@@ -401,6 +425,18 @@ void SetStandInBody(const std::string& partName, const std::vector<API_Coord3D>&
 void RemoveStandInBody(const std::string& partName)
 {
     model3d::Models().standIns.Remove(partName);
+    ++model3d::Models().standInGeneration;
+}
+
+void SetComputedStandInBody(const std::string& partName, ComputedStandIn body)
+{
+    model3d::Models().computed[partName] = std::move(body);
+    ++model3d::Models().standInGeneration;
+}
+
+void RemoveComputedStandInBody(const std::string& partName)
+{
+    model3d::Models().computed.erase(partName);
     ++model3d::Models().standInGeneration;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "API/Model3D.h"
 #include "db/Store.h"
+#include "StandIns.h"
 #include "model3d/Evaluator.h"
 
 #include <map>
@@ -29,6 +30,9 @@ struct SessionModels {
     Evaluator evaluator;
     StandIns standIns;
     std::uint64_t standInGeneration = 0;  // grows with every registry change
+    // Bodies computed from each object, by part name; the road parts have theirs from the start.
+    std::map<std::string, ComputedStandIn> computed;
+    SessionModels();
     // The stored version of each mesh the evaluator holds models of.
     std::map<API_Guid, const void*> meshVersion;
 

@@ -32,7 +32,13 @@ bool Step::Empty() const
 
 History& GetHistory() { return CurrentSession().State<History>(); }
 
-void Begin(const std::string& name) { GetHistory().open.push_back(std::make_unique<Step>(name)); }
+void Begin(const std::string& name)
+{
+    History& h = GetHistory();
+    if (h.open.empty())
+        ++h.commands;
+    h.open.push_back(std::make_unique<Step>(name));
+}
 
 void Commit()
 {

@@ -5,6 +5,7 @@
 #include "GS/GSTypes.h"
 #include "undo/PosIndex.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -172,6 +173,8 @@ struct History {
     // Called after undo or redo swapped the project back, so that derived state
     // (selection) follows.
     std::vector<std::function<void()>> afterRestore;
+    // Grows with every outermost command opened: what one user action did shares it.
+    std::uint64_t commands = 0;
 };
 
 History& GetHistory();

@@ -1,0 +1,576 @@
+// The road settings pair.
+#include "DialogsRoad.h"
+
+#include "EntryPoints.h"
+#include "QM_BuildVariant.h"
+#include "QM_Dialogs.h"
+#include "QM_Fonts.h"
+
+#include "API/UserInterface.h"
+
+namespace {
+
+constexpr short kCompactDialog = 32554;
+constexpr short kExtendedDialog = 32504;
+constexpr QM_Long kRoadTitle = 11;
+
+constexpr short kWidthPicture = 7;
+constexpr short kWidthItem = 8;
+constexpr short kNoWidthImage = 32641;  // shown when the width cannot be typed
+
+// Texts (list 32540 unless said otherwise).
+constexpr QM_Long kRoadText = 71;
+constexpr QM_Long kHighwayText = 16;  // list 32580
+constexpr QM_Long kSlopeAnglesText = 63;
+constexpr QM_Long kLeftText = 74;
+constexpr QM_Long kRightText = 75;
+constexpr QM_Long kSxText = 17;  // list 32580
+constexpr QM_Long kExtensionText = 64;
+constexpr QM_Long k3DModelText = 65;
+constexpr QM_Long kViewText = 66;
+constexpr QM_Long kObstaclesText = 67;
+constexpr QM_Long kListingText = 39;
+
+// Compact layout.
+constexpr short kCResolution = 11;
+constexpr short kCSlopeText = 12;
+constexpr short kCSxText = 14;
+constexpr short kCLeftCut = 15;
+constexpr short kCRightCut = 17;
+constexpr short kCLeftFill = 18;
+constexpr short kCRightFill = 20;
+constexpr short kCExtensionText = 21;
+constexpr short kCCutExtension = 24;
+constexpr short kCFillExtension = 26;
+constexpr short kCViewText = 27;
+constexpr short kCSurface = 30;
+constexpr short kCCut = 31;
+constexpr short kCFill = 32;
+constexpr short kCMaterialLink = 33;
+constexpr short kShow2D = 35;  // both layouts
+constexpr short kPen2DNumber = 37;
+constexpr short kPen2D = 38;
+constexpr short kCLayer = 41;
+constexpr short kCIdText = 42;
+constexpr short kCName = 43;
+constexpr short kCSwitch = 44;
+constexpr short kCHighwayText = 5;
+
+// Extended layout.
+constexpr short kEPicture = 3;
+constexpr short kEBanner = 5;
+constexpr short kERoadGroup = 6;
+constexpr short kESlopeGroup = 9;
+constexpr short kELeftText = 10;
+constexpr short kELeftCut = 12;
+constexpr short kELeftFill = 14;
+constexpr short kERightText = 15;
+constexpr short kERightCut = 17;
+constexpr short kERightFill = 19;
+constexpr short kEExtensionGroup = 20;
+constexpr short kECutExtension = 22;
+constexpr short kEFillExtension = 24;
+constexpr short kEModelGroup = 25;
+constexpr short kEResolution = 27;
+constexpr short kESurface = 29;
+constexpr short kECut = 30;
+constexpr short kEFill = 31;
+constexpr short kEMaterialLink = 32;
+constexpr short kEViewGroup = 33;
+constexpr short kEPen3DNumber = 40;
+constexpr short kEPen3D = 41;
+constexpr short kEObstacleGroup = 42;
+constexpr short kEObstacleShow = 44;
+constexpr short kEObstaclePenNumber = 46;
+constexpr short kEObstaclePen = 47;
+constexpr short kEObstacleLineType = 48;
+constexpr short kEListingGroup = 49;
+constexpr short kEIdText = 50;
+constexpr short kEName = 51;
+constexpr short kELayer = 54;
+constexpr short kESwitch = 55;
+
+// The three side radios of the compact layout for sides 1, 2 and 3.
+constexpr short kSideRadios[3] = {46, 47, kv::kWindowsVariant ? short(45) : short(48)};
+
+void SetAngle(short dialID, short item, double radians) { DGSetItemValDouble(dialID, item, radians * kDlgRadToDeg); }
+double Angle(short dialID, short item) { return DGGetItemValDouble(dialID, item) * kDlgDegToRad; }
+
+void SetPen(short dialID, short number, short control, short pen)
+{
+    DGSetItemValLong(dialID, number, pen);
+    DGSetItemValLong(dialID, control, pen);
+}
+
+void EnableAll(short dialID, std::initializer_list<short> items, bool enable)
+{
+    for (short item : items)
+        DGSetItemEnable(dialID, item, enable);
+}
+
+// The materials kept equal while the link toggle is on: a change of one sets the other two,
+// the toggle turned on sets cut and fill to the surface's.
+void LinkMaterials(short dialID, short item, short surface, short cut, short fill, short toggle)
+{
+    if (item == toggle) {
+        if (DGGetItemValLong(dialID, toggle) == 1)
+            for (short other : {cut, fill})
+                DGSetItemValLong(dialID, other, DGGetItemValLong(dialID, surface));
+        return;
+    }
+    if ((item != surface && item != cut && item != fill) || DGGetItemValLong(dialID, toggle) != 1)
+        return;
+    const Int32 value = DGGetItemValLong(dialID, item);
+    for (short other : {surface, cut, fill})
+        if (other != item)
+            DGSetItemValLong(dialID, other, value);
+}
+
+}  // namespace
+
+short RoadSideRadio(short side)
+{
+    return side == 1 ? kSideRadios[0] : side == 2 ? kSideRadios[1] : kSideRadios[2];
+}
+
+short RoadSideOfRadio(short item) { return item == kSideRadios[0] ? 1 : item == kSideRadios[1] ? 2 : 3; }
+
+// --- Shared ---------------------------------------------------------------------------------
+
+void RoadDlgValues::Open(void* rec, bool width, bool edit)
+{
+    Begin(rec);
+    widthEditable = width;
+    editing = edit;
+}
+
+void RoadDlgValues::SetWidth()
+{
+    DGSetItemValDouble(dialogId, kWidthItem, roadWidth);
+    if (editing || !widthEditable) {
+        DGSetItemImage(dialogId, kWidthPicture, ACAPI_GetOwnResModule(), kNoWidthImage);
+        DGSetItemEnable(dialogId, kWidthItem, false);
+    } else {
+        DGSetItemEnable(dialogId, kWidthItem, true);
+    }
+}
+
+// --- Compact layout ------------------------------------------------------------------------------
+
+bool CRoadDlg::ShowDialog(void* rec, bool width, bool edit)
+{
+    if (!rec)
+        return false;
+    Open(rec, width, edit);
+    return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CRoadDlg_CallBack>);
+}
+
+void CRoadDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DlgSetStdTexts(dialogId, kRoadTitle);
+    DGSetItemText(dialogId, kCHighwayText, DlgText(kDlgHeaderStrings, kHighwayText));
+    DGSetItemText(dialogId, kCSlopeText, DlgText(kDlgTextStrings, kSlopeAnglesText));
+    DGSetItemText(dialogId, kCSxText, DlgText(kDlgHeaderStrings, kSxText));
+    DGSetItemText(dialogId, kCExtensionText, DlgText(kDlgTextStrings, kExtensionText));
+    DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
+    DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
+    DlgBindControl(dialogId, kCSurface, APIUserControlType_Material);
+    DlgBindControl(dialogId, kCFill, APIUserControlType_Material);
+    DlgBindControl(dialogId, kCCut, APIUserControlType_Material);
+    DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kPen2D, APIUserControlType_Pen);
+
+    const RoadData& r = *record;
+    SetAngle(dialogId, kCLeftCut, r.leftCutAngle);
+    SetAngle(dialogId, kCRightCut, r.rightCutAngle);
+    SetAngle(dialogId, kCLeftFill, r.leftFillAngle);
+    SetAngle(dialogId, kCRightFill, r.rightFillAngle);
+    DGSetItemValDouble(dialogId, kCCutExtension, r.cutExtension);
+    DGSetItemValDouble(dialogId, kCFillExtension, r.fillExtension);
+    DGSetItemValLong(dialogId, kCSurface, r.roadMaterial);
+    DGSetItemValLong(dialogId, kCCut, r.cutMaterial);
+    DGSetItemValLong(dialogId, kCFill, r.fillMaterial);
+    DGSetItemValLong(dialogId, kCResolution, r.resolution);
+    DGSetCheckBoxState(dialogId, kShow2D, r.show2D != 0);
+    SetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
+    DGSetItemValLong(dialogId, kCLayer, r.layer);
+    DGSetItemText(dialogId, kCName, QM_ToUniString(r.name));
+    DGSetCheckBoxState(dialogId, RoadSideRadio(roadSide), true);
+    if (!roadSideEnabled)
+        EnableAll(dialogId, {kSideRadios[0], kSideRadios[1], kSideRadios[2]}, false);
+    if (r.show2D == 0)
+        EnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
+    SetWidth();
+}
+
+void CRoadDlg::ReadItems()
+{
+    work.leftCutAngle = Angle(dialogId, kCLeftCut);
+    work.rightCutAngle = Angle(dialogId, kCRightCut);
+    work.leftFillAngle = Angle(dialogId, kCLeftFill);
+    work.rightFillAngle = Angle(dialogId, kCRightFill);
+    work.cutExtension = DGGetItemValDouble(dialogId, kCCutExtension);
+    work.fillExtension = DGGetItemValDouble(dialogId, kCFillExtension);
+    work.roadMaterial = DlgValShort(dialogId, kCSurface);
+    work.cutMaterial = DlgValShort(dialogId, kCCut);
+    work.fillMaterial = DlgValShort(dialogId, kCFill);
+    work.resolution = DlgValShort(dialogId, kCResolution);
+    work.show2D = DGGetCheckBoxState(dialogId, kShow2D) ? 1 : 0;
+    work.pen2D = DlgValShort(dialogId, kPen2DNumber);
+    work.layer = DlgValShort(dialogId, kCLayer);
+    work.name = QM_Dialog::GetText(dialogId, kCName);
+    roadWidth = DGGetItemValDouble(dialogId, kWidthItem);
+    roadSide = 3;
+    for (short side = 1; side <= 2; ++side)
+        if (DGGetCheckBoxState(dialogId, RoadSideRadio(side)))
+            roadSide = side;
+}
+
+void CRoadDlg::GetItems()
+{
+    ReadItems();
+    // A pen whose display is off is not taken.
+    if (!work.show2D)
+        work.pen2D = record->pen2D;
+    SetStrIfChg(5, work.name);
+    FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 16, 17});
+}
+
+short CRoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
+
+void CRoadDlg::MsgChange(short item)
+{
+    LinkMaterials(dialogId, item, kCSurface, kCCut, kCFill, kCMaterialLink);
+    if (item == kShow2D)
+        EnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
+    else if (item == kPen2DNumber)
+        DGSetItemValLong(dialogId, kPen2D, DGGetItemValLong(dialogId, kPen2DNumber));
+}
+
+void CRoadDlg::MsgTrack(short item)
+{
+    if (item == kPen2D)
+        DGSetItemValLong(dialogId, kPen2DNumber, DGGetItemValLong(dialogId, kPen2D));
+}
+
+short CRoadDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    // The compact layout has no update message.
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<CRoadDlg>(message, dialID, item, userData, data);
+}
+
+// --- Extended layout -----------------------------------------------------------------------------
+
+bool RoadDlg::ShowDialog(void* rec, bool width, bool edit)
+{
+    if (!rec)
+        return false;
+    Open(rec, width, edit);
+    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<RoadDlg_CallBack>);
+}
+
+void RoadDlg::SetItems()
+{
+    DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
+    DlgSetStdTexts(dialogId, kRoadTitle);
+    DGSetItemText(dialogId, kERoadGroup, DlgText(kDlgTextStrings, kRoadText));
+    DGSetItemText(dialogId, kESlopeGroup, DlgText(kDlgTextStrings, kSlopeAnglesText));
+    DGSetItemText(dialogId, kELeftText, DlgText(kDlgTextStrings, kLeftText));
+    DGSetItemText(dialogId, kERightText, DlgText(kDlgTextStrings, kRightText));
+    DGSetItemText(dialogId, kEExtensionGroup, DlgText(kDlgTextStrings, kExtensionText));
+    DGSetItemText(dialogId, kEModelGroup, DlgText(kDlgTextStrings, k3DModelText));
+    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
+    DGSetItemText(dialogId, kEObstacleGroup, DlgText(kDlgTextStrings, kObstaclesText));
+    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
+    DlgBindControl(dialogId, kESurface, APIUserControlType_Material);
+    DlgBindControl(dialogId, kEFill, APIUserControlType_Material);
+    DlgBindControl(dialogId, kECut, APIUserControlType_Material);
+    DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
+    DlgBindControl(dialogId, kEObstacleLineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, kPen2D, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kEPen3D, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kEObstaclePen, APIUserControlType_Pen);
+
+    const RoadData& r = *record;
+    SetAngle(dialogId, kELeftCut, r.leftCutAngle);
+    SetAngle(dialogId, kERightCut, r.rightCutAngle);
+    SetAngle(dialogId, kELeftFill, r.leftFillAngle);
+    SetAngle(dialogId, kERightFill, r.rightFillAngle);
+    DGSetItemValDouble(dialogId, kECutExtension, r.cutExtension);
+    DGSetItemValDouble(dialogId, kEFillExtension, r.fillExtension);
+    DGSetItemValLong(dialogId, kEResolution, r.resolution);
+    DGSetItemValLong(dialogId, kESurface, r.roadMaterial);
+    DGSetItemValLong(dialogId, kECut, r.cutMaterial);
+    DGSetItemValLong(dialogId, kEFill, r.fillMaterial);
+    DGSetCheckBoxState(dialogId, kShow2D, r.show2D != 0);
+    SetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
+    SetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
+    DGSetCheckBoxState(dialogId, kEObstacleShow, r.obstacleShow2D != 0);
+    SetPen(dialogId, kEObstaclePenNumber, kEObstaclePen, r.obstaclePen);
+    DGSetItemValLong(dialogId, kEObstacleLineType, r.obstacleLineType);
+    DGSetItemText(dialogId, kEName, QM_ToUniString(r.name));
+    DGSetItemValLong(dialogId, kELayer, r.layer);
+    if (r.show2D == 0)
+        EnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
+    if (r.obstacleShow2D == 0)
+        EnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType}, false);
+    SetWidth();
+}
+
+void RoadDlg::ReadItems()
+{
+    work.leftCutAngle = Angle(dialogId, kELeftCut);
+    work.rightCutAngle = Angle(dialogId, kERightCut);
+    work.leftFillAngle = Angle(dialogId, kELeftFill);
+    work.rightFillAngle = Angle(dialogId, kERightFill);
+    work.cutExtension = DGGetItemValDouble(dialogId, kECutExtension);
+    work.fillExtension = DGGetItemValDouble(dialogId, kEFillExtension);
+    work.resolution = DlgValShort(dialogId, kEResolution);
+    work.roadMaterial = DlgValShort(dialogId, kESurface);
+    work.cutMaterial = DlgValShort(dialogId, kECut);
+    work.fillMaterial = DlgValShort(dialogId, kEFill);
+    work.show2D = DGGetCheckBoxState(dialogId, kShow2D) ? 1 : 0;
+    work.pen2D = DlgValShort(dialogId, kPen2DNumber);
+    work.pen3D = DlgValShort(dialogId, kEPen3DNumber);
+    work.obstacleShow2D = DGGetCheckBoxState(dialogId, kEObstacleShow) ? 1 : 0;
+    work.obstaclePen = DlgValShort(dialogId, kEObstaclePenNumber);
+    work.obstacleLineType = DlgValShort(dialogId, kEObstacleLineType);
+    work.name = QM_Dialog::GetText(dialogId, kEName);
+    work.layer = DlgValShort(dialogId, kELayer);
+    roadWidth = DGGetItemValDouble(dialogId, kWidthItem);
+}
+
+void RoadDlg::GetItems()
+{
+    ReadItems();
+    // A pen (and line type) whose display is off is not taken.
+    if (!work.show2D)
+        work.pen2D = record->pen2D;
+    if (!work.obstacleShow2D) {
+        work.obstaclePen = record->obstaclePen;
+        work.obstacleLineType = record->obstacleLineType;
+    }
+    SetStrIfChg(5, work.name);
+    FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+}
+
+short RoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }
+
+void RoadDlg::MsgChange(short item)
+{
+    LinkMaterials(dialogId, item, kESurface, kECut, kEFill, kEMaterialLink);
+    if (item == kShow2D)
+        EnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
+    else if (item == kEObstacleShow)
+        EnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType},
+                  DGGetCheckBoxState(dialogId, kEObstacleShow));
+    else if (item == kPen2DNumber)
+        DGSetItemValLong(dialogId, kPen2D, DGGetItemValLong(dialogId, kPen2DNumber));
+    else if (item == kEPen3DNumber)
+        DGSetItemValLong(dialogId, kEPen3D, DGGetItemValLong(dialogId, kEPen3DNumber));
+    else if (item == kEObstaclePenNumber)
+        DGSetItemValLong(dialogId, kEObstaclePen, DGGetItemValLong(dialogId, kEObstaclePenNumber));
+}
+
+void RoadDlg::MsgTrack(short item)
+{
+    if (item == kPen2D)
+        DGSetItemValLong(dialogId, kPen2DNumber, DGGetItemValLong(dialogId, kPen2D));
+    else if (item == kEPen3D)
+        DGSetItemValLong(dialogId, kEPen3DNumber, DGGetItemValLong(dialogId, kEPen3D));
+    else if (item == kEObstaclePen)
+        DGSetItemValLong(dialogId, kEObstaclePenNumber, DGGetItemValLong(dialogId, kEObstaclePen));
+}
+
+void RoadDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item == kEPicture)
+        DlgDrawPicture(data);
+}
+
+short RoadDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<RoadDlg>(message, dialID, item, userData, data);
+}
+
+// --- Cross sections ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr short kSectCompactDialog = 32556;
+constexpr short kSectExtendedDialog = 32520;
+constexpr QM_Long kSectionTitle = 21;
+constexpr QM_Long kGraphicText = 90;  // list 32540
+constexpr QM_Long kShowPlanText = 91;
+constexpr QM_Long kShowLeftText = 92;
+constexpr QM_Long kFlipLeftText = 93;
+constexpr QM_Long kShowRightText = 94;
+constexpr QM_Long kFlipRightText = 95;
+
+constexpr short kSGraphic = 6;  // extended group box
+constexpr short kSCGraphicText = 5;
+constexpr short kSBottom = 7;
+constexpr short kSFont = 27;
+constexpr short kSTextSize = 29;
+constexpr short kSUnit = 30;
+constexpr short kSExtPicture = 3;
+constexpr short kSExtBanner = 5;
+constexpr short kSExtLayer = 46, kSExtSwitch = 47;
+constexpr short kSCompLayer = 47, kSCompSwitch = 48;
+
+// The pen fields: number item, picker, record member.
+struct SectionPen {
+    short number, picker;
+    short SectionData::*member;
+};
+constexpr SectionPen kSectionPens[] = {{9, 10, &SectionData::straightPen}, {12, 13, &SectionData::curvePen},
+                                       {18, 19, &SectionData::terrainPen}, {21, 22, &SectionData::leadingPen},
+                                       {24, 25, &SectionData::gridPen},   {32, 33, &SectionData::textPen}};
+struct SectionCheck {
+    short item;
+    QM_Long text;
+    short SectionData::*member;
+};
+constexpr SectionCheck kSectionChecks[] = {{36, kShowPlanText, &SectionData::showPlan},
+                                           {38, kShowLeftText, &SectionData::showLeft},
+                                           {40, kShowRightText, &SectionData::showRight},
+                                           {42, kFlipLeftText, &SectionData::flipLeft},
+                                           {44, kFlipRightText, &SectionData::flipRight}};
+constexpr short kSLeaderLine = 20, kSGridLine = 23;
+
+}  // namespace
+
+void SectionDlgValues::SetStrIfChg(short index, QM_String const& text)
+{
+    if (index == 9) {
+        if (DlgDiffers(record->font, text)) {
+            record->font = text;
+            changed[9] = true;
+        }
+    } else if (index >= 0 && index < kSectionFlags && QM_UnitCount(text) > 0) {
+        changed[index] = true;
+    }
+}
+
+void SectionDlgValues::SetCommon(short layerItem)
+{
+    DlgSetStdTexts(dialogId, kSectionTitle);
+    for (SectionPen const& p : kSectionPens)
+        DlgBindControl(dialogId, p.picker, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kSLeaderLine, APIUserControlType_Line);
+    DlgBindControl(dialogId, kSGridLine, APIUserControlType_Line);
+    DlgBindControl(dialogId, layerItem, APIUserControlType_Layer);
+    const SectionData& r = *record;
+    DGSetItemValDouble(dialogId, kSBottom, r.bottomLevel);
+    for (SectionPen const& p : kSectionPens)
+        SetPen(dialogId, p.number, p.picker, r.*p.member);
+    DGSetItemValLong(dialogId, kSLeaderLine, r.leadingLineType);
+    DGSetItemValLong(dialogId, kSGridLine, r.gridLineType);
+    QM_Fonts::SetDlgPopUp(dialogId, kSFont, r.font);
+    DGSetItemValDouble(dialogId, kSTextSize, r.textSize);
+    DGSetItemText(dialogId, kSUnit, GS::UniString("mm"));
+    for (SectionCheck const& c : kSectionChecks) {
+        DGSetItemText(dialogId, c.item, DlgText(kDlgTextStrings, c.text));
+        DGSetCheckBoxState(dialogId, c.item, r.*c.member != 0);
+    }
+    DGSetItemValLong(dialogId, layerItem, r.layer);
+}
+
+void SectionDlgValues::ReadCommon(short layerItem)
+{
+    const short selected = DGPopUpGetSelected(dialogId, kSFont);
+    if (selected > 0)
+        work.font = QM_FromUniString(DGPopUpGetItemText(dialogId, kSFont, selected));
+    work.bottomLevel = DGGetItemValDouble(dialogId, kSBottom);
+    work.textSize = DGGetItemValDouble(dialogId, kSTextSize);
+    work.leadingLineType = DlgValShort(dialogId, kSLeaderLine);
+    work.gridLineType = DlgValShort(dialogId, kSGridLine);
+    work.layer = DlgValShort(dialogId, layerItem);
+    for (SectionPen const& p : kSectionPens)
+        work.*p.member = DlgValShort(dialogId, p.picker);
+    // The terrain pen comes from its number field, the other pens from their pickers.
+    work.terrainPen = DlgValShort(dialogId, 18);
+    for (SectionCheck const& c : kSectionChecks)
+        work.*c.member = DGGetCheckBoxState(dialogId, c.item) ? 1 : 0;
+}
+
+void SectionDlgValues::GetCommon(short layerItem)
+{
+    ReadCommon(layerItem);
+    SetStrIfChg(9, work.font);
+    FillShown({0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16});
+}
+
+void SectionDlgValues::ChangeCommon(short item)
+{
+    for (SectionPen const& p : kSectionPens)
+        if (item == p.number)
+            DGSetItemValLong(dialogId, p.picker, DGGetItemValLong(dialogId, p.number));
+}
+
+void SectionDlgValues::TrackCommon(short item)
+{
+    for (SectionPen const& p : kSectionPens)
+        if (item == p.picker)
+            DGSetItemValLong(dialogId, p.number, DGGetItemValLong(dialogId, p.picker));
+}
+
+bool CSectDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kSectCompactDialog, QM_GuardDialog<CSectDlg_CallBack>);
+}
+
+void CSectDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DGSetItemText(dialogId, kSCGraphicText, DlgText(kDlgTextStrings, kGraphicText));
+    SetCommon(kSCompLayer);
+}
+
+void CSectDlg::ReadItems() { ReadCommon(kSCompLayer); }
+void CSectDlg::GetItems() { GetCommon(kSCompLayer); }
+short CSectDlg::MsgClick(short item) { return DlgStdClick(*this, item, kSCompSwitch, kSCompLayer); }
+
+short CSectDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<CSectDlg>(message, dialID, item, userData, data);
+}
+
+bool SectionDlg::ShowDialog(void* rec)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    return DlgRunModal(*this, kSectExtendedDialog, QM_GuardDialog<SectionDlg_CallBack>);
+}
+
+void SectionDlg::SetItems()
+{
+    DlgSetBanner(dialogId, kSExtBanner, gIsACNorvegian || gIsACAustrian);
+    DGSetItemText(dialogId, kSGraphic, DlgText(kDlgTextStrings, kGraphicText));
+    SetCommon(kSExtLayer);
+}
+
+void SectionDlg::ReadItems() { ReadCommon(kSExtLayer); }
+void SectionDlg::GetItems() { GetCommon(kSExtLayer); }
+short SectionDlg::MsgClick(short item) { return DlgStdClick(*this, item, kSExtSwitch, kSExtLayer); }
+
+void SectionDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item == kSExtPicture)
+        DlgDrawPicture(data);
+}
+
+short SectionDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<SectionDlg>(message, dialID, item, userData, data);
+}

@@ -1,0 +1,565 @@
+// RoadCls: settings, creation from a polyline or a fill, sampling of the edges, the three
+// objects and the edit of selected roads.
+#include "Road.h"
+
+#include "DialogsRoad.h"
+#include "Errors.h"
+#include "FeatureFlows.h"
+#include "LibParts.h"
+#include "Main.h"
+#include "Mesh.h"
+#include "ObjectLP.h"
+#include "Utils.h"
+
+#include "QM_Elements.h"
+#include "QM_General.h"
+#include "QM_Language.h"
+
+#include "API/Database.h"
+#include "API/LibPart.h"
+#include "API/Selection.h"
+
+#include <cfloat>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+QM_Long sRdLPIdx = -1;  // the road part's library index, refreshed by every create flow
+
+constexpr short kWrite = 1;
+constexpr short kRead = 0;
+constexpr double kDegree = 0.017453292519943295;
+// Samples per segment of an edge.
+constexpr int kSamplesPerSegment = 8;
+constexpr double kSampleStep = 1.0 / kSamplesPerSegment;
+constexpr QM_Long kVertex = 0;
+constexpr QM_Long kHalfway = 2;
+// The width a road takes when no width is typed (fill roads, edits).
+constexpr double kNoWidth = 0.1;
+
+bool LookUpPart()
+{
+    return QM_General::GetLPIdxFullLib(QM_String(LibPartName(LibParts::Road)), sRdLPIdx, true, QM_String(),
+                                       APILib_ObjectID);
+}
+
+// The interface language as the part's "language" parameter.
+bool WriteLanguage(BaseLP& lp)
+{
+    double language = double(gQM_Language + 1);
+    QM_String name("language");
+    return lp.DblParName(language, name, kWrite);
+}
+
+// The level of the story with that index; false when the host has none.
+bool StoryLevelOf(short story, double& level)
+{
+    level = DBL_MAX;
+    return Mesh::StoryLevel(story, level);
+}
+
+}  // namespace
+
+// --- Coded lists and frames ------------------------------------------------------------------
+
+void PrimPolyToCoordLong(const QM_List<PrimPoly>& chain, QM_List<QM_CoordLong>& out)
+{
+    out.Reset();
+    for (QM_Long k = 0; k < chain.count; ++k) {
+        const PrimPoly& p = (*chain.handle)[k];
+        out.AddData(QM_CoordLong{p.beg, kVertex}, -1);
+        if (!p.isLine)
+            out.AddData(QM_CoordLong{p.mid, kHalfway}, -1);
+    }
+    if (chain.count > 0)
+        out.AddData(QM_CoordLong{(*chain.handle)[chain.count - 1].end, kVertex}, -1);
+}
+
+void PrimPolyToCoord3DLong(const QM_List<PrimPoly>& chain, QM_List<QM_Coord3DLong>& out)
+{
+    QM_List<QM_CoordLong> plan;
+    PrimPolyToCoordLong(chain, plan);
+    out.Reset();
+    for (QM_Long k = 0; k < plan.count; ++k) {
+        const QM_CoordLong& p = (*plan.handle)[k];
+        out.AddData(QM_Coord3DLong{{p.coord.x, p.coord.y, 0}, p.status}, -1);
+    }
+}
+
+API_Coord3D RoadToPlan(API_ObjectType const& o, API_Coord3D p)
+{
+    if (o.reflected)
+        p.x = -p.x;
+    if (o.angle != 0) {
+        const double c = std::cos(o.angle), s = std::sin(o.angle);
+        p = {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+    }
+    return {p.x + o.pos.x, p.y + o.pos.y, p.z};
+}
+
+API_Coord3D RoadToObject(API_ObjectType const& o, API_Coord3D p)
+{
+    p.x -= o.pos.x;
+    p.y -= o.pos.y;
+    if (o.angle != 0) {
+        const double c = std::cos(-o.angle), s = std::sin(-o.angle);
+        p = {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+    }
+    if (o.reflected)
+        p.x = -p.x;
+    return p;
+}
+
+bool RoadOperData::SortTime(char* a, char* b, void*)
+{
+    return reinterpret_cast<RoadOperData*>(a)->time < reinterpret_cast<RoadOperData*>(b)->time;
+}
+
+bool RoadOperData::SortSubTime(char* a, char* b, void*)
+{
+    return reinterpret_cast<RoadOperData*>(a)->subTime < reinterpret_cast<RoadOperData*>(b)->subTime;
+}
+
+// --- Settings --------------------------------------------------------------------------------
+
+RoadCls::RoadCls()
+{
+    data.layer = 1;
+    data.leftCutAngle = 60 * kDegree;
+    data.rightCutAngle = 60 * kDegree;
+    data.leftFillAngle = 45 * kDegree;
+    data.rightFillAngle = 45 * kDegree;
+    data.name = QM_String("ROAD");
+    data.roadMaterial = 99;
+    data.fillMaterial = 78;
+    data.cutMaterial = 77;
+    data.resolution = 6;
+    data.show2D = 1;
+    data.pen2D = 4;
+    data.pen3D = 4;
+    data.obstacleShow2D = 0;
+    data.obstaclePen = 3;
+    data.obstacleLineType = 5;
+    data.cutExtension = 2.0;
+    data.fillExtension = 2.0;
+    std::fill(std::begin(chg), std::end(chg), false);
+    std::memset(&terrainCopy, 0, sizeof terrainCopy);
+}
+
+bool RoadCls::DlgHandleExit(bool placementEditable, bool widthEditable, bool editing)
+{
+    CRoadDlg compact;
+    RoadDlg extended;
+    const double width = widthEditable ? gMain.GetDbl(Entity_Global, 5) : kNoWidth;
+    compact.roadWidth = extended.roadWidth = width;
+    compact.roadSide = gMain.GetShrt(Entity_Global, 14);
+    compact.roadSideEnabled = placementEditable;
+    const RoadData original = data;
+    bool compactConfirmed = false;
+    const bool confirmed = DlgSwitchLoop(
+        compact, extended,
+        [&](bool onCompact) {
+            if (onCompact)
+                return compactConfirmed = compact.ShowDialog(&data, widthEditable, editing);
+            return extended.ShowDialog(&data, widthEditable, editing);
+        },
+        [&](bool fromCompact) {
+            data = fromCompact ? compact.work : extended.work;
+            if (fromCompact)
+                extended.roadWidth = compact.roadWidth;
+            else
+                compact.roadWidth = extended.roadWidth;
+        });
+    if (!confirmed) {
+        data = original;
+        return true;
+    }
+    DlgFlagChanges(original, data, chg);
+    if (compactConfirmed)
+        gMain.SetShrt(Entity_Global, 14, compact.roadSide);
+    if (widthEditable)
+        gMain.SetDbl(Entity_Global, 5, compactConfirmed ? compact.roadWidth : extended.roadWidth);
+    return false;
+}
+
+void RoadCls::Default()
+{
+    gDlgCmd = 1;
+    data = gMain.roadData;
+    if (DlgHandleExit(true, false, false))
+        return;
+    gMain.roadData = data;
+    gMain.UpdateObstacleData(data.obstacleShow2D, data.obstaclePen, data.obstacleLineType);
+}
+
+// --- Creation ----------------------------------------------------------------------------------
+
+bool RoadCls::PolylineEdges(short placement, double width)
+{
+    double half = width * 0.5;
+    double full = width;
+    firstSide.Reset();
+    secondSide.Reset();
+    if (placement == 2) {
+        Parallel(false, half, firstSide, true);
+        Parallel(true, half, secondSide, true);
+    } else {
+        QM_List<PrimPoly> axis;
+        if (placement == 1) {
+            Parallel(true, half, axis, true);
+            PrimPolyReverse(axis);
+            Parallel(true, full, secondSide, true);
+            if (!firstSide.InsertData(primPolys, -1))
+                return false;
+        } else {
+            Parallel(false, full, firstSide, true);
+            Parallel(false, half, axis, true);
+            if (!secondSide.InsertData(primPolys, -1))
+                return false;
+            PrimPolyReverse(secondSide);
+        }
+        primPolys.Reset();
+        if (!primPolys.InsertData(axis, -1))
+            return false;
+        PrimPolyToCoordLong(primPolys, coords);
+        PrimPolyToCoord3DLong(primPolys, coords3D);
+    }
+    return UnifyParallels();
+}
+
+CodeErrs RoadCls::CreateFromPolyline(API_Element& polyline, API_Element& terrainMesh)
+{
+    if (!LookUpPart())
+        return Err_None;
+    libInd = sRdLPIdx;
+    sourceHead = polyline.header;
+    if (!FillTerrainData(terrainMesh, true) || !PolyToData())
+        return Err_ObjectModifyCreate;
+    gDlgCmd = 2;
+    data = gMain.roadData;
+    if (DlgHandleExit(true, true, false))
+        return Err_None;
+    gMain.roadData = data;
+    const double width = gMain.GetDbl(Entity_Global, 5);
+    gMain.UpdateObstacleData(data.obstacleShow2D, data.obstaclePen, data.obstacleLineType);
+    if (!PolylineEdges(gMain.GetShrt(Entity_Global, 14), width))
+        return Err_ObjectModifyCreate;
+    // The joining segments name the road's ends in the temporary fill.
+    PrimPoly const& lastJoin = (*primPolys.handle)[lastExtreme - 1];
+    PrimPoly const& firstJoin = (*primPolys.handle)[firstExtreme - 1];
+    PrimSeg ends[2] = {{lastJoin.beg, lastJoin.end, true}, {firstJoin.beg, firstJoin.end, true}};
+
+    const bool made = FeatureCreateCommand([&] {
+        // A failing temporary fill or perimeter split leaves no road, and says so.
+        if (!CreateHatch(terrainMesh.header.floorInd) || !SearchExtreme(ends[0], lastExtreme) ||
+            !SearchExtreme(ends[1], firstExtreme) || !Causeway() || firstEdge.count < 2 || secondEdge.count < 2)
+            return false;
+        if (!HeightsNew() || !HeightsTerrain() || !CreateObj(nullptr, nullptr, nullptr))
+            return false;
+        gMain.MakeUpdPreview(terrainMesh, nullptr);
+        return true;
+    });
+    return made ? Err_None : Err_ObjectModifyCreate;
+}
+
+CodeErrs RoadCls::CreateFromHatch(API_Element& fill, API_Element& terrainMesh)
+{
+    if (!LookUpPart())
+        return Err_None;
+    libInd = sRdLPIdx;
+    sourceHead = fill.header;
+    if (!FillTerrainData(terrainMesh, true) || !HatchToData(false, true, false, false, false))
+        return Err_ObjectModifyCreate;
+    gDlgCmd = 2;
+    data = gMain.roadData;
+    if (DlgHandleExit(false, false, false))
+        return Err_None;
+    gMain.roadData = data;
+    gMain.UpdateObstacleData(data.obstacleShow2D, data.obstaclePen, data.obstacleLineType);
+    if (!AskExtremes() || !Causeway() || firstEdge.count < 2 || secondEdge.count < 2)
+        return Err_None;
+    const bool made = FeatureCreateCommand([&] {
+        if (!HeightsNew() || !HeightsTerrain() || !CreateObj(nullptr, nullptr, nullptr))
+            return false;
+        gMain.MakeUpdPreview(terrainMesh, nullptr);
+        return true;
+    });
+    return made ? Err_None : Err_ObjectModifyCreate;
+}
+
+// --- Sampling ------------------------------------------------------------------------------------
+
+bool RoadCls::HeightsTerrainCos(QM_List<QM_Coord3DLong>& edge, QM_List<API_Coord3D>& samples)
+{
+    samples.Reset();
+    const QM_Long n = edge.count;
+    if (n < 1)
+        return true;
+    auto at = [&](QM_Long i) -> QM_Coord3DLong const& { return (*edge.handle)[i]; };
+    QM_Long i = 0;
+    while (i < n - 1) {
+        const QM_Coord3DLong& v = at(i);
+        samples.AddData(v.coord, -1);
+        if (at(i + 1).status != 0 && i + 2 < n) {
+            QM_Arc arc;
+            arc.Set(API_Coord{v.coord.x, v.coord.y}, API_Coord{at(i + 2).coord.x, at(i + 2).coord.y},
+                    API_Coord{at(i + 1).coord.x, at(i + 1).coord.y}, nullptr);
+            const double step = (arc.endAng - arc.begAng) * kSampleStep;
+            for (int k = 1; k < kSamplesPerSegment; ++k) {
+                const double a = arc.begAng + k * step;
+                samples.AddData(API_Coord3D{arc.origin.x + arc.radiusX * std::cos(a),
+                                            arc.origin.y + arc.radiusX * std::sin(a), 0},
+                                -1);
+            }
+            i += 2;
+        } else {
+            const API_Coord p{v.coord.x, v.coord.y}, q{at(i + 1).coord.x, at(i + 1).coord.y};
+            const double step = std::hypot(q.x - p.x, q.y - p.y) * kSampleStep;
+            for (int k = 1; k < kSamplesPerSegment; ++k) {
+                const API_Coord c = QM_Segment2D::CoordAtDistance(p, q, k * step);
+                samples.AddData(API_Coord3D{c.x, c.y, 0}, -1);
+            }
+            i += 1;
+        }
+    }
+    samples.AddData(at(n - 1).coord, -1);
+    return true;
+}
+
+bool RoadCls::HeightsTerrain()
+{
+    (void)HeightsTerrainCos(firstEdge, leftSamples);
+    (void)HeightsTerrainCos(secondEdge, rightSamples);
+    QM_List<QM_Coord3DLong> points;
+    for (QM_List<API_Coord3D>* side : {&leftSamples, &rightSamples})
+        for (QM_Long i = 0; i < side->count; ++i)
+            points.AddData(QM_Coord3DLong{(*side->handle)[i], 0}, -1);
+    if (points.count != leftSamples.count + rightSamples.count)
+        return false;
+    Mesh mesh;
+    if (!mesh.HeightsPoly2(terrain, points, minLevel, maxLevel))
+        return false;
+    QM_Long k = 0;
+    for (QM_List<API_Coord3D>* side : {&leftSamples, &rightSamples})
+        for (QM_Long i = 0; i < side->count; ++i)
+            (*side->handle)[i].z = (*points.handle)[k++].coord.z;
+    return true;
+}
+
+void RoadCls::MoveCoordinates(API_Coord& offset)
+{
+    BaseRSWCls::MoveCoordinates(offset);
+    for (QM_List<API_Coord3D>* side : {&leftSamples, &rightSamples})
+        for (QM_Long i = 0; i < side->count; ++i) {
+            (*side->handle)[i].x -= offset.x;
+            (*side->handle)[i].y -= offset.y;
+        }
+}
+
+// --- The three objects ------------------------------------------------------------------------
+
+bool RoadCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, short& layer, QM_String& operatorText,
+                              QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles)
+{
+    element.header.layer = layer;
+    RoadLP lp;
+    lp.Bind(memo.params);
+    QM_Long terrainID = terrain.header.guid == APINULLGuid ? -1 : 0;
+    QM_Long original = -1;
+    double storyLevel = 0;
+    bool ok = lp.perimetrobaseSX(firstEdge, kWrite) && lp.perimetrobaseDX(secondEdge, kWrite) &&
+              lp.roadSX(leftSamples, kWrite) && lp.roadDX(rightSamples, kWrite) && lp.StrPar(operatorText, 7, kWrite) &&
+              lp.LngPar(terrainID, 6, kWrite) && lp.LngPar(original, 45, kWrite) && lp.Data(data, kWrite);
+    // A terrain on no known story has no level to write.
+    ok = ok && StoryLevelOf(terrain.header.floorInd, storyLevel);
+    double meshLevel = terrain.mesh().level + storyLevel;
+    ok = ok && lp.DblPar(meshLevel, 38, kWrite) && WriteLanguage(lp) && LibPartData(&lp, Entity_Road);
+    if (ok && obstacleNodes && obstacles) {
+        QM_List<QM_Long> counts;
+        for (QM_Long i = 0; i < obstacleNodes->count; ++i)
+            counts.AddData(QM_Long((*obstacleNodes->handle)[i]), -1);
+        ok = lp.ostacolo(counts, *obstacles, kWrite);
+    }
+    lp.Bind(nullptr);
+    if (!ok)
+        return false;
+    if (QM_Element::Create(element, &memo, false) != NoError)
+        return false;
+    return ACAPI_Element_AttachObserver(element.header.guid) == NoError;
+}
+
+bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles)
+{
+    const short operatorLayer = gLayer.GetIdx(0);
+    QM_LayerState before;
+    const bool opened = operatorLayer != 1 && gLayer.GetState(0, before);
+    if (opened) {
+        bool no = false;
+        bool notMine = before.notMyControl, wire = before.forceToWire;
+        (void)gLayer.SetState(0, &no, &no, &notMine, &wire);
+    }
+    API_Element element;
+    std::memset(&element, 0, sizeof element);
+    element.header.typeID = API_ObjectID;
+    MemoGuard defaults;
+    bool ok = ACAPI_Element_GetDefaults(&element, &defaults.memo) == NoError;
+    double a = 0, b = 0;
+    Int32 count = 0;
+    API_AddParType** params = nullptr;
+    ok = ok && ACAPI_LibPart_GetParams(Int32(sRdLPIdx), &a, &b, &count, &params) == NoError;
+
+    std::vector<API_Element> made;
+    if (ok) {
+        secondEdge.Reverse();  // both perimeters run the same way
+        API_Coord origin{(*firstEdge.handle)[0].coord.x, (*firstEdge.handle)[0].coord.y};
+        MoveCoordinates(origin);
+        double storyLevel = 0;
+        ok = StoryLevelOf(terrain.header.floorInd, storyLevel);
+        element.header.floorInd = terrain.header.floorInd;
+        element.object().libInd = Int32(sRdLPIdx);
+        element.object().pos = origin;
+        element.object().level = -storyLevel;
+        element.object().pen = data.pen3D;
+        element.object().xRatio = a;
+        element.object().yRatio = b;
+        gIsCreating = true;
+        const char* roles[] = {"cut", "fill", "result"};
+        for (const char* role : roles) {
+            if (!ok)
+                break;
+            API_Element one = element;
+            short layer = std::strcmp(role, "result") == 0 ? data.layer : operatorLayer;
+            QM_String text(role);
+            MemoGuard memo;
+            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
+            if (!memo.memo.elemInfoString ||
+                ACAPI_LibPart_GetParams(Int32(sRdLPIdx), &a, &b, &count, &memo.memo.params) != NoError) {
+                ok = false;
+                break;
+            }
+            ok = CreateObjSingle(one, memo.memo, layer, text, obstacleNodes, obstacles);
+            if (ok)
+                made.push_back(one);
+        }
+    }
+    if (params)
+        (void)ACAPI_DisposeAddParHdl(&params);
+    if (ok) {
+        API_Element& cut = made[0];
+        API_Element& fill = made[1];
+        API_Element& result = made[2];
+        // Every step counts: a lost link or identity leaves no usable road.
+        for (API_Element* e : {&cut, &fill, &result})
+            ok = ok && AssignUnID(*e, result.header.guid, cut.header.guid, fill.header.guid, Entity_Road);
+        QM_String text = GuidText(result.header.guid);
+        UserData links;
+        ok = ok && links.LinkEntities(Entity_Road, cut, fill, result, terrain, text, false);
+        ok = ok && CreateLink(cut.header.guid, fill.header.guid);
+    }
+    // On success the flag stays raised until the host's event batch of the new objects has
+    // been handled.
+    if (!ok)
+        gIsCreating = false;
+    if (!ok && !made.empty()) {
+        GS::Array<API_Guid> guids;
+        for (const API_Element& e : made)
+            guids.Push(e.header.guid);
+        (void)ACAPI_Element_Delete(guids);
+    }
+    if (opened)
+        gLayer.SetState(0, before);
+    if (ok)
+        (void)ACAPI_Automate_Rebuild(false);
+    return ok;
+}
+
+// --- Edit --------------------------------------------------------------------------------------
+
+bool RoadCls::EditGetSettings(QM_List<API_Element>& objects)
+{
+    data = RoadData();
+    if (objects.count == 0)
+        return false;
+    API_Element& first = (*objects.handle)[0];
+    MemoGuard g;
+    if (ACAPI_Element_GetMemo(first.header.guid, &g.memo, APIMemoMask_AddPars) != NoError)
+        return false;
+    RoadLP lp;
+    lp.Bind(g.memo.params);
+    const bool ok = lp.Data(data, kRead);
+    lp.Bind(nullptr);
+    if (!ok)
+        return false;
+    data.layer = first.header.layer;
+    data.name = QM_Element::GetInfoString(first);
+    data.pen3D = first.object().pen;
+    return true;
+}
+
+bool RoadCls::EditUpdSettings(QM_List<API_Element>& objects)
+{
+    if (std::none_of(std::begin(chg), std::end(chg), [](bool b) { return b; }))
+        return true;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    if (chg[0])
+        ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+    if (chg[12])
+        ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pen);
+    for (QM_Long i = 0; i < objects.count; ++i) {
+        API_Element& e = (*objects.handle)[i];
+        if (chg[0])
+            e.header.layer = data.layer;
+        if (chg[12])
+            e.object().pen = data.pen3D;
+        MemoGuard g;
+        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) != NoError)
+            return false;
+        if (chg[5]) {
+            delete g.memo.elemInfoString;
+            g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
+            if (!g.memo.elemInfoString)
+                return false;
+        }
+        RoadLP lp;
+        lp.Bind(g.memo.params);
+        RoadData scratch;
+        bool ok = lp.Data(scratch, kRead);
+        if (ok) {
+            for (short k : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17})
+                if (chg[k])
+                    if (auto const* f = DlgFindField<RoadData>(k))
+                        (void)DlgCopyIfDiffers(scratch, data, *f);
+            ok = lp.Data(scratch, kWrite) && WriteLanguage(lp);
+        }
+        lp.Bind(nullptr);
+        GS::Array<API_Guid> one;
+        one.Push(e.header.guid);
+        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
+            return false;
+        API_Element changed;
+        std::memset(&changed, 0, sizeof changed);
+        changed.header.guid = e.header.guid;
+        if (ACAPI_Element_Get(&changed) != NoError)
+            return false;
+        e = changed;
+        if (!CopyData(e.header, Entity_Road, false))
+            return false;
+    }
+    return true;
+}
+
+CodeErrs RoadCls::Edit(QM_List<API_Element>& objects)
+{
+    struct Flow {
+        RoadCls& road;
+        bool DlgHandleExit() { return road.DlgHandleExit(false, false, true); }
+        bool EditGetSettings(QM_List<API_Element>& o) { return road.EditGetSettings(o); }
+        bool EditUpdSettings(QM_List<API_Element>& o) { return road.EditUpdSettings(o); }
+    } flow{*this};
+    return FeatureEdit(flow, objects, FeatureEditOptions{});
+}

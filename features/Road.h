@@ -1,0 +1,94 @@
+// RoadCls: a band of pavement laid on a terrain mesh as a cut, a fill and a result object of
+// the road part, made along a polyline or from a fill, edited, and re-fitted to the terrain.
+#pragma once
+#include "DefsRecords.h"
+#include "Errors.h"
+#include "ObjectRSW.h"
+
+#include "QM_List.h"
+
+#include "API/Elements.h"
+#include "GS/Array.h"
+
+constexpr short kRoadChangeFlags = 18;
+
+// One solid operation whose target is the terrain mesh.
+struct RoadOperData {
+    API_Guid oper;
+    Int32 time;
+    UInt32 subTime;
+    API_SolidOperationID operation;
+    Int32 flags;
+    bool own;  // one of the road's own three objects
+
+    static bool SortTime(char* a, char* b, void* context);
+    static bool SortSubTime(char* a, char* b, void* context);
+};
+
+// A chain as a coded vertex list: each primitive's start (code 0) and, for an arc, its point
+// on the arc (code 2), then the last primitive's end.
+void PrimPolyToCoordLong(const QM_List<PrimPoly>& chain, QM_List<QM_CoordLong>& out);
+void PrimPolyToCoord3DLong(const QM_List<PrimPoly>& chain, QM_List<QM_Coord3DLong>& out);
+
+class RoadCls : public BaseRSWCls {
+public:
+    RoadData data;
+    bool chg[kRoadChangeFlags];
+    QM_List<API_Coord3D> leftSamples;   // the left edge sampled, with terrain heights
+    QM_List<API_Coord3D> rightSamples;
+    GS::Array<API_Guid> operators;      // the terrain's operators, for the update
+    QM_List<RoadOperData> opers;
+    API_Element terrainCopy;
+    // The perimeters as the road object holds them, for its cross sections.
+    QM_List<QM_Coord3DLong> sectionLeft;
+    QM_List<QM_Coord3DLong> sectionRight;
+
+    RoadCls();
+
+    // The settings exchange; false means OK.
+    [[nodiscard]] bool DlgHandleExit(bool placementEditable, bool widthEditable, bool editing);
+    void Default();
+    CodeErrs CreateFromPolyline(API_Element& polyline, API_Element& terrain);
+    CodeErrs CreateFromHatch(API_Element& fill, API_Element& terrain);
+
+    // 8 samples per segment of the coded edge (by length on a line, by angle on an arc) and its
+    // last vertex; the points between vertices get height 0.
+    bool HeightsTerrainCos(QM_List<QM_Coord3DLong>& edge, QM_List<API_Coord3D>& samples);
+    // Both perimeters sampled, the samples given the terrain's heights.
+    [[nodiscard]] bool HeightsTerrain();
+    // The cut, fill and result objects of the road; every caller passes null for all three.
+    [[nodiscard]] bool CreateObj(API_Element* existing, QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles);
+    [[nodiscard]] bool CreateObjSingle(API_Element& element, API_ElementMemo& memo, short& layer, QM_String& operatorText,
+                                       QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles);
+    // The road's coordinates moved by -offset.
+    void MoveCoordinates(API_Coord& offset);
+
+    [[nodiscard]] bool EditGetSettings(QM_List<API_Element>& objects);
+    [[nodiscard]] bool EditUpdSettings(QM_List<API_Element>& objects);
+    CodeErrs Edit(QM_List<API_Element>& objects);
+
+    // Re-fits the road whose result object is given to the terrain as it is without the road
+    // and the operations after it, and passes its geometry on to its cross sections.
+    CodeErrs Update(API_Element& object);
+    [[nodiscard]] bool UpdateRemoveOpers(API_Guid& terrainGuid);
+    bool UpdateStoreOpers(API_Guid& terrainGuid, API_Guid& a, API_Guid& b, API_Guid& c);
+    void UpdateOrderOpers();
+    [[nodiscard]] bool UpdateCopyTerrain(API_Element& terrainMesh, bool& made);
+    [[nodiscard]] bool UpdatePlanSections(API_Element& object);
+    [[nodiscard]] bool UpdateSectSections(API_Element& object);
+
+private:
+    // The edges, the outline and the body of a polyline road once the width is known.
+    [[nodiscard]] bool PolylineEdges(short placement, double width);
+    // The re-fit inside the update's command.
+    [[nodiscard]] bool Refit(API_Element& object, API_Guid ids[3], API_Element& realTerrain, bool& made);
+    // The road's current geometry into one section object.
+    [[nodiscard]] bool WriteSection(API_Guid const& section);
+    // The sections of this road among the current database's objects, each written.
+    [[nodiscard]] bool WriteSectionsHere(API_Element& object, bool& wrote);
+};
+
+// The object's frame: x negated when mirrored, turned by its angle, moved to its position;
+// and back.
+API_Coord3D RoadToPlan(API_ObjectType const& o, API_Coord3D p);
+API_Coord3D RoadToObject(API_ObjectType const& o, API_Coord3D p);

@@ -1,0 +1,19 @@
+// The road part's stand-ins: its cut and fill bodies and its plan drawing, computed from
+// each object's own parameters (the host has no interpreter of the part's scripts).
+#pragma once
+#include "StandIns.h"
+
+#include "db/Store.h"
+
+namespace kvhost::model3d {
+
+// The parameters of a stored memo as a stand-in reads them.
+StandInParams ParamsOf(const std::optional<std::vector<db::StoredParam>>& params);
+
+}  // namespace kvhost::model3d
+
+namespace kvhost {
+class PrimBuilder;
+// The plan drawing registered for both road parts in every session.
+void RoadDrawing(const API_Element& element, PrimBuilder& out);
+}  // namespace kvhost
