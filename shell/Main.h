@@ -92,6 +92,10 @@ public:
     // the old one's settings kept; silent on every failure.
     void MakeUpdPreview(API_Element& terrain, QM_List<CalculationVolume>* volumes);
 
+    // The trees command: the selected trees edited, or else trees placed on the first terrain
+    // (or on none), in one undo step.
+    void Trees();
+
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);
 

@@ -1,0 +1,154 @@
+// Placing trees by clicks: on the terrain at its height, off it at the defaults' level, each
+// with its own skeleton; cancels, refusals and the one undo step of the trees command.
+#include "TreeFixtures.h"
+
+#include "Errors.h"
+#include "QM_Elements.h"
+
+#include "API/HostErrors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace treetest;
+
+constexpr char const* kCreateStart = "Initial error while creating object";
+constexpr char const* kLayerFailed = "Layer settings error";
+
+bool InCommandTree(API_Element* terrain)
+{
+    return kvtest::InCommand([&] {
+               Tree(terrain);
+               return NoError;
+           }) == NoError;
+}
+
+TEST_F(TreeScenario, ClicksOnAPlanarTerrainStandOnThePlane)
+{
+    const Plane plane{0.1, -0.2, 3.0};
+    API_Element mesh = Read(PlanarMesh(plane, 20));
+    const double defaultLevel = kvtest::DefaultOf(API_ObjectID).object().level;
+    Confirm();
+    // inside twice, on the edge, outside
+    Clicks({{5, 5}, {12.5, 7.25}, {0, 10}, {30, 30}});
+    ASSERT_TRUE(InCommandTree(&mesh));
+    std::vector<API_Element> trees = Trees();
+    ASSERT_EQ(trees.size(), 4u);
+    auto at = [&](double x, double y) {
+        for (API_Element const& t : trees)
+            if (t.object().pos.x == x && t.object().pos.y == y)
+                return t;
+        ADD_FAILURE() << "no tree at " << x << ", " << y;
+        return API_Element{};
+    };
+    EXPECT_NEAR(at(5, 5).object().level, plane(5, 5), 1e-9);
+    EXPECT_NEAR(at(12.5, 7.25).object().level, plane(12.5, 7.25), 1e-9);
+    EXPECT_EQ(at(0, 10).object().level, defaultLevel);
+    EXPECT_EQ(at(30, 30).object().level, defaultLevel);
+    for (API_Element const& t : trees) {
+        EXPECT_EQ(t.header.floorInd, 0);
+        EXPECT_TRUE(t.object().useObjPens);
+        EXPECT_TRUE(t.object().useObjLtypes);
+        TreeParams p(t.header.guid);
+        // the part's defaults: 5 branches over 3 generations
+        EXPECT_EQ(p.Real("enne_rami"), 5.0);
+        EXPECT_EQ(p.Real("enne_cicli"), 3.0);
+        EXPECT_EQ(p.Rows("alfa"), 1 + 5 + 25 + 125);
+        EXPECT_EQ(p.Rows("lunghezza"), 156);
+        const std::vector<double> box = p.Cells("XY_box");
+        ASSERT_EQ(box.size(), 4u);
+        EXPECT_LE(box[0], 0.0);
+        EXPECT_LE(box[1], 0.0);
+        EXPECT_GE(box[2], 0.0);
+        EXPECT_GE(box[3], 0.0);
+        EXPECT_GE(p.Real("max_height"), 0.0);
+    }
+    // every tree grows its own skeleton
+    TreeParams first(trees[0].header.guid), second(trees[1].header.guid);
+    EXPECT_NE(first.Cells("alfa"), second.Cells("alfa"));
+}
+
+TEST_F(TreeScenario, WithoutTerrainTheTreesGoToTheCurrentStory)
+{
+    const double defaultLevel = kvtest::DefaultOf(API_ObjectID).object().level;
+    Confirm();
+    Clicks({{1, 2}, {3, 4}});
+    ASSERT_TRUE(InCommandTree(nullptr));
+    std::vector<API_Element> trees = Trees();
+    ASSERT_EQ(trees.size(), 2u);
+    for (API_Element const& t : trees)
+        EXPECT_EQ(t.object().level, defaultLevel);
+}
+
+TEST_F(TreeScenario, CancelledSettingsPlaceNothing)
+{
+    user->Dialog(kTreeCompact).Cancel();
+    ASSERT_TRUE(InCommandTree(nullptr));
+    EXPECT_TRUE(Trees().empty());
+}
+
+TEST_F(TreeScenario, TheCommandIsOneUndoStep)
+{
+    const std::size_t depth = kvhost::UndoDepth();
+    Confirm();
+    Clicks({{1, 1}, {2, 2}, {3, 3}});
+    gMain.Trees();
+    EXPECT_EQ(Trees().size(), 3u);
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_TRUE(Trees().empty());
+}
+
+TEST_F(TreeScenario, FirstCreationFillsTheSettingsFromThePartOnce)
+{
+    Confirm([](kvhost::DialogSteps& d) {
+        d.ExpectReal(8, 5.0).ExpectLong(20, 5).ExpectLong(19, 5).ExpectLong(26, 3).ExpectLong(25, 3);
+        d.TypeReal(8, 7.5);
+    });
+    Clicks({{1, 1}});
+    ASSERT_TRUE(InCommandTree(nullptr));
+    // the next creation starts from what the last exchange left
+    Confirm([](kvhost::DialogSteps& d) { d.ExpectReal(8, 7.5); });
+    Clicks({});
+    ASSERT_TRUE(InCommandTree(nullptr));
+    TreeParams p(Trees()[0].header.guid);
+    EXPECT_EQ(p.Real("ZZYZX"), 7.5);
+}
+
+TEST_F(TreeScenario, AFailingDefaultEndsAfterTheMessage)
+{
+    for (char const* service : {"ACAPI_Element_GetDefaults", "ACAPI_LibPart_GetActParameters"}) {
+        session.FailNext(service, APIERR_GENERAL);
+        user->Alert(1, kCreateStart);
+        ASSERT_TRUE(InCommandTree(nullptr));
+        EXPECT_TRUE(Trees().empty()) << service;
+    }
+}
+
+TEST_F(TreeScenario, ARefusedLayerMakesNoTree)
+{
+    Confirm();
+    kvhost::Inputs().Point({1, 1, 0});
+    // the dialog's own check passes; the layer is gone when the tree is made
+    session.FailNext("ACAPI_Attribute_Get", APIERR_BADINDEX, 1);
+    user->Alert(1);
+    user->Alert(1, kLayerFailed);
+    ASSERT_TRUE(InCommandTree(nullptr));
+    EXPECT_TRUE(Trees().empty());
+}
+
+TEST_F(TreeScenario, NineBranchesGrowToDepthTwo)
+{
+    Confirm([](kvhost::DialogSteps& d) { d.TypeLong(20, 9).ExpectLong(26, 2).ExpectLong(25, 2).ExpectLong(19, 9); });
+    Clicks({{1, 1}});
+    ASSERT_TRUE(InCommandTree(nullptr));
+    ASSERT_EQ(Trees().size(), 1u);
+    TreeParams p(Trees()[0].header.guid);
+    EXPECT_EQ(p.Real("enne_rami"), 9.0);
+    EXPECT_EQ(p.Real("enne_cicli"), 2.0);
+    EXPECT_EQ(p.Rows("alfa"), 91);
+}
+
+}  // namespace
