@@ -154,6 +154,8 @@ protected:
     {
         TreeResetState();
         std::srand(1);
+        // the built-in library with the subtype parts, as the add-on registers it at start-up
+        ASSERT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
     }
 
     // The compact tree dialog: `edit` acts on it, then OK.
