@@ -96,6 +96,8 @@ const TreeTypeDlgItems kExtendedTypeItems = {3,  9,  9,  10, 11, 13, 14, 15, 16,
 const TreeTypeDlgItems kCompactTypeItems = {3,  9,  10, 11, 12, 14, 15, 16, 17, 18, 19, 20,
                                             21, 23, 25, 26, 27, 28, 29, 30, 32, 35, 36, 37};
 constexpr short kSymbolTypes = 6;
+// The fields the 2D pair edits.
+constexpr short kTypeFields[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 27, 28, 29, 30};
 
 template <class Int>
 Int Truncated(double v)
@@ -637,7 +639,7 @@ void TreeTypeDlgValues::Read(TreeTypeDlgItems const& at)
 
 void TreeTypeDlgValues::Detect()
 {
-    for (short index : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 27, 28, 29, 30})
+    for (short index : kTypeFields)
         if (auto const* f = DlgFindField<TreeData>(index); f && DlgCopyIfDiffers(*record, work, *f))
             changed[index] = true;
 }
@@ -737,7 +739,14 @@ void DlgHandleExitTreeType(TreeData& record, TreeDataChg& flags)
     if (!confirmed)
         return;
     TreeTypeDlgValues& shown = onCompact ? static_cast<TreeTypeDlgValues&>(compact) : extended;
-    if (shown.record != &record)
-        record = shown.work;
     std::copy(std::begin(shown.changed), std::end(shown.changed), flags.flags);
+    if (shown.record == &record)
+        return;
+    // A value changed in a layout left was carried at the switch and differs from the record
+    // only here; it is flagged like one changed in the layout confirmed.
+    const TreeData original = record;
+    record = shown.work;
+    for (short index : kTypeFields)
+        if (auto const* f = DlgFindField<TreeData>(index); f && DlgFieldDiffers(original, record, *f))
+            flags.flags[index] = true;
 }

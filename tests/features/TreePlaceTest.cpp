@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "QM_Elements.h"
 
+#include "Drawing.h"
+
 #include "API/HostErrors.h"
 
 #include <algorithm>
@@ -149,6 +151,35 @@ TEST_F(TreeScenario, NineBranchesGrowToDepthTwo)
     EXPECT_EQ(p.Real("enne_rami"), 9.0);
     EXPECT_EQ(p.Real("enne_cicli"), 2.0);
     EXPECT_EQ(p.Rows("alfa"), 91);
+}
+
+TEST_F(TreeScenario, TheHostDrawsTheCrownAndTheFoot)
+{
+    Confirm();
+    Clicks({{4, 6}});
+    ASSERT_TRUE(InCommandTree(nullptr));
+    ASSERT_EQ(Trees().size(), 1u);
+    const API_Element tree = Trees()[0];
+    TreeParams p(tree.header.guid);
+    const std::vector<double> box = p.Cells("XY_box");
+    ASSERT_EQ(box.size(), 4u);
+    double reach = 0;
+    for (double v : box)
+        reach = std::max(reach, std::fabs(v));
+    const double radius = reach * p.Real("ZZYZX") / p.Real("max_height");
+    std::vector<kvhost::PrimItem> prims;
+    ASSERT_TRUE(kvhost::DrawElement(tree.header.guid, prims));
+    bool crown = false, foot = false;
+    for (kvhost::PrimItem const& it : prims) {
+        if (it.prim.header.typeID == API_PrimArcID && std::fabs(it.prim.arc.r - radius) < 1e-12 &&
+            it.prim.arc.orig.x == 4 && it.prim.arc.orig.y == 6)
+            crown = true;
+        if (it.prim.header.typeID == API_PrimPointID && it.prim.point.loc.x == 4 && it.prim.point.loc.y == 6)
+            foot = true;
+    }
+    EXPECT_TRUE(crown);
+    EXPECT_TRUE(foot);
+    EXPECT_GT(radius, 0);
 }
 
 }  // namespace
