@@ -89,6 +89,28 @@ TEST_F(TreeDialogs, LeavesStyleOnePlusTwoShowsLeavesOne)
     EXPECT_TRUE(dlg.changed[23]);
 }
 
+TEST_F(TreeDialogs, StyleEntriesNameTheirParts)
+{
+    rec.customTrunk = kvtest::Qm("My trunk");
+    rec.customLeaves = kvtest::Qm("My leaves");
+    kvhost::DialogSteps& d = user->Dialog(kTreeCompact);
+    char const* const trunks[] = {"YT_Trunk_01", "YT_Trunk_02", "YT_Trunk_03", "My trunk"};
+    for (short entry = 1; entry <= 4; ++entry)
+        d.ChoosePopUp(kTrunkPopup, entry).ExpectText(kTrunkName, trunks[entry - 1]).ExpectEnabled(kTrunkChoose, entry == 4);
+    char const* const leaves[] = {"YT_Leaves_00", "YT_Leaves_01", "YT_Leaves_02", "YT_Leaves_01", "My leaves"};
+    for (short entry = 1; entry <= 5; ++entry)
+        d.ChoosePopUp(kLeavesPopup, entry)
+            .ExpectText(kLeavesName, leaves[entry - 1])
+            .ExpectEnabled(kLeavesChoose, entry == 5);
+    d.ChoosePopUp(kLeavesPopup, 1).OK();
+    CTreeDlg dlg;
+    ASSERT_TRUE(dlg.ShowDialog(&rec));
+    EXPECT_EQ(rec.style, 4);
+    EXPECT_EQ(rec.leafType, 0);
+    EXPECT_EQ(dlg.trunkPreviewIndex, -1);
+    EXPECT_EQ(dlg.leavesPreviewIndex, QM_LibPart::Index(QM_String("YT_Leaves_00"), APILib_ObjectID));
+}
+
 TEST_F(TreeDialogs, BranchesAndDepthStayAllowedPairs)
 {
     rec.branches = rec.branchesSlider = 4;

@@ -181,6 +181,27 @@ TEST_F(TreeParts, SavedThenLoadedEveryFieldComesBack)
     EXPECT_EQ(other.layer, 1);
 }
 
+TEST_F(TreeParts, SavingAgainReplacesThePart)
+{
+    for (double angle : {30.0, 50.0}) {
+        rec.angle = angle;
+        kvhost::DialogSteps& tree = user->Dialog(kTreeCompact);
+        SaveAs(tree, "Oak");
+        tree.Cancel();
+        CTreeDlg dlg;
+        EXPECT_FALSE(dlg.ShowDialog(&rec));
+    }
+    const Int32 oak = PartIndex("Oak");
+    ASSERT_GE(oak, 1);
+    API_AddParType** params = nullptr;
+    ASSERT_TRUE(QM_LibPart::Params(oak, &params, nullptr, nullptr, nullptr));
+    kvtest::ParamsGuard guard(params);
+    QM_Params p;
+    p.Bind(params);
+    EXPECT_NEAR(p.GetRealParam("angolo"), 50.0 * 0.017453292519943295, 1e-15);
+    p.Bind(nullptr);
+}
+
 TEST_F(TreeParts, CancelAfterLoadingDiscardsTheValues)
 {
     const Int32 trunk = PartIndex("YT_Trunk_01");

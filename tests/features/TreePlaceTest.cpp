@@ -153,6 +153,30 @@ TEST_F(TreeScenario, NineBranchesGrowToDepthTwo)
     EXPECT_EQ(p.Rows("alfa"), 91);
 }
 
+TEST_F(TreeScenario, ARefusedCreationIsReportedAndTheClicksGoOn)
+{
+    Confirm([](kvhost::DialogSteps& d) { d.ExpectText(3, "Creation"); });
+    kvhost::Inputs().Point({1, 1, 0});
+    user->Alert(1, "Error while creating object");
+    kvhost::Inputs().Point({2, 2, 0});
+    kvhost::Inputs().Cancel();
+    session.FailNext("ACAPI_Element_Create", APIERR_GENERAL);
+    ASSERT_TRUE(InCommandTree(nullptr));
+    std::vector<API_Element> trees = Trees();
+    ASSERT_EQ(trees.size(), 1u);
+    EXPECT_EQ(trees[0].object().pos.x, 2);
+}
+
+TEST_F(TreeScenario, APointInputErrorEnds)
+{
+    Confirm();
+    kvhost::Inputs().Point({1, 1, 0});
+    session.FailNext("ACAPI_Interface_GetPoint", APIERR_GENERAL, 1);
+    user->Alert(1, "Error specifying point.");
+    ASSERT_TRUE(InCommandTree(nullptr));
+    EXPECT_EQ(Trees().size(), 1u);
+}
+
 TEST_F(TreeScenario, TheHostDrawsTheCrownAndTheFoot)
 {
     Confirm();
