@@ -10,11 +10,11 @@
 #include "QM_LibPart.h"
 #include "QM_Params.h"
 #include "QM_StringUnits.h"
+#include "Tree.h"
 
 #include "API/HostErrors.h"
 #include "API/UserInterface.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -69,9 +69,6 @@ constexpr QM_Long kHangingBranches = 7;
 constexpr double kHangingSteepest = -15.0;
 constexpr double kLowestRising = 20.0;
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
-
 const TreeDlgItems kExtendedItems = {
     6, 6, 8, 10, 11, 12, 13,              // geometry
     15, 15, 18, 19,                       // branches
@@ -98,19 +95,6 @@ const TreeTypeDlgItems kCompactTypeItems = {3,  9,  10, 11, 12, 14, 15, 16, 17, 
 constexpr short kSymbolTypes = 6;
 // The fields the 2D pair edits.
 constexpr short kTypeFields[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 27, 28, 29, 30};
-
-template <class Int>
-Int Truncated(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const double t = std::trunc(v);
-    if (t <= double(std::numeric_limits<Int>::min()))
-        return std::numeric_limits<Int>::min();
-    if (t >= double(std::numeric_limits<Int>::max()))
-        return std::numeric_limits<Int>::max();
-    return Int(t);
-}
 
 Int32 Item32(QM_Long v)
 {
@@ -395,40 +379,10 @@ bool TreeDlgValues::SaveTreeParams(QM_List<QM_LibPartSection>& sections)
     // The section list holds the host's own parameter records for the parameter section.
     if (!pard || !pard->data)
         return false;
-    QM_Params params;
-    params.Bind(reinterpret_cast<API_AddParType**>(pard->data));
-    struct Number {
-        char const* name;
-        double value;
-    };
-    const Number numbers[] = {{"enne_rami", double(work.branches)},
-                              {"enne_cicli", double(work.depth)},
-                              {"penna_chioma", double(work.crownPen)},
-                              {"penna_bordo", double(work.outlinePen)},
-                              {"penna_ombra", double(work.shadowPen)},
-                              {"penna_ombra_2", double(work.shadowPen2)},
-                              {"ZZYZX", work.height},
-                              {"tronco", work.trunk},
-                              {"mat", double(work.trunkMaterial)},
-                              {"mat_foglie", double(work.leafMaterial)},
-                              {"tipo_simbolo", double(work.symbolType)},
-                              {"sole", double(work.sun)},
-                              {"doppio", double(work.doubled)},
-                              {"angolo", work.angle * kDegToRad},
-                              {"verso_ombra", work.shadowDirection * kDegToRad},
-                              {"D", double(work.showText)}};
-    for (Number const& n : numbers)
-        (void)params.SetRealParam(n.name, n.value);
-    (void)params.SetTextParam(QM_String("nome"), work.text);
-    (void)params.SetRealParam("F", work.textSize);
-    (void)params.SetRealParam("penna_font", double(work.textPen));
-    (void)params.SetTextParam(QM_String("E"), work.font);
-    (void)params.SetRealParam("risoluzione", double(work.resolution));
-    (void)params.SetRealParam("stile", double(work.style));
-    (void)params.SetTextParam(QM_String("ramo_custom"), work.customTrunk);
-    (void)params.SetRealParam("tipo_foglia", double(work.leafType));
-    (void)params.SetTextParam(QM_String("foglia_custom"), work.customLeaves);
     auto* records = reinterpret_cast<API_AddParType**>(pard->data);
+    QM_Params params;
+    params.Bind(records);
+    TreeWriteParams(params, work, true);
     for (char const* spacer : kSpacers) {
         const QM_Long at = params.GetParamIndex(spacer);
         if (at >= 0 && at < params.nParams)
@@ -476,34 +430,7 @@ bool TreeDlgValues::LoadTree()
     }
     QM_Params p;
     p.Bind(handle);
-    auto real = [&](char const* name) { return p.GetRealParam(name); };
-    auto number = [&](char const* name) { return Truncated<QM_Long>(real(name)); };
-    auto text = [&](char const* name) { return p.GetTextParam(QM_String(name)); };
-    work.height = real("ZZYZX");
-    work.angle = real("angolo") * kRadToDeg;
-    work.trunk = real("tronco");
-    work.branches = number("enne_rami");
-    work.depth = number("enne_cicli");
-    work.trunkMaterial = number("mat");
-    work.leafMaterial = number("mat_foglie");
-    work.doubled = number("doppio");
-    work.symbolType = number("tipo_simbolo");
-    work.crownPen = work.crownPenNumber = number("penna_chioma");
-    work.outlinePen = work.outlinePenNumber = number("penna_bordo");
-    work.shadowPen = work.shadowPenNumber = number("penna_ombra");
-    work.shadowPen2 = work.shadowPen2Number = number("penna_ombra_2");
-    work.sun = number("sole");
-    work.shadowDirection = real("verso_ombra") * kRadToDeg;
-    work.showText = number("D");
-    work.text = text("nome");
-    work.textSize = real("F");
-    work.textPen = work.textPenNumber = number("penna_font");
-    work.font = text("E");
-    work.resolution = number("risoluzione");
-    work.style = Truncated<short>(real("stile"));
-    work.customTrunk = text("ramo_custom");
-    work.leafType = Truncated<short>(real("tipo_foglia"));
-    work.customLeaves = text("foglia_custom");
+    TreeReadParams(p, work);
     p.Bind(nullptr);
     ACAPI_DisposeAddParHdl(&handle);
     return true;

@@ -89,7 +89,8 @@ const TreeParam kTreeParams[kTreeFlags] = {
 constexpr short kFlagLayer = 7;
 // The flags whose change grows every edited tree anew.
 constexpr short kRegrowFlags[] = {0, 1, 2, 3, 25};
-// Written at every creation: the appearance (the counts and the angle go with the skeleton).
+constexpr short kCountFlags[] = {0, 2};
+// Written at every creation: the appearance (the counts go with the skeleton).
 constexpr short kCreationWrites[] = {9, 10, 11, 12, 24, 26, 4, 5, 6, 8, 17, 25, 27, 18, 29, 28, 19, 30, 21, 22, 31, 23, 32};
 
 // A number read from a part, truncated toward zero and kept inside the field's type.
@@ -210,13 +211,27 @@ void TreeResetState()
     treeDataChg = TreeDataChg();
 }
 
+void TreeReadParams(QM_Params& params, TreeData& settings)
+{
+    for (TreeParam const& p : kTreeParams)
+        if (p.name && !std::holds_alternative<std::monostate>(p.read))
+            ReadParam(params, p, settings);
+}
+
+void TreeWriteParams(QM_Params& params, TreeData const& settings, bool counts)
+{
+    if (counts)
+        for (short flag : kCountFlags)
+            WriteParam(params, kTreeParams[flag], settings);
+    for (short flag : kCreationWrites)
+        WriteParam(params, kTreeParams[flag], settings);
+}
+
 void InizializzaDialogoTree(QM_Params& params, TreeData* settings, API_Element& object)
 {
     if (!settings)
         return;
-    for (TreeParam const& p : kTreeParams)
-        if (p.name && !std::holds_alternative<std::monostate>(p.read))
-            ReadParam(params, p, *settings);
+    TreeReadParams(params, *settings);
     settings->layer = object.header.layer;
 }
 
@@ -308,8 +323,7 @@ void Tree(API_Element* terrain)
             Errors(Err_LayerSettings, -1);
             break;
         }
-        for (short flag : kCreationWrites)
-            WriteParam(params, kTreeParams[flag], tDati);
+        TreeWriteParams(params, tDati, false);
         if (QM_Element::Create(object, &memo.memo, false) != NoError) {
             Errors(Err_ObjectCreate, -1);
             continue;

@@ -19,6 +19,12 @@ void ModificaTree(QM_List<API_Element>& trees);
 // Fills the settings from an object's parameter list and its header's layer; the slider
 // copies of the branch and depth counts are left alone.
 void InizializzaDialogoTree(QM_Params& params, TreeData* settings, API_Element& object);
+// Every field that has a parameter, from the list: integers truncated toward zero, angles
+// from radians; the layer and the slider copies are left alone.
+void TreeReadParams(QM_Params& params, TreeData& settings);
+// The appearance parameters from the settings (each pen's first copy, angles in radians), and
+// with `counts` the branch and generation counts; parameters the list lacks are left out.
+void TreeWriteParams(QM_Params& params, TreeData const& settings, bool counts);
 
 // The settings the next tree dialog starts from, and the flags of the last confirmed exchange.
 TreeData& TreeSettings();
