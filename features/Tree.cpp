@@ -350,6 +350,12 @@ void ModificaTree(QM_List<API_Element>& trees)
         InizializzaDialogoTree(params, &tDati, last);
         params.Bind(nullptr);
     }
+    // Counts read from an object may lie beyond what the dialogs allow: a depth of 0 would
+    // never end the branch recursion, a count of 0 divide the circle by 0.
+    if (!TreeCountsAllowed(tDati.branches, tDati.depth)) {
+        Errors(Err_ObjectModifyCreate, -1);
+        return;
+    }
     treeDataChg = TreeDataChg();
     gDlgCmd = 3;
     if (DlgHandleExit())
@@ -357,7 +363,7 @@ void ModificaTree(QM_List<API_Element>& trees)
     bool regrow = false;
     for (short flag : kRegrowFlags)
         regrow = regrow || treeDataChg.flags[flag];
-    // Counts read from an object may lie beyond what the dialogs allow.
+    // The dialogs keep to the allowed pairs; what they confirm is checked all the same.
     if (regrow && !TreeCountsAllowed(tDati.branches, tDati.depth)) {
         Errors(Err_ObjectModifyCreate, -1);
         return;

@@ -85,31 +85,28 @@ TEST_F(TreeEdit, CancelChangesNothing)
     EXPECT_EQ(TreeParams(placed[0]).Real("angolo"), 0.0);
 }
 
-TEST_F(TreeEdit, StoredCountsBeyondTheDialogsAreRefused)
+struct StoredCase {
+    double branches, depth;
+};
+
+class TreeStoredCounts : public TreeEdit, public testing::WithParamInterface<StoredCase> {};
+
+TEST_P(TreeStoredCounts, AreRefusedBeforeTheDialog)
 {
-    // 9 branches to depth 5: both fields take them, the skeleton would not fit
-    SetParams(placed[1], {{"enne_rami", 9}, {"enne_cicli", 5}});
-    const std::vector<double> before0 = Alfa(0);
-    Confirm([](kvhost::DialogSteps& d) { d.TypeReal(10, 45); });
+    // the last selected tree gives the settings
+    SetParams(placed[1], {{"enne_rami", GetParam().branches}, {"enne_cicli", GetParam().depth}});
+    const std::vector<double> before0 = Alfa(0), before1 = Alfa(1);
     user->Alert(1, kModifyFailed);
     gMain.Trees();
     EXPECT_EQ(Alfa(0), before0);
-    EXPECT_EQ(TreeParams(placed[0]).Real("angolo"), 0.0);
+    EXPECT_EQ(Alfa(1), before1);
+    EXPECT_EQ(TreeParams(placed[1]).Real("enne_cicli"), GetParam().depth);
 }
 
-TEST_F(TreeEdit, AStoredDepthOfZeroDoesNotHang)
-{
-    SetParams(placed[1], {{"enne_cicli", 0}});
-    Confirm([](kvhost::DialogSteps& d) { d.TypeReal(10, 45); });
-    gMain.Trees();
-    // the depth field cannot show 0: the trees grow with the depth it shows, or are refused
-    for (API_Guid const& g : placed) {
-        TreeParams p(g);
-        const double c = p.Real("enne_cicli");
-        EXPECT_GE(c, 1.0);
-        EXPECT_EQ(p.Rows("alfa"), TreeRows(QM_Long(p.Real("enne_rami")), QM_Long(c)));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Counts, TreeStoredCounts,
+                         testing::Values(StoredCase{5, 0}, StoredCase{0, 3}, StoredCase{-1, 2},
+                                         // both in the fields' ranges, the skeleton too large
+                                         StoredCase{9, 5}, StoredCase{1e12, 3}));
 
 TEST_F(TreeEdit, ARefusedChangeIsReported)
 {
