@@ -98,7 +98,8 @@ constexpr short kTypeFields[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2
 
 Int32 Item32(QM_Long v)
 {
-    return Int32(std::max<QM_Long>(std::numeric_limits<Int32>::min(), std::min<QM_Long>(v, std::numeric_limits<Int32>::max())));
+    constexpr QM_Long kLow = std::numeric_limits<Int32>::min(), kHigh = std::numeric_limits<Int32>::max();
+    return Int32(std::max<QM_Long>(kLow, std::min<QM_Long>(v, kHigh)));
 }
 
 }  // namespace
@@ -128,7 +129,8 @@ void TreeDlgValues::SetValues(TreeDlgItems const& at)
     DGSetItemValLong(d, at.depthField, Item32(depth));
     DGPopUpSelectItem(d, at.trunkPopup, work.style);
     DGSetCheckBoxState(d, at.doubled, work.doubled != 0);
-    DGPopUpSelectItem(d, at.leavesPopup, work.leafType == kCustomLeafType ? kCustomLeavesEntry : short(work.leafType + 1));
+    const short leaves = work.leafType == kCustomLeafType ? kCustomLeavesEntry : short(work.leafType + 1);
+    DGPopUpSelectItem(d, at.leavesPopup, leaves);
     DGSetItemValLong(d, at.trunkMaterial, Item32(work.trunkMaterial));
     DGSetItemValLong(d, at.leafMaterial, Item32(work.leafMaterial));
     DGSetItemImage(d, at.symbolPicture, ACAPI_GetOwnResModule(), short(kSymbolPictures + work.symbolType));
@@ -524,10 +526,11 @@ void TreeTypeDlgValues::Fill(TreeTypeDlgItems const& at)
     if (r.symbolType >= 1 && r.symbolType <= kSymbolTypes)
         DGSetCheckBoxState(d, short(at.firstRadio + r.symbolType - 1), true);
     const std::pair<short, QM_Long> values[] = {
-        {at.crownPen, r.crownPen},           {at.outlinePen, r.outlinePen},         {at.shadowPen, r.shadowPen},
-        {at.shadow2Pen, r.shadowPen2},       {at.crownNumber, r.crownPenNumber},    {at.outlineNumber, r.outlinePenNumber},
-        {at.shadowNumber, r.shadowPenNumber}, {at.shadow2Number, r.shadowPen2Number}, {at.textPen, r.textPen},
-        {at.textPenNumber, r.textPenNumber}};
+        {at.crownPen, r.crownPen},         {at.outlinePen, r.outlinePen},
+        {at.shadowPen, r.shadowPen},       {at.shadow2Pen, r.shadowPen2},
+        {at.crownNumber, r.crownPenNumber}, {at.outlineNumber, r.outlinePenNumber},
+        {at.shadowNumber, r.shadowPenNumber}, {at.shadow2Number, r.shadowPen2Number},
+        {at.textPen, r.textPen},           {at.textPenNumber, r.textPenNumber}};
     for (auto const& [item, value] : values)
         DGSetItemValLong(d, item, Item32(value));
     DGSetCheckBoxState(d, at.shadow, r.sun != 0);

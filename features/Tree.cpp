@@ -91,7 +91,8 @@ constexpr short kFlagLayer = 7;
 constexpr short kRegrowFlags[] = {0, 1, 2, 3, 25};
 constexpr short kCountFlags[] = {0, 2};
 // Written at every creation: the appearance (the counts go with the skeleton).
-constexpr short kCreationWrites[] = {9, 10, 11, 12, 24, 26, 4, 5, 6, 8, 17, 25, 27, 18, 29, 28, 19, 30, 21, 22, 31, 23, 32};
+constexpr short kCreationWrites[] = {9,  10, 11, 12, 24, 26, 4,  5,  6,  8,  17, 25,
+                                     27, 18, 29, 28, 19, 30, 21, 22, 31, 23, 32};
 
 // A number read from a part, truncated toward zero and kept inside the field's type.
 template <class Int>
@@ -186,7 +187,8 @@ bool DlgHandleExit()
     TreeDlg extended;
     const TreeData original = tDati;
     const bool confirmed = DlgSwitchLoop(
-        compact, extended, [&](bool onCompact) { return onCompact ? compact.ShowDialog(&tDati) : extended.ShowDialog(&tDati); },
+        compact, extended,
+        [&](bool onCompact) { return onCompact ? compact.ShowDialog(&tDati) : extended.ShowDialog(&tDati); },
         [&](bool fromCompact) { tDati = fromCompact ? compact.work : extended.work; });
     if (!confirmed)
         return true;
@@ -277,8 +279,8 @@ void Tree(API_Element* terrain)
     for (;;) {
         API_Coord3D click{0, 0, 0};
         API_Neig neig{};
-        const GSErrCode input =
-            QM_User_Input_Point(click, neig, QM_String(), nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, true);
+        const GSErrCode input = QM_User_Input_Point(click, neig, QM_String(), nullptr, nullptr, nullptr, nullptr, 0,
+                                                    nullptr, nullptr, true);
         if (input != NoError) {
             if (input != APIERR_CANCEL)
                 Errors(Err_SpecifyPoint, -1);
@@ -294,7 +296,8 @@ void Tree(API_Element* terrain)
             const double x = click.x, y = click.y, s = kSampleSide;
             QM_List<QM_Coord3DLong> ring;
             bool built = true;
-            for (API_Coord const& c : {API_Coord{x, y}, API_Coord{x + s, y}, API_Coord{x + s, y - s}, API_Coord{x, y - s}})
+            const API_Coord corners[] = {{x, y}, {x + s, y}, {x + s, y - s}, {x, y - s}};
+            for (API_Coord const& c : corners)
                 built = built && ring.Append({{c.x, c.y, 0}, kVertexCode});
             built = built && ring.Append({{x, y, 0}, kContourEnd});
             double low = 0, high = 0;

@@ -41,7 +41,10 @@ struct TreeSkeleton {
     std::vector<double> ciclo;       // rows: generation of the branch
     TreeBox box;
 
-    double& At(std::vector<double>& column, QM_Long row, QM_Long col) { return column[std::size_t(row * columns + col)]; }
+    double& At(std::vector<double>& column, QM_Long row, QM_Long col)
+    {
+        return column[std::size_t(row * columns + col)];
+    }
     double Get(std::vector<double> const& column, QM_Long row, QM_Long col) const
     {
         return column[std::size_t(row * columns + col)];

@@ -96,7 +96,9 @@ TEST_F(TreeDialogs, StyleEntriesNameTheirParts)
     kvhost::DialogSteps& d = user->Dialog(kTreeCompact);
     char const* const trunks[] = {"YT_Trunk_01", "YT_Trunk_02", "YT_Trunk_03", "My trunk"};
     for (short entry = 1; entry <= 4; ++entry)
-        d.ChoosePopUp(kTrunkPopup, entry).ExpectText(kTrunkName, trunks[entry - 1]).ExpectEnabled(kTrunkChoose, entry == 4);
+        d.ChoosePopUp(kTrunkPopup, entry)
+            .ExpectText(kTrunkName, trunks[entry - 1])
+            .ExpectEnabled(kTrunkChoose, entry == 4);
     char const* const leaves[] = {"YT_Leaves_00", "YT_Leaves_01", "YT_Leaves_02", "YT_Leaves_01", "My leaves"};
     for (short entry = 1; entry <= 5; ++entry)
         d.ChoosePopUp(kLeavesPopup, entry)

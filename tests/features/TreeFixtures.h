@@ -65,6 +65,11 @@ inline API_Element Read(API_Guid const& guid)
     return e;
 }
 
+inline std::size_t Count(API_AddParType** params)
+{
+    return std::size_t(BMGetHandleSize(reinterpret_cast<GSHandle>(params))) / sizeof(API_AddParType);
+}
+
 inline Int32 TreePartIndex() { return Int32(QM_LibPart::Index(QM_String(kTreePart), APILib_ObjectID)); }
 
 // The tree objects of the project, in the host's order.
@@ -98,7 +103,7 @@ struct TreeParams {
     {
         if (!memo.params)
             return nullptr;
-        const std::size_t n = std::size_t(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params))) / sizeof(API_AddParType);
+        const std::size_t n = Count(memo.params);
         for (std::size_t i = 0; i < n; ++i)
             if (std::strcmp((*memo.params)[i].name, name) == 0)
                 return &(*memo.params)[i];
@@ -131,7 +136,7 @@ inline void SetParams(API_Guid const& guid, std::vector<std::pair<std::string, d
 {
     API_ElementMemo memo{};
     ASSERT_EQ(NoError, ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars));
-    const std::size_t n = std::size_t(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params))) / sizeof(API_AddParType);
+    const std::size_t n = Count(memo.params);
     for (auto const& [name, value] : values)
         for (std::size_t i = 0; i < n; ++i)
             if (name == (*memo.params)[i].name)

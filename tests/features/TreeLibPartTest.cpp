@@ -147,7 +147,8 @@ TEST_F(TreeParts, SavedThenLoadedEveryFieldComesBack)
     user->HostSettings(
         "SETD", [&](void* r) { EXPECT_TRUE(static_cast<kvhost::SettingsDialogRecord*>(r)->ChoosePart(oak)); }, true);
     // both sliders show the loaded counts
-    load.ExpectLong(kBranchField, 4).ExpectLong(kBranchSlider, 4).ExpectLong(kDepthField, 4).ExpectLong(kDepthSlider, 4);
+    load.ExpectLong(kBranchField, 4).ExpectLong(kBranchSlider, 4);
+    load.ExpectLong(kDepthField, 4).ExpectLong(kDepthSlider, 4);
     load.ExpectReal(kHeight, 8.5).OK();
     CTreeDlg loading;
     ASSERT_TRUE(loading.ShowDialog(&other));

@@ -26,7 +26,8 @@ bool ReadExtent(const API_Guid& guid, TreeExtent& out)
         ACAPI_DisposeElemMemoHdls(&memo);
         return false;
     }
-    const std::size_t n = std::size_t(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params))) / sizeof(API_AddParType);
+    const std::size_t n =
+        std::size_t(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params))) / sizeof(API_AddParType);
     for (std::size_t i = 0; i < n; ++i) {
         const API_AddParType& p = (*memo.params)[i];
         const std::string name(p.name, strnlen(p.name, sizeof p.name));
