@@ -203,10 +203,29 @@ TEST_F(TreeParts, SavingAgainReplacesThePart)
     p.Bind(nullptr);
 }
 
-TEST_F(TreeParts, CancelAfterLoadingDiscardsTheValues)
+TEST_F(TreeParts, LoadingFillsTheWorkingCopyOnly)
 {
-    const Int32 trunk = PartIndex("YT_Trunk_01");
-    ASSERT_GE(trunk, 1);
+    kvhost::DialogSteps& save = user->Dialog(kTreeCompact);
+    SaveAs(save, "Birch");
+    save.Cancel();
+    CTreeDlg saving;
+    EXPECT_FALSE(saving.ShowDialog(&rec));
+    const Int32 birch = PartIndex("Birch");
+    ASSERT_GE(birch, 1);
+    TreeData other = rec;
+    other.height = 3;
+    kvhost::DialogSteps& tree = user->Dialog(kTreeCompact);
+    tree.Click(kLoad);
+    user->HostSettings(
+        "SETD", [&](void* r) { EXPECT_TRUE(static_cast<kvhost::SettingsDialogRecord*>(r)->ChoosePart(birch)); }, true);
+    tree.ExpectReal(kHeight, 8.5).Cancel();
+    CTreeDlg dlg;
+    EXPECT_FALSE(dlg.ShowDialog(&other));
+    EXPECT_EQ(other.height, 3);
+}
+
+TEST_F(TreeParts, ACancelledChoiceLoadsNothing)
+{
     kvhost::DialogSteps& tree = user->Dialog(kTreeCompact);
     tree.Click(kLoad);
     user->HostSettings("SETD", [](void*) {}, false);  // cancelled: nothing shown
