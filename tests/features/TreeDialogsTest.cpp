@@ -7,9 +7,11 @@
 #include "QM_General.h"
 #include "QM_Fonts.h"
 #include "QmText.h"
+#include "DialogModel.h"
 #include "SettingsDialog.h"
 
 #include "API/HostErrors.h"
+#include "API/UserInterface.h"
 
 namespace {
 
@@ -274,6 +276,34 @@ TEST_F(TreeDialogs, ChoosingFailsWithAMessageOrEndsSilently)
     CTreeDlg dlg;
     ASSERT_TRUE(dlg.ShowDialog(&rec));
     EXPECT_EQ(kvtest::Utf8(rec.customLeaves), "Mine");
+}
+
+TEST_F(TreeDialogs, OnlyTheMacOSLayoutsCarryTheSwitch)
+{
+    const bool mac = !kv::kWindowsVariant;
+    kvhost::DialogSteps& tree = user->Dialog(kTreeCompact);
+    tree.Check([&](short d) {
+        EXPECT_EQ(kvhost::dg::FindItem(d, 59) != nullptr, mac);
+        EXPECT_EQ(kvhost::dg::FindItem(d, 43)->attributeKind, APIUserControlType_Material);
+        EXPECT_EQ(kvhost::dg::FindItem(d, 45)->attributeKind, APIUserControlType_Material);
+        EXPECT_EQ(kvhost::dg::FindItem(d, 58)->attributeKind, APIUserControlType_Layer);
+        EXPECT_EQ(DGPopUpGetItemCount(d, kTrunkPopup), 4);
+        EXPECT_EQ(DGPopUpGetItemCount(d, kLeavesPopup), 5);
+    });
+    tree.ExpectTitle("Tree settings").Click(kSymbolButton);
+    user->Dialog(kTypeCompact)
+        .ExpectTitle("2D settings")
+        .Check([&](short d) {
+            EXPECT_EQ(kvhost::dg::FindItem(d, 37) != nullptr, mac);
+            // the outline pen alone is of the plain kind
+            EXPECT_EQ(kvhost::dg::FindItem(d, 15)->attributeKind, APIUserControlType_Pen);
+            for (short pen : {12, 17, 19, 36})
+                EXPECT_EQ(kvhost::dg::FindItem(d, pen)->attributeKind, APIUserControlType_PenWithBackground) << pen;
+        })
+        .Cancel();
+    tree.Cancel();
+    CTreeDlg dlg;
+    EXPECT_FALSE(dlg.ShowDialog(&rec));
 }
 
 // --- 2D symbol pair
