@@ -7,6 +7,7 @@
 
 #include "Drawing.h"
 
+#include "API/Database.h"
 #include "API/HostErrors.h"
 
 #include <algorithm>
@@ -70,6 +71,30 @@ TEST_F(TreeScenario, ClicksOnAPlanarTerrainStandOnThePlane)
     // every tree grows its own skeleton
     TreeParams first(trees[0].header.guid), second(trees[1].header.guid);
     EXPECT_NE(first.Cells("alfa"), second.Cells("alfa"));
+}
+
+TEST_F(TreeScenario, TreesOnATerrainOfAnUpperStoryTakeItsStory)
+{
+    kvhost::SetStories({{0, 0.0, "Ground"}, {1, 3.5, "First"}}, 0);
+    const Plane plane{0.05, 0.1, 2.0};
+    API_Element mesh = Read(PlanarMesh(plane, 10, 1));
+    Confirm();
+    Clicks({{4, 4}, {20, 20}});
+    ASSERT_TRUE(InCommandTree(&mesh));
+    API_StoryInfo info{};
+    ASSERT_EQ(NoError, ACAPI_Environment_GetStorySettings(&info));
+    GSHandle stories = reinterpret_cast<GSHandle>(info.data);
+    BMKillHandle(&stories);
+    EXPECT_EQ(info.actStory, 1) << "the terrain's story is made current";
+    std::vector<API_Element> trees = Trees();
+    ASSERT_EQ(trees.size(), 2u);
+    for (API_Element const& t : trees) {
+        EXPECT_EQ(t.header.floorInd, 1);
+        // the mesh's heights are above its story; the level is above the tree's story
+        if (t.object().pos.x == 4) {
+            EXPECT_NEAR(t.object().level, plane(4, 4), 1e-9);
+        }
+    }
 }
 
 TEST_F(TreeScenario, WithoutTerrainTheTreesGoToTheCurrentStory)

@@ -39,6 +39,31 @@ TEST_F(TreeScenario, AChangeInTheLayoutLeftIsFlagged)
     EXPECT_EQ(TreeParams(Trees()[0].header.guid).Real("ZZYZX"), 9.0);
 }
 
+TEST_F(TreeScenario, TheExtendedLayoutKeepsTheAllowedPairsOnItsOwnItems)
+{
+    user->Dialog(kTreeCompact).TypeLong(26, 4).TypeLong(20, 4).Switch(kCompactSwitch);
+    user->Dialog(kTreeExtended)
+        .ExpectLong(19, 4)
+        .ExpectLong(18, 4)
+        .ExpectLong(24, 4)
+        .ExpectLong(23, 4)
+        .TypeLong(19, 9)
+        .ExpectLong(24, 2)
+        .ExpectLong(23, 2)
+        .TypeReal(10, -3)
+        .ExpectReal(10, -15)
+        .ExpectText(31, "YT_Leaves_02")
+        .OK();
+    Clicks({});
+    ASSERT_EQ(NoError, kvtest::InCommand([] {
+                  Tree(nullptr);
+                  return NoError;
+              }));
+    EXPECT_EQ(TreeSettings().branches, 7);
+    EXPECT_EQ(TreeSettings().depth, 2);
+    EXPECT_EQ(TreeSettings().angle, -15);
+}
+
 TEST_F(TreeScenario, The2DPairSwitchesOnTheWorkingCopy)
 {
     TreeData rec;
