@@ -99,6 +99,10 @@ public:
     // The results pair on a reader (a BaseFileCls): true when the user cancelled.
     bool DlgHandleExitResult(void* reader);
 
+    // The trees command: the selected trees edited, or else trees placed on the first terrain
+    // (or on none), in one undo step.
+    void Trees();
+
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);
 

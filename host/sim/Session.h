@@ -29,6 +29,8 @@ struct SessionOptions {
     char pathSeparator = '/';
     // Name of the add-on file in the session's "Addons" folder (ACAPI_GetOwnLocation).
     std::string addonFileName = "KorvanePlus";
+    // Seed of the C library's generator (std::srand), which the add-on's random values use.
+    unsigned randSeed = 1;
 };
 
 class Session {

@@ -64,6 +64,8 @@ struct API_StoryInfo {
 
 // 'STGT': the story settings.
 [[nodiscard]] GSErrCode ACAPI_Environment_GetStorySettings(API_StoryInfo* info);
+// 'CSTO': makes the story of that index the current one; APIERR_BADINDEX when there is none.
+[[nodiscard]] GSErrCode ACAPI_Environment_GoToStory(Int16 index);
 
 // The toolbox's current element type.
 struct API_ToolBoxItem {

@@ -1,6 +1,7 @@
 // Session: the per-test host state, fault injection and the deterministic services.
 #include "Session.h"
 
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -35,6 +36,7 @@ Session::Session(SessionOptions options) : impl_(std::make_unique<Impl>())
     assert(gCurrent == nullptr && "only one Session may be open at a time");
     impl_->options = std::move(options);
     impl_->guidRng.seed(impl_->options.guidSeed);
+    std::srand(impl_->options.randSeed);
     impl_->clock = impl_->options.clockStart;
     if (impl_->options.root.empty()) {
         // A fresh folder per session; the random part only keeps parallel test

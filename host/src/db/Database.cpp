@@ -195,6 +195,20 @@ GSErrCode ACAPI_Environment_GetStorySettings(API_StoryInfo* info)
     return NoError;
 }
 
+GSErrCode ACAPI_Environment_GoToStory(Int16 index)
+{
+    if (auto f = Refused("ACAPI_Environment_GoToStory"))
+        return *f;
+    Project& p = GetProject();
+    for (const auto& story : p.stories)
+        if (story.index == index) {
+            p.actStory = index;
+            kvhost::Record("ACAPI_Environment_GoToStory", std::to_string(index));
+            return NoError;
+        }
+    return APIERR_BADINDEX;
+}
+
 GSErrCode ACAPI_Environment_GetToolBoxItem(API_ToolBoxItem* item)
 {
     if (auto f = Refused("ACAPI_Environment_GetToolBoxItem"))

@@ -32,6 +32,22 @@ Int32 PartWithMainGuid(const std::string& unID)
     return 0;
 }
 
+// The tree variations offer the parts of one subtype each, when the caller names none: leaves
+// ('TRE1'), saved tree settings ('TRE2') and trunks ('TRE3').
+std::string TreeVariationSubtype(API_ElemVariationID variation)
+{
+    const char* name = variation == FourCC("TRE1")   ? "YT_Leaves_SubType"
+                       : variation == FourCC("TRE2") ? "YT_Settings_SubType"
+                       : variation == FourCC("TRE3") ? "YT_Trunk_SubType"
+                                                     : nullptr;
+    if (!name)
+        return {};
+    for (const auto& item : lib::State().items)
+        if (!item.missingDef && item.name == name)
+            return item.ownUnID;
+    return {};
+}
+
 // Whether part `index` is the part `parentUnID` names or one of its descendants.
 bool IsOffered(Int32 index, const std::string& parentUnID)
 {
@@ -212,6 +228,7 @@ GSErrCode ACAPI_Interface_ElementSettingsDialog(API_ElemTypeID typeID, API_ElemV
     SettingsDialogRecord rec;
     if (GSErrCode err = LoadDefaults(typeID, variationID, rec))
         return err;
+    rec.subtypeFilter = TreeVariationSubtype(variationID);
     const API_Elem_Head head = rec.element.header;
     GSErrCode err = dg::RunHostSettingsDialog("SETD", Describe(rec.element), &rec);
     if (err == NoError) {
@@ -236,6 +253,8 @@ GSErrCode ACAPI_Interface_ObjectSettingsDialog(API_ObjectSettingsPars* pars)
     rec.subtypeFilter.assign(pars->subtypeID, std::size_t(end - pars->subtypeID));
     if (!rec.subtypeFilter.empty() && !lib::IsUnID(rec.subtypeFilter))
         return APIERR_BADPARS;
+    if (rec.subtypeFilter.empty())
+        rec.subtypeFilter = TreeVariationSubtype(pars->elemDefaults.header.variationID);
     if (GSErrCode err = LoadDefaults(type, pars->elemDefaults.header.variationID, rec))
         return err;
     const Int32 defaultPart = rec.PartIndex();

@@ -4,6 +4,7 @@
 
 #include "ContourDrawing.h"
 #include "Drawing.h"
+#include "TreeDrawing.h"
 #include "Geometry/Spline.h"
 #include "Session.h"
 #include "base/AddonCall.h"
@@ -26,13 +27,15 @@ constexpr int kSplineSamplesPerPiece = 32;
 struct StandInRegistry {
     std::map<std::string, DrawingStandIn> drawings;  // key: the name in lower case
 
-    // The contour-line objects of both variants draw from their macro in every session.
+    // The contour-line objects of both variants draw from their macro in every session, the
+    // tree objects from their skeleton's extent.
     StandInRegistry()
     {
         drawings["kv3_contourlines"] = ContourLinesDrawing;
         drawings["kv_contourlines"] = ContourLinesDrawing;
         drawings["kv3_road"] = RoadDrawing;
         drawings["kv_road"] = RoadDrawing;
+        drawings["yt_tree"] = TreeDrawing;
     }
 };
 

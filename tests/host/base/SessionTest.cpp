@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,23 @@ TEST(Session, GuidsAreDeterministicPerSeed)
     s.NextGuidBytes(b);
     EXPECT_EQ(0, memcmp(a, b, 16));
     EXPECT_NE(0, memcmp(a, c, 16));
+}
+
+TEST(Session, TheCGeneratorIsSeededPerSession)
+{
+    auto draws = [](kvhost::SessionOptions o) {
+        kvhost::Session s(std::move(o));
+        std::vector<int> out;
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::rand());
+        return out;
+    };
+    const std::vector<int> first = draws({});
+    std::rand();  // whatever ran between the sessions
+    EXPECT_EQ(draws({}), first);
+    kvhost::SessionOptions other;
+    other.randSeed = 12345;
+    EXPECT_NE(draws(other), first);
 }
 
 TEST(Session, FailNextSkipsThenFailsOnce)
