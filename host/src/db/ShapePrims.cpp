@@ -3,6 +3,7 @@
 #include "API/ShapePrims.h"
 
 #include "ContourDrawing.h"
+#include "TerrainToolDrawings.h"
 #include "Drawing.h"
 #include "Geometry/Spline.h"
 #include "Session.h"
@@ -30,6 +31,9 @@ struct StandInRegistry {
     {
         drawings["kv3_contourlines"] = ContourLinesDrawing;
         drawings["kv_contourlines"] = ContourLinesDrawing;
+        // The terrain tools' parts of both variants.
+        drawings["kv4_slope_range"] = SlopeRangeDrawing;
+        drawings["kv_slope_range"] = SlopeRangeDrawing;
     }
 };
 
