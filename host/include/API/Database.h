@@ -64,6 +64,8 @@ struct API_StoryInfo {
 
 // 'STGT': the story settings.
 [[nodiscard]] GSErrCode ACAPI_Environment_GetStorySettings(API_StoryInfo* info);
+// 'CSTO' with the go-to action: makes the story of that index the current one.
+[[nodiscard]] GSErrCode ACAPI_Environment_GoToStory(Int16 index);
 
 // The toolbox's current element type.
 struct API_ToolBoxItem {

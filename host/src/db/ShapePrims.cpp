@@ -34,6 +34,10 @@ struct StandInRegistry {
         // The terrain tools' parts of both variants.
         drawings["kv4_slope_range"] = SlopeRangeDrawing;
         drawings["kv_slope_range"] = SlopeRangeDrawing;
+        drawings["kv3_level_marker"] = LevelMarkerDrawing;
+        drawings["kv_level_marker"] = LevelMarkerDrawing;
+        drawings["kv3_point_marker"] = PointMarkerDrawing;
+        drawings["kv_point_marker"] = PointMarkerDrawing;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Session.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -145,6 +146,88 @@ void SlopeRangeDrawing(const API_Element& element, PrimBuilder& out)
             ring.push_back(ring.front());
         const int cls = SlopeClass(slopes->At(i, 0), limits);
         out.Poly({ring}, {}, 0, Int16(par.Number("color_" + std::to_string(cls + 1))), 0);
+    }
+}
+
+namespace {
+
+// A height the markers could not compute.
+constexpr double kNoHeight = -9999999999.0;
+
+std::string Level(double z)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", z);
+    return buf;
+}
+
+void MarkerText(PrimBuilder& out, const Params& par, const API_Coord& at, const std::string& text)
+{
+    const Int16 saved = out.head.pen;
+    out.head.pen = Int16(par.Number("penna_testo", saved));
+    out.Text(at, GS::UniString::FromUTF8(text), par.Number("size", 1.0), par.Number("angolo_testo"));
+    out.head.pen = saved;
+}
+
+}  // namespace
+
+void LevelMarkerDrawing(const API_Element& element, PrimBuilder& out)
+{
+    Params par;
+    if (!ReadParams(element.header.guid, par)) {
+        Record(kService, "the level marker's parameters cannot be read: nothing drawn");
+        return;
+    }
+    const API_Coord pos = element.object().pos;
+    if (par.Number("matrice") == 0) {
+        MarkerText(out, par, pos, Level(par.Number("livello_singolo")));
+        return;
+    }
+    const Array* levels = par.Find("livello");
+    if (!levels) {
+        Record(kService, "the level marker's net carries no levels: nothing drawn");
+        return;
+    }
+    const double sx = par.Number("passo_X"), sy = par.Number("passo_Y");
+    for (Int32 r = 0; r < levels->rows; ++r)
+        for (Int32 c = 0; c < levels->columns; ++c) {
+            const double z = levels->At(r, c);
+            if (z != kNoHeight)
+                MarkerText(out, par, {pos.x + c * sx, pos.y + r * sy}, Level(z));
+        }
+}
+
+void PointMarkerDrawing(const API_Element& element, PrimBuilder& out)
+{
+    Params par;
+    if (!ReadParams(element.header.guid, par)) {
+        Record(kService, "the point marker's parameters cannot be read: nothing drawn");
+        return;
+    }
+    const Array* points = par.Find("coordinates");
+    if (!points || points->columns < 3) {
+        Record(kService, "the point marker carries no points: nothing drawn");
+        return;
+    }
+    const Array* codes = par.Find("codice");
+    const Array* comments = par.Find("commenti");
+    const bool level = par.Number("show_level") != 0, code = par.Number("show_code") != 0,
+               comment = par.Number("show_comment") != 0;
+    const API_Coord pos = element.object().pos;
+    for (Int32 i = 0; i < points->rows; ++i) {
+        std::vector<std::string> parts;
+        if (level)
+            parts.push_back(Level(points->At(i, 2)));
+        if (code && codes && std::size_t(i) < codes->texts.size())
+            parts.push_back(codes->texts[std::size_t(i)]);
+        if (comment && comments && std::size_t(i) < comments->texts.size())
+            parts.push_back(comments->texts[std::size_t(i)]);
+        std::string text;
+        for (const std::string& p : parts)
+            if (!p.empty())
+                text += (text.empty() ? "" : " ") + p;
+        if (!text.empty())
+            MarkerText(out, par, {pos.x + points->At(i, 0), pos.y + points->At(i, 1)}, text);
     }
 }
 
