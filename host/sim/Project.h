@@ -23,6 +23,10 @@ struct StorySpec {
     std::string name;
 };
 void SetStories(const std::vector<StorySpec>& stories, Int16 current);
+
+// The terrain tools' host settings: the count of decimals the user set for lengths in the
+// preferences (negative: as few as the value needs).
+void SetLengthDecimals(Int16 decimals);
 // The marquee drawn by the user (closed polygon, 0-based here); empty removes it.
 void SetMarquee(const std::vector<API_Coord>& polygon);
 

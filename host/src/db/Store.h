@@ -319,6 +319,7 @@ struct Project {
 
     std::vector<Story> stories;
     Int16 actStory = 0;
+    Int16 lengthDecimals = 2;  // the user's count of decimals for lengths (preferences)
 
     std::map<std::pair<Int32, UInt32>, DefaultRec> defaults;
     API_ToolBoxItem toolbox{API_ZombieElemID, 0};
