@@ -33,7 +33,7 @@ const std::vector<std::string_view>& InjectableServices()
         "ACAPI_Environment_Get3DProjectionSets", "ACAPI_Environment_Get3DStyle", "ACAPI_Environment_Get3DWindowSets",
         "ACAPI_Environment_GetLibraries", "ACAPI_Environment_GetProjectInfo", "ACAPI_Environment_GetRendEffectsSets",
         "ACAPI_Environment_GetRendImageSets", "ACAPI_Environment_GetRenderingEngine",
-        "ACAPI_Environment_GetPreferences", "ACAPI_Environment_GetStorySettings", "ACAPI_Environment_GoToStory", "ACAPI_Environment_GetToolBoxItem", "ACAPI_Environment_SetToolBoxItem",
+        "ACAPI_Environment_ChangeWalkThroughSets", "ACAPI_Environment_GetPreferences", "ACAPI_Environment_GetStorySettings", "ACAPI_Environment_GoToStory", "ACAPI_Environment_GetToolBoxItem", "ACAPI_Environment_GetWalkThroughSets", "ACAPI_Environment_SetToolBoxItem",
         "ACAPI_GetOwnLocation", "ACAPI_GetReleaseNumber", "ACAPI_Goodies_ConvertMimePicture",
         "ACAPI_Goodies_ConvertPicture", "ACAPI_Goodies_NeigIDToElemType", "ACAPI_Goodies_TriangulateContour",
         "ACAPI_Interface_CancelInput", "ACAPI_Interface_CloseProcessWindow", "ACAPI_Interface_DrawRubberArc",
