@@ -270,6 +270,21 @@ TEST_F(MarkerCommand, TheEditWritesOnlyTheChangedFieldsIntoEveryMarker)
     EXPECT_EQ(ObjectsOf(Entity_LevelMarker).size(), 2u);
 }
 
+TEST_F(MarkerCommand, ARefusedChangeOfAMarkerIs43)
+{
+    Terrain();
+    Select(mesh.header.guid);
+    user->Dialog(kCompact).OK();
+    kvhost::Inputs().Point({5, 5, 0}).Cancel();
+    ASSERT_EQ(Markers(), Err_None);
+    const API_Guid g = ObjectsOf(Entity_LevelMarker).at(0);
+    Select(g);
+    user->Dialog(kCompact).TypeLong(kCMarkerPen, 9).OK();
+    session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL);
+    EXPECT_EQ(Markers(), Err_ObjectModifyCreate);
+    EXPECT_EQ(RealParam(g, "penna_marker"), 1);
+}
+
 TEST_F(MarkerCommand, AnotherSelectionHasNoConditions)
 {
     Terrain();
