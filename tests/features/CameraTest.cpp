@@ -235,7 +235,12 @@ TEST_F(CameraPath, TheDistanceIsClampedToThePathAndCarriedThroughTheSwitch)
     if (kWindows) {
         user->Dialog(kCompact).ExpectReal(kCDistance, 6).OK();
     } else {
-        user->Dialog(kCompact).ExpectReal(kCDistance, 6).TypeReal(kCDistance, 2).Switch(kCSwitch);
+        user->Dialog(kCompact)
+            .ExpectReal(kCDistance, 6)
+            .TypeReal(kCDistance, 0.01)
+            .ExpectReal(kCDistance, 0.1)
+            .TypeReal(kCDistance, 2)
+            .Switch(kCSwitch);
         user->Dialog(kExtended).ExpectReal(kEDistance, 2).TypeReal(kEDistance, 9).ExpectReal(kEDistance, 6).TypeReal(kEDistance, 3).OK();
     }
     ASSERT_EQ(Run(line), Err_None);

@@ -185,6 +185,26 @@ TEST_F(SlopeRange, AnEditWithoutChangesTouchesNothingAndALayerChangeOnlyTheLayer
     EXPECT_EQ(RealParam(g, "color_7"), 20);
 }
 
+TEST_F(SlopeRange, AUsersCopyHasNoTerrainLinkAndIsEditedLikeTheOthers)
+{
+    MakePlanarTerrain(user, {0.1, 0, 5}, 0, 0, 10, 10);
+    user->Dialog(kCompact).OK();
+    ASSERT_EQ(SlopeRanges(), Err_None);
+    const API_Guid original = ObjectsOf(Entity_SlopeRange).at(0);
+    std::vector<API_Guid> copies;
+    ASSERT_EQ(NoError, kvhost::UserCopy({original}, 20, 0, &copies));
+    ASSERT_EQ(copies.size(), 1u);
+    API_Element copy = GetElement(copies[0]);
+    UserData link;
+    ASSERT_TRUE(link.IsEntity(Entity_SlopeRange, copy.header, false));
+    EXPECT_EQ(kvtest::Utf8(link.terrainLink), "");
+    EXPECT_EQ(Column(copies[0], "slopes"), Column(original, "slopes"));
+    user->Dialog(kCompact).TypeLong(kPenNumber1, 11).OK();
+    ASSERT_EQ(SlopeRanges(), Err_None);
+    EXPECT_EQ(ObjectsOf(Entity_SlopeRange).size(), 2u);
+    EXPECT_EQ(RealParam(copies[0], "color_1"), 11);
+}
+
 TEST_F(SlopeRange, WithoutTerrainsTheDefaultsAreSet)
 {
     user->Dialog(kCompact).ExpectLong(kLimit1, 5).TypeLong(kLimit1, 7).OK();
