@@ -75,6 +75,7 @@ struct Item {
     // pop-ups and list views
     std::vector<GS::UniString> entries;
     short selected = 0;
+    std::vector<short> disabledEntries;  // pop-ups: positions the user cannot choose
     // list views: per entry (beside `entries`), cell and picture sizes, view mode
     std::vector<ViewEntry> viewEntries;
     short cellWidth = 0, cellHeight = 0, imageWidth = 0, imageHeight = 0;

@@ -23,6 +23,12 @@ struct StorySpec {
     std::string name;
 };
 void SetStories(const std::vector<StorySpec>& stories, Int16 current);
+
+// The terrain tools' host settings: the count of decimals the user set for lengths in the
+// preferences (negative: as few as the value needs).
+void SetLengthDecimals(Int16 decimals);
+// Which cameras of a path the plan shows: 0 none, 1 the current one, 2 all.
+Int16 PathCamerasShown();
 // The marquee drawn by the user (closed polygon, 0-based here); empty removes it.
 void SetMarquee(const std::vector<API_Coord>& polygon);
 

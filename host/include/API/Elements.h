@@ -323,6 +323,28 @@ struct API_CameraType {
     double targetZ;
     Int16 pen;
     Int16 filler[3];
+    // A camera of a path: its set and its neighbours along the path (null GUIDs when none).
+    API_Guid camSetGuid;
+    API_Guid prevCamGuid;
+    API_Guid nextCamGuid;
+    // How the walk-through goes through this camera.
+    Int16 perspMode;
+    Int16 perspFiller[3];
+    double perspFrameFactor;
+    double perspSpeed;
+    double perspViewCone;  // radians
+};
+
+// A set of cameras (type 27): the path a walk-through follows.
+constexpr int API_CamSetNameLen = 128;
+struct API_CamSetType {
+    GS::UniChar name[API_CamSetNameLen];
+    Int16 showCameras;
+    bool closedPath;
+    bool filler1;
+    Int32 inFrames;  // frames between two cameras
+    bool smoothPath;
+    bool filler2[7];
 };
 
 // Section elements (type 29): the cut of a floor-plan element.
@@ -365,6 +387,7 @@ struct API_Element {
     API_TextType& text() { return Part<API_TextType>(API_TextID); }
     API_CutPlaneType& cutPlane() { return Part<API_CutPlaneType>(API_CutPlaneID); }
     API_CameraType& camera() { return Part<API_CameraType>(API_CameraID); }
+    API_CamSetType& camSet() { return Part<API_CamSetType>(API_CamSetID); }
     API_ElevationType& elevation() { return Part<API_ElevationType>(API_ElevationID, API_InteriorElevationID); }
     API_ElevationType& interiorElevation()
     {
@@ -388,6 +411,7 @@ struct API_Element {
     const API_TextType& text() const { return const_cast<API_Element*>(this)->text(); }
     const API_CutPlaneType& cutPlane() const { return const_cast<API_Element*>(this)->cutPlane(); }
     const API_CameraType& camera() const { return const_cast<API_Element*>(this)->camera(); }
+    const API_CamSetType& camSet() const { return const_cast<API_Element*>(this)->camSet(); }
     const API_ElevationType& elevation() const { return const_cast<API_Element*>(this)->elevation(); }
     const API_ElevationType& interiorElevation() const { return const_cast<API_Element*>(this)->elevation(); }
     const API_SectElemType& sectElem() const { return const_cast<API_Element*>(this)->sectElem(); }

@@ -179,6 +179,10 @@ GS::UniString DGPopUpGetItemText(short dialID, short item, short pos);
 short DGPopUpGetItemCount(short dialID, short item);
 void DGPopUpSelectItem(short dialID, short item, short pos);
 short DGPopUpGetSelected(short dialID, short item);  // 0: none
+// One entry offered to the user or not; inserting or deleting entries enables them all again.
+void DGPopUpEnableItem(short dialID, short item, short pos);
+void DGPopUpDisableItem(short dialID, short item, short pos);
+bool DGPopUpIsItemEnabled(short dialID, short item, short pos);
 
 // --- List boxes (rows and tab fields from 1) ----------------------------------------
 

@@ -3,6 +3,7 @@
 #include "API/ShapePrims.h"
 
 #include "ContourDrawing.h"
+#include "TerrainToolDrawings.h"
 #include "Drawing.h"
 #include "TreeDrawing.h"
 #include "Geometry/Spline.h"
@@ -36,6 +37,13 @@ struct StandInRegistry {
         drawings["kv3_road"] = RoadDrawing;
         drawings["kv_road"] = RoadDrawing;
         drawings["yt_tree"] = TreeDrawing;
+        // The terrain tools' parts of both variants.
+        drawings["kv4_slope_range"] = SlopeRangeDrawing;
+        drawings["kv_slope_range"] = SlopeRangeDrawing;
+        drawings["kv3_level_marker"] = LevelMarkerDrawing;
+        drawings["kv_level_marker"] = LevelMarkerDrawing;
+        drawings["kv3_point_marker"] = PointMarkerDrawing;
+        drawings["kv_point_marker"] = PointMarkerDrawing;
     }
 };
 

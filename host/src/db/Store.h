@@ -321,6 +321,8 @@ struct Project {
 
     std::vector<Story> stories;
     Int16 actStory = 0;
+    Int16 lengthDecimals = 2;  // the user's count of decimals for lengths (preferences)
+    Int16 pathCameras = 0;     // which cameras of a path the plan shows (walk-through settings)
 
     std::map<std::pair<Int32, UInt32>, DefaultRec> defaults;
     API_ToolBoxItem toolbox{API_ZombieElemID, 0};

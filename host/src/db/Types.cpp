@@ -31,6 +31,7 @@ constexpr TypeInfo kTypes[] = {
     {API_InteriorElevationID, "interiorElevationMarker", sizeof(API_ElevationType), false, false, false, false, false,
      false, true, false},
     {API_CameraID, "camera", sizeof(API_CameraType), false, false, false, false, false, false, true, false},
+    {API_CamSetID, "cameraSet", sizeof(API_CamSetType), false, false, false, false, false, false, true, false},
     {API_GroupID, "group", sizeof(API_GroupType), false, false, false, false, false, false, true, true},
     {API_SectElemID, "sectionElement", sizeof(API_SectElemType), false, false, false, false, false, false, false, true},
     {API_HotlinkID, "hotlink", sizeof(API_HotlinkType), false, false, false, false, false, false, true, false},
@@ -169,7 +170,13 @@ const std::vector<Field> kElevation = {KV_F(API_ElevationType, pos), KV_F(API_El
 const std::vector<Field> kCamera = {KV_F(API_CameraType, pos),       KV_F(API_CameraType, z),
                                     KV_F(API_CameraType, targetDist), KV_F(API_CameraType, azimuth),
                                     KV_F(API_CameraType, viewAngle),  KV_F(API_CameraType, targetZ),
-                                    KV_F(API_CameraType, pen)};
+                                    KV_F(API_CameraType, pen),        KV_F(API_CameraType, camSetGuid),
+                                    KV_F(API_CameraType, prevCamGuid), KV_F(API_CameraType, nextCamGuid),
+                                    KV_F(API_CameraType, perspMode),  KV_F(API_CameraType, perspFrameFactor),
+                                    KV_F(API_CameraType, perspSpeed), KV_F(API_CameraType, perspViewCone)};
+const std::vector<Field> kCamSet = {KV_F(API_CamSetType, name),     KV_F(API_CamSetType, showCameras),
+                                    KV_F(API_CamSetType, closedPath), KV_F(API_CamSetType, inFrames),
+                                    KV_F(API_CamSetType, smoothPath)};
 const std::vector<Field> kSectElem = {KV_F(API_SectElemType, parentGuid), KV_F(API_SectElemType, parentType)};
 const std::vector<Field> kNone = {};
 
@@ -239,6 +246,7 @@ const std::vector<Field>& PartFields(API_ElemTypeID type)
     case API_ElevationID:
     case API_InteriorElevationID: return kElevation;
     case API_CameraID: return kCamera;
+    case API_CamSetID: return kCamSet;
     case API_SectElemID: return kSectElem;
     default: return kNone;
     }

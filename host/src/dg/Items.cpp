@@ -417,6 +417,7 @@ void DGPopUpInsertItem(short dialID, short item, short pos)
     Item* it = PopUp("DGPopUpInsertItem", dialID, item);
     if (!it)
         return;
+    it->disabledEntries.clear();
     const std::size_t n = it->entries.size();
     if (pos == DG_POPUP_BOTTOM || std::size_t(std::max<short>(pos, 1)) > n) {
         it->entries.emplace_back();
@@ -435,6 +436,7 @@ void DGPopUpDeleteItem(short dialID, short item, short pos)
     Item* it = PopUp("DGPopUpDeleteItem", dialID, item);
     if (!it)
         return;
+    it->disabledEntries.clear();
     if (pos == DG_ALL_ROWS) {
         it->entries.clear();
         it->selected = 0;
@@ -487,6 +489,31 @@ short DGPopUpGetSelected(short dialID, short item)
 {
     Item* it = PopUp("DGPopUpGetSelected", dialID, item);
     return it ? it->selected : 0;
+}
+
+void DGPopUpEnableItem(short dialID, short item, short pos)
+{
+    Item* it = PopUp("DGPopUpEnableItem", dialID, item);
+    if (!it)
+        return;
+    auto& d = it->disabledEntries;
+    d.erase(std::remove(d.begin(), d.end(), pos), d.end());
+}
+
+void DGPopUpDisableItem(short dialID, short item, short pos)
+{
+    Item* it = PopUp("DGPopUpDisableItem", dialID, item);
+    if (!it || pos < 1 || std::size_t(pos) > it->entries.size())
+        return;
+    if (std::find(it->disabledEntries.begin(), it->disabledEntries.end(), pos) == it->disabledEntries.end())
+        it->disabledEntries.push_back(pos);
+}
+
+bool DGPopUpIsItemEnabled(short dialID, short item, short pos)
+{
+    Item* it = PopUp("DGPopUpIsItemEnabled", dialID, item);
+    return it && pos >= 1 && std::size_t(pos) <= it->entries.size() &&
+           std::find(it->disabledEntries.begin(), it->disabledEntries.end(), pos) == it->disabledEntries.end();
 }
 
 // --- Tab controls -------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 // The user's actions on dialog items: each edit changes the item and sends one message.
+#include <algorithm>
 #include "Engine.h"
 
 #include "Session.h"
@@ -128,6 +129,10 @@ bool ChoosePopUp(short dialID, short item, short entry)
     if (entry < 1 || std::size_t(entry) > it->entries.size()) {
         ScriptFail("choose in " + Describe(dialID, item) + ": no entry " + std::to_string(entry) + " of " +
                    std::to_string(it->entries.size()));
+        return false;
+    }
+    if (std::find(it->disabledEntries.begin(), it->disabledEntries.end(), entry) != it->disabledEntries.end()) {
+        ScriptFail("choose in " + Describe(dialID, item) + ": entry " + std::to_string(entry) + " is disabled");
         return false;
     }
     it->selected = entry;

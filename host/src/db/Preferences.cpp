@@ -1,0 +1,32 @@
+// The user's preferences: the decimals of the working units.
+#include "API/Preferences.h"
+
+#include "API/HostErrors.h"
+#include "Project.h"
+#include "Session.h"
+#include "db/Store.h"
+
+#include <cstring>
+#include <string>
+
+using namespace kvhost::db;
+
+GSErrCode ACAPI_Environment_GetPreferences(void* prefs, API_PrefsTypeID kind)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Environment_GetPreferences"))
+        return *f;
+    if (!prefs || kind != APIPrefs_WorkingUnitsID)
+        return APIERR_BADPARS;
+    auto* units = static_cast<API_WorkingUnitPrefs*>(prefs);
+    std::memset(units, 0, sizeof *units);
+    units->lengthDecimals = GetProject().lengthDecimals;
+    units->angleDecimals = 2;
+    kvhost::Record("ACAPI_Environment_GetPreferences", std::to_string(units->lengthDecimals));
+    return NoError;
+}
+
+namespace kvhost {
+
+void SetLengthDecimals(Int16 decimals) { GetProject().lengthDecimals = decimals; }
+
+}  // namespace kvhost
