@@ -152,24 +152,6 @@ bool Regrow(QM_Params& params)
            TreeWriteSkeleton(params, skeleton, tDati.branches, tDati.depth, tDati.angle);
 }
 
-// The level of story `floor`; false when the settings cannot be read or no story has it.
-bool StoryLevel(Int16 floor, double& level)
-{
-    API_StoryInfo info{};
-    if (ACAPI_Environment_GetStorySettings(&info) != NoError)
-        return false;
-    HandleGuard guard{reinterpret_cast<GSHandle>(info.data)};
-    if (!info.data)
-        return false;
-    const QM_Long have = QM_Long(BMGetHandleSize(guard.h) / GSSize(sizeof(API_StoryType)));
-    for (QM_Long i = 0; i < have; ++i)
-        if ((*info.data)[i].index == floor) {
-            level = (*info.data)[i].level;
-            return true;
-        }
-    return false;
-}
-
 Int16 CurrentStoryOrNone()
 {
     API_StoryInfo info{};
@@ -317,7 +299,7 @@ void Tree(API_Element* terrain)
         // Off the terrain, or on a story whose level cannot be had, the tree keeps the
         // defaults' level rather than one left by an earlier tree.
         object.object().level = defaultLevel;
-        if (onTerrain && StoryLevel(object.header.floorInd, storyLevel))
+        if (onTerrain && Mesh::StoryLevel(object.header.floorInd, storyLevel))
             object.object().level = foot - storyLevel;
         object.object().useObjPens = true;
         object.object().useObjLtypes = true;

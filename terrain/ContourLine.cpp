@@ -5,6 +5,7 @@
 #include "FeatureFlows.h"
 #include "LibParts.h"
 #include "Main.h"
+#include "Mesh.h"
 
 #include "QM_Elements.h"
 #include "QM_General.h"
@@ -39,29 +40,6 @@ constexpr short kModeLines = 0;
 constexpr short kModeDepth = 1;
 constexpr short kModeEmbankments = 2;
 constexpr char const* kShortName = "Korvane";
-
-// The elevation of story `floor`; false when the story settings cannot be read or no story
-// has that index.
-bool StoryLevel(short floor, double& level)
-{
-    API_StoryInfo info{};
-    if (ACAPI_Environment_GetStorySettings(&info) != NoError)
-        return false;
-    bool found = false;
-    if (info.data) {
-        const QM_Long n = QM_Long(info.lastStory) - info.firstStory + 1;
-        const QM_Long have =
-            QM_Long(BMGetHandleSize(reinterpret_cast<GSHandle>(info.data)) / GSSize(sizeof(API_StoryType)));
-        for (QM_Long i = 0; i < std::min(n, have) && !found; ++i)
-            if ((*info.data)[i].index == floor) {
-                level = (*info.data)[i].level;
-                found = true;
-            }
-        GSHandle h = reinterpret_cast<GSHandle>(info.data);
-        (void)BMKillHandle(&h);
-    }
-    return found;
-}
 
 // The object's parameters bound to the adapter while `body` runs; with `change` written back.
 template <class Body>
@@ -246,7 +224,7 @@ bool ContourLineCls::CreateWithMacro(QM_String& macroName, short mode, short dep
     const QM_String terrainGuid = GuidText(terrain.header.guid);
     double storyLevel = 0;
     // Without the terrain's story the object would stand at the end of the doubles.
-    if (!StoryLevel(terrain.header.floorInd, storyLevel))
+    if (!Mesh::StoryLevel(terrain.header.floorInd, storyLevel))
         return false;
     API_Element object{};
     object.header.typeID = API_ObjectID;

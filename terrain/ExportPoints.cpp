@@ -3,7 +3,6 @@
 
 #include "BaseFile.h"
 #include "DialogsExport.h"
-#include "Gravity.h"
 #include "Mesh.h"
 #include "Object.h"
 
@@ -78,7 +77,7 @@ bool ExportCls::FillData(QM_List<QM_String>& lines)
     if (withModifications) {
         Mesh mesh;
         double storyLevel = 0;
-        if (!mesh.GetVertexes(terrain, points) || !StoryLevel(terrain.header.floorInd, storyLevel))
+        if (!mesh.GetVertexes(terrain, points) || !Mesh::StoryLevel(terrain.header.floorInd, storyLevel))
             return false;
         // The model stands at the story's level and the mesh's: each vertex is taken back to the
         // mesh's reference plane, as the definition points are given.

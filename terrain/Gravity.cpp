@@ -3,6 +3,7 @@
 
 #include "FeatureFlows.h"
 #include "Main.h"
+#include "Mesh.h"
 #include "ObjectGeometry.h"
 
 #include "QM_Dialogs.h"
@@ -24,27 +25,6 @@ constexpr short kPromptStrings = 32530;
 constexpr QM_Long kPointPrompt = 5;  // "Define the point"
 
 }  // namespace
-
-bool StoryLevel(short floor, double& level)
-{
-    API_StoryInfo info{};
-    if (ACAPI_Environment_GetStorySettings(&info) != NoError)
-        return false;
-    bool found = false;
-    if (info.data) {
-        const QM_Long n = QM_Long(info.lastStory) - info.firstStory + 1;
-        const QM_Long have =
-            QM_Long(BMGetHandleSize(reinterpret_cast<GSHandle>(info.data)) / GSSize(sizeof(API_StoryType)));
-        for (QM_Long i = 0; i < std::min(n, have) && !found; ++i)
-            if ((*info.data)[i].index == floor) {
-                level = (*info.data)[i].level;
-                found = true;
-            }
-        GSHandle h = reinterpret_cast<GSHandle>(info.data);
-        (void)BMKillHandle(&h);
-    }
-    return found;
-}
 
 GravityCls::GravityCls() = default;
 
@@ -116,7 +96,7 @@ CodeErrs GravityCls::Edit(QM_List<API_Element>& objects)
             API_Element& object = (*objects.handle)[i];
             double storyLevel = 0;
             // Without its story the object's level would be off by the end of the doubles.
-            if (!StoryLevel(object.header.floorInd, storyLevel))
+            if (!Mesh::StoryLevel(object.header.floorInd, storyLevel))
                 return false;
             object.object().level = (*heights.handle)[i] - storyLevel;
             if (ACAPI_Element_Change(&object, &mask, nullptr, 0, true) != NoError)
@@ -160,7 +140,7 @@ CodeErrs GravityCls::Create(API_Element* terrainMesh)
         const bool placed = FeatureCommand([&] {
             double height = 0, storyLevel = 0;
             if (!terrainMesh || !HeightPoint(click, height, true) ||
-                !StoryLevel(terrainMesh->header.floorInd, storyLevel))
+                !Mesh::StoryLevel(terrainMesh->header.floorInd, storyLevel))
                 return false;
             API_Element object = model;
             object.header.floorInd = terrainMesh->header.floorInd;

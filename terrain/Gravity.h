@@ -4,10 +4,6 @@
 #include "Errors.h"
 #include "Object.h"
 
-// The level of story `floor`; false when the story settings cannot be read or no story has
-// that index.
-[[nodiscard]] bool StoryLevel(short floor, double& level);
-
 class GravityCls : public BaseCls {
 public:
     QM_List<API_Element> terrains;
