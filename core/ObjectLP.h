@@ -375,3 +375,26 @@ bool OnWorkingCopy(Rec& rec, short mode, Fields&& fields)
         rec = work;
     return true;
 }
+
+// The object's parameters bound to an adapter of type LP while `body(lp)` runs; when `change`
+// and the body succeeded, written back together with the element's fields that `mask` marks
+// (none without one). False when the parameters cannot be read or written.
+template <class LP, class Body>
+bool WithObjectParams(API_Element& object, bool change, Body&& body, API_Element const* mask = nullptr)
+{
+    MemoGuard memo;
+    if (ACAPI_Element_GetMemo(object.header.guid, &memo.memo, APIMemoMask_AddPars) != NoError || !memo.memo.params)
+        return false;
+    LP lp;
+    lp.Bind(memo.memo.params);
+    const bool ok = body(lp);
+    memo.memo.params = lp.params.params;  // the list may have grown while written
+    lp.Bind(nullptr);                     // the handle goes with the memo
+    if (!ok || !change)
+        return ok;
+    API_Element none;
+    ACAPI_ELEMENT_MASK_CLEAR(none);
+    GS::Array<API_Guid> one;
+    one.Push(object.header.guid);
+    return ACAPI_Element_ChangeParameters(one, &object, &memo.memo, mask ? mask : &none) == NoError;
+}

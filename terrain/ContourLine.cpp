@@ -41,26 +41,6 @@ constexpr short kModeDepth = 1;
 constexpr short kModeEmbankments = 2;
 constexpr char const* kShortName = "Korvane";
 
-// The object's parameters bound to the adapter while `body` runs; with `change` written back.
-template <class Body>
-bool WithParams(API_Element& object, bool change, Body&& body)
-{
-    MemoGuard memo;
-    if (ACAPI_Element_GetMemo(object.header.guid, &memo.memo, APIMemoMask_AddPars) != NoError || !memo.memo.params)
-        return false;
-    ContourLineLP lp;
-    lp.Bind(memo.memo.params);
-    const bool ok = body(lp);
-    lp.Bind(nullptr);  // the handle goes with the memo
-    if (!ok || !change)
-        return ok;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    GS::Array<API_Guid> one;
-    one.Push(object.header.guid);
-    return ACAPI_Element_ChangeParameters(one, &object, &memo.memo, &mask) == NoError;
-}
-
 void Rebuild(bool regenerate) { (void)ACAPI_Automate_Rebuild(regenerate); }  // only the views lag behind
 
 }  // namespace
@@ -156,7 +136,7 @@ bool ContourLineCls::GetSettings(bool& isShown, bool readDepth, short& depth)
     data = ContourLineData();
     API_Element& first = (*objects.handle)[0];
     short lines = 0;
-    const bool ok = WithParams(first, false, [&](ContourLineLP& lp) {
+    const bool ok = WithObjectParams<ContourLineLP>(first, false, [&](ContourLineLP& lp) {
         return lp.ShrtPar(lines, kContourLine, kRead) && (!readDepth || lp.ShrtPar(depth, kGradient, kRead)) &&
                lp.Data(data, kRead);
     });
@@ -309,7 +289,7 @@ void ContourLineCls::DeleteOld(bool oldExist, bool volumesGiven)
             old.Bind(oldMemo.memo.params);
             // The language carried over is replaced by the current one.
             double language = gQM_Language + 1;
-            carried = WithParams(made, true, [&](ContourLineLP& fresh) {
+            carried = WithObjectParams<ContourLineLP>(made, true, [&](ContourLineLP& fresh) {
                 return old.DataNotSet(fresh, volumesGiven) && fresh.DblPar(language, kLanguage, kWrite);
             });
             old.Bind(nullptr);

@@ -74,27 +74,6 @@ short CurrentStory()
     return info.actStory;
 }
 
-// The object's parameters bound while `body` runs; with `change` written back.
-template <class LP, class Body>
-bool WithParams(API_Element& object, bool change, Body&& body)
-{
-    MemoGuard memo;
-    if (ACAPI_Element_GetMemo(object.header.guid, &memo.memo, APIMemoMask_AddPars) != NoError || !memo.memo.params)
-        return false;
-    LP lp;
-    lp.Bind(memo.memo.params);
-    const bool ok = body(lp);
-    memo.memo.params = lp.params.params;
-    lp.Bind(nullptr);
-    if (!ok || !change)
-        return ok;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    GS::Array<API_Guid> one;
-    one.Push(object.header.guid);
-    return ACAPI_Element_ChangeParameters(one, &object, &memo.memo, &mask) == NoError;
-}
-
 // The number of selected elements; false when the host cannot say.
 bool SelectionCount(Int32& count)
 {
@@ -504,7 +483,7 @@ bool MarkerCls::EditGetSettings(QM_List<API_Element>& levelMarkers, QM_List<API_
     chg = MarkerDataChg();
     if (levelMarkers.count > 0) {
         API_Element& first = (*levelMarkers.handle)[0];
-        if (!WithParams<MarkerLP>(first, false, [&](MarkerLP& lp) { return lp.Data(data, kRead); }))
+        if (!WithObjectParams<MarkerLP>(first, false, [&](MarkerLP& lp) { return lp.Data(data, kRead); }))
             return false;
         data.layer = short(first.header.layer);
         return true;
@@ -512,7 +491,7 @@ bool MarkerCls::EditGetSettings(QM_List<API_Element>& levelMarkers, QM_List<API_
     if (pointMarkers.count == 0)
         return false;
     API_Element& first = (*pointMarkers.handle)[0];
-    if (!WithParams<MarkerPtLP>(first, false, [&](MarkerPtLP& lp) { return lp.Data(data, kRead); }))
+    if (!WithObjectParams<MarkerPtLP>(first, false, [&](MarkerPtLP& lp) { return lp.Data(data, kRead); }))
         return false;
     data.layer = short(first.header.layer);
     return true;
@@ -531,26 +510,19 @@ bool MarkerCls::EditUpdSettings(QM_List<API_Element>& levelMarkers, QM_List<API_
         using LP = std::decay_t<decltype(lpTag)>;
         API_Element changed = object;
         changed.header.layer = data.layer;
-        MemoGuard memo;
-        if (ACAPI_Element_GetMemo(changed.header.guid, &memo.memo, APIMemoMask_AddPars) != NoError ||
-            !memo.memo.params)
-            return false;
-        LP lp;
-        lp.Bind(memo.memo.params);
-        MarkerData fresh;
-        bool ok = lp.Data(fresh, kRead);
-        if (ok) {
-            chg.FillParams(fresh, data);
-            ok = lp.Data(fresh, kWrite);
-        }
-        memo.memo.params = lp.params.params;
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(changed.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &changed, &memo.memo, &mask) != NoError)
-            return false;
-        object = changed;
-        return true;
+        const bool ok = WithObjectParams<LP>(
+            changed, true,
+            [&](LP& lp) {
+                MarkerData fresh;
+                if (!lp.Data(fresh, kRead))
+                    return false;
+                chg.FillParams(fresh, data);
+                return lp.Data(fresh, kWrite);
+            },
+            &mask);
+        if (ok)
+            object = changed;
+        return ok;
     };
     for (QM_Long i = 0; i < levelMarkers.count; ++i)
         if (!change((*levelMarkers.handle)[i], MarkerLP()))
@@ -571,7 +543,7 @@ CodeErrs MarkerCls::Update(API_Element& levelMarker, API_Element& terrainMesh)
         short matrice = 0;
         API_Coord ref{0, 0};
         double stepX = 0, stepY = 0;
-        if (!WithParams<MarkerLP>(levelMarker, false, [&](MarkerLP& lp) {
+        if (!WithObjectParams<MarkerLP>(levelMarker, false, [&](MarkerLP& lp) {
                 return lp.ShrtPar(matrice, kMatrice, kRead) && lp.pointref(ref, kRead) &&
                        lp.DblPar(stepX, kStepX, kRead) && lp.DblPar(stepY, kStepY, kRead);
             }))
@@ -584,7 +556,7 @@ CodeErrs MarkerCls::Update(API_Element& levelMarker, API_Element& terrainMesh)
             API_Coord p = at;
             if (!HeightPoint(p, z))
                 return false;
-            return reached = WithParams<MarkerLP>(levelMarker, true,
+            return reached = WithObjectParams<MarkerLP>(levelMarker, true,
                                                   [&](MarkerLP& lp) { return lp.DblPar(z, kSingle, kWrite); });
         }
         data = MarkerData();
@@ -599,7 +571,7 @@ CodeErrs MarkerCls::Update(API_Element& levelMarker, API_Element& terrainMesh)
         if (!NetLevels(polygon))
             return false;
         QM_Long rows = ny, columns = nx;
-        if (!WithParams<MarkerLP>(levelMarker, true,
+        if (!WithObjectParams<MarkerLP>(levelMarker, true,
                                   [&](MarkerLP& lp) { return lp.livello(levels, rows, columns, kWrite); }))
             return false;
         API_Element now{};

@@ -196,23 +196,17 @@ bool SlopeRangeCls::EditUpdSettings(QM_List<API_Element>& objects)
     for (QM_Long i = 0; i < objects.count; ++i) {
         API_Element object = (*objects.handle)[i];
         object.header.layer = data.layer;
-        MemoGuard memo;
-        if (ACAPI_Element_GetMemo(object.header.guid, &memo.memo, APIMemoMask_AddPars) != NoError ||
-            !memo.memo.params)
-            return false;
-        SlopeRangeLP lp;
-        lp.Bind(memo.memo.params);
-        SlopeRangeData own;
-        bool ok = lp.Data(own, false);
-        if (ok) {
-            chg.FillParams(own, data);
-            ok = lp.Data(own, true);
-        }
-        memo.memo.params = lp.params.params;
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(object.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &object, &memo.memo, &mask) != NoError)
+        const bool ok = WithObjectParams<SlopeRangeLP>(
+            object, true,
+            [&](SlopeRangeLP& lp) {
+                SlopeRangeData own;
+                if (!lp.Data(own, false))
+                    return false;
+                chg.FillParams(own, data);
+                return lp.Data(own, true);
+            },
+            &mask);
+        if (!ok)
             return false;
         (*objects.handle)[i] = object;
     }
