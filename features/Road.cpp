@@ -485,14 +485,7 @@ bool RoadCls::EditGetSettings(QM_List<API_Element>& objects)
     if (objects.count == 0)
         return false;
     API_Element& first = (*objects.handle)[0];
-    MemoGuard g;
-    if (ACAPI_Element_GetMemo(first.header.guid, &g.memo, APIMemoMask_AddPars) != NoError)
-        return false;
-    RoadLP lp;
-    lp.Bind(g.memo.params);
-    const bool ok = lp.Data(data, kRead);
-    lp.Bind(nullptr);
-    if (!ok)
+    if (!WithObjectParams<RoadLP>(first, false, [&](RoadLP& lp) { return lp.Data(data, kRead); }))
         return false;
     data.layer = first.header.layer;
     data.name = QM_Element::GetInfoString(first);

@@ -216,13 +216,7 @@ bool SectionCls::EditGetSettings(QM_List<API_Element>& sections)
     if (sections.count == 0)
         return false;
     API_Element& first = (*sections.handle)[0];
-    MemoGuard g;
-    if (ACAPI_Element_GetMemo(first.header.guid, &g.memo, APIMemoMask_AddPars) != NoError)
-        return false;
-    RoadLP lp;
-    lp.Bind(g.memo.params);
-    const bool ok = lp.Data(data, kRead);
-    lp.Bind(nullptr);
+    const bool ok = WithObjectParams<RoadLP>(first, false, [&](RoadLP& lp) { return lp.Data(data, kRead); });
     data.layer = first.header.layer;
     return ok;
 }
