@@ -276,36 +276,50 @@ TEST_F(Sections, EditWritesOnlyTheChangedField)
 namespace {
 
 // With section windows in the project the update walks each of them and comes back to the
-// floor plan, whose sections receive the road's geometry. (The host keeps objects out of view
-// databases, so no section can be placed in a section window here.)
+// floor plan; the sections on the plan and in a section window receive the road's geometry.
 TEST_F(Sections, TheRoadUpdateWalksTheSectionWindowsAndReturns)
 {
     MakeTerrain(false);
     ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
     const API_Guid road = Roads().result[0];
+    Int32 first = 0;
     for (const char* name : {"S-1", "S-2"}) {
         const Int32 window = kvhost::AddViewWindow(APIWind_SectionID, name);
+        first = first ? first : window;
         API_Guid marker{};
         ASSERT_EQ(NoError, kvhost::AddViewMarker(APIWind_SectionID, window, {5, -5}, &marker));
     }
     const API_Guid section = PlaceSections(road, {{2, 3}})[0];
-    // The user marks the section's profile as changed and empties its left edge.
+    // One more placed by the user in the first section window, the Object tool still armed.
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_SectionID, first));
+    API_Guid inView{};
+    ASSERT_EQ(NoError, kvhost::UserPlaceObject({4, 3}, &inView));
     {
+        QM_List<API_Elem_Head> heads;
+        heads.AddData(Get(inView).header, -1);
+        SectionNotifyCls handler;
+        EXPECT_TRUE(coretest::Within([&] { return handler.DoIt(APINotifyElement_New, heads); }));
+    }
+    // The user marks each section's profile as changed and empties its left edge.
+    const auto markChanged = [](const API_Guid& g) {
         API_ElementMemo memo{};
-        ASSERT_EQ(NoError, ACAPI_Element_GetMemo(section, &memo, APIMemoMask_AddPars));
+        ASSERT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
         RoadLP lp;
         lp.Bind(memo.params);
         short modified = 1;
         QM_List<API_Coord3D> none;
         ASSERT_TRUE(lp.ShrtPar(modified, 63, 1) && lp.roadSX(none, 1));
         lp.Bind(nullptr);
-        API_Element e = Get(section), mask{};
+        API_Element e = Get(g), mask{};
         ACAPI_ELEMENT_MASK_CLEAR(mask);
         GS::Array<API_Guid> one;
-        one.Push(section);
+        one.Push(g);
         ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_ChangeParameters(one, &e, &memo, &mask); }));
         ACAPI_DisposeElemMemoHdls(&memo);
-    }
+    };
+    markChanged(inView);
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
+    markChanged(section);
     RoadCls update;
     update.libInd = roadPart;
     API_Element r = Get(road);
@@ -320,6 +334,13 @@ TEST_F(Sections, TheRoadUpdateWalksTheSectionWindowsAndReturns)
     ASSERT_EQ(got.leftSamples.size(), 9u);
     for (std::size_t i = 0; i < own.leftSamples.size(); ++i)
         EXPECT_NEAR(got.leftSamples[i].z, own.leftSamples[i].z, 1e-12);
+    // The section in the section window, read there.
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_SectionID, first));
+    EXPECT_EQ(Real(inView, "flag_modificato"), 0);
+    const RoadGeometry inWindow = GeometryOf(inView, false);
+    ASSERT_EQ(inWindow.leftSamples.size(), own.leftSamples.size());
+    for (std::size_t i = 0; i < own.leftSamples.size(); ++i)
+        EXPECT_NEAR(inWindow.leftSamples[i].z, own.leftSamples[i].z, 1e-12);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ constexpr TypeInfo kTypes[] = {
     // type, name, size, polygon, closed, mesh, params, spline, text, plan, views
     {API_WindowID, "window", sizeof(API_OpeningType), false, false, false, true, false, false, true, false},
     {API_DoorID, "door", sizeof(API_OpeningType), false, false, false, true, false, false, true, false},
-    {API_ObjectID, "object", sizeof(API_ObjectType), false, false, false, true, false, false, true, false},
+    {API_ObjectID, "object", sizeof(API_ObjectType), false, false, false, true, false, false, true, true},
     {API_LampID, "lamp", sizeof(API_ObjectType), false, false, false, true, false, false, true, false},
     {API_SlabID, "slab", sizeof(API_SlabType), true, true, false, false, false, false, true, false},
     {API_MeshID, "mesh", sizeof(API_MeshType), true, true, true, false, false, false, true, false},
