@@ -172,25 +172,25 @@ TEST(RoadStandIn, ArcsBecomeChordsWithHeightsLinearAlongThem)
 
 // ---- through the 3D model
 
-struct ParamSpec {
+struct ParamValues {
     std::map<std::string, double> numbers;
     std::map<std::string, std::string> texts;
     std::map<std::string, Rows> rows;
 };
 
-API_AddParType** ParamsHandle(const ParamSpec& spec)
+API_AddParType** ParamsHandle(const ParamValues& values)
 {
-    const std::size_t n = spec.numbers.size() + spec.texts.size() + spec.rows.size();
+    const std::size_t n = values.numbers.size() + values.texts.size() + values.rows.size();
     auto** h = reinterpret_cast<API_AddParType**>(BMAllocateHandle(GSSize(n * sizeof(API_AddParType)), ALLOCATE_CLEAR, 0));
     std::size_t i = 0;
     auto name = [&](API_AddParType& p, const std::string& s) { std::strncpy(p.name, s.c_str(), API_NameLen - 1); };
-    for (const auto& [k, v] : spec.numbers) {
+    for (const auto& [k, v] : values.numbers) {
         API_AddParType& p = (*h)[i++];
         name(p, k);
         p.typeID = APIParT_RealNum;
         p.value.real = v;
     }
-    for (const auto& [k, v] : spec.texts) {
+    for (const auto& [k, v] : values.texts) {
         API_AddParType& p = (*h)[i++];
         name(p, k);
         p.typeID = APIParT_CString;
@@ -198,7 +198,7 @@ API_AddParType** ParamsHandle(const ParamSpec& spec)
         for (GS::USize c = 0; c < u.GetLength(); ++c)
             p.value.uStr[c] = u[c];
     }
-    for (const auto& [k, rows] : spec.rows) {
+    for (const auto& [k, rows] : values.rows) {
         API_AddParType& p = (*h)[i++];
         name(p, k);
         p.typeID = APIParT_RealNum;
@@ -214,9 +214,9 @@ API_AddParType** ParamsHandle(const ParamSpec& spec)
     return h;
 }
 
-ParamSpec TrenchCut(double depth)
+ParamValues TrenchCut(double depth)
 {
-    ParamSpec s;
+    ParamValues s;
     s.texts["operatore"] = "cut";
     s.rows["perimetro_base_SX"] = {{0, 2, 0, -depth}, {10, 2, 0, -depth}};
     s.rows["perimetro_base_DX"] = {{0, -2, 0, -depth}, {10, -2, 0, -depth}};
@@ -224,7 +224,7 @@ ParamSpec TrenchCut(double depth)
     return s;
 }
 
-GSErrCode PlaceRoadObject(Int32 libInd, const ParamSpec& spec, API_Coord pos, bool mirrored, API_Guid& guid)
+GSErrCode PlaceRoadObject(Int32 libInd, const ParamValues& values, API_Coord pos, bool mirrored, API_Guid& guid)
 {
     API_Element e{};
     e.header.typeID = API_ObjectID;
@@ -234,7 +234,7 @@ GSErrCode PlaceRoadObject(Int32 libInd, const ParamSpec& spec, API_Coord pos, bo
     e.object().pos = pos;
     e.object().reflected = mirrored;
     API_ElementMemo memo{};
-    memo.params = ParamsHandle(spec);
+    memo.params = ParamsHandle(values);
     const GSErrCode err = Command([&] { return ACAPI_Element_Create(&e, &memo); });
     (void)ACAPI_DisposeElemMemoHdls(&memo);
     guid = e.header.guid;
@@ -319,7 +319,7 @@ TEST(RoadStandIn, TheCutBodyCarvesTheTrenchInTheObjectsMirroredFrame)
     EXPECT_NEAR(Volume(mesh), v0 - 10 * (4 * 2 + 2 + 2), 1e-9);
     // The road's fill object adds nothing where the cut has carved: its pavement is the
     // trench's floor and its bands fall away below the cut's.
-    ParamSpec fill = TrenchCut(2);
+    ParamValues fill = TrenchCut(2);
     fill.texts["operatore"] = "fill";
     fill.numbers["slope_depth_fill"] = 2;
     fill.numbers["slope_SX_fill"] = kPi / 4;
@@ -352,7 +352,7 @@ TEST(RoadStandIn, ResultsDrawTheirOutlineAndSectionsAMark)
 {
     kvhost::Session s;
     const Int32 road = kvtest::MakeEmbeddedPart("KV3_ROAD");
-    ParamSpec result = TrenchCut(0);
+    ParamValues result = TrenchCut(0);
     result.texts["operatore"] = "result";
     result.numbers["show_2d"] = 1;
     result.numbers["penna_2D"] = 17;
