@@ -55,6 +55,17 @@ struct UserParam {
 // values, as one step with a change event. Unknown names, arrays and a number for a text
 // (or the reverse) change nothing.
 GSErrCode UserChangeParameters(const API_Guid& guid, const std::vector<UserParam>& values);
+// The host's edit tools as the user applies them, each one undo step whose edit event carries
+// the transformation: a rotation about `centre` by `angle` (radians, counter-clockwise), a
+// mirror across the line through a and b, an elevation by `dz`.
+GSErrCode UserRotate(const std::vector<API_Guid>& guids, const API_Coord& centre, double angle);
+GSErrCode UserMirror(const std::vector<API_Guid>& guids, const API_Coord& a, const API_Coord& b);
+GSErrCode UserElevate(const std::vector<API_Guid>& guids, double dz);
+// The element settings dialog's OK on one element: the header and part fields marked in `mask`
+// take the values of `values`, and the ID text becomes `idText` when given; one step with a
+// change event (whose parent is the element as it was).
+GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& values, const API_Element& mask,
+                             const std::string* idText = nullptr);
 void UserSelect(const std::vector<API_Guid>& guids, bool add);
 std::vector<API_Guid> SelectedGuids();
 

@@ -170,50 +170,15 @@ GSErrCode UserDelete(const std::vector<API_Guid>& guids)
 
 namespace {
 
-void Move(API_Coord& c, double dx, double dy)
-{
-    c.x += dx;
-    c.y += dy;
-}
-
-void MoveMemo(StoredMemo& m, double dx, double dy)
-{
-    if (m.coords)
-        for (API_Coord& c : *m.coords)
-            Move(c, dx, dy);
-    if (m.meshLevelCoords)
-        for (API_MeshLevelCoord& c : *m.meshLevelCoords) {
-            c.c.x += dx;
-            c.c.y += dy;
-        }
-}
-
 // Moves the element's placement and its memo's points.
 void MoveElement(ElemData& e, double dx, double dy)
 {
-    API_Element& el = e.elem;
-    switch (el.header.typeID) {
-    case API_HotspotID: Move(el.hotspot().pos, dx, dy); break;
-    case API_LineID: Move(el.line().begC, dx, dy); Move(el.line().endC, dx, dy); break;
-    case API_ArcID:
-    case API_CircleID: Move(el.arc().origC, dx, dy); break;
-    case API_ObjectID:
-    case API_LampID: Move(el.object().pos, dx, dy); break;
-    case API_WindowID:
-    case API_DoorID: Move(el.window().pos, dx, dy); break;
-    case API_ZoneID: Move(el.zone().pos, dx, dy); break;
-    case API_TextID: Move(el.text().loc, dx, dy); break;
-    case API_CutPlaneID: Move(el.cutPlane().begC, dx, dy); Move(el.cutPlane().endC, dx, dy); break;
-    case API_CameraID: Move(el.camera().pos, dx, dy); break;
-    case API_ElevationID:
-    case API_InteriorElevationID: Move(el.elevation().pos, dx, dy); break;
-    default: break;
-    }
-    if (e.memo) {
-        StoredMemo m = *e.memo;
-        MoveMemo(m, dx, dy);
-        e.SetMemo(std::move(m));
-    }
+    API_ActTranPars drag{};
+    drag.typeID = APIEdit_Drag;
+    drag.theDisp = {dx, dy, 0.0};
+    drag.theCosA = 1.0;
+    drag.theRatio = 1.0;
+    TransformElement(e, drag);
 }
 
 }  // namespace
@@ -223,6 +188,8 @@ GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy)
     API_ActTranPars tran{};
     tran.typeID = APIEdit_Drag;
     tran.theDisp = {dx, dy, 0.0};
+    tran.theCosA = 1.0;
+    tran.theRatio = 1.0;
     return RunCommand("Drag", [&]() -> GSErrCode {
         for (const API_Guid& g : guids) {
             const ElemData* old = FindCurrent(g);

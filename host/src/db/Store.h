@@ -405,6 +405,11 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
                   const API_ActTranPars* tran = nullptr, bool notify = true);
 // The host's default record of a type, before any ChangeDefaults.
 API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation);
+// Applies a recorded transformation to the element's placement, angles, height and memo points.
+void TransformElement(ElemData& e, const API_ActTranPars& tran);
+// Moves (or copies) the current database's editable elements by the transformation, inside
+// a command; `guids` then names what each edit left (the copies when copying).
+GSErrCode EditElements(std::vector<API_Guid>& guids, const API_ActTranPars& tran, bool withDelete);
 UInt32 NextStamp();
 UInt32 NextLinkTime();
 UInt64 NextSeq();
