@@ -98,6 +98,12 @@ public:
     void ReadSpline();
     void Read3DFace();
 
+    // Creation members, inside the undo step; `made` is set once an element was created.
+    bool CreatePoint(API_Coord3D const& p, short hostLayer, API_Element& hotspot, bool& made);
+    bool CreateConstraint(API_Coord3D const& a, API_Coord3D const& b, short hostLayer, API_Element& line, bool& made);
+    // The constraint points and constraints, group by group, each group joined in the host.
+    bool CreateGrouped(API_Element& hotspot, API_Element& line, bool& made);
+
     // Storing members.
     void StoreVtxs(std::vector<API_Coord3D>& vertices, long layer, bool closed, bool constraints);
     std::size_t FilterPolyline(std::vector<API_Coord3D>& vertices, bool closed, bool& degenerate) const;
