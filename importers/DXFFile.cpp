@@ -103,7 +103,7 @@ QM_String DXFFileCls::LayerName(std::string const& bytes)
     };
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         unsigned c = (unsigned char)bytes[i];
-        if (c == '\\' && i + 6 < bytes.size() + 0 && bytes.compare(i, 3, "\\U+") == 0) {
+        if (c == '\\' && i + 7 <= bytes.size() && bytes.compare(i, 3, "\\U+") == 0) {
             unsigned v = 0;
             const auto r = std::from_chars(bytes.data() + i + 3, bytes.data() + i + 7, v, 16);
             if (r.ec == std::errc() && r.ptr == bytes.data() + i + 7 && v >= 0x20 && !(v >= 0xD800 && v < 0xE000)) {
@@ -220,7 +220,7 @@ bool DXFFileCls::ReadInfo()
     return true;
 }
 
-void DXFFileCls::Step()
+void DXFFileCls::StartPhase()
 {
     steps_ = 0;
     if (progress)
@@ -244,7 +244,7 @@ bool DXFFileCls::FindSection(char const* name)
 
 void DXFFileCls::LayersLoad()
 {
-    Step();
+    StartPhase();
     ReadInfo();
     while (!AtEnd() && !(pair.code == 0 && pair.row == "ENDSEC")) {
         if (pair.code == 0 && IsEntityName(pair.row)) {
@@ -263,7 +263,7 @@ void DXFFileCls::LayersLoad()
 
 void DXFFileCls::ReadEntities()
 {
-    Step();
+    StartPhase();
     ReadInfo();
     while (!AtEnd() && !(pair.code == 0 && pair.row == "ENDSEC")) {
         if (pair.code != 0) {
@@ -367,8 +367,6 @@ void DXFFileCls::ReadLine()
     if (PlanDistance2(a.x, a.y, b.x, b.y) < limit)
         return;
     ++read;
-    // A merge while matching the end may have renumbered the start's group.
-    b.group = a.group;
     StoreVertex(b);
     if (layers[std::size_t(layer)].asConstraints) {
         bool stored = false;
@@ -509,9 +507,6 @@ void DXFFileCls::Read3DFace()
         c[k].layer = layer;
         c[k].group = group;
         StoreVertex(c[k]);
-        // A merge renumbers the face's group: the later corners follow it.
-        for (int j = k + 1; j < n; ++j)
-            c[j].group = c[k].group;
     }
     if (!layers[std::size_t(layer)].asConstraints)
         return;
@@ -519,7 +514,7 @@ void DXFFileCls::Read3DFace()
         DXFFilePoint const& a = c[k];
         DXFFilePoint const& b = c[(k + 1) % n];
         bool stored = false;
-        StoreConstraint({a.x, a.y, a.z, b.x, b.y, b.z, layer, c[n - 1].group}, stored);
+        StoreConstraint({a.x, a.y, a.z, b.x, b.y, b.z, layer, group}, stored);
     }
 }
 
@@ -564,12 +559,11 @@ void DXFFileCls::StoreVtxs(std::vector<API_Coord3D>& v, long layer, bool closed,
         StoreVertex(p);
         return;
     }
-    long group = grouping ? ++groupCounter : 0;
+    const long group = grouping ? ++groupCounter : 0;
     const std::size_t own = closed ? v.size() - 1 : v.size();
     for (std::size_t i = 0; i < own; ++i) {
         DXFFilePoint p{v[i].x, v[i].y, v[i].z, layer, group};
         StoreVertex(p);
-        group = p.group;
         v[i] = {p.x, p.y, p.z};
     }
     if (closed)

@@ -68,6 +68,9 @@ public:
     // false with code 8 when the file cannot be read or is no ASCII DXF, 34 when it holds
     // no entity section or no entity of the six kinds read.
     bool ReadFile(bool& cancelled, short& code);
+    // The chosen file's pairs and layers: 0, 8 when the host refuses the file or its bytes are
+    // no pairs, 34 as ReadPairsAndLayers.
+    short ReadDrawing();
     // The layer dialogs on this reader; true when the user cancelled.
     bool DlgHandleExit();
     // Makes the chosen layers and every element in one undo step; on any refusal the
@@ -138,7 +141,8 @@ private:
     template <class Take>
     long ReadEntity(bool visibility, Take&& take);
     bool AtEnd() const { return next_ > pairs_.size(); }
-    void Step();
+    // One progress phase over the pairs.
+    void StartPhase();
     // A vertex (point, line end, face corner) through StoreConstraintCo; imported +1 when new.
     void StoreVertex(DXFFilePoint& p);
 

@@ -36,16 +36,12 @@ bool Outside(BaseFileCls const& r, double x, double y)
 
 }  // namespace
 
-bool DXFFileCls::ReadFile(bool& cancelled, short& code)
+short DXFFileCls::ReadDrawing()
 {
-    cancelled = false;
-    code = 0;
     ImportFile input;
     std::string bytes;
-    if (!input.Open(file)) {
-        code = Err_FileRead;
-        return false;
-    }
+    if (!input.Open(file))
+        return Err_FileRead;
     length = input.Length();
     position = 0;
     short phases = 3;
@@ -53,24 +49,30 @@ bool DXFFileCls::ReadFile(bool& cancelled, short& code)
     HostImportProgress host;
     const bool got = input.ReadAll(bytes, &host);
     input.Close();
+    short code = Err_FileRead;
     if (got) {
         progress = &host;
         kvinput::Failure why;
         code = ReadPairsAndLayers(bytes, why);
         progress = nullptr;
-    } else {
-        code = Err_FileRead;
     }
     CloseImportProgress();
-    std::string().swap(bytes);
+    return code;
+}
+
+bool DXFFileCls::ReadFile(bool& cancelled, short& code)
+{
+    cancelled = false;
+    code = ReadDrawing();
     if (code != 0)
         return false;
+    HostImportProgress host;
     for (;;) {
         if (DlgHandleExit()) {
             cancelled = true;
             return true;
         }
-        phases = 2;
+        short phases = 2;
         InitPrgForImport(phases);
         progress = &host;
         ReadChosen();

@@ -327,6 +327,87 @@ TEST_F(DXFCommand, AFileOfAnotherExtensionIsAskedForAgain)
     gMain.ImportDXF();
 }
 
+TEST_F(DXFCommand, ARefusedCreationShowsItsMessageAndLeavesNothing)
+{
+    WriteHost("site.dxf", kDrawing);
+    for (const char* service : {"ACAPI_Element_Create", "ACAPI_Attribute_Create", "ACAPI_Element_Tool"}) {
+        user->ChooseFiles({HostPath("site.dxf")});
+        user->Dialog(kCompact).Click(kImportHeader).Click(kConstraintHeader).Tick(kGroup).OK();
+        user->Dialog(kResults).OK();
+        user->Alert(1, "Error while modifying/creating the object.");
+        session.FailNext(service, APIERR_GENERAL, 1);
+        gMain.ImportDXF();
+        EXPECT_TRUE(ReadPoints().empty()) << service;
+        EXPECT_TRUE(ReadLines().empty()) << service;
+        EXPECT_EQ(Groups(), 0u) << service;
+        EXPECT_FALSE(HasLayer("Pts")) << service;
+        EXPECT_EQ(gMain.pointData.number, 1) << service;
+    }
+}
+
+// Every refusal while the chosen file is read gives the reading's message code and no layer.
+TEST(DXFRead, EveryRefusalOfTheFileIsMessage8)
+{
+    terraintest::TerrainSession s;
+    WriteHost("site.dxf", kDrawing);
+    const std::set<std::string> optional = {
+        "ACAPI_Interface_InitProcessWindow", "ACAPI_Interface_SetNextProcessPhase",
+        "ACAPI_Interface_SetProcessValue",   "ACAPI_Interface_CloseProcessWindow",
+        "ACAPI_Resource_GetLocUStr",         "IO::File::Close",
+    };
+    DXFFileCls r;
+    short code = 0;
+    kvtest::FaultLoop loop;
+    loop.prepare = [&] {
+        r.layers.clear();
+        QM_Location l;
+        l.Set(QM_String(HostPath("site.dxf").c_str()));
+        r.file = l;
+    };
+    loop.operation = [&] { return (code = r.ReadDrawing()) == 0; };
+    loop.mayAbsorb = [&](kvtest::FaultRun const& run, int) { return optional.count(run.service) > 0; };
+    loop.check = [&](kvtest::FaultRun const& run) {
+        if (run.ok) {
+            EXPECT_EQ(r.layers.size(), 2u) << run.service;
+            return;
+        }
+        EXPECT_EQ(code, Err_FileRead) << run.service;
+        EXPECT_TRUE(r.layers.empty()) << run.service;
+    };
+    const kvtest::FaultLoopResult result = kvtest::RunFaultLoop(s, loop);
+    EXPECT_TRUE(result.completed);
+    EXPECT_GT(result.failures, 0);
+}
+
+TEST(DXFCreate, TheAreaLimitsWhatIsMadeAndTheNumberWrapsAfter99999)
+{
+    terraintest::TerrainSession s;
+    gOffset = {0, 0};
+    gMain = Main();
+    gMain.pointData.Default();
+    DXFFileCls r;
+    kvinput::Failure why;
+    ASSERT_EQ(0, r.ReadPairsAndLayers(kDrawing, why));
+    for (auto& l : r.layers)
+        l.import = l.asConstraints = true;
+    r.pointDefaults = gMain.pointData;
+    r.pointDefaults.number = 99998;
+    r.ReadChosen();
+    // The two POINTs and the polyline's first two vertices; its last one and the LINE lie outside.
+    r.limited = true;
+    r.area = ImportExtent{0, 0, 13, 3};
+    ASSERT_TRUE(r.CreatePointsConstraints());
+    std::vector<QM_Long> numbers;
+    for (auto const& p : ReadPoints())
+        numbers.push_back(p.number);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<QM_Long>{0, 1, 99998, 99999}));
+    EXPECT_EQ(gMain.pointData.number, 2);
+    auto lines = ReadLines();
+    ASSERT_EQ(lines.size(), 1u) << "a segment with an end outside is not made";
+    EXPECT_EQ(lines[0].end.x, 12);
+}
+
 // Every refusal of the host while the elements are made leaves nothing: no element, no group,
 // no layer, and the message of the command.
 TEST(DXFCreate, EveryRefusalRollsTheWholeImportBack)
