@@ -408,6 +408,33 @@ TEST(DXFCreate, TheAreaLimitsWhatIsMadeAndTheNumberWrapsAfter99999)
     EXPECT_EQ(lines[0].end.x, 12);
 }
 
+TEST(DXFCreate, LayerZeroIsHostLayerOneAndAnExistingLayerIsReused)
+{
+    terraintest::TerrainSession s;
+    gOffset = {0, 0};
+    gMain = Main();
+    gMain.pointData.Default();
+    short existing = 0;
+    ASSERT_EQ(NoError, QM_Attribute::CreateLayer(QM_String("Pts"), 0, 0, &existing, nullptr));
+    const std::size_t layersBefore = LayerNames().size();
+    DXFFileCls r;
+    kvinput::Failure why;
+    ASSERT_EQ(0, r.ReadPairsAndLayers("0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1\n20\n1\n"
+                                      "0\nPOINT\n8\nPts\n10\n5\n20\n1\n0\nENDSEC\n0\nEOF\n",
+                                      why));
+    for (auto& l : r.layers)
+        l.import = true;
+    r.pointDefaults = gMain.pointData;
+    r.ReadChosen();
+    ASSERT_TRUE(r.CreatePointsConstraints());
+    EXPECT_EQ(LayerNames().size(), layersBefore) << "no layer was made";
+    std::vector<std::pair<double, short>> layers;
+    for (auto const& p : ReadPoints())
+        layers.emplace_back(p.pos.x, p.layer);
+    std::sort(layers.begin(), layers.end());
+    EXPECT_EQ(layers, (std::vector<std::pair<double, short>>{{1, 1}, {5, existing}}));
+}
+
 // Every refusal of the host while the elements are made leaves nothing: no element, no group,
 // no layer, and the message of the command.
 TEST(DXFCreate, EveryRefusalRollsTheWholeImportBack)
