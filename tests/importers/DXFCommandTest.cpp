@@ -135,6 +135,12 @@ TEST_F(DXFCommand, ChosenLayersBecomePointsAndConstraintsInOneUndoStep)
             EXPECT_EQ(Icons(d, kList, 1), std::make_pair(kDXFIconTicked, kDXFIconEmpty));
             EXPECT_EQ(Icons(d, kList, 2), std::make_pair(kDXFIconTicked, kDXFIconTicked));
         })
+        .Check([](short d) {
+            // The Windows layouts carry no switch: the compact one is all the user sees.
+            EXPECT_EQ(kvhost::dg::FindItem(d, kSwitch) == nullptr, std::string(KV_TEST_VARIANT) == "win");
+        })
+        .Pick(kConstraintPenPicker, 9)
+        .ExpectLong(kConstraintPen, 9)
         .TypeLong(kConstraintPen, 7)
         .Check([](short d) { EXPECT_EQ(DGGetItemValLong(d, kConstraintPenPicker), 7); })
         .Type(kNumber, "12a4567")
