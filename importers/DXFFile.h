@@ -67,19 +67,19 @@ public:
     // True when the elements may be made, or with `cancelled` when the user cancelled;
     // false with code 8 when the file cannot be read or is no ASCII DXF, 34 when it holds
     // no entity section or no entity of the six kinds read.
-    bool ReadFile(bool& cancelled, short& code);
+    [[nodiscard]] bool ReadFile(bool& cancelled, short& code);
     // The chosen file's pairs and layers: 0, 8 when the host refuses the file or its bytes are
     // no pairs, 34 as ReadPairsAndLayers.
-    short ReadDrawing();
+    [[nodiscard]] short ReadDrawing();
     // The layer dialogs on this reader; true when the user cancelled.
     bool DlgHandleExit();
     // Makes the chosen layers and every element in one undo step; on any refusal the
     // step is rolled back and the result is false.
-    bool CreatePointsConstraints();
+    [[nodiscard]] bool CreatePointsConstraints();
 
     // The host-free part of the reading: the pairs of the bytes and the layers of the
     // entity section. 0, or 8 (the bytes are no pairs, `why` tells where) or 34.
-    short ReadPairsAndLayers(std::string const& bytes, kvinput::Failure& why);
+    [[nodiscard]] short ReadPairsAndLayers(std::string const& bytes, kvinput::Failure& why);
     // After the user's choice: the entities of the chosen layers and the points on constraints.
     void ReadChosen();
     // The lists emptied and the counters at 0 for another pass; layers and settings stay.
@@ -102,10 +102,11 @@ public:
     void Read3DFace();
 
     // Creation members, inside the undo step; `made` is set once an element was created.
-    bool CreatePoint(API_Coord3D const& p, short hostLayer, API_Element& hotspot, bool& made);
-    bool CreateConstraint(API_Coord3D const& a, API_Coord3D const& b, short hostLayer, API_Element& line, bool& made);
+    [[nodiscard]] bool CreatePoint(API_Coord3D const& p, short hostLayer, API_Element& hotspot, bool& made);
+    [[nodiscard]] bool CreateConstraint(API_Coord3D const& a, API_Coord3D const& b, short hostLayer, API_Element& line,
+                                        bool& made);
     // The constraint points and constraints, group by group, each group joined in the host.
-    bool CreateGrouped(API_Element& hotspot, API_Element& line, bool& made);
+    [[nodiscard]] bool CreateGrouped(API_Element& hotspot, API_Element& line, bool& made);
 
     // Storing members.
     void StoreVtxs(std::vector<API_Coord3D>& vertices, long layer, bool closed, bool constraints);

@@ -135,8 +135,8 @@ bool DXFFileCls::CreatePointsConstraints()
         short phases = 1;
         InitPrg(phases);
         HostImportProgress host;
-        host.Phase(ImportText(4),
-                   int(std::min<std::size_t>(constraintPoints.size() + points.size() + constraints.size() + 1, INT_MAX)));
+        const std::size_t steps = constraintPoints.size() + points.size() + constraints.size() + 1;
+        host.Phase(ImportText(4), int(std::min<std::size_t>(steps, INT_MAX)));
         progress = &host;
         bool ok = true;
         for (auto const& p : points) {

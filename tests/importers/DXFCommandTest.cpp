@@ -291,7 +291,10 @@ TEST_F(DXFCommand, AUnitOfZeroIsRefused)
 {
     WriteHost("site.dxf", kDrawing);
     user->ChooseFiles({HostPath("site.dxf")});
-    user->Dialog(kCompact).TypeReal(kUnit, 0).Check([](short d) { EXPECT_GT(DGGetItemValDouble(d, kUnit), 0); }).Cancel();
+    user->Dialog(kCompact)
+        .TypeReal(kUnit, 0)
+        .Check([](short d) { EXPECT_GT(DGGetItemValDouble(d, kUnit), 0); })
+        .Cancel();
     gMain.ImportDXF();
 }
 

@@ -297,7 +297,8 @@ TEST(DXFReader, PolylineVerticesByFlags)
         {"polyface face records are skipped", 64, {{192, 7}, {192, 8}, {192, 9}, {128, 0}}, {7, 8, 9}, 2},
     };
     for (auto const& c : cases) {
-        Pairs p = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "4"}, {70, std::to_string(c.flags)}};
+        Pairs p = {{0, "POLYLINE"}, {8, "0"},  {66, "1"},
+                   {10, "0"},        {20, "0"}, {30, "4"}, {70, std::to_string(c.flags)}};
         double x = 0;
         for (auto const& [flag, z] : c.vertices) {
             const bool face = (flag & 128) && !(flag & 64);
@@ -347,7 +348,8 @@ TEST(DXFReader, FilterPolyline)
          {{0, 0}, {1.05, 0}, {3, 0}}, false},
         {"the last never goes", {{0, 0}, {2, 0}, {2.05, 0}}, false, {{0, 0}, {2.05, 0}}, false},
         {"a closed list keeps its first", {{0, 0}, {0.05, 0}, {2, 2}, {0, 0}}, true, {{0, 0}, {2, 2}, {0, 0}}, false},
-        {"all short, open: the last two are left", {{0, 0}, {0.01, 0}, {0.02, 0}}, false, {{0.01, 0}, {0.02, 0}}, false},
+        {"all short, open: the last two are left", {{0, 0}, {0.01, 0}, {0.02, 0}}, false, {{0.01, 0}, {0.02, 0}},
+         false},
         {"all short, closed: one is left", {{0, 0}, {0.01, 0}, {0, 0.01}, {0, 0}}, true, {{0, 0}}, true},
         {"a single vertex", {{4, 4}}, false, {{4, 4}}, true},
     };
