@@ -403,3 +403,17 @@ TEST(DXFReader, ImportAgainKeepsLayersAndSettings)
     EXPECT_EQ(1, r.read);
     EXPECT_DOUBLE_EQ(0.5, r.nodeDistance);
 }
+
+TEST(DXFReader, ALoneVertexJoinsTheEntityThatTouchesItAndNoOther)
+{
+    DXFFileCls r;
+    r.grouping = true;
+    // Two short LINEs leave lone vertices of group 0; a polyline then passes through the first.
+    ASSERT_EQ(0, ReadAll(r, Drawing(Join({Line("0", 0, 0, 0.01, 0), Line("0", 9, 9, 9.01, 9),
+                                          LwPolyline("0", {{0, 0}, {3, 0}}, false)}))));
+    ASSERT_EQ(3u, r.constraintPoints.size());
+    EXPECT_EQ(1, r.groupCounter);
+    EXPECT_EQ(1, r.constraintPoints[0].group) << "the touched vertex joins the polyline";
+    EXPECT_EQ(0, r.constraintPoints[1].group) << "the other lone vertex stays alone";
+    EXPECT_EQ(1, r.constraintPoints[2].group);
+}
