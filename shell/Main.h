@@ -96,6 +96,9 @@ public:
     // confirmed and the survey points made in one undo step.
     void ImportTXT();
     void ImportASC();
+    // The DXF import: layers chosen, the drawing read, the results confirmed, then the
+    // layers, survey points, constraints and groups made in one undo step.
+    void ImportDXF();
     // The results pair on a reader (a BaseFileCls): true when the user cancelled.
     bool DlgHandleExitResult(void* reader);
 

@@ -2,6 +2,7 @@
 #include "Main.h"
 
 #include "ASCFile.h"
+#include "DXFFile.h"
 #include "DialogsImport.h"
 #include "Errors.h"
 #include "ImportHost.h"
@@ -59,6 +60,37 @@ void Main::ImportASC()
 {
     ASCFile::ASCFileCls reader;
     RunPointImport(*this, reader, 1, ASCFileDlgHandleExit);
+}
+
+void Main::ImportDXF()
+{
+    DXFFileCls reader;
+    gCodeErr = Err_None;
+    if (!SwitchToPlan(true)) {
+        Errors(Err_Database, -1);
+        return;
+    }
+    reader.kind = 2;
+    bool cancelled = false;
+    while (!reader.AskForFile(cancelled))
+        Errors(Err_NoDxfExtension, -1);
+    if (cancelled)
+        return;
+    reader.SetPointData(pointData);
+    reader.constraintLineType = constraintData.lineType;
+    reader.constraintPen = constraintData.pen;
+    short code = 0;
+    if (!reader.ReadFile(cancelled, code)) {
+        // The reader's own code: 8 for a file that cannot be read, 34 for no entity to read.
+        gCodeErr = CodeErrs(code);
+        if (code != 0)
+            Errors(CodeErrs(code), -1);
+        return;
+    }
+    if (cancelled)
+        return;
+    if (!reader.CreatePointsConstraints())
+        Errors(Err_ObjectModifyCreate, -1);
 }
 
 bool Main::DlgHandleExitResult(void* reader)

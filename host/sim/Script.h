@@ -49,6 +49,9 @@ public:
     DialogSteps& ClickRow(short item, short row);
     DialogSteps& DoubleClickRow(short item, short row);
     DialogSteps& ClickColumn(short item, short tab);         // the list's header
+    // A click on row `row` inside tab field `tab`: the row selected, a click message with the
+    // row, and the mouse in the middle of the field (DGGetMousePosition).
+    DialogSteps& ClickRowAt(short item, short row, short tab);
     DialogSteps& ChooseListViewItem(short item, short pos);
     DialogSteps& DoubleClickListViewItem(short item, short pos);
     // A pop-up user control: the user opens it (the host asks its callback for the entries)
@@ -179,6 +182,7 @@ bool Click(short dialID, short item, UInt32 modifiers = 0);
 bool ClickRow(short dialID, short item, short row);
 bool DoubleClickRow(short dialID, short item, short row);
 bool ClickColumn(short dialID, short item, short tab);
+bool ClickRowAt(short dialID, short item, short row, short tab);
 bool ChooseListViewItem(short dialID, short item, short pos);
 bool DoubleClickListViewItem(short dialID, short item, short pos);
 bool ChooseControlEntry(short dialID, short item, short entry);

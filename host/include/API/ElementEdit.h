@@ -38,3 +38,8 @@ enum API_ToolCmdID : Int32 {
 // undoable command). `pars` is unused and may be null.
 [[nodiscard]] GSErrCode ACAPI_Element_Tool(const GS::Array<API_Elem_Head>& elemHeads, API_ToolCmdID typeID,
                                            void* pars);
+
+// Group suspension: while on, the elements of a group are picked and edited one by one.
+// A user setting of the session, not of the project and not undone.
+[[nodiscard]] GSErrCode ACAPI_Element_IsSuspendGroupOn(bool* on);
+[[nodiscard]] GSErrCode ACAPI_Element_SetSuspendGroup(bool on);

@@ -23,7 +23,7 @@ const std::vector<std::string_view>& InjectableServices()
         "ACAPI_Element_ChangeParameters", "ACAPI_Element_Create", "ACAPI_Element_Delete",
         "ACAPI_Element_DeleteUserData", "ACAPI_Element_Edit", "ACAPI_Element_Filter", "ACAPI_Element_Get",
         "ACAPI_Element_Get3DInfo", "ACAPI_Element_GetDefaults", "ACAPI_Element_GetElemList", "ACAPI_Element_GetMemo",
-        "ACAPI_Element_GetQuantities", "ACAPI_Element_GetUserData", "ACAPI_Element_Select", "ACAPI_Element_SetUserData",
+        "ACAPI_Element_GetQuantities", "ACAPI_Element_GetUserData", "ACAPI_Element_IsSuspendGroupOn", "ACAPI_Element_Select", "ACAPI_Element_SetSuspendGroup", "ACAPI_Element_SetUserData",
         "ACAPI_Element_ShapePrims", "ACAPI_Element_SolidLink_Create", "ACAPI_Element_SolidLink_GetFlags",
         "ACAPI_Element_SolidLink_GetOperation", "ACAPI_Element_SolidLink_GetOperators",
         "ACAPI_Element_SolidLink_GetTime", "ACAPI_Element_SolidLink_Remove", "ACAPI_Element_Tool",

@@ -364,3 +364,21 @@ GSErrCode ACAPI_Element_Tool(const GS::Array<API_Elem_Head>& elemHeads, API_Tool
     }
     return NoError;
 }
+
+GSErrCode ACAPI_Element_IsSuspendGroupOn(bool* on)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Element_IsSuspendGroupOn"))
+        return *f;
+    if (!on)
+        return APIERR_BADPARS;
+    *on = GetProject().suspendGroups;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_SetSuspendGroup(bool on)
+{
+    if (auto f = kvhost::InjectedFailure("ACAPI_Element_SetSuspendGroup"))
+        return *f;
+    GetProject().suspendGroups = on;
+    return NoError;
+}

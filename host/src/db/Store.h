@@ -341,6 +341,7 @@ struct Project {
     std::string projectPath;  // '/'-separated text of the project file
     Int32 rebuilds = 0;
     Int32 regenerations = 0;
+    bool suspendGroups = false;  // the user's switch: grouped elements are picked one by one
 };
 
 Project& GetProject();

@@ -461,6 +461,12 @@ DialogSteps& DialogSteps::ClickColumn(short item, short tab)
     return Add("click column " + std::to_string(tab) + " of " + std::to_string(item),
                [item, tab](short d) { user::ClickColumn(d, item, tab); });
 }
+DialogSteps& DialogSteps::ClickRowAt(short item, short row, short tab)
+{
+    return Add("click row " + std::to_string(row) + " of " + std::to_string(item) + " at column " +
+                   std::to_string(tab),
+               [item, row, tab](short d) { user::ClickRowAt(d, item, row, tab); });
+}
 DialogSteps& DialogSteps::ChooseListViewItem(short item, short pos)
 {
     return Add("choose entry " + std::to_string(pos) + " of " + std::to_string(item),

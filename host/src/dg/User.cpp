@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "base/AddonCall.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -226,6 +227,35 @@ bool ClickColumn(short dialID, short item, short tab)
         return false;
     }
     SendClick(dialID, item, tab);
+    return true;
+}
+
+bool ClickRowAt(short dialID, short item, short row, short tab)
+{
+    Item* it = Usable(dialID, item, {ItemKind::ListBox}, "click a row of");
+    if (!it)
+        return false;
+    if (row < 1 || std::size_t(row) > it->rows.size() || it->rows[std::size_t(row) - 1].separator) {
+        ScriptFail("click " + Describe(dialID, item) + ": no row " + std::to_string(row) + " to click (" +
+                   std::to_string(it->rows.size()) + " rows)");
+        return false;
+    }
+    if (tab < 1 || std::size_t(tab) > it->tabs.size()) {
+        ScriptFail("click " + Describe(dialID, item) + ": no column " + std::to_string(tab));
+        return false;
+    }
+    for (auto& r : it->rows)
+        r.selected = false;
+    it->rows[std::size_t(row) - 1].selected = true;
+    TabField const& field = it->tabs[std::size_t(tab) - 1];
+    const short top = short((row - 1) * std::max<short>(it->rowHeight, 1));
+    Dialog* d = FindDialog(dialID);
+    d->lastMouse = DGMousePosData{dialID, item, short((field.begin + field.end) / 2),
+                                  short(top + it->rowHeight / 2), 0};
+    if (d->page)
+        if (Dialog* owner = FindDialog(d->owner))
+            owner->lastMouse = d->lastMouse;
+    SendClick(dialID, item, row);
     return true;
 }
 

@@ -355,3 +355,26 @@ TEST(GroupTool, UngroupDissolvesTheGroup)
     (void)Get(group, &err);
     EXPECT_NE(err, NoError);
 }
+
+TEST(GroupTool, SuspensionIsASwitchOfTheSession)
+{
+    bool on = true;
+    {
+        kvhost::Session s;
+        ASSERT_EQ(NoError, ACAPI_Element_IsSuspendGroupOn(&on));
+        EXPECT_FALSE(on);
+        EXPECT_EQ(APIERR_BADPARS, ACAPI_Element_IsSuspendGroupOn(nullptr));
+        ASSERT_EQ(NoError, ACAPI_Element_SetSuspendGroup(true));
+        ASSERT_EQ(NoError, ACAPI_Element_IsSuspendGroupOn(&on));
+        EXPECT_TRUE(on);
+        s.FailNext("ACAPI_Element_SetSuspendGroup", APIERR_GENERAL);
+        EXPECT_EQ(APIERR_GENERAL, ACAPI_Element_SetSuspendGroup(false));
+        s.FailNext("ACAPI_Element_IsSuspendGroupOn", APIERR_GENERAL);
+        EXPECT_EQ(APIERR_GENERAL, ACAPI_Element_IsSuspendGroupOn(&on));
+        ASSERT_EQ(NoError, ACAPI_Element_IsSuspendGroupOn(&on));
+        EXPECT_TRUE(on) << "a refused switch changes nothing";
+    }
+    kvhost::Session next;
+    ASSERT_EQ(NoError, ACAPI_Element_IsSuspendGroupOn(&on));
+    EXPECT_FALSE(on) << "a new session starts with groups whole";
+}

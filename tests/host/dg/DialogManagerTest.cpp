@@ -201,6 +201,59 @@ TEST_F(DialogManager, ItemValuesAndStatesFollowTheirKinds)
     EXPECT_EQ(p.Count(DG_MSG_CHANGE, 11), 1);
 }
 
+TEST_F(DialogManager, AClickOnARowAtATabFieldSendsTheRowAndTheFieldsPosition)
+{
+    ScriptedUser user;
+    Probe p;
+    p.onInit = [](short d) {
+        DGListSetItemHeight(d, 11, 15);
+        DGListSetTabFieldCount(d, 11, 3);
+        DGListSetTabFieldData(d, 11, 1, 1, 31, DG_IS_LEFT, DG_IS_NOTRUNC, false, false);
+        DGListSetTabFieldData(d, 11, 2, 32, 62, DG_IS_LEFT, DG_IS_NOTRUNC, false, false);
+        DGListSetTabFieldData(d, 11, 3, 63, 230, DG_IS_LEFT, DG_IS_NOTRUNC, false, false);
+        for (short r = 1; r <= 3; ++r)
+            DGListInsertItem(d, 11, DG_LIST_BOTTOM);
+    };
+    std::vector<DGMousePosData> at;
+    p.onClick = [&](short d, short item) -> short {
+        if (item == 11) {
+            DGMousePosData m{};
+            DGGetMousePosition(d, &m);
+            at.push_back(m);
+        }
+        return item == 1 || item == 2 ? item : 0;
+    };
+    user->Dialog(32700).ClickRowAt(11, 3, 2).ExpectSelectedRow(11, 3).ClickRowAt(11, 1, 3).Cancel();
+    EXPECT_EQ(RunModal(32700, p), 2);
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(at[0].itemID, 11);
+    EXPECT_GE(at[0].h, 32);
+    EXPECT_LE(at[0].h, 62);
+    EXPECT_GE(at[0].v, 30);
+    EXPECT_LT(at[0].v, 45);
+    EXPECT_GE(at[1].h, 63);
+    EXPECT_LT(at[1].v, 15);
+    std::vector<DGMessageData> rows;
+    for (auto const& m : p.messages)
+        if (m.message == DG_MSG_CLICK && m.item == 11)
+            rows.push_back(m.data);
+    EXPECT_EQ(rows, (std::vector<DGMessageData>{3, 1}));
+}
+
+TEST_F(DialogManager, AClickAtATabFieldNeedsTheRowAndTheField)
+{
+    FailureCollector failures;
+    Probe p;
+    p.onInit = [](short d) {
+        DGListSetTabFieldCount(d, 11, 1);
+        DGListInsertItem(d, 11, DG_LIST_BOTTOM);
+    };
+    kvhost::GetScript().Dialog(32700).ClickRowAt(11, 1, 2);
+    EXPECT_EQ(RunModal(32700, p), 0);
+    ASSERT_FALSE(failures.messages.empty());
+    EXPECT_NE(failures.messages[0].find("no column 2"), std::string::npos) << failures.messages[0];
+}
+
 TEST_F(DialogManager, NestedModalDialogsRunInTurn)
 {
     ScriptedUser user;
