@@ -260,7 +260,9 @@ void TextFileCls::ReadFileInterpret()
             ++read;
             if (rowHasNumbers[r]) {
                 extent.Take(rows[r].x, rows[r].y);
-                rows[kept++] = rows[r];
+                if (kept != r)
+                    rows[kept] = rows[r];
+                ++kept;
             } else {
                 ++unreadable;
             }
