@@ -285,22 +285,18 @@ public:
             for (std::size_t j = 0; j < m; ++j) {
                 const std::uint32_t k = merged[from + j];
                 ImportPoint const& p = near[j];
-                out.emplace_back();
-                SurveyFilePoint& q = out.back();
-                q.x = p.x;
-                q.y = p.y;
-                q.z = p.z;
+                char bytes[kCodeKeyBytes];
+                std::string_view code;
                 if (strict && keys_[k].codeSize <= kCodeKeyBytes) {
                     // The code's bytes are in its key, in order.
-                    char bytes[kCodeKeyBytes];
                     for (std::size_t c = 0; c < kCodeKeyBytes; ++c)
                         bytes[c] = char(keys_[k].code >> (56 - 8 * c));
-                    q.code.assign(bytes, keys_[k].codeSize);
+                    code = std::string_view(bytes, keys_[k].codeSize);
                 } else if (p.code.size) {
-                    q.code.assign(set_.Text(p.code));
+                    code = set_.Text(p.code);
                 }
-                if (p.comment.size)
-                    q.comment.assign(set_.Text(p.comment));
+                const std::string_view comment = p.comment.size ? set_.Text(p.comment) : std::string_view();
+                out.push_back(SurveyFilePoint{p.x, p.y, p.z, std::string(code), std::string(comment)});
             }
         }
         return dropped;
