@@ -76,8 +76,6 @@ constexpr std::size_t kBucketsPerPoint = 4;
 constexpr std::size_t kExtraBuckets = 1024;
 // Below this many points a comparison sort beats the radix passes.
 constexpr std::size_t kRadixFrom = 256;
-// From this many points the radix passes take 16 bits at a time.
-constexpr std::size_t kWideRadixFrom = 65536;
 
 // Orders finite doubles as unsigned integers; 0 and -0 give the same key.
 std::uint64_t OrderKey(double x)
@@ -120,8 +118,32 @@ bool KeyBefore(SortKey const& a, SortKey const& b)
     return a.x != b.x ? a.x < b.x : a.code < b.code;
 }
 
-// Stable LSD radix sort by (x, code), passing over the digits that every key
-// shares. Digits of 16 bits for many keys, of 8 bits for fewer.
+// The digits of the radix passes: at most this many bits, 2^11 counters in cache.
+constexpr int kRadixBits = 11;
+
+// The bits in which the values differ: from the lowest to the highest that does.
+struct VaryingBits {
+    int low = 0;
+    int count = 0;
+};
+
+VaryingBits Varying(std::uint64_t differ)
+{
+    VaryingBits v;
+    if (!differ)
+        return v;
+    int high = 64;
+    while (!((differ >> v.low) & 1))
+        ++v.low;
+    while (!((differ >> (high - 1)) & 1))
+        --high;
+    v.count = high - v.low;
+    return v;
+}
+
+// Stable LSD radix sort by (x, code). Only the bits that differ between keys
+// decide the order: the code's above its lowest differing bit, then the x's, as
+// one number passed in digits of equal width, all counted in one pass.
 void RadixSort(std::vector<SortKey>& keys)
 {
     const std::size_t n = keys.size();
@@ -129,8 +151,6 @@ void RadixSort(std::vector<SortKey>& keys)
         std::stable_sort(keys.begin(), keys.end(), KeyBefore);
         return;
     }
-    const int bits = n >= kWideRadixFrom ? 16 : 8;
-    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
     std::uint64_t andX = ~std::uint64_t(0), orX = 0, andC = ~std::uint64_t(0), orC = 0;
     for (auto const& k : keys) {
         andX &= k.x;
@@ -138,32 +158,47 @@ void RadixSort(std::vector<SortKey>& keys)
         andC &= k.code;
         orC |= k.code;
     }
-    std::vector<SortKey> other(n);
-    std::vector<std::size_t> count(std::size_t(mask) + 1);
-    // The code first, then x; each from its lowest bit that differs between keys.
-    for (const bool onX : {false, true}) {
-        const std::uint64_t varies = onX ? andX ^ orX : andC ^ orC;
-        if (!varies)
-            continue;
-        int low = 0, high = 64;
-        while (!((varies >> low) & 1))
-            ++low;
-        while (!((varies >> (high - 1)) & 1))
-            --high;
-        for (int shift = low; shift < high; shift += bits) {
-            std::fill(count.begin(), count.end(), 0);
-            for (auto const& k : keys)
-                ++count[((onX ? k.x : k.code) >> shift) & mask];
-            std::size_t at = 0;
-            for (auto& c : count) {
-                const std::size_t here = c;
-                c = at;
-                at += here;
-            }
-            for (auto const& k : keys)
-                other[count[((onX ? k.x : k.code) >> shift) & mask]++] = k;
-            keys.swap(other);
+    const VaryingBits vc = Varying(andC ^ orC), vx = Varying(andX ^ orX);
+    const int total = vc.count + vx.count;
+    if (total == 0)
+        return;
+    const int passes = (total + kRadixBits - 1) / kRadixBits;
+    const int width = (total + passes - 1) / passes;
+    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+    // The digit at bit `at` of the number: the code's differing bits below the x's.
+    const auto digit = [&](SortKey const& k, int at) -> std::size_t {
+        if (at >= vc.count)
+            return std::size_t((k.x >> (vx.low + at - vc.count)) & mask);
+        std::uint64_t d = k.code >> (vc.low + at);
+        const int xAt = vc.count - at;
+        if (xAt < width) {
+            // The code's bits above its window are the same in every key, but not
+            // those of x that take their place.
+            d &= (std::uint64_t(1) << xAt) - 1;
+            d |= (k.x >> vx.low) << xAt;
         }
+        return std::size_t(d & mask);
+    };
+    const std::size_t buckets = std::size_t(mask) + 1;
+    std::vector<std::size_t> count(std::size_t(passes) * buckets);
+    for (auto const& k : keys)
+        for (int p = 0; p < passes; ++p)
+            ++count[std::size_t(p) * buckets + digit(k, p * width)];
+    std::vector<SortKey> other(n);
+    for (int p = 0; p < passes; ++p) {
+        std::size_t* c = count.data() + std::size_t(p) * buckets;
+        // A digit that all keys share moves nothing.
+        if (std::find(c, c + buckets, n) != c + buckets)
+            continue;
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::size_t here = c[b];
+            c[b] = at;
+            at += here;
+        }
+        for (auto const& k : keys)
+            other[c[digit(k, p * width)]++] = k;
+        keys.swap(other);
     }
 }
 
@@ -190,6 +225,8 @@ public:
         std::vector<char> kept(pts.size(), 0);
         Order byBlock = strict ? ByBlock() : Order();
         Order blockOrder, merged;
+        if (!strict)
+            merged.reserve(pts.size());
         bool dropped = false;
         for (std::size_t b = 0; b < nBlocks; ++b) {
             const std::size_t from = set_.blockStarts[b];
@@ -204,21 +241,26 @@ public:
             dropped = Thin(blockOrder) || dropped;
             for (std::uint32_t i : blockOrder)
                 kept[i] = 1;
-            merged.insert(merged.end(), blockOrder.begin(), blockOrder.end());
+            // In the strict order the kept positions, in their order, are the merged list.
+            if (!strict)
+                merged.insert(merged.end(), blockOrder.begin(), blockOrder.end());
             if (progress)
                 progress->Step();
+        }
+        blockOrder = Order();
+        if (strict) {
+            // Into the room of the block order, no longer needed.
+            merged.swap(byBlock);
+            merged.clear();
+            for (std::size_t k = 0; k < pts.size(); ++k)
+                if (kept[k])
+                    merged.push_back(std::uint32_t(k));
         }
         byBlock = Order();
         // The pass over the merged list meets the points near the blocks' borders.
         if (nBlocks >= 2) {
-            if (strict) {
-                merged.clear();
-                for (std::size_t k = 0; k < pts.size(); ++k)
-                    if (kept[k])
-                        merged.push_back(std::uint32_t(k));
-            } else {
+            if (!strict)
                 ExactSort(merged);
-            }
             dropped = Thin(merged) || dropped;
         }
         // Only the points and their order are needed from here.
@@ -230,25 +272,32 @@ public:
         keep_ = std::vector<char>();
         out.clear();
         out.reserve(merged.size());
-        for (std::uint32_t k : merged) {
-            const std::uint32_t i = strict ? keys_[k].index : k;
-            ImportPoint const& p = pts[i];
-            out.emplace_back();
-            SurveyFilePoint& q = out.back();
-            q.x = p.x;
-            q.y = p.y;
-            q.z = p.z;
-            if (strict && keys_[k].codeSize <= kCodeKeyBytes) {
-                // The code's bytes are in its key, in order.
-                char bytes[kCodeKeyBytes];
-                for (std::size_t c = 0; c < kCodeKeyBytes; ++c)
-                    bytes[c] = char(keys_[k].code >> (56 - 8 * c));
-                q.code.assign(bytes, keys_[k].codeSize);
-            } else if (p.code.size) {
-                q.code.assign(set_.Text(p.code));
+        // The points are read a few at a time ahead of their use, so that the
+        // reads out of order overlap.
+        constexpr std::size_t kGather = 32;
+        ImportPoint near[kGather];
+        for (std::size_t from = 0; from < merged.size(); from += kGather) {
+            const std::size_t m = std::min(kGather, merged.size() - from);
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::uint32_t k = merged[from + j];
+                near[j] = pts[strict ? keys_[k].index : k];
             }
-            if (p.comment.size)
-                q.comment.assign(set_.Text(p.comment));
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::uint32_t k = merged[from + j];
+                ImportPoint const& p = near[j];
+                char bytes[kCodeKeyBytes];
+                std::string_view code;
+                if (strict && keys_[k].codeSize <= kCodeKeyBytes) {
+                    // The code's bytes are in its key, in order.
+                    for (std::size_t c = 0; c < kCodeKeyBytes; ++c)
+                        bytes[c] = char(keys_[k].code >> (56 - 8 * c));
+                    code = std::string_view(bytes, keys_[k].codeSize);
+                } else if (p.code.size) {
+                    code = set_.Text(p.code);
+                }
+                const std::string_view comment = p.comment.size ? set_.Text(p.comment) : std::string_view();
+                out.push_back(SurveyFilePoint{p.x, p.y, p.z, std::string(code), std::string(comment)});
+            }
         }
         return dropped;
     }

@@ -19,15 +19,19 @@ constexpr TextFileLayout kLayouts[7] = {
 // The longest blank run InitBlanks counts.
 constexpr int kMaxCountedBlankRun = 50;
 
-// A coordinate field. Leading characters up to the first digit, full stop, comma
+// A coordinate field that is not a plain decimal. Leading characters up to the first digit, full stop, comma
 // or minus are skipped (P12.5 reads 12.5) and an empty field reads as 0, as
 // survey files have always been read; a field with no number in it is refused.
-bool FieldValue(std::string_view field, double& value)
+bool OtherFieldValue(std::string_view field, double& value)
 {
-    if (ImportPlainDecimal(field, value))
-        return true;
     value = QM_String::ToDouble(std::string(field).c_str());
     return !(value == DBL_MAX && !field.empty());
+}
+
+// A coordinate field. Inline: every coordinate passes here, nearly all plain decimals.
+inline bool FieldValue(std::string_view field, double& value)
+{
+    return ImportPlainDecimal(field, value) || OtherFieldValue(field, value);
 }
 
 }  // namespace
@@ -260,7 +264,9 @@ void TextFileCls::ReadFileInterpret()
             ++read;
             if (rowHasNumbers[r]) {
                 extent.Take(rows[r].x, rows[r].y);
-                rows[kept++] = rows[r];
+                if (kept != r)
+                    rows[kept] = rows[r];
+                ++kept;
             } else {
                 ++unreadable;
             }

@@ -188,6 +188,12 @@ TEST(ImportFilter, MatchesThePairwiseReferenceForAnyValuesAndCodes)
         {"negative x", {-3, -2.5, -2, 0, 2}, 0.25, {"K"}, 4, 300},
         {"y spread far beyond d", {0, 0.05, 0.1}, 1e9, {"A", "B"}, 2, 300},
         {"many points in one block", {0, 0.5, 1, 1.5, 2, 2.5}, 0.125, {"P1", "P2", "P10", "Q"}, 1, 70000},
+        {"x differing in most of their bits, codes in several bytes",
+         {500123.456, 500123.891, 500124.337, 6600000.001, -12.003, 0.0015},
+         0.125,
+         {"P1", "P22", "K9", "P1x", "P22\x7f"},
+         2,
+         400},
     };
     std::mt19937 rng(13);
     int id = 0;
