@@ -40,6 +40,8 @@ struct StandInRegistry {
         drawings["kv_plateau"] = PlateauDrawing;
         drawings["kv3_sloped_plateau"] = PlateauDrawing;
         drawings["kv_sloped_plateau"] = PlateauDrawing;
+        drawings["kv3_sidewalk"] = SidewalkDrawing;
+        drawings["kv_sidewalk"] = SidewalkDrawing;
         drawings["yt_tree"] = TreeDrawing;
         // The terrain tools' parts of both variants.
         drawings["kv4_slope_range"] = SlopeRangeDrawing;

@@ -38,6 +38,10 @@ SessionModels::SessionModels()
     computed["KV_PLATEAU"] = plateau;
     computed["KV3_SLOPED_PLATEAU"] = sloped;
     computed["KV_SLOPED_PLATEAU"] = sloped;
+    const ComputedStandIn sidewalk = [](const API_Element&, const StandInParams& params,
+                                        std::vector<API_Coord3D>& tris) { return SidewalkStandInBody(params, tris); };
+    computed["KV3_SIDEWALK"] = sidewalk;
+    computed["KV_SIDEWALK"] = sidewalk;
 }
 
 SessionModels& Models() { return CurrentSession().State<SessionModels>(); }

@@ -2,7 +2,7 @@
 // the same way, rows of x, y, code, z with code 2 for a point on an arc) become chains of
 // chords; the pavement is the strip between them, and slope bands run outward of each chain
 // to the extension, rising for the cut and falling for the fill. A plateau is its top over
-// its closed outline with the same bands all round.
+// its closed outline with the same bands all round; a sidewalk the road's strip alone.
 #include "model3d/RoadBodies.h"
 
 #include "Drawing.h"
@@ -257,6 +257,26 @@ std::vector<API_Coord> RoadFootprint(const StandInParams& params)
     return out;
 }
 
+// ---- sidewalks
+
+bool SidewalkStandInBody(const StandInParams& params, std::vector<API_Coord3D>& triangles)
+{
+    triangles.clear();
+    const std::string role = params.Text("operatore");
+    if (role != "cut" && role != "fill")
+        return false;
+    const int chords = Chords(params);
+    const std::vector<P3> left = Chain(params.Array("perimetro_base_SX"), chords);
+    const std::vector<P3> right = Chain(params.Array("perimetro_base_DX"), chords);
+    if (left.empty() || right.empty()) {
+        Record(kService, "the sidewalk's edges cannot be read: no body");
+        return false;
+    }
+    // Vertical sides: the terrain is reshaped to the pavement's top, whatever its thickness.
+    Strip(left, right, triangles);
+    return !triangles.empty();
+}
+
 // ---- plateaus
 
 namespace {
@@ -454,6 +474,11 @@ void RoadDrawing(const API_Element& element, PrimBuilder& out)
 void PlateauDrawing(const API_Element& element, PrimBuilder& out)
 {
     ResultDrawing(element, out, false, PlateauFootprint);
+}
+
+void SidewalkDrawing(const API_Element& element, PrimBuilder& out)
+{
+    ResultDrawing(element, out, false, RoadFootprint);
 }
 
 }  // namespace kvhost

@@ -18,4 +18,6 @@ class PrimBuilder;
 void RoadDrawing(const API_Element& element, PrimBuilder& out);
 // The plan drawing registered for the plateau parts: the road's, without cross sections.
 void PlateauDrawing(const API_Element& element, PrimBuilder& out);
+// And for the sidewalk part: its strip's outline.
+void SidewalkDrawing(const API_Element& element, PrimBuilder& out);
 }  // namespace kvhost

@@ -271,3 +271,62 @@ TEST(PlateauStandIn, AResultShownInPlanDrawsItsOutline)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the sidewalk part
+
+ParamSpec Walk(const std::string& role, double length, double width, double z)
+{
+    ParamSpec s;
+    s.texts["operatore"] = role;
+    s.rows["perimetro_base_SX"] = {{0, 0, 0, z}, {length, 0, 0, z}};
+    s.rows["perimetro_base_DX"] = {{0, width, 0, z}, {length, width, 0, z}};
+    // Slope settings a sidewalk does not use, and its thickness: none changes the body.
+    s.numbers = {{"resol_arco", 6}, {"thck", 0.15}, {"slope_depth_cut", 3}, {"slope_SX_cut", kPi / 4}};
+    return s;
+}
+
+TEST(SidewalkStandIn, TheStripAloneReshapesTheTerrainToItsTop)
+{
+    std::vector<API_Coord3D> t;
+    kvhost::StandInParams p;
+    for (const auto& [name, value] : Walk("cut", 10, 2, 1).numbers)
+        p.numbers[name] = value;
+    p.texts["operatore"] = "cut";
+    p.matrices["perimetro_base_SX"] = MatrixOf({{0, 0, 0, 1}, {10, 0, 0, 1}});
+    p.matrices["perimetro_base_DX"] = MatrixOf({{0, 2, 0, 1}, {10, 2, 0, 1}});
+    ASSERT_TRUE(kvhost::SidewalkStandInBody(p, t));
+    EXPECT_NEAR(*TopAt(t, 5, 1), 1.0, 1e-12);
+    EXPECT_FALSE(TopAt(t, 5, -0.5)) << "no band";
+    EXPECT_FALSE(TopAt(t, 5, 2.5)) << "no band";
+    p.texts["operatore"] = "result";
+    EXPECT_FALSE(kvhost::SidewalkStandInBody(p, t));
+
+    // Across z = s y with the strip at 0 from y = 0 to W: the cut is L s W² / 2.
+    kvhost::Session s;
+    kvhost::SetStories({{0, 0.0, "Ground"}}, 0);
+    const double slope = 0.2, length = 10, width = 3;
+    // The level mesh given heights rising along y, zero under the left edge.
+    const API_Guid mesh = PlanarMesh(20);
+    API_Element m{};
+    m.header.guid = mesh;
+    ASSERT_EQ(NoError, ACAPI_Element_Get(&m));
+    API_ElementMemo memo{};
+    ASSERT_EQ(NoError, ACAPI_Element_GetMemo(mesh, &memo, APIMemoMask_Polygon | APIMemoMask_MeshPolyZ));
+    for (Int32 i = 1; i <= 5; ++i)
+        (*memo.meshPolyZ)[i] = slope * ((*memo.coords)[i].y - 5);
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Change(&m, &mask, &memo, APIMemoMask_MeshPolyZ, true); }));
+    (void)ACAPI_DisposeElemMemoHdls(&memo);
+    const double v0 = Volume(mesh);
+    const Int32 part = kvtest::MakeEmbeddedPart("KV3_SIDEWALK");
+    API_Guid cut;
+    ASSERT_EQ(NoError, PlaceObject(part, Walk("cut", length, width, 0), {5, 5}, false, cut));
+    Link(mesh, cut, APISolid_SubstUp);
+    const double expected = length * slope * width * width / 2;
+    EXPECT_NEAR(v0 - Volume(mesh), expected, 1e-6 * expected);
+}
+
+}  // namespace
