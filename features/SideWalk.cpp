@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "Mesh.h"
 #include "ObjectLP.h"
+#include "Road.h"
 #include "Utils.h"
 
 #include "QM_Elements.h"
@@ -33,6 +34,8 @@ constexpr double kNoWidth = 0.1;  // shown when the width cannot be typed
 constexpr long kTerrainIDIndex = 6;
 constexpr long kOperatorIndex = 7;
 constexpr long kMeshLevelIndex = 38;
+// What the host answers for operators of an element that has none.
+constexpr GSErrCode kNoOperators = GSErrCode(0x81060001);
 
 bool LookUpPart()
 {
@@ -291,4 +294,118 @@ CodeErrs SideWalkCls::Edit(QM_List<API_Element>& objects)
         bool EditUpdSettings(QM_List<API_Element>& o) { return walk.EditUpdSettings(o); }
     } flow{*this};
     return FeatureEdit(flow, objects, FeatureEditOptions{});
+}
+
+// --- Update --------------------------------------------------------------------------------------
+
+bool SideWalkCls::Refit(API_Element& object, API_Element& realTerrain, API_Element& sampled, CodeErrs& code)
+{
+    code = Err_ObjectModifyCreate;
+    // Sampled where the sidewalk's own cut and fill are not in force.
+    if (!FillTerrainData(sampled, false))
+        return false;
+    MemoGuard g;
+    if (ACAPI_Element_GetMemo(object.header.guid, &g.memo, APIMemoMask_AddPars) != NoError)
+        return false;
+    SideWalkLP lp;
+    lp.Bind(g.memo.params);
+    firstEdge.Reset();
+    secondEdge.Reset();
+    bool ok = lp.perimetrobaseSX(firstEdge, kRead) && lp.perimetrobaseDX(secondEdge, kRead) &&
+              lp.Data(data, kRead) && firstEdge.count > 0 && secondEdge.count > 0;
+    const API_ObjectType& o = object.object();
+    auto frame = [&](bool toPlan) {
+        for (QM_List<QM_Coord3DLong>* edge : {&firstEdge, &secondEdge})
+            for (QM_Long i = 0; i < edge->count; ++i) {
+                API_Coord3D& c = (*edge->handle)[i].coord;
+                c = toPlan ? RoadToPlan(o, c) : RoadToObject(o, c);
+            }
+    };
+    if (ok) {
+        secondEdge.Reverse();
+        frame(true);
+        if (!HeightsNew()) {
+            code = Err_Altitudes;
+            ok = false;
+        }
+    }
+    double storyLevel = DBL_MAX;
+    if (ok) {
+        secondEdge.Reverse();
+        API_Coord origin{(*firstEdge.handle)[0].coord.x, (*firstEdge.handle)[0].coord.y};
+        MoveTerrainPolys(origin);
+        leftSide = data.leftSide == 1;
+        // Level across the band from the right edge now (the left one at creation).
+        QM_List<QM_Coord3DLong>& to = leftSide ? firstEdge : secondEdge;
+        QM_List<QM_Coord3DLong>& from = leftSide ? secondEdge : firstEdge;
+        const QM_Long n = std::min(to.count, from.count);
+        for (QM_Long i = 0; i < n; ++i)
+            (*to.handle)[i].coord.z = (*from.handle)[i].coord.z;
+        frame(false);
+        double skirt = realTerrain.mesh().skirtLevel;
+        ok = Mesh::StoryLevel(object.header.floorInd, storyLevel);
+        double meshLevel = realTerrain.mesh().level + storyLevel;
+        ok = ok && lp.perimetrobaseSX(firstEdge, kWrite) && lp.perimetrobaseDX(secondEdge, kWrite) &&
+             lp.cutsennenode(cutsEnne, cutsNode) && lp.DblPar(skirt, 10, kWrite) &&
+             lp.DblPar(meshLevel, kMeshLevelIndex, kWrite);
+    }
+    g.memo.params = lp.params.params;
+    lp.Bind(nullptr);
+    if (!ok)
+        return false;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    GS::Array<API_Guid> one;
+    one.Push(object.header.guid);
+    return ACAPI_Element_ChangeParameters(one, &object, &g.memo, &mask) == NoError &&
+           CopyData(object.header, Entity_SideWalk, false);
+}
+
+CodeErrs SideWalkCls::Update(API_Element& object)
+{
+    bool threeD = false;
+    (void)FrontIs3D(threeD);
+    if (!gMain.SwitchToPlan(false))
+        return Err_Database;
+    BaseIDLP links(Entity_SideWalk);
+    API_Guid ids[3] = {APINULLGuid, APINULLGuid, APINULLGuid};  // result, cut, fill
+    API_Guid terrainGuid = APINULLGuid;
+    API_Element realTerrain;
+    std::memset(&realTerrain, 0, sizeof realTerrain);
+    // The road's way to the terrain without this band: a copy carrying only the operations
+    // linked before the band's own.
+    RoadCls copier;
+    CodeErrs code = Err_ObjectModifyCreate;
+    bool ok = links.GetAttachEntities(object, &ids[0], &ids[1], &ids[2], nullptr, Entity_SideWalk, false) &&
+              links.GetAttachTerrain(Entity_SideWalk, object.header, terrainGuid, false) &&
+              terrainGuid != APINULLGuid;
+    if (ok) {
+        realTerrain.header.guid = terrainGuid;
+        ok = ACAPI_Element_Get(&realTerrain) == NoError;
+    }
+    if (ok) {
+        const GSErrCode err = ACAPI_Element_SolidLink_GetOperators(terrainGuid, &copier.operators);
+        ok = err == NoError || err == kNoOperators;
+    }
+    if (ok) {
+        ok = FeatureCommand([&] {
+            bool made = false;
+            bool done = copier.UpdateRemoveOpers(terrainGuid) &&
+                        copier.UpdateStoreOpers(terrainGuid, ids[0], ids[1], ids[2]) &&
+                        copier.UpdateCopyTerrain(realTerrain, made) &&
+                        Refit(object, realTerrain, copier.terrainCopy, code);
+            // The copy never stays, whatever happened.
+            if (made) {
+                GS::Array<API_Guid> one;
+                one.Push(copier.terrainCopy.header.guid);
+                done = ACAPI_Element_Delete(one) == NoError && done;
+            }
+            if (done)
+                gMain.MakeUpdPreview(realTerrain, nullptr);
+            return done;
+        });
+    }
+    if (threeD)
+        (void)gMain.SwitchTo3D(false);
+    return ok ? Err_None : code;
 }

@@ -1,5 +1,5 @@
 // SideWalkCls: a paved band between two sides of a fill laid on a terrain mesh as a cut, a
-// fill and a result object of the sidewalk part; made from a fill and edited.
+// fill and a result object of the sidewalk part; made from a fill, edited and re-fitted.
 #pragma once
 #include "DefsRecords.h"
 #include "Errors.h"
@@ -32,4 +32,11 @@ public:
     [[nodiscard]] bool EditGetSettings(QM_List<API_Element>& objects);
     [[nodiscard]] bool EditUpdSettings(QM_List<API_Element>& objects);
     CodeErrs Edit(QM_List<API_Element>& objects);
+
+    // Re-fits the sidewalk of the object to its terrain as it is without the sidewalk and
+    // the operations after it: the right edge's new heights across the band.
+    CodeErrs Update(API_Element& object);
+
+private:
+    [[nodiscard]] bool Refit(API_Element& object, API_Element& realTerrain, API_Element& sampled, CodeErrs& code);
 };

@@ -193,4 +193,46 @@ TEST_F(SidewalkScenario, EditWritesTheChangedThicknessToEverySibling)
             EXPECT_DOUBLE_EQ(Real(g, "thck"), 0.3);
 }
 
+// After an update the left edge takes the right one's heights, sampled on the terrain
+// without the band: at -s W the band now cuts L s W² / 2 where it filled as much before.
+TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBand)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const double length = 10, width = 3;
+    const API_Guid fill = coretest::MakeFill({{0, 0}, {length, 0}, {length, -width}, {0, -width}, {0, 0}});
+    const double v0 = MeshVolume(mesh.header.guid);
+    user->Dialog(kSidewalkCompact).OK();
+    kvhost::Inputs().Point({0, -1, 0}).Point({length, -1, 0});
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    const API_Guid result = Sidewalks().result[0];
+    const std::size_t elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    SideWalkCls update;
+    API_Element r = Get(result);
+    ASSERT_EQ(update.Update(r), Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    EXPECT_EQ(kvhost::AllElements().size(), elements) << "the terrain copy does not stay";
+    const double expected = length * kSlope * width * width / 2;
+    EXPECT_NEAR(v0 - MeshVolume(mesh.header.guid), expected, 1e-6 * expected);
+    const RoadObjects s = Sidewalks();
+    for (const auto* role : {&s.cut, &s.fill, &s.result})
+        for (const API_Guid& g : *role) {
+            const RoadGeometry geo = EdgesOf(g);
+            for (std::size_t i = 0; i < geo.left.size(); ++i) {
+                EXPECT_NEAR(geo.left[i].coord.z, -kSlope * width, 1e-9);
+                EXPECT_NEAR(geo.right[i].coord.z, -kSlope * width, 1e-9);
+            }
+        }
+
+    // Heights that cannot be sampled: 26, nothing kept.
+    session.FailNext("ACAPI_Element_Create", APIERR_GENERAL, 1);
+    SideWalkCls failing;
+    r = Get(result);
+    EXPECT_EQ(failing.Update(r), Err_Altitudes);
+    session.ClearFailures();
+    EXPECT_EQ(kvhost::AllElements().size(), elements);
+}
+
 }  // namespace
