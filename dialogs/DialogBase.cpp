@@ -83,6 +83,37 @@ void DlgSetBanner(short dialID, short item, bool regional)
     DGSetItemImage(dialID, item, ACAPI_GetOwnResModule(), regional ? kBannerRegional : kBannerDefault);
 }
 
+void DlgSetAngle(short dialID, short item, double radians) { DGSetItemValDouble(dialID, item, radians * kDlgRadToDeg); }
+double DlgAngle(short dialID, short item) { return DGGetItemValDouble(dialID, item) * kDlgDegToRad; }
+
+void DlgSetPen(short dialID, short number, short control, short pen)
+{
+    DGSetItemValLong(dialID, number, pen);
+    DGSetItemValLong(dialID, control, pen);
+}
+
+void DlgEnableAll(short dialID, std::initializer_list<short> items, bool enable)
+{
+    for (short item : items)
+        DGSetItemEnable(dialID, item, enable);
+}
+
+void DlgLinkMaterials(short dialID, short item, short surface, short cut, short fill, short toggle)
+{
+    if (item == toggle) {
+        if (DGGetItemValLong(dialID, toggle) == 1)
+            for (short other : {cut, fill})
+                DGSetItemValLong(dialID, other, DGGetItemValLong(dialID, surface));
+        return;
+    }
+    if ((item != surface && item != cut && item != fill) || DGGetItemValLong(dialID, toggle) != 1)
+        return;
+    const Int32 value = DGGetItemValLong(dialID, item);
+    for (short other : {surface, cut, fill})
+        if (other != item)
+            DGSetItemValLong(dialID, other, value);
+}
+
 void DlgDrawPicture(DGMessageData data)
 {
     const QM_Long picture = QM_LibPart::Index(kDialogPicture, APILib_PictureID);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -67,6 +68,16 @@ GS::UniString DlgHeaderText();
 void DlgBindControl(short dialID, short item, Int32 kind);
 // An item's integer value as the short the records hold.
 inline short DlgValShort(short dialID, short item) { return short(DGGetItemValLong(dialID, item)); }
+
+// An angle in radians shown in degrees, and read back.
+void DlgSetAngle(short dialID, short item, double radians);
+double DlgAngle(short dialID, short item);
+// A pen into its number field and its pen control.
+void DlgSetPen(short dialID, short number, short control, short pen);
+void DlgEnableAll(short dialID, std::initializer_list<short> items, bool enable);
+// The materials kept equal while the link toggle is on: a change of one sets the other two,
+// the toggle turned on sets cut and fill to the surface's.
+void DlgLinkMaterials(short dialID, short item, short surface, short cut, short fill, short toggle);
 
 // --- Pictures of the extended layouts ------------------------------------------------------------
 

@@ -93,39 +93,6 @@ constexpr short kESwitch = 55;
 // The three side radios of the compact layout for sides 1, 2 and 3.
 constexpr short kSideRadios[3] = {46, 47, kv::kWindowsVariant ? short(45) : short(48)};
 
-void SetAngle(short dialID, short item, double radians) { DGSetItemValDouble(dialID, item, radians * kDlgRadToDeg); }
-double Angle(short dialID, short item) { return DGGetItemValDouble(dialID, item) * kDlgDegToRad; }
-
-void SetPen(short dialID, short number, short control, short pen)
-{
-    DGSetItemValLong(dialID, number, pen);
-    DGSetItemValLong(dialID, control, pen);
-}
-
-void EnableAll(short dialID, std::initializer_list<short> items, bool enable)
-{
-    for (short item : items)
-        DGSetItemEnable(dialID, item, enable);
-}
-
-// The materials kept equal while the link toggle is on: a change of one sets the other two,
-// the toggle turned on sets cut and fill to the surface's.
-void LinkMaterials(short dialID, short item, short surface, short cut, short fill, short toggle)
-{
-    if (item == toggle) {
-        if (DGGetItemValLong(dialID, toggle) == 1)
-            for (short other : {cut, fill})
-                DGSetItemValLong(dialID, other, DGGetItemValLong(dialID, surface));
-        return;
-    }
-    if ((item != surface && item != cut && item != fill) || DGGetItemValLong(dialID, toggle) != 1)
-        return;
-    const Int32 value = DGGetItemValLong(dialID, item);
-    for (short other : {surface, cut, fill})
-        if (other != item)
-            DGSetItemValLong(dialID, other, value);
-}
-
 }  // namespace
 
 short RoadSideRadio(short side)
@@ -182,10 +149,10 @@ void CRoadDlg::SetItems()
     DlgBindControl(dialogId, kPen2D, APIUserControlType_Pen);
 
     const RoadData& r = *record;
-    SetAngle(dialogId, kCLeftCut, r.leftCutAngle);
-    SetAngle(dialogId, kCRightCut, r.rightCutAngle);
-    SetAngle(dialogId, kCLeftFill, r.leftFillAngle);
-    SetAngle(dialogId, kCRightFill, r.rightFillAngle);
+    DlgSetAngle(dialogId, kCLeftCut, r.leftCutAngle);
+    DlgSetAngle(dialogId, kCRightCut, r.rightCutAngle);
+    DlgSetAngle(dialogId, kCLeftFill, r.leftFillAngle);
+    DlgSetAngle(dialogId, kCRightFill, r.rightFillAngle);
     DGSetItemValDouble(dialogId, kCCutExtension, r.cutExtension);
     DGSetItemValDouble(dialogId, kCFillExtension, r.fillExtension);
     DGSetItemValLong(dialogId, kCSurface, r.roadMaterial);
@@ -193,23 +160,23 @@ void CRoadDlg::SetItems()
     DGSetItemValLong(dialogId, kCFill, r.fillMaterial);
     DGSetItemValLong(dialogId, kCResolution, r.resolution);
     DGSetCheckBoxState(dialogId, kShow2D, r.show2D != 0);
-    SetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
+    DlgSetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
     DGSetItemValLong(dialogId, kCLayer, r.layer);
     DGSetItemText(dialogId, kCName, QM_ToUniString(r.name));
     DGSetCheckBoxState(dialogId, RoadSideRadio(roadSide), true);
     if (!roadSideEnabled)
-        EnableAll(dialogId, {kSideRadios[0], kSideRadios[1], kSideRadios[2]}, false);
+        DlgEnableAll(dialogId, {kSideRadios[0], kSideRadios[1], kSideRadios[2]}, false);
     if (r.show2D == 0)
-        EnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
+        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
     SetWidth();
 }
 
 void CRoadDlg::ReadItems()
 {
-    work.leftCutAngle = Angle(dialogId, kCLeftCut);
-    work.rightCutAngle = Angle(dialogId, kCRightCut);
-    work.leftFillAngle = Angle(dialogId, kCLeftFill);
-    work.rightFillAngle = Angle(dialogId, kCRightFill);
+    work.leftCutAngle = DlgAngle(dialogId, kCLeftCut);
+    work.rightCutAngle = DlgAngle(dialogId, kCRightCut);
+    work.leftFillAngle = DlgAngle(dialogId, kCLeftFill);
+    work.rightFillAngle = DlgAngle(dialogId, kCRightFill);
     work.cutExtension = DGGetItemValDouble(dialogId, kCCutExtension);
     work.fillExtension = DGGetItemValDouble(dialogId, kCFillExtension);
     work.roadMaterial = DlgValShort(dialogId, kCSurface);
@@ -241,9 +208,9 @@ short CRoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch,
 
 void CRoadDlg::MsgChange(short item)
 {
-    LinkMaterials(dialogId, item, kCSurface, kCCut, kCFill, kCMaterialLink);
+    DlgLinkMaterials(dialogId, item, kCSurface, kCCut, kCFill, kCMaterialLink);
     if (item == kShow2D)
-        EnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
+        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
     else if (item == kPen2DNumber)
         DGSetItemValLong(dialogId, kPen2D, DGGetItemValLong(dialogId, kPen2DNumber));
 }
@@ -296,10 +263,10 @@ void RoadDlg::SetItems()
     DlgBindControl(dialogId, kEObstaclePen, APIUserControlType_Pen);
 
     const RoadData& r = *record;
-    SetAngle(dialogId, kELeftCut, r.leftCutAngle);
-    SetAngle(dialogId, kERightCut, r.rightCutAngle);
-    SetAngle(dialogId, kELeftFill, r.leftFillAngle);
-    SetAngle(dialogId, kERightFill, r.rightFillAngle);
+    DlgSetAngle(dialogId, kELeftCut, r.leftCutAngle);
+    DlgSetAngle(dialogId, kERightCut, r.rightCutAngle);
+    DlgSetAngle(dialogId, kELeftFill, r.leftFillAngle);
+    DlgSetAngle(dialogId, kERightFill, r.rightFillAngle);
     DGSetItemValDouble(dialogId, kECutExtension, r.cutExtension);
     DGSetItemValDouble(dialogId, kEFillExtension, r.fillExtension);
     DGSetItemValLong(dialogId, kEResolution, r.resolution);
@@ -307,26 +274,26 @@ void RoadDlg::SetItems()
     DGSetItemValLong(dialogId, kECut, r.cutMaterial);
     DGSetItemValLong(dialogId, kEFill, r.fillMaterial);
     DGSetCheckBoxState(dialogId, kShow2D, r.show2D != 0);
-    SetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
-    SetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
+    DlgSetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
+    DlgSetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
     DGSetCheckBoxState(dialogId, kEObstacleShow, r.obstacleShow2D != 0);
-    SetPen(dialogId, kEObstaclePenNumber, kEObstaclePen, r.obstaclePen);
+    DlgSetPen(dialogId, kEObstaclePenNumber, kEObstaclePen, r.obstaclePen);
     DGSetItemValLong(dialogId, kEObstacleLineType, r.obstacleLineType);
     DGSetItemText(dialogId, kEName, QM_ToUniString(r.name));
     DGSetItemValLong(dialogId, kELayer, r.layer);
     if (r.show2D == 0)
-        EnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
+        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
     if (r.obstacleShow2D == 0)
-        EnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType}, false);
+        DlgEnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType}, false);
     SetWidth();
 }
 
 void RoadDlg::ReadItems()
 {
-    work.leftCutAngle = Angle(dialogId, kELeftCut);
-    work.rightCutAngle = Angle(dialogId, kERightCut);
-    work.leftFillAngle = Angle(dialogId, kELeftFill);
-    work.rightFillAngle = Angle(dialogId, kERightFill);
+    work.leftCutAngle = DlgAngle(dialogId, kELeftCut);
+    work.rightCutAngle = DlgAngle(dialogId, kERightCut);
+    work.leftFillAngle = DlgAngle(dialogId, kELeftFill);
+    work.rightFillAngle = DlgAngle(dialogId, kERightFill);
     work.cutExtension = DGGetItemValDouble(dialogId, kECutExtension);
     work.fillExtension = DGGetItemValDouble(dialogId, kEFillExtension);
     work.resolution = DlgValShort(dialogId, kEResolution);
@@ -362,11 +329,11 @@ short RoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, 
 
 void RoadDlg::MsgChange(short item)
 {
-    LinkMaterials(dialogId, item, kESurface, kECut, kEFill, kEMaterialLink);
+    DlgLinkMaterials(dialogId, item, kESurface, kECut, kEFill, kEMaterialLink);
     if (item == kShow2D)
-        EnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
+        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
     else if (item == kEObstacleShow)
-        EnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType},
+        DlgEnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType},
                   DGGetCheckBoxState(dialogId, kEObstacleShow));
     else if (item == kPen2DNumber)
         DGSetItemValLong(dialogId, kPen2D, DGGetItemValLong(dialogId, kPen2DNumber));
@@ -467,7 +434,7 @@ void SectionDlgValues::SetCommon(short layerItem)
     const SectionData& r = *record;
     DGSetItemValDouble(dialogId, kSBottom, r.bottomLevel);
     for (SectionPen const& p : kSectionPens)
-        SetPen(dialogId, p.number, p.picker, r.*p.member);
+        DlgSetPen(dialogId, p.number, p.picker, r.*p.member);
     DGSetItemValLong(dialogId, kSLeaderLine, r.leadingLineType);
     DGSetItemValLong(dialogId, kSGridLine, r.gridLineType);
     QM_Fonts::SetDlgPopUp(dialogId, kSFont, r.font);

@@ -90,6 +90,30 @@ void PrimPolyToCoord3DLong(const QM_List<PrimPoly>& chain, QM_List<QM_Coord3DLon
     }
 }
 
+void Coords3DLongToPrimsPoly(QM_List<QM_Coord3DLong>& points, QM_List<PrimPoly>& chain)
+{
+    chain.Reset();
+    const QM_Long last = points.count - 1;
+    auto plan = [&](QM_Long i) {
+        const API_Coord3D& c = (*points.handle)[i].coord;
+        return API_Coord{c.x, c.y};
+    };
+    QM_Long i = 0;
+    while (i < last) {
+        const bool arc = (*points.handle)[i].status == kVertex && (*points.handle)[i + 1].status == kHalfway;
+        if (arc && i + 2 <= last) {
+            PrimPoly p{plan(i), plan(i + 2), false, plan(i + 1), {0, 0}, 0};
+            p.centre = QM_Arc::Origin(p.beg, p.mid, p.end);
+            p.radius = std::hypot(p.beg.x - p.centre.x, p.beg.y - p.centre.y);
+            chain.AddData(p, -1);
+            i += 2;
+        } else {
+            chain.AddData(PrimPoly{plan(i), plan(i + 1), true, {0, 0}, {0, 0}, 0}, -1);
+            i += 1;
+        }
+    }
+}
+
 API_Coord3D RoadToPlan(API_ObjectType const& o, API_Coord3D p)
 {
     if (o.reflected)

@@ -29,6 +29,10 @@ struct RoadOperData {
 // on the arc (code 2), then the last primitive's end.
 void PrimPolyToCoordLong(const QM_List<PrimPoly>& chain, QM_List<QM_CoordLong>& out);
 void PrimPolyToCoord3DLong(const QM_List<PrimPoly>& chain, QM_List<QM_Coord3DLong>& out);
+// And back: a code-0 vertex followed by a code-2 one starts an arc through it to the vertex
+// after; anything else a line to the next vertex. Heights are dropped. A code-2 vertex that
+// ends the list has no arc to close, so the chain ends with a line to it.
+void Coords3DLongToPrimsPoly(QM_List<QM_Coord3DLong>& points, QM_List<PrimPoly>& chain);
 
 class RoadCls : public BaseRSWCls {
 public:

@@ -51,4 +51,21 @@ bool RoadStandInBody(const StandInParams& params, std::vector<API_Coord3D>& tria
 // right one reversed, arcs as chords; in the object's frame. Empty when unusable.
 std::vector<API_Coord> RoadFootprint(const StandInParams& params);
 
+// The sidewalk part's bodies, registered for both variants: the strip between
+// `perimetro_base_SX` and `perimetro_base_DX` as the road's, with no bands, for "operatore"
+// "cut" and "fill"; the thickness `thck` does not enter them.
+bool SidewalkStandInBody(const StandInParams& params, std::vector<API_Coord3D>& triangles);
+
+// The plateau parts' bodies, registered for the plain and the sloped plateau parts of both
+// variants: over the closed outline `perimetro_base` (arcs as chords) a top at `livello`,
+// for a sloped plateau rising by tan(`slope`) along `slope_direction` from (`X_origo`,
+// `Y_origo`), and bands all round split on the bisectors: rising at `slope_angle_cut` out to
+// `slope_inc_cut` for "operatore" "cut", falling at `slope_angle_fill` out to
+// `slope_inc_fill` for "fill". A result, an unusable outline or a top slope of a right
+// angle or more has none.
+bool PlateauStandInBody(const StandInParams& params, bool sloped, std::vector<API_Coord3D>& triangles);
+// The plateau's outline in plan, closed, arcs as chords; in the object's frame. Empty when
+// unusable.
+std::vector<API_Coord> PlateauFootprint(const StandInParams& params);
+
 }  // namespace kvhost

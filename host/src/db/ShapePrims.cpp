@@ -36,6 +36,12 @@ struct StandInRegistry {
         drawings["kv_contourlines"] = ContourLinesDrawing;
         drawings["kv3_road"] = RoadDrawing;
         drawings["kv_road"] = RoadDrawing;
+        drawings["kv3_plateau"] = PlateauDrawing;
+        drawings["kv_plateau"] = PlateauDrawing;
+        drawings["kv3_sloped_plateau"] = PlateauDrawing;
+        drawings["kv_sloped_plateau"] = PlateauDrawing;
+        drawings["kv3_sidewalk"] = SidewalkDrawing;
+        drawings["kv_sidewalk"] = SidewalkDrawing;
         drawings["yt_tree"] = TreeDrawing;
         // The terrain tools' parts of both variants.
         drawings["kv4_slope_range"] = SlopeRangeDrawing;

@@ -28,6 +28,20 @@ SessionModels::SessionModels()
     };
     computed["KV3_ROAD"] = road;
     computed["KV_ROAD"] = road;
+    const ComputedStandIn plateau = [](const API_Element&, const StandInParams& params, std::vector<API_Coord3D>& tris) {
+        return PlateauStandInBody(params, false, tris);
+    };
+    const ComputedStandIn sloped = [](const API_Element&, const StandInParams& params, std::vector<API_Coord3D>& tris) {
+        return PlateauStandInBody(params, true, tris);
+    };
+    computed["KV3_PLATEAU"] = plateau;
+    computed["KV_PLATEAU"] = plateau;
+    computed["KV3_SLOPED_PLATEAU"] = sloped;
+    computed["KV_SLOPED_PLATEAU"] = sloped;
+    const ComputedStandIn sidewalk = [](const API_Element&, const StandInParams& params,
+                                        std::vector<API_Coord3D>& tris) { return SidewalkStandInBody(params, tris); };
+    computed["KV3_SIDEWALK"] = sidewalk;
+    computed["KV_SIDEWALK"] = sidewalk;
 }
 
 SessionModels& Models() { return CurrentSession().State<SessionModels>(); }

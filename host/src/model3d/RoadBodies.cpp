@@ -1,7 +1,8 @@
-// The road part's stand-ins. Its perimeters (left and right, both running the same way,
-// rows of x, y, code, z with code 2 for a point on an arc) become chains of chords; the
-// pavement is the strip between them, and slope bands run outward of each chain to the
-// extension, rising for the cut and falling for the fill.
+// The road and plateau parts' stand-ins. The road's perimeters (left and right, both running
+// the same way, rows of x, y, code, z with code 2 for a point on an arc) become chains of
+// chords; the pavement is the strip between them, and slope bands run outward of each chain
+// to the extension, rising for the cut and falling for the fill. A plateau is its top over
+// its closed outline with the same bands all round; a sidewalk the road's strip alone.
 #include "model3d/RoadBodies.h"
 
 #include "Drawing.h"
@@ -9,6 +10,7 @@
 #include "Session.h"
 #include "lib/LibraryManager.h"
 #include "model3d/ElementModels.h"
+#include "model3d/MeshCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,13 +133,16 @@ void Strip(const std::vector<P3>& left, const std::vector<P3>& right, std::vecto
 // The slope band outward of a chain: per segment out to `extent`, split by the bisector at
 // inner vertices and square at the chain's ends; top = edge height at the foot plus `rise`
 // times the distance from the segment's line. `outwardLeft`: the band lies on the chain's
-// left.
-void Band(const std::vector<P3>& c, bool outwardLeft, double extent, double rise, std::vector<API_Coord3D>& out)
+// left. A closed chain (each vertex once) has a segment back to its start and no ends.
+void Band(const std::vector<P3>& c, bool outwardLeft, double extent, double rise, std::vector<API_Coord3D>& out,
+          bool closed = false)
 {
     const std::size_t n = c.size();
-    std::vector<double> nx(n - 1), ny(n - 1), len(n - 1);
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        const double dx = c[k + 1].x - c[k].x, dy = c[k + 1].y - c[k].y;
+    const std::size_t segs = closed ? n : n - 1;
+    std::vector<double> nx(segs), ny(segs), len(segs);
+    for (std::size_t k = 0; k < segs; ++k) {
+        const std::size_t e = (k + 1) % n;
+        const double dx = c[e].x - c[k].x, dy = c[e].y - c[k].y;
         len[k] = std::hypot(dx, dy);
         nx[k] = outwardLeft ? -dy / len[k] : dy / len[k];
         ny[k] = outwardLeft ? dx / len[k] : -dx / len[k];
@@ -160,10 +165,11 @@ void Band(const std::vector<P3>& c, bool outwardLeft, double extent, double rise
         }
         return P3{c[v].x + extent * mx, c[v].y + extent * my, 0};
     };
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        const P3 a = c[k], b = c[k + 1];
-        P3 qa = corner(k, k, k == 0 ? 0 : k - 1, k > 0);
-        P3 qb = corner(k, k + 1, k + 2 < n ? k + 1 : k, k + 2 < n);
+    for (std::size_t k = 0; k < segs; ++k) {
+        const std::size_t e = (k + 1) % n;
+        const P3 a = c[k], b = c[e];
+        P3 qa = closed ? corner(k, k, (k + segs - 1) % segs, true) : corner(k, k, k == 0 ? 0 : k - 1, k > 0);
+        P3 qb = closed ? corner(k, e, e % segs, true) : corner(k, e, k + 2 < n ? k + 1 : k, k + 2 < n);
         const double tx = (b.x - a.x) / len[k], ty = (b.y - a.y) / len[k];
         auto top = [&](P3& q) {
             const double u = ((q.x - a.x) * tx + (q.y - a.y) * ty) / len[k];
@@ -251,6 +257,116 @@ std::vector<API_Coord> RoadFootprint(const StandInParams& params)
     return out;
 }
 
+// ---- sidewalks
+
+bool SidewalkStandInBody(const StandInParams& params, std::vector<API_Coord3D>& triangles)
+{
+    triangles.clear();
+    const std::string role = params.Text("operatore");
+    if (role != "cut" && role != "fill")
+        return false;
+    const int chords = Chords(params);
+    const std::vector<P3> left = Chain(params.Array("perimetro_base_SX"), chords);
+    const std::vector<P3> right = Chain(params.Array("perimetro_base_DX"), chords);
+    if (left.empty() || right.empty()) {
+        Record(kService, "the sidewalk's edges cannot be read: no body");
+        return false;
+    }
+    // Vertical sides: the terrain is reshaped to the pavement's top, whatever its thickness.
+    Strip(left, right, triangles);
+    return !triangles.empty();
+}
+
+// ---- plateaus
+
+namespace {
+
+// The plateau's outline: the rows of `perimetro_base` (each vertex once; a code-2 row is a
+// point on the arc to the next vertex, the last one to the first) as a closed chain.
+std::vector<P3> ClosedChain(const StandInParams& params)
+{
+    const StandInParams::Matrix* m = params.Array("perimetro_base");
+    if (!m || m->columns < 4 || m->rows < 3 || m->rows > kMaxRows ||
+        m->cells.size() < std::size_t(m->rows) * std::size_t(m->columns))
+        return {};
+    StandInParams::Matrix closed = *m;
+    closed.cells.resize(std::size_t(m->rows) * std::size_t(m->columns));
+    closed.cells.insert(closed.cells.end(), m->cells.begin(), m->cells.begin() + m->columns);
+    closed.cells[closed.cells.size() - std::size_t(m->columns) + 2] = 0;
+    closed.rows = m->rows + 1;
+    std::vector<P3> c = Chain(&closed, Chords(params));
+    if (c.size() >= 2 && std::hypot(c.front().x - c.back().x, c.front().y - c.back().y) <= kSamePoint)
+        c.pop_back();
+    return c.size() >= 3 ? c : std::vector<P3>();
+}
+
+}  // namespace
+
+bool PlateauStandInBody(const StandInParams& params, bool sloped, std::vector<API_Coord3D>& triangles)
+{
+    triangles.clear();
+    const std::string role = params.Text("operatore");
+    const bool cut = role == "cut";
+    if (!cut && role != "fill")
+        return false;
+    std::vector<P3> outline = ClosedChain(params);
+    if (outline.empty()) {
+        Record(kService, "the plateau's outline cannot be read: no body");
+        return false;
+    }
+    const double level = params.Number("livello");
+    const double slope = sloped ? params.Number("slope") : 0.0;
+    if (!std::isfinite(level) || !std::isfinite(slope) || std::fabs(slope) >= kHalfPi) {
+        Record(kService, "the plateau's top is not a usable surface (level or slope): no body");
+        return false;
+    }
+    const double rise = std::tan(slope), dir = params.Number("slope_direction");
+    const double ox = params.Number("X_origo"), oy = params.Number("Y_origo");
+    if (sloped && (!std::isfinite(dir) || !std::isfinite(ox) || !std::isfinite(oy))) {
+        Record(kService, "the plateau's slope origin or direction cannot be read: no body");
+        return false;
+    }
+    // The top rises along the direction from the origin.
+    for (P3& p : outline)
+        p.z = sloped ? level + rise * ((p.x - ox) * std::cos(dir) + (p.y - oy) * std::sin(dir)) : level;
+    std::vector<std::vector<model3d::Pt2>> contours(1);
+    for (const P3& p : outline)
+        contours[0].push_back({p.x, p.y});
+    std::vector<model3d::Pt2> pts;
+    std::vector<int> tris;
+    if (!model3d::TriangulateContours(contours, pts, tris) || tris.empty()) {
+        Record(kService, "the plateau's outline cannot be triangulated: no body");
+        return false;
+    }
+    auto topAt = [&](const model3d::Pt2& q) {
+        return P3{q.x, q.y, sloped ? level + rise * ((q.x - ox) * std::cos(dir) + (q.y - oy) * std::sin(dir)) : level};
+    };
+    for (std::size_t i = 0; i + 2 < tris.size(); i += 3)
+        Tri(triangles, topAt(pts[std::size_t(tris[i])]), topAt(pts[std::size_t(tris[i + 1])]),
+            topAt(pts[std::size_t(tris[i + 2])]));
+    double area2 = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const P3 &a = outline[i], &b = outline[(i + 1) % outline.size()];
+        area2 += a.x * b.y - b.x * a.y;
+    }
+    const double extent = params.Number(cut ? "slope_inc_cut" : "slope_inc_fill");
+    const double angle = params.Number(cut ? "slope_angle_cut" : "slope_angle_fill");
+    // Outward lies on the right of a counter-clockwise outline.
+    if (std::isfinite(extent) && extent > 0 && std::isfinite(angle) && angle < kHalfPi)
+        Band(outline, area2 < 0, extent, (cut ? 1.0 : -1.0) * std::tan(angle), triangles, true);
+    return true;
+}
+
+std::vector<API_Coord> PlateauFootprint(const StandInParams& params)
+{
+    std::vector<API_Coord> out;
+    for (const P3& p : ClosedChain(params))
+        out.push_back({p.x, p.y});
+    if (!out.empty())
+        out.push_back(out.front());
+    return out;
+}
+
 namespace model3d {
 
 StandInParams ParamsOf(const std::optional<std::vector<db::StoredParam>>& params)
@@ -285,9 +401,12 @@ StandInParams ParamsOf(const std::optional<std::vector<db::StoredParam>>& params
 
 }  // namespace model3d
 
-// The road part in plan: a result shown in 2D draws its pavement's outline in its 2D pen and,
-// when asked, its obstacles; a cross section draws a mark at its origin.
-void RoadDrawing(const API_Element& element, PrimBuilder& out)
+namespace {
+
+// A feature's result in plan: shown in 2D it draws its outline in its 2D pen and, when asked,
+// its obstacles; with `sections`, a cross section draws a mark at its origin.
+void ResultDrawing(const API_Element& element, PrimBuilder& out, bool sections,
+                   std::vector<API_Coord> (*footprint)(const StandInParams&))
 {
     const db::ElemPtr stored = db::GetProject().elements.Read(element.header.guid);
     if (!stored) {
@@ -304,7 +423,7 @@ void RoadDrawing(const API_Element& element, PrimBuilder& out)
         }
     };
     const Int16 savedPen = out.head.pen;
-    if (par.Number("sezione") != 0) {
+    if (sections && par.Number("sezione") != 0) {
         // The mark: a cross of unit arms.
         std::vector<API_Coord> a{{-1, 0}, {1, 0}}, b{{0, -1}, {0, 1}};
         frame(a);
@@ -315,7 +434,7 @@ void RoadDrawing(const API_Element& element, PrimBuilder& out)
     }
     if (par.Text("operatore") != "result" || par.Number("show_2d") == 0)
         return;
-    std::vector<API_Coord> outline = RoadFootprint(par);
+    std::vector<API_Coord> outline = footprint(par);
     if (!outline.empty()) {
         frame(outline);
         out.head.pen = Int16(par.Number("penna_2D", savedPen));
@@ -343,6 +462,23 @@ void RoadDrawing(const API_Element& element, PrimBuilder& out)
         }
     }
     out.head.pen = savedPen;
+}
+
+}  // namespace
+
+void RoadDrawing(const API_Element& element, PrimBuilder& out)
+{
+    ResultDrawing(element, out, true, RoadFootprint);
+}
+
+void PlateauDrawing(const API_Element& element, PrimBuilder& out)
+{
+    ResultDrawing(element, out, false, PlateauFootprint);
+}
+
+void SidewalkDrawing(const API_Element& element, PrimBuilder& out)
+{
+    ResultDrawing(element, out, false, RoadFootprint);
 }
 
 }  // namespace kvhost

@@ -1,4 +1,4 @@
-// The road part's stand-ins: its cut and fill bodies and its plan drawing, computed from
+// The road and plateau parts' stand-ins: its cut and fill bodies and its plan drawing, computed from
 // each object's own parameters (the host has no interpreter of the part's scripts).
 #pragma once
 #include "StandIns.h"
@@ -16,4 +16,8 @@ namespace kvhost {
 class PrimBuilder;
 // The plan drawing registered for both road parts in every session.
 void RoadDrawing(const API_Element& element, PrimBuilder& out);
+// The plan drawing registered for the plateau parts: the road's, without cross sections.
+void PlateauDrawing(const API_Element& element, PrimBuilder& out);
+// And for the sidewalk part: its strip's outline.
+void SidewalkDrawing(const API_Element& element, PrimBuilder& out);
 }  // namespace kvhost

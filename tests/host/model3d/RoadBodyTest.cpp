@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "StandIns.h"
 #include "TestParts.h"
+#include "StandInHelp.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,9 @@
 
 namespace {
 
+using namespace kvtest::standin;
+
 constexpr double kPi = 3.14159265358979323846;
-
-GSErrCode Command(const std::function<GSErrCode()>& body)
-{
-    return ACAPI_CallUndoableCommand(GS::UniString("Test"), body);
-}
-
-using Rows = std::vector<std::vector<double>>;  // x, y, code, z
-
-kvhost::StandInParams::Matrix MatrixOf(const Rows& rows)
-{
-    kvhost::StandInParams::Matrix m;
-    m.rows = int(rows.size());
-    m.columns = 4;
-    for (const auto& r : rows)
-        m.cells.insert(m.cells.end(), r.begin(), r.end());
-    return m;
-}
 
 // A road object's parameters: a straight road along x from 0 to `length`, edges at y = ±2,
 // heights from `height`.
@@ -58,28 +44,6 @@ kvhost::StandInParams Straight(const std::string& role, double length, const std
     p.numbers["slope_depth_fill"] = 2;
     p.numbers["resol_arco"] = 6;
     return p;
-}
-
-// The highest top of the triangles over the point, if any covers it.
-std::optional<double> TopAt(const std::vector<API_Coord3D>& t, double x, double y)
-{
-    std::optional<double> best;
-    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
-        const API_Coord3D &a = t[i], &b = t[i + 1], &c = t[i + 2];
-        const double d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
-        if (std::fabs(d) < 1e-15)
-            continue;
-        const double l1 = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
-        const double l2 = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
-        const double l3 = 1 - l1 - l2;
-        if (l1 < -1e-12 || l2 < -1e-12 || l3 < -1e-12)
-            continue;
-        const double z = l1 * a.z + l2 * b.z + l3 * c.z;
-        if (!best || z > *best) {
-            best = z;
-        }
-    }
-    return best;
 }
 
 TEST(RoadStandIn, CutAndFillBodiesRiseAndFallOutwardOfTheEdges)
@@ -172,48 +136,6 @@ TEST(RoadStandIn, ArcsBecomeChordsWithHeightsLinearAlongThem)
 
 // ---- through the 3D model
 
-struct ParamValues {
-    std::map<std::string, double> numbers;
-    std::map<std::string, std::string> texts;
-    std::map<std::string, Rows> rows;
-};
-
-API_AddParType** ParamsHandle(const ParamValues& values)
-{
-    const std::size_t n = values.numbers.size() + values.texts.size() + values.rows.size();
-    auto** h = reinterpret_cast<API_AddParType**>(BMAllocateHandle(GSSize(n * sizeof(API_AddParType)), ALLOCATE_CLEAR, 0));
-    std::size_t i = 0;
-    auto name = [&](API_AddParType& p, const std::string& s) { std::strncpy(p.name, s.c_str(), API_NameLen - 1); };
-    for (const auto& [k, v] : values.numbers) {
-        API_AddParType& p = (*h)[i++];
-        name(p, k);
-        p.typeID = APIParT_RealNum;
-        p.value.real = v;
-    }
-    for (const auto& [k, v] : values.texts) {
-        API_AddParType& p = (*h)[i++];
-        name(p, k);
-        p.typeID = APIParT_CString;
-        const GS::UniString u = GS::UniString::FromUTF8(v);
-        for (GS::USize c = 0; c < u.GetLength(); ++c)
-            p.value.uStr[c] = u[c];
-    }
-    for (const auto& [k, rows] : values.rows) {
-        API_AddParType& p = (*h)[i++];
-        name(p, k);
-        p.typeID = APIParT_RealNum;
-        p.typeMod = API_ParArray;
-        p.dim1 = Int32(rows.size());
-        p.dim2 = 4;
-        p.value.array = BMAllocateHandle(GSSize(rows.size() * 4 * sizeof(double)), ALLOCATE_CLEAR, 0);
-        auto* cells = reinterpret_cast<double*>(*p.value.array);
-        for (const auto& r : rows)
-            for (double v : r)
-                *cells++ = v;
-    }
-    return h;
-}
-
 ParamValues TrenchCut(double depth)
 {
     ParamValues s;
@@ -224,60 +146,12 @@ ParamValues TrenchCut(double depth)
     return s;
 }
 
-GSErrCode PlaceRoadObject(Int32 libInd, const ParamValues& values, API_Coord pos, bool mirrored, API_Guid& guid)
-{
-    API_Element e{};
-    e.header.typeID = API_ObjectID;
-    if (GSErrCode err = ACAPI_Element_GetDefaults(&e, nullptr))
-        return err;
-    e.object().libInd = libInd;
-    e.object().pos = pos;
-    e.object().reflected = mirrored;
-    API_ElementMemo memo{};
-    memo.params = ParamsHandle(values);
-    const GSErrCode err = Command([&] { return ACAPI_Element_Create(&e, &memo); });
-    (void)ACAPI_DisposeElemMemoHdls(&memo);
-    guid = e.header.guid;
-    return err;
-}
-
-API_Guid FlatMesh(double size)
-{
-    API_Element e{};
-    e.header.typeID = API_MeshID;
-    EXPECT_EQ(NoError, ACAPI_Element_GetDefaults(&e, nullptr));
-    const std::vector<API_Coord> c{{0, 0}, {0, 0}, {size, 0}, {size, size}, {0, size}, {0, 0}};
-    e.mesh().poly = {5, 1, 0};
-    e.mesh().levelLines = {0, 0};
-    e.mesh().level = 0;
-    e.mesh().skirtLevel = 10;
-    API_ElementMemo memo{};
-    memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(GSSize(c.size() * sizeof(API_Coord)), ALLOCATE_CLEAR, 0));
-    std::memcpy(*memo.coords, c.data(), c.size() * sizeof(API_Coord));
-    memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(GSSize(2 * sizeof(Int32)), ALLOCATE_CLEAR, 0));
-    (*memo.pends)[1] = 5;
-    memo.meshPolyZ = reinterpret_cast<double**>(BMAllocateHandle(GSSize(6 * sizeof(double)), ALLOCATE_CLEAR, 0));
-    EXPECT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&e, &memo); }));
-    (void)ACAPI_DisposeElemMemoHdls(&memo);
-    return e.header.guid;
-}
-
-double Volume(const API_Guid& guid)
-{
-    API_QuantityPar par{1e-5};
-    API_ElementQuantity q{}, mask{};
-    ACAPI_ELEMENT_QUANTITY_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_QUANTITY_MASK_SET(mask, mesh, volume);
-    EXPECT_EQ(NoError, ACAPI_Element_GetQuantities(guid, &par, &q, &mask));
-    return q.mesh.volume;
-}
-
 // The trench of a road lowered by d on a flat terrain: L (w d + d² / (2 tan a) twice).
 TEST(RoadStandIn, TheCutBodyCarvesTheTrenchInTheObjectsMirroredFrame)
 {
     kvhost::Session s;
     kvhost::SetStories({{0, 0.0, "Ground"}}, 0);
-    const API_Guid mesh = FlatMesh(20);
+    const API_Guid mesh = PlanarMesh(20);
     const double v0 = Volume(mesh);
     EXPECT_NEAR(v0, 400 * 10, 1e-9);
     const Int32 road = kvtest::MakeEmbeddedPart("KV3_ROAD");
@@ -292,7 +166,7 @@ TEST(RoadStandIn, TheCutBodyCarvesTheTrenchInTheObjectsMirroredFrame)
     const Case cases[] = {{{5, 10}, false, trench}, {{20, 10}, true, trench}, {{20, 10}, false, 0.0}};
     for (const Case& c : cases) {
         API_Guid cut;
-        ASSERT_EQ(NoError, PlaceRoadObject(road, TrenchCut(1), c.pos, c.mirrored, cut));
+        ASSERT_EQ(NoError, PlaceObject(road, TrenchCut(1), c.pos, c.mirrored, cut));
         ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_SolidLink_Create(mesh, cut, APISolid_SubstUp, 1); }));
         EXPECT_NEAR(Volume(mesh), v0 - c.removed, 1e-9) << c.pos.x << (c.mirrored ? " mirrored" : "");
         GS::Array<API_Guid> one;
@@ -302,7 +176,7 @@ TEST(RoadStandIn, TheCutBodyCarvesTheTrenchInTheObjectsMirroredFrame)
 
     // The body follows the object's parameters: twice as deep, a bigger trench.
     API_Guid cut;
-    ASSERT_EQ(NoError, PlaceRoadObject(road, TrenchCut(1), {5, 10}, false, cut));
+    ASSERT_EQ(NoError, PlaceObject(road, TrenchCut(1), {5, 10}, false, cut));
     ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_SolidLink_Create(mesh, cut, APISolid_SubstUp, 1); }));
     EXPECT_NEAR(Volume(mesh), v0 - trench, 1e-9);
     API_Element e{};
@@ -325,7 +199,7 @@ TEST(RoadStandIn, TheCutBodyCarvesTheTrenchInTheObjectsMirroredFrame)
     fill.numbers["slope_SX_fill"] = kPi / 4;
     fill.numbers["slope_DX_fill"] = kPi / 3;
     API_Guid fillObj;
-    ASSERT_EQ(NoError, PlaceRoadObject(road, fill, {5, 10}, false, fillObj));
+    ASSERT_EQ(NoError, PlaceObject(road, fill, {5, 10}, false, fillObj));
     ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_SolidLink_Create(mesh, fillObj, APISolid_Add, 1); }));
     EXPECT_NEAR(Volume(mesh), v0 - 10 * (4 * 2 + 2 + 2), 1e-9);
     // Raised above the terrain, the same fill adds its pavement and its falling bands.
@@ -357,11 +231,11 @@ TEST(RoadStandIn, ResultsDrawTheirOutlineAndSectionsAMark)
     result.numbers["show_2d"] = 1;
     result.numbers["penna_2D"] = 17;
     API_Guid shown, hidden, section;
-    ASSERT_EQ(NoError, PlaceRoadObject(road, result, {100, 50}, false, shown));
+    ASSERT_EQ(NoError, PlaceObject(road, result, {100, 50}, false, shown));
     result.numbers["show_2d"] = 0;
-    ASSERT_EQ(NoError, PlaceRoadObject(road, result, {100, 50}, false, hidden));
+    ASSERT_EQ(NoError, PlaceObject(road, result, {100, 50}, false, hidden));
     result.numbers["sezione"] = 1;
-    ASSERT_EQ(NoError, PlaceRoadObject(road, result, {7, 8}, false, section));
+    ASSERT_EQ(NoError, PlaceObject(road, result, {7, 8}, false, section));
 
     std::vector<kvhost::PrimItem> items;
     ASSERT_TRUE(kvhost::DrawElement(shown, items));
@@ -395,12 +269,12 @@ TEST(HostLinks, LinksOfOneCommandShareATimeWithSubTimesInOrder)
 {
     kvhost::Session s;
     kvhost::SetStories({{0, 0.0, "Ground"}}, 0);
-    const API_Guid mesh = FlatMesh(20);
+    const API_Guid mesh = PlanarMesh(20);
     const Int32 part = kvtest::MakeEmbeddedPart("KV3_ROAD");
     API_Guid a, b, c;
-    ASSERT_EQ(NoError, PlaceRoadObject(part, TrenchCut(1), {1, 1}, false, a));
-    ASSERT_EQ(NoError, PlaceRoadObject(part, TrenchCut(1), {2, 2}, false, b));
-    ASSERT_EQ(NoError, PlaceRoadObject(part, TrenchCut(1), {3, 3}, false, c));
+    ASSERT_EQ(NoError, PlaceObject(part, TrenchCut(1), {1, 1}, false, a));
+    ASSERT_EQ(NoError, PlaceObject(part, TrenchCut(1), {2, 2}, false, b));
+    ASSERT_EQ(NoError, PlaceObject(part, TrenchCut(1), {3, 3}, false, c));
     ASSERT_EQ(NoError, Command([&] {
                   GSErrCode err = ACAPI_Element_SolidLink_Create(mesh, a, APISolid_SubstUp, 1);
                   return err ? err : ACAPI_Element_SolidLink_Create(mesh, b, APISolid_Add, 1);

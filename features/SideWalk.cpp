@@ -1,0 +1,411 @@
+// SideWalkCls: settings, creation from a fill between two of its sides, the three objects and
+// the edit of selected sidewalks.
+#include "SideWalk.h"
+
+#include "DialogsSidewalk.h"
+#include "FeatureFlows.h"
+#include "LibParts.h"
+#include "Main.h"
+#include "Mesh.h"
+#include "ObjectLP.h"
+#include "Road.h"
+#include "Utils.h"
+
+#include "QM_Elements.h"
+#include "QM_General.h"
+
+#include "API/Database.h"
+#include "API/LibPart.h"
+#include "API/Selection.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+QM_Long sSWLPIdx = -1;  // the sidewalk part, refreshed by every create flow
+
+constexpr short kWrite = 1;
+constexpr short kRead = 0;
+constexpr double kNoWidth = 0.1;  // shown when the width cannot be typed
+constexpr long kTerrainIDIndex = 6;
+constexpr long kOperatorIndex = 7;
+constexpr long kMeshLevelIndex = 38;
+// What the host answers for operators of an element that has none.
+constexpr GSErrCode kNoOperators = GSErrCode(0x81060001);
+
+bool LookUpPart()
+{
+    return QM_General::GetLPIdxFullLib(QM_String(LibPartName(LibParts::SideWalk)), sSWLPIdx, true, QM_String(),
+                                       APILib_ObjectID);
+}
+
+}  // namespace
+
+// --- Settings --------------------------------------------------------------------------------
+
+SideWalkCls::SideWalkCls()
+{
+    data.layer = 1;
+    data.name = QM_String("SIDEWALK");
+    data.material = 4;
+    data.fillMaterial = 7;
+    data.cutMaterial = 7;
+    data.resolution = 6;
+    data.thickness = 0.15;
+    data.show2D = 1;
+    data.pen2D = 4;
+    data.pen3D = 4;
+    std::fill(std::begin(chg), std::end(chg), false);
+}
+
+bool SideWalkCls::DlgHandleExit(bool widthFromStore, bool editing)
+{
+    CSWDlg compact;
+    SideWalkDlg extended;
+    compact.width = extended.width = widthFromStore ? gMain.GetDbl(Entity_Global, 4) : kNoWidth;
+    return !DlgExchange(compact, extended, data, chg, widthFromStore, editing);
+}
+
+void SideWalkCls::Default()
+{
+    gDlgCmd = 1;
+    data = gMain.sideWalkData;
+    if (!DlgHandleExit(false, false))
+        gMain.sideWalkData = data;
+}
+
+bool SideWalkCls::InputMainPolygon()
+{
+    leftSide = true;
+    return true;
+}
+
+// --- Creation ----------------------------------------------------------------------------------
+
+CodeErrs SideWalkCls::CreateFromHatch(API_Element& fill, API_Element& terrainMesh)
+{
+    if (!LookUpPart())
+        return Err_None;
+    libInd = sSWLPIdx;
+    sourceHead = fill.header;
+    if (!FillTerrainData(terrainMesh, true) || !HatchToData(false, true, false, false, false))
+        return Err_ObjectModifyCreate;
+    gDlgCmd = 2;
+    data = gMain.sideWalkData;
+    if (DlgHandleExit(false, false))
+        return Err_None;
+    gMain.sideWalkData = data;
+    if (!AskExtremes() || !Causeway() || firstEdge.count < 2 || secondEdge.count < 2)
+        return Err_None;
+    (void)InputMainPolygon();
+    const bool made = FeatureCreateCommand([&] {
+        if (!HeightsNew() || !CreateObj())
+            return false;
+        gMain.MakeUpdPreview(terrainMesh, nullptr);
+        return true;
+    });
+    return made ? Err_None : Err_ObjectModifyCreate;
+}
+
+bool SideWalkCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, short layer,
+                                  QM_String const& operatorText)
+{
+    element.header.layer = layer;
+    SideWalkLP lp;
+    lp.Bind(memo.params);
+    QM_Long terrainID = terrain.header.guid == APINULLGuid ? -1 : 0;
+    QM_String role = operatorText;
+    double storyLevel = DBL_MAX;
+    bool ok = lp.perimetrobaseSX(firstEdge, kWrite) && lp.perimetrobaseDX(secondEdge, kWrite) &&
+              lp.StrPar(role, kOperatorIndex, kWrite) && lp.LngPar(terrainID, kTerrainIDIndex, kWrite) &&
+              lp.Data(data, kWrite) && Mesh::StoryLevel(element.header.floorInd, storyLevel);
+    double meshLevel = terrain.mesh().level + storyLevel;
+    ok = ok && lp.DblPar(meshLevel, kMeshLevelIndex, kWrite) && LibPartData(&lp, Entity_SideWalk);
+    memo.params = lp.params.params;  // the list may have grown while written
+    lp.Bind(nullptr);
+    if (!ok)
+        return false;
+    if (QM_Element::Create(element, &memo, false) != NoError)
+        return false;
+    return ACAPI_Element_AttachObserver(element.header.guid) == NoError;
+}
+
+bool SideWalkCls::CreateObj()
+{
+    secondEdge.Reverse();  // both edges run the same way
+    const API_Coord3D first = (*firstEdge.handle)[0].coord;
+    API_Coord origin{first.x, first.y};
+    MoveCoordinates(origin);
+    data.leftSide = leftSide ? 1 : 0;
+    // Level across the band: the right edge takes the left one's heights.
+    const QM_Long n = std::min(firstEdge.count, secondEdge.count);
+    for (QM_Long i = 0; i < n; ++i)
+        (*secondEdge.handle)[i].coord.z = (*firstEdge.handle)[i].coord.z;
+
+    const short operatorLayer = gLayer.GetIdx(0);
+    QM_LayerState before;
+    const bool opened = operatorLayer != 1 && gLayer.GetState(0, before);
+    if (opened) {
+        bool no = false;
+        bool notMine = before.notMyControl, wire = before.forceToWire;
+        (void)gLayer.SetState(0, &no, &no, &notMine, &wire);
+    }
+    API_Element element;
+    std::memset(&element, 0, sizeof element);
+    element.header.typeID = API_ObjectID;
+    MemoGuard defaults;
+    bool ok = ACAPI_Element_GetDefaults(&element, &defaults.memo) == NoError;
+    double a = 0, b = 0;
+    Int32 count = 0;
+    API_AddParType** params = nullptr;
+    ok = ok && ACAPI_LibPart_GetParams(Int32(sSWLPIdx), &a, &b, &count, &params) == NoError;
+    if (params)
+        (void)ACAPI_DisposeAddParHdl(&params);
+    double storyLevel = DBL_MAX;
+    ok = ok && Mesh::StoryLevel(terrain.header.floorInd, storyLevel);
+    std::vector<API_Element> made;
+    if (ok) {
+        element.header.floorInd = terrain.header.floorInd;
+        element.object().libInd = Int32(sSWLPIdx);
+        element.object().pos = origin;
+        element.object().level = -storyLevel;
+        element.object().pen = data.pen3D;
+        element.object().xRatio = a;
+        element.object().yRatio = b;
+        gIsCreating = true;
+        for (const char* role : {"cut", "fill", "result"}) {
+            API_Element one = element;
+            const bool result = std::strcmp(role, "result") == 0;
+            MemoGuard memo;
+            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
+            ok = memo.memo.elemInfoString &&
+                 ACAPI_LibPart_GetParams(Int32(sSWLPIdx), &a, &b, &count, &memo.memo.params) == NoError &&
+                 CreateObjSingle(one, memo.memo, result ? data.layer : operatorLayer, QM_String(role));
+            if (!ok)
+                break;
+            made.push_back(one);
+        }
+    }
+    if (ok) {
+        API_Element& cut = made[0];
+        API_Element& fill = made[1];
+        API_Element& result = made[2];
+        for (API_Element* e : {&cut, &fill, &result})
+            ok = ok && AssignUnID(*e, result.header.guid, cut.header.guid, fill.header.guid, Entity_SideWalk);
+        QM_String text = GuidText(result.header.guid);
+        UserData links;
+        ok = ok && links.LinkEntities(Entity_SideWalk, cut, fill, result, terrain, text, false);
+        ok = ok && CreateLink(cut.header.guid, fill.header.guid);
+    }
+    // On success the flag stays raised until the host's event batch of the new objects has
+    // been handled.
+    if (!ok)
+        gIsCreating = false;
+    if (!ok && !made.empty()) {
+        GS::Array<API_Guid> guids;
+        for (const API_Element& e : made)
+            guids.Push(e.header.guid);
+        (void)ACAPI_Element_Delete(guids);
+    }
+    if (opened)
+        gLayer.SetState(0, before);
+    if (ok)
+        (void)ACAPI_Automate_Rebuild(false);
+    return ok;
+}
+
+// --- Edit --------------------------------------------------------------------------------------
+
+bool SideWalkCls::EditGetSettings(QM_List<API_Element>& objects)
+{
+    data = SideWalkData();
+    if (objects.count == 0)
+        return false;
+    API_Element& first = (*objects.handle)[0];
+    if (!WithObjectParams<SideWalkLP>(first, false, [&](SideWalkLP& lp) { return lp.Data(data, kRead); }))
+        return false;
+    data.layer = first.header.layer;
+    data.name = QM_Element::GetInfoString(first);
+    data.pen3D = first.object().pen;
+    return true;
+}
+
+bool SideWalkCls::EditUpdSettings(QM_List<API_Element>& objects)
+{
+    if (std::none_of(std::begin(chg), std::end(chg), [](bool b) { return b; }))
+        return true;
+    (void)ACAPI_Element_Select(nullptr, 0, false);
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    if (chg[0])
+        ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+    if (chg[9])
+        ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pen);
+    for (QM_Long i = 0; i < objects.count; ++i) {
+        API_Element& e = (*objects.handle)[i];
+        e.header.layer = data.layer;
+        e.object().pen = data.pen3D;
+        MemoGuard g;
+        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) != NoError)
+            return false;
+        delete g.memo.elemInfoString;
+        g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
+        if (!g.memo.elemInfoString)
+            return false;
+        SideWalkLP lp;
+        lp.Bind(g.memo.params);
+        SideWalkData scratch;
+        bool ok = lp.Data(scratch, kRead);
+        if (ok) {
+            for (short k = 2; k <= 8; ++k)
+                if (chg[k])
+                    if (auto const* f = DlgFindField<SideWalkData>(k))
+                        (void)DlgCopyIfDiffers(scratch, data, *f);
+            ok = lp.Data(scratch, kWrite);
+        }
+        g.memo.params = lp.params.params;
+        lp.Bind(nullptr);
+        GS::Array<API_Guid> one;
+        one.Push(e.header.guid);
+        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
+            return false;
+        API_Element changed;
+        std::memset(&changed, 0, sizeof changed);
+        changed.header.guid = e.header.guid;
+        if (ACAPI_Element_Get(&changed) != NoError)
+            return false;
+        e = changed;
+        if (!CopyData(e.header, Entity_SideWalk, false))
+            return false;
+    }
+    return true;
+}
+
+CodeErrs SideWalkCls::Edit(QM_List<API_Element>& objects)
+{
+    struct Flow {
+        SideWalkCls& walk;
+        bool DlgHandleExit() { return walk.DlgHandleExit(false, true); }
+        bool EditGetSettings(QM_List<API_Element>& o) { return walk.EditGetSettings(o); }
+        bool EditUpdSettings(QM_List<API_Element>& o) { return walk.EditUpdSettings(o); }
+    } flow{*this};
+    return FeatureEdit(flow, objects, FeatureEditOptions{});
+}
+
+// --- Update --------------------------------------------------------------------------------------
+
+bool SideWalkCls::Refit(API_Element& object, API_Element& realTerrain, API_Element& sampled, CodeErrs& code)
+{
+    code = Err_ObjectModifyCreate;
+    // Sampled where the sidewalk's own cut and fill are not in force.
+    if (!FillTerrainData(sampled, false))
+        return false;
+    MemoGuard g;
+    if (ACAPI_Element_GetMemo(object.header.guid, &g.memo, APIMemoMask_AddPars) != NoError)
+        return false;
+    SideWalkLP lp;
+    lp.Bind(g.memo.params);
+    firstEdge.Reset();
+    secondEdge.Reset();
+    bool ok = lp.perimetrobaseSX(firstEdge, kRead) && lp.perimetrobaseDX(secondEdge, kRead) &&
+              lp.Data(data, kRead) && firstEdge.count > 0 && secondEdge.count > 0;
+    const API_ObjectType& o = object.object();
+    auto frame = [&](bool toPlan) {
+        for (QM_List<QM_Coord3DLong>* edge : {&firstEdge, &secondEdge})
+            for (QM_Long i = 0; i < edge->count; ++i) {
+                API_Coord3D& c = (*edge->handle)[i].coord;
+                c = toPlan ? RoadToPlan(o, c) : RoadToObject(o, c);
+            }
+    };
+    if (ok) {
+        secondEdge.Reverse();
+        frame(true);
+        if (!HeightsNew()) {
+            code = Err_Altitudes;
+            ok = false;
+        }
+    }
+    double storyLevel = DBL_MAX;
+    if (ok) {
+        secondEdge.Reverse();
+        API_Coord origin{(*firstEdge.handle)[0].coord.x, (*firstEdge.handle)[0].coord.y};
+        MoveTerrainPolys(origin);
+        leftSide = data.leftSide == 1;
+        // Level across the band from the right edge now (the left one at creation).
+        QM_List<QM_Coord3DLong>& to = leftSide ? firstEdge : secondEdge;
+        QM_List<QM_Coord3DLong>& from = leftSide ? secondEdge : firstEdge;
+        const QM_Long n = std::min(to.count, from.count);
+        for (QM_Long i = 0; i < n; ++i)
+            (*to.handle)[i].coord.z = (*from.handle)[i].coord.z;
+        frame(false);
+        double skirt = realTerrain.mesh().skirtLevel;
+        ok = Mesh::StoryLevel(object.header.floorInd, storyLevel);
+        double meshLevel = realTerrain.mesh().level + storyLevel;
+        ok = ok && lp.perimetrobaseSX(firstEdge, kWrite) && lp.perimetrobaseDX(secondEdge, kWrite) &&
+             lp.cutsennenode(cutsEnne, cutsNode) && lp.DblPar(skirt, 10, kWrite) &&
+             lp.DblPar(meshLevel, kMeshLevelIndex, kWrite);
+    }
+    g.memo.params = lp.params.params;
+    lp.Bind(nullptr);
+    if (!ok)
+        return false;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    GS::Array<API_Guid> one;
+    one.Push(object.header.guid);
+    return ACAPI_Element_ChangeParameters(one, &object, &g.memo, &mask) == NoError &&
+           CopyData(object.header, Entity_SideWalk, false);
+}
+
+CodeErrs SideWalkCls::Update(API_Element& object)
+{
+    bool threeD = false;
+    (void)FrontIs3D(threeD);
+    if (!gMain.SwitchToPlan(false))
+        return Err_Database;
+    BaseIDLP links(Entity_SideWalk);
+    API_Guid ids[3] = {APINULLGuid, APINULLGuid, APINULLGuid};  // result, cut, fill
+    API_Guid terrainGuid = APINULLGuid;
+    API_Element realTerrain;
+    std::memset(&realTerrain, 0, sizeof realTerrain);
+    // The road's way to the terrain without this band: a copy carrying only the operations
+    // linked before the band's own.
+    RoadCls copier;
+    CodeErrs code = Err_ObjectModifyCreate;
+    bool ok = links.GetAttachEntities(object, &ids[0], &ids[1], &ids[2], nullptr, Entity_SideWalk, false) &&
+              links.GetAttachTerrain(Entity_SideWalk, object.header, terrainGuid, false) &&
+              terrainGuid != APINULLGuid;
+    if (ok) {
+        realTerrain.header.guid = terrainGuid;
+        ok = ACAPI_Element_Get(&realTerrain) == NoError;
+    }
+    if (ok) {
+        const GSErrCode err = ACAPI_Element_SolidLink_GetOperators(terrainGuid, &copier.operators);
+        ok = err == NoError || err == kNoOperators;
+    }
+    if (ok) {
+        ok = FeatureCommand([&] {
+            bool made = false;
+            bool done = copier.UpdateRemoveOpers(terrainGuid) &&
+                        copier.UpdateStoreOpers(terrainGuid, ids[0], ids[1], ids[2]) &&
+                        copier.UpdateCopyTerrain(realTerrain, made) &&
+                        Refit(object, realTerrain, copier.terrainCopy, code);
+            // The copy never stays, whatever happened.
+            if (made) {
+                GS::Array<API_Guid> one;
+                one.Push(copier.terrainCopy.header.guid);
+                done = ACAPI_Element_Delete(one) == NoError && done;
+            }
+            if (done)
+                gMain.MakeUpdPreview(realTerrain, nullptr);
+            return done;
+        });
+    }
+    if (threeD)
+        (void)gMain.SwitchTo3D(false);
+    return ok ? Err_None : code;
+}

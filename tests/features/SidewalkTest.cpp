@@ -1,0 +1,238 @@
+// Sidewalks from a fill between two of its sides: the settings pair, the side picks, the
+// band levelled across from its left edge, and the edit of selected sidewalks.
+#include "SideWalk.h"
+#include "DialogsSidewalk.h"
+#include "RoadFixtures.h"
+
+#include "../core/CoreFixtures.h"
+
+#include "DialogModel.h"
+#include "QM_BuildVariant.h"
+#include "ScriptInput.h"
+
+#include "API/Database.h"
+#include "API/Model3D.h"
+
+namespace {
+
+using namespace roadtest;
+
+constexpr short kSidewalkCompact = 32552;
+constexpr short kSidewalkExtended = 32515;
+constexpr short kCSwitch = 28;
+constexpr short kCTerrainMaterial = 14;
+constexpr short kEWidth = 8;
+constexpr short kEShow2D = 21;
+constexpr short kEPen2DNumber = 23;
+constexpr short kECut = 16, kESurface = 15, kEFill = 17, kEMaterialLink = 18;
+constexpr double kSlope = 0.2;
+
+double MeshVolume(const API_Guid& mesh)
+{
+    API_QuantityPar par{1e-5};
+    API_ElementQuantity q{}, mask{};
+    ACAPI_ELEMENT_QUANTITY_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_QUANTITY_MASK_SET(mask, mesh, volume);
+    EXPECT_EQ(NoError, ACAPI_Element_GetQuantities(mesh, &par, &q, &mask));
+    return q.mesh.volume;
+}
+
+RoadObjects Sidewalks()
+{
+    RoadObjects out;
+    for (const API_Guid& g : kvhost::AllElements()) {
+        API_Element e{};
+        e.header.guid = g;
+        if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != API_ObjectID)
+            continue;
+        UserData link;
+        if (!link.IsEntity(Entity_SideWalk, e.header, false))
+            continue;
+        const std::string role = Role(g);
+        (role == "cut" ? out.cut : role == "fill" ? out.fill : out.result).push_back(g);
+    }
+    return out;
+}
+
+// Both edges an object carries, in plan coordinates.
+RoadGeometry EdgesOf(const API_Guid& g)
+{
+    RoadGeometry out;
+    const API_Element e = Get(g);
+    API_ElementMemo memo{};
+    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    SideWalkLP lp;
+    lp.Bind(memo.params);
+    QM_List<QM_Coord3DLong> l, r;
+    EXPECT_TRUE(lp.perimetrobaseSX(l, 0));
+    EXPECT_TRUE(lp.perimetrobaseDX(r, 0));
+    lp.Bind(nullptr);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    for (QM_Long i = 0; i < l.count; ++i)
+        out.left.push_back({RoadToPlan(e.object(), (*l.handle)[i].coord), (*l.handle)[i].status});
+    for (QM_Long i = 0; i < r.count; ++i)
+        out.right.push_back({RoadToPlan(e.object(), (*r.handle)[i].coord), (*r.handle)[i].status});
+    return out;
+}
+
+class SidewalkScenario : public RoadScenario {
+protected:
+    void SetUp() override
+    {
+        RoadScenario::SetUp();
+        SideWalkCls walk;
+        gMain.sideWalkData = walk.data;
+    }
+};
+
+// Length L along x, left edge at y = 0, width W towards -y, on z = s y: levelled at the left
+// edge's height 0, the band fills L s W² / 2.
+TEST_F(SidewalkScenario, ABandLevelledFromItsLeftEdgeFillsTheFallingTerrain)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const double length = 10, width = 3;
+    const API_Guid fill = coretest::MakeFill({{0, 0}, {length, 0}, {length, -width}, {0, -width}, {0, 0}});
+    user->Dialog(kSidewalkCompact).OK();
+    kvhost::Inputs().Point({0, -1, 0}).Point({length, -1, 0});
+    const double v0 = MeshVolume(mesh.header.guid);
+    const std::size_t depth = kvhost::UndoDepth();
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    const RoadObjects s = Sidewalks();
+    ASSERT_EQ(s.result.size(), 1u);
+    ASSERT_EQ(s.cut.size(), 1u);
+    const RoadGeometry geo = EdgesOf(s.result[0]);
+    ASSERT_GE(geo.left.size(), 2u);
+    ASSERT_GE(geo.right.size(), 2u);
+    const double leftY = geo.left[0].coord.y, leftZ = kSlope * leftY;
+    EXPECT_NEAR(leftY, 0, 1e-9) << "the first side picked starts the left edge";
+    for (std::size_t i = 0; i < geo.left.size(); ++i) {
+        EXPECT_NEAR(geo.left[i].coord.z, leftZ, 1e-9);
+        EXPECT_NEAR(geo.right[i].coord.z, leftZ, 1e-9) << "the right edge takes the left's heights";
+        EXPECT_NEAR(geo.left[i].coord.x, geo.right[i].coord.x, 1e-9) << "both run the same way";
+    }
+    EXPECT_DOUBLE_EQ(Real(s.result[0], "latosinistro"), 1);
+    EXPECT_DOUBLE_EQ(Real(s.result[0], "language"), 0) << "a sidewalk carries no language";
+    // The terrain falls away from the left edge at y = 0 towards y = -W: the band fills it.
+    const double expected = length * kSlope * width * width / 2;
+    EXPECT_NEAR(MeshVolume(mesh.header.guid) - v0, expected, 1e-6 * expected);
+}
+
+TEST_F(SidewalkScenario, TheCompactLayoutShowsTheOutlineAndOneTerrainMaterial)
+{
+    SideWalkCls walk;
+    walk.data.show2D = 0;
+    walk.data.cutMaterial = 3;
+    walk.data.fillMaterial = 9;
+    kvhost::DialogSteps& compact = user->Dialog(kSidewalkCompact).ExpectLong(kCTerrainMaterial, 9);
+    if (kv::kCompactDialogsOnly) {
+        compact.Check([](short d) { EXPECT_EQ(kvhost::dg::FindItem(d, kCSwitch), nullptr); }).OK();
+    } else {
+        compact.Switch(kCSwitch);
+        user->Dialog(kSidewalkExtended)
+            .ExpectReal(kEWidth, 0.1)
+            .ExpectEnabled(kEWidth, false)
+            .ExpectChecked(kEShow2D, true)  // what the compact layout read
+            .Switch(34);
+        user->Dialog(kSidewalkCompact).OK();
+    }
+    ASSERT_FALSE(walk.DlgHandleExit(false, false));
+    EXPECT_EQ(walk.data.show2D, 1);
+    EXPECT_EQ(walk.data.cutMaterial, 9);
+    EXPECT_EQ(walk.data.fillMaterial, 9);
+    EXPECT_TRUE(walk.chg[7]);
+    EXPECT_TRUE(walk.chg[4]);
+    EXPECT_FALSE(walk.chg[3]);
+}
+
+TEST_F(SidewalkScenario, TheExtendedLayoutLinksMaterialsAndSkipsAHiddenPen)
+{
+    if (kv::kCompactDialogsOnly)
+        GTEST_SKIP() << "the Windows layouts have no extended sidewalk layout";
+    SideWalkCls walk;
+    walk.data.pen2D = 6;
+    user->Dialog(kSidewalkCompact).Switch(kCSwitch);
+    user->Dialog(kSidewalkExtended)
+        .TypeLong(kEPen2DNumber, 11)
+        .Tick(kEShow2D)
+        .Tick(kEMaterialLink)
+        .Pick(kECut, 21)
+        .ExpectLong(kESurface, 21)
+        .ExpectLong(kEFill, 21)
+        .OK();
+    ASSERT_FALSE(walk.DlgHandleExit(false, false));
+    EXPECT_EQ(walk.data.show2D, 0);
+    EXPECT_EQ(walk.data.pen2D, 6) << "not read while its display is off";
+    EXPECT_FALSE(walk.chg[8]);
+    EXPECT_EQ(walk.data.material, 21);
+    EXPECT_EQ(walk.data.cutMaterial, 21);
+    EXPECT_EQ(walk.data.fillMaterial, 21);
+}
+
+TEST_F(SidewalkScenario, EditWritesTheChangedThicknessToEverySibling)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const API_Guid fill = coretest::MakeFill({{0, 0}, {10, 0}, {10, -3}, {0, -3}, {0, 0}});
+    user->Dialog(kSidewalkCompact).OK();
+    kvhost::Inputs().Point({0, -1, 0}).Point({10, -1, 0});
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    QM_List<API_Element> selected;
+    selected.AddData(Get(Sidewalks().result[0]), -1);
+    user->Dialog(kSidewalkCompact).ExpectReal(8, 0.15).TypeReal(8, 0.3).OK();
+    SideWalkCls edit;
+    ASSERT_EQ(edit.Edit(selected), Err_None);
+    const RoadObjects s = Sidewalks();
+    for (const auto* role : {&s.cut, &s.fill, &s.result})
+        for (const API_Guid& g : *role)
+            EXPECT_DOUBLE_EQ(Real(g, "thck"), 0.3);
+}
+
+// After an update the left edge takes the right one's heights, sampled on the terrain
+// without the band: at -s W the band now cuts L s W² / 2 where it filled as much before.
+TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBand)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const double length = 10, width = 3;
+    const API_Guid fill = coretest::MakeFill({{0, 0}, {length, 0}, {length, -width}, {0, -width}, {0, 0}});
+    const double v0 = MeshVolume(mesh.header.guid);
+    user->Dialog(kSidewalkCompact).OK();
+    kvhost::Inputs().Point({0, -1, 0}).Point({length, -1, 0});
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    const API_Guid result = Sidewalks().result[0];
+    const std::size_t elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    SideWalkCls update;
+    API_Element r = Get(result);
+    ASSERT_EQ(update.Update(r), Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    EXPECT_EQ(kvhost::AllElements().size(), elements) << "the terrain copy does not stay";
+    const double expected = length * kSlope * width * width / 2;
+    EXPECT_NEAR(v0 - MeshVolume(mesh.header.guid), expected, 1e-6 * expected);
+    const RoadObjects s = Sidewalks();
+    for (const auto* role : {&s.cut, &s.fill, &s.result})
+        for (const API_Guid& g : *role) {
+            const RoadGeometry geo = EdgesOf(g);
+            for (std::size_t i = 0; i < geo.left.size(); ++i) {
+                EXPECT_NEAR(geo.left[i].coord.z, -kSlope * width, 1e-9);
+                EXPECT_NEAR(geo.right[i].coord.z, -kSlope * width, 1e-9);
+            }
+        }
+
+    // Heights that cannot be sampled: 26, nothing kept.
+    session.FailNext("ACAPI_Element_Create", APIERR_GENERAL, 1);
+    SideWalkCls failing;
+    r = Get(result);
+    EXPECT_EQ(failing.Update(r), Err_Altitudes);
+    session.ClearFailures();
+    EXPECT_EQ(kvhost::AllElements().size(), elements);
+}
+
+}  // namespace
