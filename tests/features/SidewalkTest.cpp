@@ -235,4 +235,37 @@ TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBan
     EXPECT_EQ(kvhost::AllElements().size(), elements);
 }
 
+// Picked the other way round, the left edge is y = -W and the right one y = 0. The sampling
+// square of a right-edge point reaches into the band, where the sidewalk's own cut has lowered
+// the real terrain to -s W: only the terrain without it gives the right edge its height 0.
+TEST_F(SidewalkScenario, AnUpdateSamplesTheRightEdgeWithoutTheSidewalksOwnCut)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const double length = 10, width = 3;
+    const API_Guid fill = coretest::MakeFill({{0, 0}, {length, 0}, {length, -width}, {0, -width}, {0, 0}});
+    const double v0 = MeshVolume(mesh.header.guid);
+    user->Dialog(kSidewalkCompact).OK();
+    kvhost::Inputs().Point({length, -1, 0}).Point({0, -1, 0});
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    const API_Guid result = Sidewalks().result[0];
+    const RoadGeometry made = EdgesOf(result);
+    ASSERT_FALSE(made.left.empty());
+    ASSERT_NEAR(made.left[0].coord.y, -width, 1e-9) << "the first side picked starts the left edge";
+    const double expected = length * kSlope * width * width / 2;
+    ASSERT_NEAR(v0 - MeshVolume(mesh.header.guid), expected, 1e-6 * expected) << "levelled at -s W, it cuts";
+
+    SideWalkCls update;
+    API_Element r = Get(result);
+    ASSERT_EQ(update.Update(r), Err_None);
+    const RoadGeometry geo = EdgesOf(result);
+    for (std::size_t i = 0; i < geo.left.size(); ++i) {
+        EXPECT_NEAR(geo.right[i].coord.z, 0, 1e-9) << i;
+        EXPECT_NEAR(geo.left[i].coord.z, 0, 1e-9) << i;
+    }
+    EXPECT_NEAR(MeshVolume(mesh.header.guid) - v0, expected, 1e-6 * expected) << "levelled at 0, it fills";
+}
+
 }  // namespace
