@@ -55,17 +55,7 @@ QM_Long PrimOf(BaseRSWCls& band, API_Coord a, API_Coord b)
     return k;
 }
 
-std::string Message(int code)
-{
-    static const char* const kMessages[] = {
-        "Click on a segment of the outermost polygon of the fill selected.",
-        "You must click on a segment of the fill representing a line, not an arc.",
-        "You must click on a segment different from the previous one.",
-        "You must click on the selected fill.",
-        "You must click on a segment not adjacent to the previous one.",
-    };
-    return kMessages[code - 20];
-}
+std::string Message(int code) { return coretest::SidePickRefusal(code); }
 
 kvhost::PickOptions Prompt(const std::string& text)
 {

@@ -202,4 +202,17 @@ inline std::string ValueOf(const FieldRef& f)
     return std::string();
 }
 
+// The English text of a refused side pick of a band's fill, by its message code (20 to 24).
+inline std::string SidePickRefusal(int code)
+{
+    static const char* const kMessages[] = {
+        "Click on a segment of the outermost polygon of the fill selected.",
+        "You must click on a segment of the fill representing a line, not an arc.",
+        "You must click on a segment different from the previous one.",
+        "You must click on the selected fill.",
+        "You must click on a segment not adjacent to the previous one.",
+    };
+    return code >= 20 && code <= 24 ? kMessages[code - 20] : std::string();
+}
+
 }  // namespace coretest

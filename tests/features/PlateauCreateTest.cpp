@@ -4,6 +4,10 @@
 
 #include "LibParts.h"
 #include "QM_General.h"
+#include "SessionLibrary.h"
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -177,6 +181,42 @@ TEST_F(PlateauScenario, AFailingSecondPlateauKeepsTheFirst)
     EXPECT_EQ(p.cut.size(), 1u);
     EXPECT_EQ(p.fill.size(), 1u);
     EXPECT_NEAR(Get(p.result[0]).object().pos.x, -4, 1e-9);
+}
+
+// Both kinds come from one command, so the library must hold both parts: without the sloped
+// one neither a plain nor a sloped plateau is made, from one fill or several, once the user has
+// no folder to offer for it.
+TEST_F(PlateauScenario, WithoutTheSlopedPartNoPlateauOfEitherKindIsMade)
+{
+    const std::filesystem::path sloped =
+        kvhost::lib::AddonFolder() / "QVW_Library" / (std::string(LibPartName(LibParts::SlopedPlateau)) + ".gsm");
+    ASSERT_TRUE(std::filesystem::remove(sloped)) << sloped;
+    MakeTerrain(false);
+    const API_Guid fill = Rectangle(2, -3, 12, 3);
+    const API_Guid other = Rectangle(-4, -9, 0, -5);
+    for (short type : {0, 1})
+        for (bool several : {false, true}) {
+            gMain.diggingData.type = type;
+            const std::size_t elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+            user->CancelFolderDialog();  // asked where the missing part is
+            user->Alert(1, "Attention: Library not loaded.");
+            DiggingCls plateau;
+            CodeErrs code = Err_None;
+            if (several) {
+                QM_List<API_Element> fills;
+                fills.AddData(Get(fill), -1);
+                fills.AddData(Get(other), -1);
+                code = plateau.CreateFromHatches(fills, mesh);
+            } else {
+                API_Element f = Get(fill);
+                code = plateau.CreateFromHatch(f, mesh);
+            }
+            EXPECT_EQ(code, Err_None) << type << several;
+            EXPECT_FALSE(gIsCreating) << type << several;
+            EXPECT_TRUE(Plateaus().result.empty()) << type << several;
+            EXPECT_EQ(kvhost::AllElements().size(), elements) << type << several;
+            EXPECT_EQ(kvhost::UndoDepth(), depth) << type << several;
+        }
 }
 
 }  // namespace

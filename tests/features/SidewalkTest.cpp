@@ -235,4 +235,107 @@ TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBan
     EXPECT_EQ(kvhost::AllElements().size(), elements);
 }
 
+// Picked the other way round, the left edge is y = -W and the right one y = 0. The sampling
+// square of a right-edge point reaches into the band, where the sidewalk's own cut has lowered
+// the real terrain to -s W: only the terrain without it gives the right edge its height 0.
+TEST_F(SidewalkScenario, AnUpdateSamplesTheRightEdgeWithoutTheSidewalksOwnCut)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const double length = 10, width = 3;
+    const API_Guid fill = coretest::MakeFill({{0, 0}, {length, 0}, {length, -width}, {0, -width}, {0, 0}});
+    const double v0 = MeshVolume(mesh.header.guid);
+    user->Dialog(kSidewalkCompact).OK();
+    kvhost::Inputs().Point({length, -1, 0}).Point({0, -1, 0});
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    const API_Guid result = Sidewalks().result[0];
+    const RoadGeometry made = EdgesOf(result);
+    ASSERT_FALSE(made.left.empty());
+    ASSERT_NEAR(made.left[0].coord.y, -width, 1e-9) << "the first side picked starts the left edge";
+    const double expected = length * kSlope * width * width / 2;
+    ASSERT_NEAR(v0 - MeshVolume(mesh.header.guid), expected, 1e-6 * expected) << "levelled at -s W, it cuts";
+
+    SideWalkCls update;
+    API_Element r = Get(result);
+    ASSERT_EQ(update.Update(r), Err_None);
+    const RoadGeometry geo = EdgesOf(result);
+    for (std::size_t i = 0; i < geo.left.size(); ++i) {
+        EXPECT_NEAR(geo.right[i].coord.z, 0, 1e-9) << i;
+        EXPECT_NEAR(geo.left[i].coord.z, 0, 1e-9) << i;
+    }
+    EXPECT_NEAR(MeshVolume(mesh.header.guid) - v0, expected, 1e-6 * expected) << "levelled at 0, it fills";
+}
+
+// A 10 by 4 fill, its side from (10, 0) to (10, 4) an arc, with a square hole.
+API_Guid FillWithArcAndHole()
+{
+    API_Element e = kvtest::DefaultOf(API_HatchID);
+    e.hatch().poly = {10, 2, 1};
+    API_ElementMemo memo{};
+    memo.coords = kvtest::HandleOf<API_Coord>(
+        {{0, 0}, {0, 0}, {10, 0}, {10, 4}, {0, 4}, {0, 0}, {2, 1}, {2, 2}, {3, 2}, {3, 1}, {2, 1}});
+    memo.pends = kvtest::HandleOf<Int32>({0, 5, 10});
+    memo.parcs = kvtest::HandleOf<API_PolyArc>({{2, 3, 0.5}});
+    const API_Guid g = kvtest::Make(e, &memo);
+    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    return g;
+}
+
+// Every refused side pick of the creation shows its message and asks for the same side again;
+// the sidewalk then runs between the sides finally taken.
+TEST_F(SidewalkScenario, EachRefusedSidePickIsShownAndAskedAgain)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const API_Guid fill = FillWithArcAndHole();
+    user->Dialog(kSidewalkCompact).OK();
+    auto prompt = [](const std::string& text) {
+        kvhost::PickOptions o;
+        o.check = [text](const kvhost::InputRequest& r) { EXPECT_EQ(r.prompt, text); };
+        return o;
+    };
+    const kvhost::PickOptions first = prompt("Define the first side"), last = prompt("Define the last side");
+    struct Refused {
+        bool onFill;
+        API_Coord3D at;
+        bool lastSide;
+        int message;
+    };
+    const Refused refusals[] = {
+        {true, {2.5, 1.5, 0}, false, 20},   // the hole's side
+        {true, {10.3, 2, 0}, false, 21},    // the arc
+        {false, {20, 20, 0}, false, 23},    // off the fill
+        {true, {5, -0.05, 0}, true, 22},    // the first side again
+        {false, {0, 2, 0}, true, 24},       // next to the first side
+    };
+    bool firstTaken = false;
+    for (const Refused& r : refusals) {
+        if (r.lastSide && !firstTaken) {
+            kvhost::Inputs().PointOn(fill, {5, -0.1, 0}, first);  // side 1 taken
+            firstTaken = true;
+        }
+        if (r.onFill)
+            kvhost::Inputs().PointOn(fill, r.at, r.lastSide ? last : first);
+        else
+            kvhost::Inputs().Point(r.at, r.lastSide ? last : first);
+        user->Alert(1, coretest::SidePickRefusal(r.message));
+    }
+    kvhost::Inputs().PointOn(fill, {5, 4.1, 0}, last);  // side 3 taken
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    const RoadObjects s = Sidewalks();
+    ASSERT_EQ(s.result.size(), 1u);
+    // Going from side 1 to side 3, the side at x = 0 is on the left and the arc's on the right.
+    const RoadGeometry geo = EdgesOf(s.result[0]);
+    ASSERT_FALSE(geo.left.empty());
+    ASSERT_FALSE(geo.right.empty());
+    for (const QM_Coord3DLong& c : geo.left)
+        EXPECT_NEAR(c.coord.x, 0, 1e-9);
+    for (const QM_Coord3DLong& c : geo.right)
+        EXPECT_GE(c.coord.x, 10 - 1e-9);
+}
+
 }  // namespace
