@@ -130,6 +130,34 @@ QM_Long BaseCls::GetNArcs() const
     return n;
 }
 
+bool BaseCls::JoinTrio(bool ok, std::vector<API_Element>& made, Entities kind)
+{
+    if (ok && made.size() == 3) {
+        API_Element& cut = made[0];
+        API_Element& fill = made[1];
+        API_Element& result = made[2];
+        for (API_Element* e : {&cut, &fill, &result})
+            ok = ok && AssignUnID(*e, result.header.guid, cut.header.guid, fill.header.guid, kind);
+        QM_String text = GuidText(result.header.guid);
+        UserData links;
+        ok = ok && links.LinkEntities(kind, cut, fill, result, terrain, text, false);
+        ok = ok && CreateLink(cut.header.guid, fill.header.guid);
+    } else {
+        ok = false;
+    }
+    // On success the flag stays raised until the host's event batch of the new objects has
+    // been handled.
+    if (!ok)
+        gIsCreating = false;
+    if (!ok && !made.empty()) {
+        GS::Array<API_Guid> guids;
+        for (const API_Element& e : made)
+            guids.Push(e.header.guid);
+        (void)ACAPI_Element_Delete(guids);
+    }
+    return ok;
+}
+
 bool BaseCls::CreateLink(API_Guid& cut, API_Guid& fill)
 {
     const auto made = [this](API_Guid const& op, API_SolidOperationID operation) {

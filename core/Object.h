@@ -2,6 +2,7 @@
 // selected polyline or fill, the solid links of the cut and fill objects and the small
 // position and level changes of a placed object.
 #pragma once
+#include <vector>
 #include "Defs.h"
 
 #include "QM_Coords.h"
@@ -148,6 +149,10 @@ public:
     [[nodiscard]] bool CreateLink(API_Guid& cut, API_Guid& fill);
     // Removes every solid link whose target is `target`.
     [[nodiscard]] bool RemoveLinks(API_Element& target);
+    // Joins the cut, fill and result objects just made (in that order) into one feature of
+    // `kind` on the working terrain when `ok`: identities, link records, solid links. Every
+    // step counts; on any failure all of `made` is deleted and false is returned.
+    [[nodiscard]] bool JoinTrio(bool ok, std::vector<API_Element>& made, Entities kind);
 
     // Position and level changes of a placed object: exactly the named fields change.
     [[nodiscard]] bool UpdPos(API_Element& object, API_Coord& pos);

@@ -190,27 +190,7 @@ bool SideWalkCls::CreateObj()
             made.push_back(one);
         }
     }
-    if (ok) {
-        API_Element& cut = made[0];
-        API_Element& fill = made[1];
-        API_Element& result = made[2];
-        for (API_Element* e : {&cut, &fill, &result})
-            ok = ok && AssignUnID(*e, result.header.guid, cut.header.guid, fill.header.guid, Entity_SideWalk);
-        QM_String text = GuidText(result.header.guid);
-        UserData links;
-        ok = ok && links.LinkEntities(Entity_SideWalk, cut, fill, result, terrain, text, false);
-        ok = ok && CreateLink(cut.header.guid, fill.header.guid);
-    }
-    // On success the flag stays raised until the host's event batch of the new objects has
-    // been handled.
-    if (!ok)
-        gIsCreating = false;
-    if (!ok && !made.empty()) {
-        GS::Array<API_Guid> guids;
-        for (const API_Element& e : made)
-            guids.Push(e.header.guid);
-        (void)ACAPI_Element_Delete(guids);
-    }
+    ok = JoinTrio(ok, made, Entity_SideWalk);
     if (opened)
         gLayer.SetState(0, before);
     if (ok)
