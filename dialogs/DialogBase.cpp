@@ -8,8 +8,10 @@
 #include "QM_LibPart.h"
 #include "QM_StringUnits.h"
 
+#include "API/Attributes.h"
 #include "API/UserInterface.h"
 
+#include <algorithm>
 #include <string>
 
 short gDlgCmd = 1;
@@ -96,6 +98,69 @@ void DlgEnableAll(short dialID, std::initializer_list<short> items, bool enable)
 {
     for (short item : items)
         DGSetItemEnable(dialID, item, enable);
+}
+
+namespace {
+
+UInt8 ColorByte(double component)
+{
+    const double c = std::clamp(component, 0.0, 1.0);
+    return UInt8(UInt32(c * 65535.0) >> 8);
+}
+
+void RefreshSlot(short dialID, DlgPenPair const& pair, short fill)
+{
+    if (pair.slot == kDlgNoSlot)
+        return;
+    DlgSetFillColor(dialID, fill, pair.slot, DlgValShort(dialID, pair.number));
+    DGRedrawItem(dialID, fill);
+}
+
+}  // namespace
+
+void DlgSetFillColor(short dialID, short item, short slot, short pen)
+{
+    if (pen == -1)
+        return;
+    if (pen == 0) {
+        const UInt8 v = slot == kDlgSlotBackground ? 255 : 0;
+        UC257SetColor(dialID, item, slot, v, v, v);
+        return;
+    }
+    API_Attribute attr{};
+    attr.header.typeID = API_PenID;
+    attr.header.index = pen;
+    if (ACAPI_Attribute_Get(&attr) != NoError)
+        return;
+    UC257SetColor(dialID, item, slot, ColorByte(attr.pen.rgb.f_red), ColorByte(attr.pen.rgb.f_green),
+                  ColorByte(attr.pen.rgb.f_blue));
+}
+
+bool DlgPenPairChange(short dialID, DlgPenPair const* pairs, size_t count, short fill, short item)
+{
+    for (size_t k = 0; k < count; ++k) {
+        DlgPenPair const& p = pairs[k];
+        if (item == p.number)
+            DGSetItemValLong(dialID, p.picker, DGGetItemValLong(dialID, p.number));
+        if (item == p.number || item == p.picker) {
+            RefreshSlot(dialID, p, fill);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DlgPenPairTrack(short dialID, DlgPenPair const* pairs, size_t count, short fill, short item)
+{
+    for (size_t k = 0; k < count; ++k) {
+        DlgPenPair const& p = pairs[k];
+        if (item == p.picker) {
+            DGSetItemValLong(dialID, p.number, DGGetItemValLong(dialID, p.picker));
+            RefreshSlot(dialID, p, fill);
+            return true;
+        }
+    }
+    return false;
 }
 
 void DlgLinkMaterials(short dialID, short item, short surface, short cut, short fill, short toggle)

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -78,6 +78,42 @@ void DlgEnableAll(short dialID, std::initializer_list<short> items, bool enable)
 // The materials kept equal while the link toggle is on: a change of one sets the other two,
 // the toggle turned on sets cut and fill to the surface's.
 void DlgLinkMaterials(short dialID, short item, short surface, short cut, short fill, short toggle);
+
+// --- The fill preview and the pen pairs --------------------------------------------------------
+
+// Colour slots of a fill control: its fill pen, its background pen, its contour (2D) pen.
+constexpr short kDlgSlotFill = 0;
+constexpr short kDlgSlotBackground = 1;
+constexpr short kDlgSlotContour = 2;
+constexpr short kDlgNoSlot = -1;
+
+// Shows pen `pen`'s colour in slot `slot` of fill control `item`: pen 0 is black, or white in the
+// background slot; pen -1, and a pen the host does not give, leave the slot as it is.
+void DlgSetFillColor(short dialID, short item, short slot, short pen);
+
+// A pen number field beside its pen picker; `slot` is the fill preview slot it colours, if any.
+struct DlgPenPair {
+    short number;
+    short picker;
+    short slot = kDlgNoSlot;
+};
+
+// The pen pair rule. On a change message: the number field's value into the picker; a change of
+// either refreshes the pair's slot of fill control `fill` from the number field. On a track
+// message from a picker: its value into the number field, and the slot refreshed. Each returns
+// whether `item` belongs to a pair.
+bool DlgPenPairChange(short dialID, DlgPenPair const* pairs, size_t count, short fill, short item);
+bool DlgPenPairTrack(short dialID, DlgPenPair const* pairs, size_t count, short fill, short item);
+template <size_t N>
+bool DlgPenPairChange(short dialID, DlgPenPair const (&pairs)[N], short fill, short item)
+{
+    return DlgPenPairChange(dialID, pairs, N, fill, item);
+}
+template <size_t N>
+bool DlgPenPairTrack(short dialID, DlgPenPair const (&pairs)[N], short fill, short item)
+{
+    return DlgPenPairTrack(dialID, pairs, N, fill, item);
+}
 
 // --- Pictures of the extended layouts ------------------------------------------------------------
 

@@ -62,37 +62,7 @@ constexpr QM_Long kViewText = 56;
 constexpr QM_Long kCorridorText = 57;
 constexpr QM_Long kTypeText = 58;
 
-// The fill control's colours: 0 the pattern, 1 the background, 2 the contour.
-constexpr short kColorFill = 0;
-constexpr short kColorBackground = 1;
-constexpr short kColorContour = 2;
-
-
-UInt8 ColorByte(double component)
-{
-    const double c = std::clamp(component, 0.0, 1.0);
-    return UInt8(UInt32(c * 65535.0) >> 8);
-}
-
 }  // namespace
-
-void OutlineDlgSetPenColor(short dialID, short item, short slot, short pen)
-{
-    if (pen == -1)
-        return;
-    if (pen == 0) {
-        const UInt8 v = slot == kColorBackground ? 255 : 0;
-        UC257SetColor(dialID, item, slot, v, v, v);
-        return;
-    }
-    API_Attribute attr{};
-    attr.header.typeID = API_PenID;
-    attr.header.index = pen;
-    if (ACAPI_Attribute_Get(&attr) != NoError)
-        return;
-    UC257SetColor(dialID, item, slot, ColorByte(attr.pen.rgb.f_red), ColorByte(attr.pen.rgb.f_green),
-                  ColorByte(attr.pen.rgb.f_blue));
-}
 
 // --- Shared by both layouts ----------------------------------------------------------------------
 
@@ -203,9 +173,9 @@ struct PenItems {
     short colour;
 };
 constexpr PenItems kPens[] = {
-    {kEPenNumber, kEPen, kColorContour},
-    {kEFillPenNumber, kEFillPen, kColorFill},
-    {kEBackPenNumber, kEBackPen, kColorBackground},
+    {kEPenNumber, kEPen, kDlgSlotContour},
+    {kEFillPenNumber, kEFillPen, kDlgSlotFill},
+    {kEBackPenNumber, kEBackPen, kDlgSlotBackground},
 };
 
 }  // namespace
@@ -244,7 +214,7 @@ void OutlineDlg::SetItems()
     DGSetItemText(dialogId, kEName, QM_ToUniString(record->name));
     DGSetItemValLong(dialogId, kELayer, record->layer);
     for (int k = 0; k < 3; ++k)
-        OutlineDlgSetPenColor(dialogId, kEFill, kPens[k].colour, pens[k]);
+        DlgSetFillColor(dialogId, kEFill, kPens[k].colour, pens[k]);
 }
 
 void OutlineDlg::ReadItems()
@@ -272,9 +242,9 @@ void OutlineDlg::MsgChange(short item)
     for (PenItems const& p : kPens) {
         if (item == p.number) {
             DGSetItemValLong(dialogId, p.control, DGGetItemValLong(dialogId, p.number));
-            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, DlgValShort(dialogId, p.control));
+            DlgSetFillColor(dialogId, kEFill, p.colour, DlgValShort(dialogId, p.control));
         } else if (item == p.control) {
-            OutlineDlgSetPenColor(dialogId, kEFill, p.colour, DlgValShort(dialogId, p.control));
+            DlgSetFillColor(dialogId, kEFill, p.colour, DlgValShort(dialogId, p.control));
         }
     }
 }

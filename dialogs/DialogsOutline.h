@@ -66,7 +66,3 @@ public:
 };
 short OutlineDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
-// The colour of pen `pen` into colour `slot` of the fill control: each component (0 to 1)
-// as (component × 65535, truncated) >> 8; pen 0 is black, or white for the background slot
-// 1; pen -1, or a pen the host cannot read, leaves the slot as it is.
-void OutlineDlgSetPenColor(short dialID, short item, short slot, short pen);

@@ -106,10 +106,6 @@ constexpr QM_Long kModelText = 4;        // list 32580
 constexpr QM_Long kMorphologyText = 5;
 
 constexpr Int32 kBuildingMaterialControl = 28;
-constexpr short kColorFill = 0;
-constexpr short kColorBackground = 1;
-constexpr short kColorContour = 2;
-
 // Contour-line field indexes of the depth colouring.
 constexpr short kUseMid = 12;
 constexpr short kUseMid2 = 13;
@@ -414,9 +410,9 @@ struct PenItems {
 constexpr PenItems kPens[] = {
     {kEPenNumber, kEPen, -1},
     {kERidgeNumber, kERidge, -1},
-    {kEContourNumber, kEContour, kColorContour},
-    {kEForeNumber, kEFore, kColorFill},
-    {kEBackNumber, kEBack, kColorBackground},
+    {kEContourNumber, kEContour, kDlgSlotContour},
+    {kEForeNumber, kEFore, kDlgSlotFill},
+    {kEBackNumber, kEBack, kDlgSlotBackground},
 };
 
 }  // namespace
@@ -497,10 +493,10 @@ void TerrainDlg::SetItems()
     Enable(dialogId, {kEForeNumber, kEFore}, fore);
     Enable(dialogId, {kEBackNumber, kEBack}, back);
     if (fore)
-        OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, kColorFill, record->cutFillPen);
+        DlgSetFillColor(dialogId, kEBuildingMaterial, kDlgSlotFill, record->cutFillPen);
     if (back)
-        OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, kColorBackground, record->cutFillBackgroundPen);
-    OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, kColorContour, record->cutFillContourPen);
+        DlgSetFillColor(dialogId, kEBuildingMaterial, kDlgSlotBackground, record->cutFillBackgroundPen);
+    DlgSetFillColor(dialogId, kEBuildingMaterial, kDlgSlotContour, record->cutFillContourPen);
     if (mode == 1) {
         DGSetItemValDouble(dialogId, kEOffset, offset);
     } else {
@@ -576,16 +572,16 @@ void TerrainDlg::MsgChange(short item)
         Enable(dialogId, fore ? std::initializer_list<short>{kEForeNumber, kEFore}
                               : std::initializer_list<short>{kEBackNumber, kEBack},
                on);
-        const short slot = fore ? kColorFill : kColorBackground;
+        const short slot = fore ? kDlgSlotFill : kDlgSlotBackground;
         if (on) {
-            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot, DlgValShort(dialogId, fore ? kEFore : kEBack));
+            DlgSetFillColor(dialogId, kEBuildingMaterial, slot, DlgValShort(dialogId, fore ? kEFore : kEBack));
         } else {
             API_Attribute attr{};
             attr.header.typeID = API_BuildingMaterialID;
             attr.header.index = DlgValShort(dialogId, kEBuildingMaterial);
             if (ACAPI_Attribute_Get(&attr) == NoError) {
                 const API_BuildingMaterialType& material = attr.buildingMaterial;
-                OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, slot,
+                DlgSetFillColor(dialogId, kEBuildingMaterial, slot,
                                       fore ? material.cutFillPen : material.cutFillBackgroundPen);
             }
         }
@@ -605,7 +601,7 @@ void TerrainDlg::MsgChange(short item)
         if (item == p.number)
             DGSetItemValLong(dialogId, p.control, DGGetItemValLong(dialogId, p.number));
         if ((item == p.number || item == p.control) && p.colour >= 0) {
-            OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, DlgValShort(dialogId, p.control));
+            DlgSetFillColor(dialogId, kEBuildingMaterial, p.colour, DlgValShort(dialogId, p.control));
             DGRedrawItem(dialogId, kEBuildingMaterial);
         }
     }
@@ -623,7 +619,7 @@ void TerrainDlg::MsgTrack(short item)
         if (item == p.control) {
             DGSetItemValLong(dialogId, p.number, DGGetItemValLong(dialogId, p.control));
             if (p.colour >= 0) {
-                OutlineDlgSetPenColor(dialogId, kEBuildingMaterial, p.colour, DlgValShort(dialogId, p.control));
+                DlgSetFillColor(dialogId, kEBuildingMaterial, p.colour, DlgValShort(dialogId, p.control));
                 DGRedrawItem(dialogId, kEBuildingMaterial);
             }
         }
