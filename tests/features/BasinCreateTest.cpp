@@ -91,6 +91,17 @@ TEST_F(BasinScenario, APointOutsideIsRefusedAndEscapeEndsSilentlyWithTheSettings
     EXPECT_EQ(gMain.basinData.pen2D, 17) << "confirmed settings are the defaults at once";
 }
 
+TEST_F(BasinScenario, AFailedPointInputEndsWithItsOwnCode)
+{
+    MakeBowls(1);
+    user->Dialog(kBasinCompact).OK();
+    session.FailNext("ACAPI_Interface_GetPoint", APIERR_GENERAL);
+    Basin::BasinCls basin;
+    API_Element m = GetElement(mesh.header.guid);
+    EXPECT_EQ(basin.Create(m), Err_SpecifyPoint);
+    EXPECT_EQ(ObjectCount(), 0u);
+}
+
 TEST_F(BasinScenario, CancelInTheDialogMakesNothingAndKeepsTheDefaults)
 {
     MakeBowls(1);
