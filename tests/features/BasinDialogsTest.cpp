@@ -164,6 +164,43 @@ TEST_F(BasinDialogs, TheLayoutSwitchCarriesTheTypedValuesBothWays)
     EXPECT_EQ(Flagged(basin.chg), (std::vector<short>{2, 5, 6}));
 }
 
+TEST_F(BasinDialogs, TheExtendedLayoutHasAllFourPairsAndItsOwnGroups)
+{
+    if (kWindows)
+        GTEST_SKIP() << "the Windows variant shows the compact layout only";
+    basin.data.pen3D = 3;
+    kvhost::dg::Rgb slots[3] = {};
+    user->Dialog(kCompact).Switch(kSwitch);
+    user->Dialog(kExtended)
+        .ExpectTitle("Basin settings")
+        .ExpectText(6, "Basin")
+        .ExpectText(12, "2D view")
+        .ExpectText(27, "Listing attributes")
+        .ExpectLong(9, 3)
+        .Check([&](short d) {
+            auto* fill = kvhost::dg::FindItem(d, kEFill);
+            for (int k = 0; k < 3; ++k)
+                slots[k] = fill->ucColors[k];
+        })
+        .TypeLong(8, 5)
+        .Check([&](short d) {
+            // The 3D pen colours no slot of the preview.
+            auto* fill = kvhost::dg::FindItem(d, kEFill);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(fill->ucColors[k], slots[k]) << k;
+        })
+        .TypeLong(8, 4)
+        .ExpectLong(9, 4)
+        .TypeLong(kEFillPen, 5)
+        .ExpectLong(kEFillPenPicker, 5)
+        .Check([&](short d) { EXPECT_EQ(kvhost::dg::FindItem(d, kEFill)->ucColors[0], PenColor(5)); })
+        .OK();
+    EXPECT_FALSE(basin.DlgHandleExit());
+    EXPECT_EQ(basin.data.pen3D, 4);
+    EXPECT_EQ(basin.data.fillPen, 5);
+    EXPECT_EQ(Flagged(basin.chg), (std::vector<short>{0, 5}));
+}
+
 TEST_F(BasinDialogs, TheDefaultsFlowStoresOnlyOnOK)
 {
     gMain.basinData.Default();
