@@ -412,9 +412,31 @@ bool BasinCls::EditUpdSettings(QM_List<API_Element>& basins)
 
 CodeErrs BasinCls::EditFrom19(QM_List<API_Element>& basins)
 {
-    DeselectAll();
+    bool threeD = false;
+    if (!FrontIs3D(threeD))
+        return Err_None;
+    if (threeD) {
+        if (ChangeDatabaseTo(APIWind_FloorPlanID) != NoError)
+            return Err_None;
+        DeselectAll();
+    }
     gMain.editCount = basins.count;
-    return FeatureEdit(*this, basins, FeatureEditOptions{});
+    // With the 3D window in front the model is rebuilt after a change or a cancel, but not
+    // after a failure.
+    CodeErrs result = Err_None;
+    if (!EditGetSettings(basins)) {
+        result = Err_ObjectModifyCreate;
+    } else {
+        gDlgCmd = 3;
+        if (!DlgHandleExit() && !FeatureCommand([&] { return EditUpdSettings(basins); }))
+            result = Err_ObjectModifyCreate;
+    }
+    if (threeD) {
+        (void)ChangeDatabaseTo(APIWind_3DModelID);
+        if (result == Err_None)
+            (void)ACAPI_Automate_Rebuild(false);
+    }
+    return result;
 }
 
 // --- Update ------------------------------------------------------------------------------------------------

@@ -3,12 +3,14 @@
 // the copies that lose their terrain.
 #include "BasinFixtures.h"
 
+#include "Project.h"
 #include "QM_Elements.h"
 #include "QmText.h"
 
 #include "API/HostErrors.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -84,6 +86,48 @@ TEST_F(BasinAfter, NoChangeWritesNothing)
     Basin::BasinCls edit;
     ASSERT_EQ(edit.Edit(list), Err_None);
     EXPECT_EQ(GetElement(Basins()[0]).header.modiStamp, stamp);
+}
+
+TEST_F(BasinAfter, WithThe3DWindowInFrontOnlyAFailureSkipsTheRebuild)
+{
+    MakeBowls(1);
+    ASSERT_EQ(CreateAt(2, 0), Err_None);
+    const API_Guid g = Basins()[0];
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        CodeErrs code;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"changed", [&] { user->Dialog(kBasinCompact).TypeLong(15, 3).OK(); }, Err_None, true},
+        {"cancelled", [&] { user->Dialog(kBasinCompact).Cancel(); }, Err_None, true},
+        {"change refused",
+         [&] {
+             user->Dialog(kBasinCompact).TypeLong(15, 4).OK();
+             session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL);
+         },
+         Err_ObjectModifyCreate, false},
+        {"settings unreadable", [&] { session.FailNext("ACAPI_Element_GetMemo", APIERR_GENERAL); },
+         Err_ObjectModifyCreate, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
+        QM_List<API_Element> list;
+        list.AddData(GetElement(g), -1);
+        ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
+        c.script();
+        session.GetJournal().Clear();
+        Basin::BasinCls edit;
+        EXPECT_EQ(edit.Edit(list), c.code) << c.name;
+        session.ClearFailures();
+        EXPECT_EQ(session.GetJournal().Contains("ACAPI_Automate_Rebuild"), c.rebuilt) << c.name;
+        bool threeD = false;
+        ASSERT_TRUE(FrontIs3D(threeD));
+        EXPECT_TRUE(threeD) << c.name;
+    }
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
+    EXPECT_EQ(RealParam(g, "penna_2D"), 3);
 }
 
 TEST_F(BasinAfter, ARaisedTerrainShrinksTheBasinToTheDiamondOfItsLevel)
