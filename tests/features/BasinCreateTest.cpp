@@ -8,6 +8,7 @@
 #include "LibParts.h"
 #include "QM_Elements.h"
 #include "QM_General.h"
+#include "QM_Params.h"
 #include "QmText.h"
 
 #include "API/HostErrors.h"
@@ -147,6 +148,46 @@ TEST_F(BasinScenario, WithoutTheTerrainsStoryNothingIsMade)
     session.FailNext("ACAPI_Environment_GetStorySettings", APIERR_GENERAL);
     EXPECT_EQ(CreateAt(2, 0), Err_ObjectModifyCreate);
     EXPECT_EQ(ObjectCount(), 0u);
+}
+
+TEST_F(BasinScenario, TheBuilderCarriesTheTerrainsBoxMacroAndLevel)
+{
+    MakeBowls(1);
+    Basin::BasinCls basin;
+    API_Element m = GetElement(mesh.header.guid);
+    ASSERT_TRUE(basin.FillTerrainData(m, true));
+    ASSERT_TRUE(QM_General::GetLPIdxFullLib(QM_String(LibPartName(LibParts::BasinBuilder)), basin.libInd, false,
+                                            QM_String(), APILib_ObjectID));
+    basin.data.SetDbl(10, 2.5);
+    QM_String macro("CLmacro");
+    ASSERT_EQ(NoError, kvtest::InCommand([&] {
+        return basin.CreateWithMacro(macro, 0, 0, nullptr, nullptr) ? NoError : APIERR_GENERAL;
+    }));
+    gIsCreating = false;
+    const API_Guid g = basin.builder.header.guid;
+    ASSERT_NE(g, APINULLGuid);
+    const API_Element e = GetElement(g);
+    EXPECT_EQ(e.object().libInd, Int32(basin.libInd));
+    EXPECT_DOUBLE_EQ(e.object().pos.x, basin.terrainBox.xMin);
+    EXPECT_DOUBLE_EQ(e.object().pos.y, basin.terrainBox.yMin);
+    EXPECT_DOUBLE_EQ(e.object().xRatio, 2 * kHalf);
+    EXPECT_DOUBLE_EQ(e.object().yRatio, 2 * kHalf);
+    EXPECT_EQ(kvtest::Utf8(QM_Element::GetInfoString(e)), "Korvane");
+    API_ElementMemo memo{};
+    ASSERT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    QM_Params p;
+    p.Bind(memo.params);
+    EXPECT_EQ(kvtest::Utf8(p.GetTextParam(QM_String("macro_name"))), "CLmacro");
+    EXPECT_DOUBLE_EQ(p.GetRealParam("A"), 2 * kHalf);
+    EXPECT_DOUBLE_EQ(p.GetRealParam("B"), 2 * kHalf);
+    EXPECT_DOUBLE_EQ(p.GetRealParam("quota_minima"), basin.terrainBox.zMin);
+    EXPECT_DOUBLE_EQ(p.GetRealParam("quota_massima"), basin.terrainBox.zMax);
+    EXPECT_DOUBLE_EQ(p.GetRealParam("livello"), 2.5);
+    EXPECT_DOUBLE_EQ(p.GetRealParam("mesh_level"), m.mesh().level);
+    EXPECT_DOUBLE_EQ(p.GetRealParam("mesh_skirt"), basin.skirtLevel);
+    EXPECT_EQ(p.GetRealParam("IDterrain"), 0);
+    p.Bind(nullptr);
+    ACAPI_DisposeElemMemoHdls(&memo);
 }
 
 TEST_F(BasinScenario, TheLevelSplitsBetweenItsTwoParameters)
