@@ -4,6 +4,7 @@
 #include "API/APICoords.h"
 #include "Drawing.h"
 
+#include <string>
 #include <vector>
 
 namespace kvhost {
@@ -18,6 +19,10 @@ void ContourPolylines(const std::vector<ContourTriangle>& tris, double level, st
 // The parts of the triangles whose heights lie between `low` and `high`, as plan polygons.
 void ContourBand(const std::vector<ContourTriangle>& tris, double low, double high,
                  std::vector<std::vector<API_Coord>>& out);
+
+// The triangles saved with the macro part of that name; false when it has none or they
+// cannot be read.
+bool SavedTriangles(const std::string& macro, std::vector<ContourTriangle>& tris);
 
 // The stand-in drawing registered for the contour-line parts in every session.
 void ContourLinesDrawing(const API_Element& element, PrimBuilder& out);

@@ -135,6 +135,8 @@ std::vector<API_Coord3D> ClipZ(const std::vector<API_Coord3D>& poly, double leve
 
 }  // namespace
 
+bool SavedTriangles(const std::string& macro, std::vector<ContourTriangle>& tris) { return MacroTriangles(macro, tris); }
+
 void ContourPolylines(const std::vector<ContourTriangle>& tris, double level, std::vector<std::vector<API_Coord>>& out)
 {
     std::vector<std::pair<API_Coord, API_Coord>> segs;

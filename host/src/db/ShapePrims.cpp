@@ -2,6 +2,7 @@
 // and the enumeration that hands them to the add-on's callback.
 #include "API/ShapePrims.h"
 
+#include "BasinDrawing.h"
 #include "ContourDrawing.h"
 #include "TerrainToolDrawings.h"
 #include "Drawing.h"
@@ -50,6 +51,9 @@ struct StandInRegistry {
         drawings["kv_level_marker"] = LevelMarkerDrawing;
         drawings["kv3_point_marker"] = PointMarkerDrawing;
         drawings["kv_point_marker"] = PointMarkerDrawing;
+        drawings["kv3_basinbuilder"] = BasinBuilderDrawing;
+        drawings["kv3_basin"] = BasinDrawing;
+        drawings["kv_basin"] = BasinDrawing;
     }
 };
 
