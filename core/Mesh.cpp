@@ -411,7 +411,7 @@ bool Mesh::UpdSkirtLevel(API_Elem_Head& head, double level)
     return true;
 }
 
-bool Mesh::AttachToMesh(API_Element& object, API_Element& terrainMesh)
+bool Mesh::AttachToMesh(API_Element& terrainMesh, API_Element& object)
 {
-    return LinkDown(terrainMesh.header.guid, object.header.guid);
+    return LinkDown(object.header.guid, terrainMesh.header.guid);
 }

@@ -89,8 +89,9 @@ public:
     // and receives its new head.
     [[nodiscard]] bool UpdSkirtLevel(API_Elem_Head& head, double level);
     [[nodiscard]] bool UpdSkirtLevel(API_Element& element, double level);
-    // The object cuts the terrain mesh (subtraction extruded downward); an existing link counts.
-    [[nodiscard]] bool AttachToMesh(API_Element& object, API_Element& terrainMesh);
+    // The terrain trims the object: the object is the target of a subtraction extruded downward
+    // whose operator is the terrain mesh. An existing link counts.
+    [[nodiscard]] bool AttachToMesh(API_Element& terrainMesh, API_Element& object);
 
     // The surface vertices of every body of the mesh's model, body after body.
     [[nodiscard]] bool GetVertexes(API_Element& terrainMesh, QM_List<API_Coord3D>& result);

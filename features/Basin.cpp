@@ -353,7 +353,7 @@ bool BasinCls::CreateObj(QM_List<QM_CoordLong>& plan)
     if (!link.LinkEntity(Entity_Basin, object.header))
         return false;
     Mesh mesh;
-    return mesh.AttachToMesh(object, terrain);
+    return mesh.AttachToMesh(terrain, object);
 }
 
 // --- Edit ------------------------------------------------------------------------------------------------
@@ -498,7 +498,7 @@ CodeErrs BasinCls::UpdateFrom19(API_Element& basin)
         }
         if (!DeleteBuilder())
             return false;
-        const GSErrCode unlinked = ACAPI_Element_SolidLink_Remove(terrain.header.guid, basin.header.guid);
+        const GSErrCode unlinked = ACAPI_Element_SolidLink_Remove(basin.header.guid, terrain.header.guid);
         if (unlinked != NoError && unlinked != APIERR_LINKEXIST && unlinked != kNoLink)
             return false;
         QM_List<QM_CoordLong> local = outline;
@@ -515,7 +515,7 @@ CodeErrs BasinCls::UpdateFrom19(API_Element& basin)
         if (ACAPI_Element_Get(&basin) != NoError)
             return false;
         Mesh link;
-        return link.AttachToMesh(basin, terrain);
+        return link.AttachToMesh(terrain, basin);
     });
     return done ? Err_None : Err_ObjectModifyCreate;
 }

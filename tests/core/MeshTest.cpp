@@ -456,7 +456,7 @@ TEST(MeshLinks, AnExistingLinkCountsAsMade)
              QM_List<QM_Coord3DLong> ring = Points({{2, 2}, {4, 2}, {4, 4}}, true);
              return m.FillTriVerts(e, ring);
          }},
-        {"AttachToMesh", [&object](Mesh& m, API_Element& e) { return m.AttachToMesh(object, e); }},
+        {"AttachToMesh", [&object](Mesh& m, API_Element& e) { return m.AttachToMesh(e, object); }},
     };
     for (const LinkExistsCase& c : cases) {
         const std::size_t slabs = SlabCount();
@@ -470,23 +470,24 @@ TEST(MeshLinks, AnExistingLinkCountsAsMade)
     }
 }
 
-TEST(MeshLinks, AttachToMeshMakesTheObjectCutTheTerrainDownward)
+TEST(MeshLinks, AttachToMeshLetsTheTerrainTrimTheObjectDownward)
 {
     kvtest::AddonSession s;
     API_Element meshElem = Read(coretest::MakeMesh(2));
     API_Element object = Read(kvtest::MakeObject(1, 3, 3));
     Mesh m;
-    ASSERT_TRUE(Within([&] { return m.AttachToMesh(object, meshElem); }));
-    ASSERT_EQ(OperatorsOf(meshElem.header.guid), std::vector<API_Guid>{object.header.guid});
+    ASSERT_TRUE(Within([&] { return m.AttachToMesh(meshElem, object); }));
+    ASSERT_EQ(OperatorsOf(object.header.guid), std::vector<API_Guid>{meshElem.header.guid});
+    EXPECT_TRUE(OperatorsOf(meshElem.header.guid).empty()) << "the terrain itself is not cut";
     API_SolidOperationID op{};
     UInt32 flags = 0;
-    EXPECT_EQ(NoError, ACAPI_Element_SolidLink_GetOperation(meshElem.header.guid, object.header.guid, &op));
-    EXPECT_EQ(NoError, ACAPI_Element_SolidLink_GetFlags(meshElem.header.guid, object.header.guid, &flags));
+    EXPECT_EQ(NoError, ACAPI_Element_SolidLink_GetOperation(object.header.guid, meshElem.header.guid, &op));
+    EXPECT_EQ(NoError, ACAPI_Element_SolidLink_GetFlags(object.header.guid, meshElem.header.guid, &flags));
     EXPECT_EQ(op, APISolid_SubstDown);
     EXPECT_EQ(flags, 1u);
     // Linking again: the host says the link exists, which is success.
-    EXPECT_TRUE(Within([&] { return m.AttachToMesh(object, meshElem); }));
-    EXPECT_EQ(OperatorsOf(meshElem.header.guid).size(), 1u);
+    EXPECT_TRUE(Within([&] { return m.AttachToMesh(meshElem, object); }));
+    EXPECT_EQ(OperatorsOf(object.header.guid).size(), 1u);
 }
 
 // An operator already on the mesh stays in force while the heights are read: a cut lowers

@@ -56,11 +56,9 @@ TEST_F(BasinScenario, APointOnABowlGivesItsLevelAndTheDiamondOfThatLevel)
     ASSERT_TRUE(link.IsEntity(Entity_Basin, head.header, false));
     EXPECT_EQ(kvtest::Utf8(link.terrainLink), kvtest::Utf8(GuidText(mesh.header.guid)));
     GS::Array<API_Guid> operators;
-    ASSERT_EQ(NoError, ACAPI_Element_SolidLink_GetOperators(mesh.header.guid, &operators));
-    bool cuts = false;
-    for (UInt32 i = 0; i < operators.GetSize(); ++i)
-        cuts = cuts || operators[i] == g;
-    EXPECT_TRUE(cuts) << "the basin cuts the terrain";
+    ASSERT_EQ(NoError, ACAPI_Element_SolidLink_GetOperators(g, &operators));
+    ASSERT_EQ(operators.GetSize(), 1u);
+    EXPECT_EQ(operators[0], mesh.header.guid) << "the terrain trims the basin";
 
     // One undo takes back the basin, and no builder comes back.
     ASSERT_TRUE(kvhost::Undo());

@@ -147,8 +147,9 @@ TEST_F(BasinAfter, ARaisedTerrainShrinksTheBasinToTheDiamondOfItsLevel)
     EXPECT_EQ(RealParam(g, "penna_2D"), pen);
     EXPECT_EQ(kvtest::Utf8(QM_Element::GetInfoString(GetElement(g))), "BASIN");
     GS::Array<API_Guid> operators;
-    ASSERT_EQ(NoError, ACAPI_Element_SolidLink_GetOperators(mesh.header.guid, &operators));
-    EXPECT_EQ(operators.GetSize(), 1u) << "linked again, once";
+    ASSERT_EQ(NoError, ACAPI_Element_SolidLink_GetOperators(g, &operators));
+    ASSERT_EQ(operators.GetSize(), 1u) << "linked again, once";
+    EXPECT_EQ(operators[0], mesh.header.guid);
 }
 
 TEST_F(BasinAfter, ATerrainRaisedAboveTheLevelRemovesTheBasinSilently)
