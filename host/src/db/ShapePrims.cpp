@@ -42,6 +42,8 @@ struct StandInRegistry {
         drawings["kv_sloped_plateau"] = PlateauDrawing;
         drawings["kv3_sidewalk"] = SidewalkDrawing;
         drawings["kv_sidewalk"] = SidewalkDrawing;
+        drawings["kv3_retaining_wall"] = RetainingWallDrawing;
+        drawings["kv_retaining_wall"] = RetainingWallDrawing;
         drawings["yt_tree"] = TreeDrawing;
         // The terrain tools' parts of both variants.
         drawings["kv4_slope_range"] = SlopeRangeDrawing;

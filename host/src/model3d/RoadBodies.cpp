@@ -403,6 +403,29 @@ StandInParams ParamsOf(const std::optional<std::vector<db::StoredParam>>& params
 
 namespace {
 
+// The obstacles an object's parameters list ("nodi_ostacoli" counts, "ostacolo" a column
+// triple x, y, code per obstacle and a row per node), in list order, in object coordinates.
+std::vector<std::vector<API_Coord>> Obstacles(const StandInParams& par)
+{
+    std::vector<std::vector<API_Coord>> out;
+    const StandInParams::Matrix* counts = par.Array("nodi_ostacoli");
+    const StandInParams::Matrix* nodes = par.Array("ostacolo");
+    if (!counts || !nodes || nodes->columns <= 0)
+        return out;
+    const int n = std::min<int>(int(counts->cells.size()), nodes->columns / 3);
+    for (int i = 0; i < n; ++i) {
+        const int count = std::min(int(counts->cells[std::size_t(i)]), nodes->rows);
+        std::vector<API_Coord> pts;
+        for (int j = 0; j < count; ++j) {
+            const std::size_t at = std::size_t(j) * std::size_t(nodes->columns) + std::size_t(3 * i);
+            if (at + 1 < nodes->cells.size())
+                pts.push_back({nodes->cells[at], nodes->cells[at + 1]});
+        }
+        out.push_back(std::move(pts));
+    }
+    return out;
+}
+
 // A feature's result in plan: shown in 2D it draws its outline in its 2D pen and, when asked,
 // its obstacles; with `sections`, a cross section draws a mark at its origin.
 void ResultDrawing(const API_Element& element, PrimBuilder& out, bool sections,
@@ -423,6 +446,15 @@ void ResultDrawing(const API_Element& element, PrimBuilder& out, bool sections,
         }
     };
     const Int16 savedPen = out.head.pen;
+    // While an obstacle is being picked for removal, every obstacle vertex is a hotspot, in
+    // list order (obstacle after obstacle), so that a pick names its 1-based place in the list.
+    if (par.Number("cancella_obs") == 1) {
+        for (std::vector<API_Coord>& pts : Obstacles(par)) {
+            frame(pts);
+            for (const API_Coord& p : pts)
+                out.Point(p);
+        }
+    }
     if (sections && par.Number("sezione") != 0) {
         // The mark: a cross of unit arms.
         std::vector<API_Coord> a{{-1, 0}, {1, 0}}, b{{0, -1}, {0, 1}};
@@ -441,25 +473,12 @@ void ResultDrawing(const API_Element& element, PrimBuilder& out, bool sections,
         out.PLine(outline);
     }
     if (par.Number("show_2D_obs") != 0) {
-        const StandInParams::Matrix* counts = par.Array("nodi_ostacoli");
-        const StandInParams::Matrix* nodes = par.Array("ostacolo");
-        if (counts && nodes && nodes->columns > 0) {
-            out.head.pen = Int16(par.Number("penna_obs", savedPen));
-            const int n = std::min<int>(int(counts->cells.size()), nodes->columns / 3);
-            for (int i = 0; i < n; ++i) {
-                const int count = std::min(int(counts->cells[std::size_t(i)]), nodes->rows);
-                std::vector<API_Coord> pts;
-                for (int j = 0; j < count; ++j) {
-                    const std::size_t at = std::size_t(j) * std::size_t(nodes->columns) + std::size_t(3 * i);
-                    if (at + 1 < nodes->cells.size())
-                        pts.push_back({nodes->cells[at], nodes->cells[at + 1]});
-                }
-                if (pts.size() >= 2) {
-                    frame(pts);
-                    out.PLine(pts);
-                }
+        out.head.pen = Int16(par.Number("penna_obs", savedPen));
+        for (std::vector<API_Coord>& pts : Obstacles(par))
+            if (pts.size() >= 2) {
+                frame(pts);
+                out.PLine(pts);
             }
-        }
     }
     out.head.pen = savedPen;
 }
@@ -479,6 +498,50 @@ void PlateauDrawing(const API_Element& element, PrimBuilder& out)
 void SidewalkDrawing(const API_Element& element, PrimBuilder& out)
 {
     ResultDrawing(element, out, false, RoadFootprint);
+}
+
+void RetainingWallDrawing(const API_Element& element, PrimBuilder& out)
+{
+    const db::ElemPtr stored = db::GetProject().elements.Read(element.header.guid);
+    if (!stored) {
+        Record(kService, "the object is not in the project: nothing drawn");
+        return;
+    }
+    const StandInParams par = model3d::ParamsOf(stored->Memo().params);
+    const StandInParams::Matrix* left = par.Array("perimetro_base_SX");
+    const StandInParams::Matrix* right = par.Array("perimetro_base_DX");
+    // Rows of x, y, code, z.
+    auto points = [](const StandInParams::Matrix* m) {
+        std::vector<API_Coord> pts;
+        if (m && m->columns >= 2)
+            for (int r = 0; r < m->rows; ++r) {
+                const std::size_t at = std::size_t(r) * std::size_t(m->columns);
+                if (at + 1 < m->cells.size())
+                    pts.push_back({m->cells[at], m->cells[at + 1]});
+            }
+        return pts;
+    };
+    std::vector<API_Coord> band = points(left);
+    const std::vector<API_Coord> back = points(right);
+    if (band.size() < 2 || back.size() < 2) {
+        Record(kService, "the retaining wall's edge lines are unusable: nothing drawn");
+        return;
+    }
+    band.insert(band.end(), back.rbegin(), back.rend());
+    band.push_back(band.front());
+    const API_ObjectType& o = element.object();
+    const double ca = std::cos(o.angle), sa = std::sin(o.angle), mirror = o.reflected ? -1.0 : 1.0;
+    for (API_Coord& p : band) {
+        const double x = mirror * p.x;
+        p = {o.pos.x + ca * x - sa * p.y, o.pos.y + sa * x + ca * p.y};
+    }
+    const Int16 savedPen = out.head.pen;
+    out.head.pen = Int16(par.Number("penna_fill", savedPen));
+    out.Poly({band}, {}, API_AttributeIndex(par.Number("retino")), Int16(par.Number("penna_fill", savedPen)),
+             Int16(par.Number("penna_bkg_fill")));
+    out.head.pen = Int16(par.Number("penna_2D", savedPen));
+    out.PLine(band);
+    out.head.pen = savedPen;
 }
 
 }  // namespace kvhost
