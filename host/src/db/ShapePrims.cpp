@@ -11,6 +11,7 @@
 #include "base/AddonCall.h"
 #include "db/Store.h"
 #include "lib/LibraryManager.h"
+#include "model3d/RetainingWallDrawing.h"
 #include "model3d/RoadBodies.h"
 
 #include <cmath>

@@ -20,7 +20,4 @@ void RoadDrawing(const API_Element& element, PrimBuilder& out);
 void PlateauDrawing(const API_Element& element, PrimBuilder& out);
 // And for the sidewalk part: its strip's outline.
 void SidewalkDrawing(const API_Element& element, PrimBuilder& out);
-// And for the retaining-wall parts: the band between "perimetro_base_SX" and "_DX" as a fill
-// ("retino", "penna_fill", "penna_bkg_fill") outlined in "penna_2D".
-void RetainingWallDrawing(const API_Element& element, PrimBuilder& out);
 }  // namespace kvhost
