@@ -62,6 +62,43 @@ TEST(ObstacleStandIn, ObstacleVerticesAreHotspotsInListOrderOnlyWhilePicked)
     EXPECT_TRUE(Hotspots(idle).empty());
 }
 
+TEST(ObstacleStandIn, RoadsAndPlateausDrawTheirObstaclesWhenAsked)
+{
+    kvhost::Session s;
+    for (const char* name : {"KV3_ROAD", "KV3_PLATEAU"}) {
+        const Int32 part = kvtest::MakeEmbeddedPart(name);
+        for (double shown : {0.0, 1.0}) {
+            ParamValues v = RoadWithObstacles(0);
+            v.numbers["show_2d"] = 1;  // no perimeter: no outline of its own
+            v.numbers["show_2D_obs"] = shown;
+            v.numbers["penna_obs"] = 12;
+            API_Guid g;
+            ASSERT_EQ(NoError, PlaceObject(part, v, {100, 50}, false, g));
+            std::vector<kvhost::PrimItem> items;
+            ASSERT_TRUE(kvhost::DrawElement(g, items));
+            std::vector<std::vector<API_Coord>> lines;
+            for (const auto& it : items)
+                if (it.prim.header.typeID == API_PrimPLineID) {
+                    lines.emplace_back(it.coords.begin() + 1, it.coords.end());
+                    EXPECT_EQ(it.prim.header.pen, 12);
+                }
+            if (shown == 0) {
+                EXPECT_TRUE(lines.empty()) << name;
+                continue;
+            }
+            const std::vector<std::vector<API_Coord>> expected{{{101, 51}, {102, 51}}, {{105, 51}, {106, 51}, {107, 52}}};
+            ASSERT_EQ(lines.size(), expected.size()) << name;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(lines[i].size(), expected[i].size());
+                for (std::size_t k = 0; k < expected[i].size(); ++k) {
+                    EXPECT_NEAR(lines[i][k].x, expected[i][k].x, 1e-12);
+                    EXPECT_NEAR(lines[i][k].y, expected[i][k].y, 1e-12);
+                }
+            }
+        }
+    }
+}
+
 TEST(ObstacleStandIn, APickOnAnObjectNamesItsNearestHotspot)
 {
     kvhost::Session s;
