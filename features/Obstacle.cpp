@@ -100,7 +100,8 @@ void Move3D(QM_List<QM_Coord3DLong>& list, API_Coord const& by)
 
 bool ChangeHostParams(API_Element& hostObject, short removing)
 {
-    return WithObjectParams<HostLP>(hostObject, true, [&](HostLP& lp) { return lp.ShrtPar(removing, kRemovingIndex, kWrite); });
+    return WithObjectParams<HostLP>(hostObject, true,
+                                    [&](HostLP& lp) { return lp.ShrtPar(removing, kRemovingIndex, kWrite); });
 }
 
 }  // namespace
@@ -212,9 +213,9 @@ bool ObstacleCls::InputDirection(bool keepOrder, bool& failed)
     sObstacle = &coords;
     API_Coord3D click{0, 0, 0};
     API_Neig neig{};
-    const GSErrCode err =
-        QM_User_Input_Point(click, neig, QM_Resource_GetString(short(kPromptStrings + gQM_Language), kDirectionPrompt, true),
-                            nullptr, nullptr, nullptr, nullptr, -1, Obstable_DirectionRubber, nullptr, true);
+    const QM_String prompt = QM_Resource_GetString(short(kPromptStrings + gQM_Language), kDirectionPrompt, true);
+    const GSErrCode err = QM_User_Input_Point(click, neig, prompt, nullptr, nullptr, nullptr, nullptr, -1,
+                                              Obstable_DirectionRubber, nullptr, true);
     sObstacle = nullptr;
     if (err != NoError) {
         failed = err != APIERR_CANCEL;

@@ -329,8 +329,8 @@ bool ObstacleCls::CosAdd(QM_List<API_Coord3D>& v, QM_List<QM_Coord3DLong>& cos, 
         }
         QM_List<ObstacleCos>::QuickSort(ObstacleCos::SortByDist, reinterpret_cast<char*>(*on.handle), on.count,
                                         QM_Long(sizeof(ObstacleCos)), nullptr);
-        on.AddData(ObstacleCos{{p.end.x, p.end.y, HeightAt(cos, p.end)}, std::hypot(p.end.x - p.beg.x, p.end.y - p.beg.y)},
-                   -1);
+        const double length = std::hypot(p.end.x - p.beg.x, p.end.y - p.beg.y);
+        on.AddData(ObstacleCos{{p.end.x, p.end.y, HeightAt(cos, p.end)}, length}, -1);
         API_Coord prev = p.beg;
         double prevZ = HeightAt(cos, p.beg);
         for (QM_Long i = 0; i < on.count; ++i) {

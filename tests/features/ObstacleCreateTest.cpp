@@ -233,7 +233,8 @@ TEST_F(ObstacleScenario, ACornerGivesTheBackLineThePointOppositeTheBaseCorner)
     auto found = std::find_if(base.begin(), base.end(), [&](const QM_Coord3DLong& p) { return Near(p.coord, corner); });
     ASSERT_NE(found, base.end());
     const API_Coord3D opposite{6 + kThickness, kBaseOffset, 0};
-    auto extra = std::find_if(back.begin(), back.end(), [&](const QM_Coord3DLong& p) { return Near(p.coord, opposite); });
+    auto extra =
+        std::find_if(back.begin(), back.end(), [&](const QM_Coord3DLong& p) { return Near(p.coord, opposite); });
     ASSERT_NE(extra, back.end()) << "the point opposite the base corner on the following side";
     EXPECT_NEAR(extra->coord.z, found->coord.z, 1e-12);
     const API_Coord3D ownCorner{6 + kThickness, -kThickness, 0};

@@ -49,7 +49,11 @@ protected:
 
 TEST_F(ObstacleDialogs, AnAngleIsTypedInDegreesAndStoredInRadiansWithItsFlag)
 {
-    user->Dialog(kObstacleCompact).ExpectText(kDlgItemHeader, "Creation").ExpectReal(kLeftAngleItem, 90).TypeReal(kLeftAngleItem, 45).OK();
+    user->Dialog(kObstacleCompact)
+        .ExpectText(kDlgItemHeader, "Creation")
+        .ExpectReal(kLeftAngleItem, 90)
+        .TypeReal(kLeftAngleItem, 45)
+        .OK();
     ASSERT_FALSE(wall.DlgHandleExit(false));
     EXPECT_DOUBLE_EQ(wall.data.leftAngle, 45 * kQM_Pi / 180);
     for (short k = 0; k < kObstacleChangeFlags; ++k)
@@ -131,7 +135,10 @@ TEST_F(ObstacleDialogs, TheExtendedLayoutCarriesTheThicknessAndColoursItsFill)
     if (kv::kCompactDialogsOnly)
         GTEST_SKIP() << "the Windows variant shows the compact layout only";
     gIsACNorvegian = true;
-    user->Dialog(kObstacleCompact).TypeReal(kThicknessItem, 0.55).TypeReal(kHeightItem, 1.25).Switch(kObstacleCompactSwitch);
+    user->Dialog(kObstacleCompact)
+        .TypeReal(kThicknessItem, 0.55)
+        .TypeReal(kHeightItem, 1.25)
+        .Switch(kObstacleCompactSwitch);
     user->Dialog(kObstacleExtended)
         .ExpectReal(kThicknessItem, 0.55)
         .ExpectReal(kHeightItem, 1.25)

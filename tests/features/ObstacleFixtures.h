@@ -149,8 +149,8 @@ protected:
         API_Element fill{};
         ASSERT_EQ(NoError, kvtest::InCommand([&] {
             UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
+            const bool made = CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header);
+            return made ? NoError : APIERR_GENERAL;
         }));
         user->Dialog(kTerrainCompact).OK();
         user->Alert(1);

@@ -86,7 +86,8 @@ TEST(ObstacleStandIn, RoadsAndPlateausDrawTheirObstaclesWhenAsked)
                 EXPECT_TRUE(lines.empty()) << name;
                 continue;
             }
-            const std::vector<std::vector<API_Coord>> expected{{{101, 51}, {102, 51}}, {{105, 51}, {106, 51}, {107, 52}}};
+            const std::vector<std::vector<API_Coord>> expected{{{101, 51}, {102, 51}},
+                                                               {{105, 51}, {106, 51}, {107, 52}}};
             ASSERT_EQ(lines.size(), expected.size()) << name;
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 ASSERT_EQ(lines[i].size(), expected[i].size());
