@@ -582,14 +582,18 @@ bool ObstacleCls::Refit(API_Element& object)
             for (QM_Long i = 0; i < list.count; ++i)
                 (*list.handle)[i].coord = RoadToObject(o, (*list.handle)[i].coord);
         };
+        auto planToObject = [&](QM_List<QM_CoordLong>& list) {
+            for (QM_Long i = 0; i < list.count; ++i) {
+                API_Coord& c = (*list.handle)[i].coord;
+                const API_Coord3D at = RoadToObject(o, {c.x, c.y, 0});
+                c = {at.x, at.y};
+            }
+        };
         toObject(coords3D);
         toObject(backCoords);
-        for (QM_Long i = 0; i < coords.count; ++i) {
-            const API_Coord3D at = RoadToObject(o, {(*coords.handle)[i].coord.x, (*coords.handle)[i].coord.y, 0});
-            (*coords.handle)[i].coord = {at.x, at.y};
-        }
-        API_Coord origin = o.pos;
-        MoveTerrainPolys(origin);
+        planToObject(coords);
+        planToObject(cutsEnne);
+        planToObject(cutsNode);
         leftSide = ownLeft;
         ok = lp.perimetrobaseSX(LeftLine(), kWrite) && lp.perimetrobaseDX(RightLine(), kWrite) &&
              lp.originale(coords, kWrite) && lp.cutsennenode(cutsEnne, cutsNode) &&

@@ -29,6 +29,23 @@ double ToChain(const API_Coord3D& p, const std::vector<QM_Coord3DLong>& chain)
     return best;
 }
 
+// The terrain's cut polygons an object holds, cell by cell.
+std::vector<double> CutCells(const API_Guid& g)
+{
+    API_Element e = Get(g);
+    std::vector<double> out;
+    EXPECT_TRUE(WithObjectParams<ObstacleLP>(e, false, [&](ObstacleLP& lp) {
+        QM_List<double> cells;
+        QM_Long rows = 0, columns = 0;
+        if (!lp.DblMatrixPar(cells, rows, columns, 16, 0))
+            return false;
+        for (QM_Long i = 0; i < cells.count; ++i)
+            out.push_back((*cells.handle)[i]);
+        return true;
+    }));
+    return out;
+}
+
 class ObstacleAfter : public ObstacleScenario {
 protected:
     CodeErrs Update(const API_Guid& g)
@@ -93,6 +110,8 @@ TEST_F(ObstacleAfter, AnUnchangedWallIsRewrittenAsMade)
     ASSERT_EQ(WallAlong(MakePolyline({{0, 0}, {6, 0}, {9, 4}}), {3, -1, 0}), Err_None);
     const API_Guid g = Walls().front();
     const WallLines made = LinesOf(g, false);
+    const std::vector<double> cuts = CutCells(g);
+    ASSERT_FALSE(cuts.empty());
     const API_Element before = Get(g);
     ASSERT_EQ(Update(g), Err_None);
     const WallLines now = LinesOf(g, false);
@@ -112,6 +131,10 @@ TEST_F(ObstacleAfter, AnUnchangedWallIsRewrittenAsMade)
         EXPECT_NEAR(now.original[i].coord.x, made.original[i].coord.x, 1e-9);
         EXPECT_NEAR(now.original[i].coord.y, made.original[i].coord.y, 1e-9);
     }
+    const std::vector<double> cutsNow = CutCells(g);
+    ASSERT_EQ(cutsNow.size(), cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+        EXPECT_NEAR(cutsNow[i], cuts[i], 1e-9) << i;
     const API_Element after = Get(g);
     EXPECT_EQ(after.object().pos.x, before.object().pos.x);
     EXPECT_EQ(after.object().pos.y, before.object().pos.y);
