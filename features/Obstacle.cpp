@@ -43,9 +43,6 @@ constexpr long kTerrainIDIndex = 6;
 constexpr long kRemovingIndex = 20;  // "cancella_obs"
 constexpr long kMeshLevelIndex = 38;
 constexpr long kLeftSideIndex = 44;
-// The host's solid-link refusals that mean "no such link": not failures when unlinking.
-constexpr GSErrCode kLinkExists = GSErrCode(0x810600DE);
-constexpr GSErrCode kLinkMissing = GSErrCode(0x810600DF);
 // The side arrow, in units of a fortieth of the zoom box's width.
 constexpr double kArrowUnit = 0.025;
 constexpr double kArrowBase = 1.1;
@@ -82,7 +79,9 @@ bool LeftOf(API_Coord const& p0, API_Coord const& p1, API_Coord const& c)
     return (p1.x - p0.x) * (c.y - p0.y) - (p1.y - p0.y) * (c.x - p0.x) > 0;
 }
 
-void MovePlan(QM_List<QM_CoordLong>& list, API_Coord const& by)
+// Every vertex of the list moved by -by in plan.
+template <class Vertex>
+void MoveBy(QM_List<Vertex>& list, API_Coord const& by)
 {
     for (QM_Long i = 0; i < list.count; ++i) {
         (*list.handle)[i].coord.x -= by.x;
@@ -90,15 +89,8 @@ void MovePlan(QM_List<QM_CoordLong>& list, API_Coord const& by)
     }
 }
 
-void Move3D(QM_List<QM_Coord3DLong>& list, API_Coord const& by)
-{
-    for (QM_Long i = 0; i < list.count; ++i) {
-        (*list.handle)[i].coord.x -= by.x;
-        (*list.handle)[i].coord.y -= by.y;
-    }
-}
-
-bool ChangeHostParams(API_Element& hostObject, short removing)
+// The host's "cancella_obs": 1 while it shows its obstacle vertices for a pick.
+bool SetRemoving(API_Element& hostObject, short removing)
 {
     return WithObjectParams<HostLP>(hostObject, true,
                                     [&](HostLP& lp) { return lp.ShrtPar(removing, kRemovingIndex, kWrite); });
@@ -298,7 +290,7 @@ bool ObstacleCls::AppendToHost()
     // The polyline's own vertices, arcs as their middle points, not the chords of the wall.
     if (!PolyToData())
         return false;
-    MovePlan(coords, host.object().pos);
+    MoveBy(coords, host.object().pos);
     return WithObjectParams<HostLP>(host, true, [&](HostLP& lp) {
                QM_List<QM_Long> counts;
                QM_List<QM_CoordLong> nodes;
@@ -356,12 +348,12 @@ CodeErrs ObstacleCls::DetachObstacle(API_Element& hostObject, Entities kind)
     bool picked = false;
     const bool ok = FeatureCommand([&] {
         // The host shows its obstacle vertices only while the pick runs.
-        if (!ChangeHostParams(host, 1))
+        if (!SetRemoving(host, 1))
             return false;
         (void)ACAPI_Automate_Rebuild(false);
         CodeErrs pick = Err_None;
         picked = InputObstacle(pick);
-        if (!ChangeHostParams(host, 0))
+        if (!SetRemoving(host, 0))
             return false;
         (void)ACAPI_Automate_Rebuild(false);
         if (!picked) {
@@ -410,9 +402,9 @@ bool ObstacleCls::CreateObj(API_Element*)
     const API_Coord3D first = (*RightLine().handle)[0].coord;
     API_Coord origin{first.x, first.y};
     MoveTerrainPolys(origin);
-    Move3D(coords3D, origin);
-    Move3D(backCoords, origin);
-    MovePlan(coords, origin);
+    MoveBy(coords3D, origin);
+    MoveBy(backCoords, origin);
+    MoveBy(coords, origin);
 
     API_Element element;
     std::memset(&element, 0, sizeof element);
@@ -548,7 +540,8 @@ CodeErrs ObstacleCls::Edit(QM_List<API_Element>& objects)
 bool ObstacleCls::Refit(API_Element& object)
 {
     GSErrCode unlinked = ACAPI_Element_SolidLink_Remove(object.header.guid, terrain.header.guid);
-    if (unlinked != NoError && unlinked != kLinkExists && unlinked != kLinkMissing)
+    // A link the host does not know (any more) is no failure here.
+    if (unlinked != NoError && unlinked != APIERR_LINKEXIST && unlinked != APIERR_LINKNOTEXIST)
         return false;
     MemoGuard g;
     if (ACAPI_Element_GetMemo(object.header.guid, &g.memo, APIMemoMask_AddPars) != NoError || !g.memo.params)
