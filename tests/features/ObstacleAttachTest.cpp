@@ -251,3 +251,31 @@ TEST_F(ObstacleHosts, TheCommandAttachesWithAPolylineAndRemovesWithout)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace obstacletest;
+
+// The host refusing a parameter change during the removal: before the pick, the display's
+// reset, or the lists written back.
+TEST_F(ObstacleHosts, AHostRefusingTheRemovalsChangesGives40)
+{
+    MakeRoad();
+    ASSERT_EQ(WallOn(MakePolyline({{2, 1}, {8, 1}}), road.result[0], Entity_Road, {5, 1.5, 0}), Err_None);
+    struct Case {
+        int skip;  // parameter changes let through first
+        bool picks;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}}) {
+        if (c.picks)
+            kvhost::Inputs().PointOn(road.result[0], {2.1, 1, 0});
+        session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL, c.skip);
+        EXPECT_EQ(Remove(road.result[0], Entity_Road), Err_DeleteObstacle) << c.skip;
+        session.ClearFailures();
+        ExpectLists({2}, {{2, -1}, {8, -1}});
+        // A refused reset leaves the display on, inside the removal's undo step.
+        EXPECT_EQ(Real(road.result[0], "cancella_obs"), c.skip == 1 ? 1 : 0) << c.skip;
+    }
+}
+
+}  // namespace
