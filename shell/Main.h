@@ -106,6 +106,11 @@ public:
     // (or on none), in one undo step.
     void Trees();
 
+    // The retaining-wall command, by the selection: selected walls edited; a polyline made a
+    // wall, free or as an obstacle of the one selected road or plateau; an obstacle removed
+    // from the one selected road or plateau; else the settings.
+    void Obstacle();
+
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);
 

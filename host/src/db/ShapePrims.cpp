@@ -12,6 +12,7 @@
 #include "base/AddonCall.h"
 #include "db/Store.h"
 #include "lib/LibraryManager.h"
+#include "model3d/RetainingWallDrawing.h"
 #include "model3d/RoadBodies.h"
 
 #include <cmath>
@@ -43,6 +44,8 @@ struct StandInRegistry {
         drawings["kv_sloped_plateau"] = PlateauDrawing;
         drawings["kv3_sidewalk"] = SidewalkDrawing;
         drawings["kv_sidewalk"] = SidewalkDrawing;
+        drawings["kv3_retaining_wall"] = RetainingWallDrawing;
+        drawings["kv_retaining_wall"] = RetainingWallDrawing;
         drawings["yt_tree"] = TreeDrawing;
         // The terrain tools' parts of both variants.
         drawings["kv4_slope_range"] = SlopeRangeDrawing;

@@ -4,6 +4,7 @@
 #include "API/Input.h"
 
 #include "Platform/Keyboard.h"
+#include "Drawing.h"
 #include "ScriptInput.h"
 #include "Session.h"
 #include "db/Store.h"
@@ -248,8 +249,31 @@ Int32 NearestSide(const db::StoredMemo& m, const API_Coord& at)
     return best;
 }
 
+// The 1-based index, in drawing order, of the hotspot of the object's plan drawing nearest to
+// the click; 0 when its drawing has none.
+Int32 NearestHotspot(const API_Guid& object, const API_Coord& at)
+{
+    std::vector<PrimItem> items;
+    if (!DrawElement(object, items))
+        return 0;
+    Int32 index = 0, best = 0;
+    double bestDistance = 0;
+    for (const PrimItem& it : items) {
+        if (it.prim.header.typeID != API_PrimPointID)
+            continue;
+        ++index;
+        const double d = Distance(at, it.prim.point.loc);
+        if (best == 0 || d < bestDistance) {
+            best = index;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 // The neig of a click on an element, as the input's filter lets it snap. A click on a fill
-// names the side nearest to it.
+// names the side nearest to it; a click on an object snaps to the nearest hotspot of its
+// plan drawing and names it.
 API_Neig NeigOn(const Answer& a, const API_NeigFilter* filter)
 {
     API_Neig neig{};
@@ -271,6 +295,10 @@ API_Neig NeigOn(const Answer& a, const API_NeigFilter* filter)
     if (e->elem.header.typeID == API_HatchID) {
         if (const Int32 side = NearestSide(e->Memo(), {a.at.x, a.at.y}))
             part = side;
+    }
+    if (e->elem.header.typeID == API_ObjectID) {
+        if (const Int32 hotspot = NearestHotspot(a.element, {a.at.x, a.at.y}))
+            part = hotspot;
     }
     neig.neigID = id;
     neig.inIndex = part;

@@ -403,6 +403,29 @@ StandInParams ParamsOf(const std::optional<std::vector<db::StoredParam>>& params
 
 namespace {
 
+// The obstacles an object's parameters list ("nodi_ostacoli" counts, "ostacolo" a column
+// triple x, y, code per obstacle and a row per node), in list order, in object coordinates.
+std::vector<std::vector<API_Coord>> Obstacles(const StandInParams& par)
+{
+    std::vector<std::vector<API_Coord>> out;
+    const StandInParams::Matrix* counts = par.Array("nodi_ostacoli");
+    const StandInParams::Matrix* nodes = par.Array("ostacolo");
+    if (!counts || !nodes || nodes->columns <= 0)
+        return out;
+    const int n = std::min<int>(int(counts->cells.size()), nodes->columns / 3);
+    for (int i = 0; i < n; ++i) {
+        const int count = std::min(int(counts->cells[std::size_t(i)]), nodes->rows);
+        std::vector<API_Coord> pts;
+        for (int j = 0; j < count; ++j) {
+            const std::size_t at = std::size_t(j) * std::size_t(nodes->columns) + std::size_t(3 * i);
+            if (at + 1 < nodes->cells.size())
+                pts.push_back({nodes->cells[at], nodes->cells[at + 1]});
+        }
+        out.push_back(std::move(pts));
+    }
+    return out;
+}
+
 // A feature's result in plan: shown in 2D it draws its outline in its 2D pen and, when asked,
 // its obstacles; with `sections`, a cross section draws a mark at its origin.
 void ResultDrawing(const API_Element& element, PrimBuilder& out, bool sections,
@@ -423,6 +446,15 @@ void ResultDrawing(const API_Element& element, PrimBuilder& out, bool sections,
         }
     };
     const Int16 savedPen = out.head.pen;
+    // While an obstacle is being picked for removal, every obstacle vertex is a hotspot, in
+    // list order (obstacle after obstacle), so that a pick names its 1-based place in the list.
+    if (par.Number("cancella_obs") == 1) {
+        for (std::vector<API_Coord>& pts : Obstacles(par)) {
+            frame(pts);
+            for (const API_Coord& p : pts)
+                out.Point(p);
+        }
+    }
     if (sections && par.Number("sezione") != 0) {
         // The mark: a cross of unit arms.
         std::vector<API_Coord> a{{-1, 0}, {1, 0}}, b{{0, -1}, {0, 1}};
@@ -441,25 +473,12 @@ void ResultDrawing(const API_Element& element, PrimBuilder& out, bool sections,
         out.PLine(outline);
     }
     if (par.Number("show_2D_obs") != 0) {
-        const StandInParams::Matrix* counts = par.Array("nodi_ostacoli");
-        const StandInParams::Matrix* nodes = par.Array("ostacolo");
-        if (counts && nodes && nodes->columns > 0) {
-            out.head.pen = Int16(par.Number("penna_obs", savedPen));
-            const int n = std::min<int>(int(counts->cells.size()), nodes->columns / 3);
-            for (int i = 0; i < n; ++i) {
-                const int count = std::min(int(counts->cells[std::size_t(i)]), nodes->rows);
-                std::vector<API_Coord> pts;
-                for (int j = 0; j < count; ++j) {
-                    const std::size_t at = std::size_t(j) * std::size_t(nodes->columns) + std::size_t(3 * i);
-                    if (at + 1 < nodes->cells.size())
-                        pts.push_back({nodes->cells[at], nodes->cells[at + 1]});
-                }
-                if (pts.size() >= 2) {
-                    frame(pts);
-                    out.PLine(pts);
-                }
+        out.head.pen = Int16(par.Number("penna_obs", savedPen));
+        for (std::vector<API_Coord>& pts : Obstacles(par))
+            if (pts.size() >= 2) {
+                frame(pts);
+                out.PLine(pts);
             }
-        }
     }
     out.head.pen = savedPen;
 }

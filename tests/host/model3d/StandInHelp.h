@@ -89,9 +89,11 @@ inline API_AddParType** ParamsHandle(const ParamValues& values)
         name(p, k);
         p.typeID = APIParT_RealNum;
         p.typeMod = API_ParArray;
+        // Rows of x, y, code, z unless the rows say otherwise (all of one length).
+        const std::size_t columns = rows.empty() ? 4 : rows.front().size();
         p.dim1 = Int32(rows.size());
-        p.dim2 = 4;
-        p.value.array = BMAllocateHandle(GSSize(rows.size() * 4 * sizeof(double)), ALLOCATE_CLEAR, 0);
+        p.dim2 = Int32(columns);
+        p.value.array = BMAllocateHandle(GSSize(rows.size() * columns * sizeof(double)), ALLOCATE_CLEAR, 0);
         auto* cells = reinterpret_cast<double*>(*p.value.array);
         for (const auto& r : rows)
             for (double v : r)
