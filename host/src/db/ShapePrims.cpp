@@ -12,6 +12,7 @@
 #include "db/Store.h"
 #include "lib/LibraryManager.h"
 #include "model3d/RoadBodies.h"
+#include "model3d/SiteDrawings.h"
 
 #include <cmath>
 #include <map>
@@ -50,6 +51,13 @@ struct StandInRegistry {
         drawings["kv_level_marker"] = LevelMarkerDrawing;
         drawings["kv3_point_marker"] = PointMarkerDrawing;
         drawings["kv_point_marker"] = PointMarkerDrawing;
+        // The single objects on a terrain: walls, bridges and buildings of both variants.
+        drawings["kv3_wall"] = WallDrawing;
+        drawings["kv_wall"] = WallDrawing;
+        drawings["kv3_bridge"] = BridgeDrawing;
+        drawings["kv_bridge"] = BridgeDrawing;
+        drawings["kv3_building"] = BuildingDrawing;
+        drawings["kv_building"] = BuildingDrawing;
     }
 };
 
