@@ -121,6 +121,41 @@ bool DetachFromTerrain(API_Element& object, API_Element const& terrainMesh)
     return err == NoError || err == APIERR_LINKEXIST || err == APIERR_LINKNOTEXIST;
 }
 
+bool RefitAttached(BaseCls& feature, Entities kind, API_Element& object)
+{
+    feature.coords3D.Reset();
+    API_Element terrainMesh;
+    if (!AttachedTerrain(feature, kind, object, terrainMesh) || !DetachFromTerrain(object, terrainMesh))
+        return false;
+    MemoGuard memo;
+    if (ACAPI_Element_GetMemo(object.header.guid, &memo.memo, APIMemoMask_AddPars) != NoError || !memo.memo.params)
+        return false;
+    BaseIDLP lp(kind);
+    lp.Bind(memo.memo.params);
+    API_ObjectType const frame = object.object();
+    double meshLevel = 0;
+    bool ok = lp.perimetrobase(feature.coords3D, 0);
+    if (ok) {
+        OutlineToPlan(frame, feature.coords3D);
+        Mesh mesh;
+        ok = mesh.HeightsPoly2(terrainMesh, feature.coords3D, feature.minLevel, feature.maxLevel);
+        OutlineToObject(frame, feature.coords3D);
+    }
+    // Without the object's story the level would be the end of the doubles.
+    ok = ok && AttachedMeshLevel(terrainMesh, object.header.floorInd, meshLevel) &&
+         lp.perimetrobase(feature.coords3D, kWrite) && lp.DblPar(meshLevel, kMeshLevelIndex, kWrite);
+    memo.memo.params = lp.params.params;
+    lp.Bind(nullptr);
+    API_Element none;
+    ACAPI_ELEMENT_MASK_CLEAR(none);
+    GS::Array<API_Guid> one;
+    one.Push(object.header.guid);
+    if (!ok || ACAPI_Element_ChangeParameters(one, &object, &memo.memo, &none) != NoError)
+        return false;
+    Mesh mesh;
+    return mesh.AttachToMesh(object, terrainMesh);
+}
+
 void OutlineToPlan(API_ObjectType const& o, QM_List<QM_Coord3DLong>& points)
 {
     for (QM_Long i = 0; i < points.count; ++i)

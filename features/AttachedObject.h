@@ -12,10 +12,14 @@
 #include "QM_Coords.h"
 #include "QM_List.h"
 #include "QM_String.h"
+#include "QM_StringUnits.h"
 
 #include "API/Elements.h"
+#include "API/Selection.h"
 
+#include <cstring>
 #include <functional>
+#include <new>
 
 // The terrain mesh's level plus the level of the story `floor`; false when the host has no such
 // story (the object's level would be meaningless).
@@ -43,6 +47,54 @@ struct AttachedPlacement {
 [[nodiscard]] bool AttachedTerrain(BaseCls& feature, Entities kind, API_Element& object, API_Element& terrainMesh);
 // Removes the object's link to the terrain as the attachment made it; a link already gone counts.
 [[nodiscard]] bool DetachFromTerrain(API_Element& object, API_Element const& terrainMesh);
+
+// The single-object re-fit: the object detached from its terrain, its `perimetro_base` given the
+// terrain's heights under its vertices where it now stands (the object's frame kept), its
+// `original_mesh_level` rewritten for its story, and the object attached again.
+[[nodiscard]] bool RefitAttached(BaseCls& feature, Entities kind, API_Element& object);
+
+// The edit of the selected objects: each gets `layer` where `mask` marks it and `name` as its
+// element ID; its parameters are read into a fresh record, `apply(fresh)` takes over the changed
+// fields, and the record is written back. The changed elements come back into the list.
+template <class LP, class Record, class Apply>
+[[nodiscard]] bool ChangeAttachedObjects(QM_List<API_Element>& objects, API_Element const& mask, short layer,
+                                         QM_String const& name, Apply&& apply)
+{
+    (void)ACAPI_Element_Select(nullptr, 0, false);
+    for (QM_Long i = 0; i < objects.count; ++i) {
+        API_Element& e = (*objects.handle)[i];
+        MemoGuard g;
+        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) !=
+            NoError)
+            return false;
+        e.header.layer = layer;
+        delete g.memo.elemInfoString;
+        g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(name));
+        if (!g.memo.elemInfoString)
+            return false;
+        LP lp;
+        lp.Bind(g.memo.params);
+        Record fresh;
+        bool ok = lp.Data(fresh, 0);
+        if (ok) {
+            apply(fresh);
+            ok = lp.Data(fresh, 1);
+        }
+        g.memo.params = lp.params.params;  // the list may have grown while written
+        lp.Bind(nullptr);
+        GS::Array<API_Guid> one;
+        one.Push(e.header.guid);
+        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
+            return false;
+        API_Element changed;
+        std::memset(&changed, 0, sizeof changed);
+        changed.header.guid = e.header.guid;
+        if (ACAPI_Element_Get(&changed) != NoError)
+            return false;
+        e = changed;
+    }
+    return true;
+}
 
 // The vertices between the object's frame and plan (mirror, rotation, position).
 void OutlineToPlan(API_ObjectType const& o, QM_List<QM_Coord3DLong>& points);

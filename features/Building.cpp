@@ -231,42 +231,10 @@ bool BuildingCls::EditUpdSettings(QM_List<API_Element>& objects)
 {
     if (!chg.Any())
         return true;
-    (void)ACAPI_Element_Select(nullptr, 0, false);
     API_Element mask;
     chg.FillMask(mask);
-    for (QM_Long i = 0; i < objects.count; ++i) {
-        API_Element& e = (*objects.handle)[i];
-        MemoGuard g;
-        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) !=
-            NoError)
-            return false;
-        e.header.layer = data.layer;
-        delete g.memo.elemInfoString;
-        g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
-        if (!g.memo.elemInfoString)
-            return false;
-        BuildingLP lp;
-        lp.Bind(g.memo.params);
-        BuildingData fresh;
-        bool ok = lp.Data(fresh, kRead);
-        if (ok) {
-            chg.FillParams(fresh, data);
-            ok = lp.Data(fresh, kWrite);
-        }
-        g.memo.params = lp.params.params;
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(e.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
-            return false;
-        API_Element changed;
-        std::memset(&changed, 0, sizeof changed);
-        changed.header.guid = e.header.guid;
-        if (ACAPI_Element_Get(&changed) != NoError)
-            return false;
-        e = changed;
-    }
-    return true;
+    return ChangeAttachedObjects<BuildingLP, BuildingData>(
+        objects, mask, data.layer, data.name, [&](BuildingData& fresh) { chg.FillParams(fresh, data); });
 }
 
 CodeErrs BuildingCls::Edit(QM_List<API_Element>& objects)
