@@ -265,8 +265,9 @@ TEST(CBuildDlg, NoChangeNoFlagAndCancelLeavesTheRecord)
     t.b.data.showRoof = 1;
     t.b.data.topLevel = 104.0;
     t.b.data.height = 4.0;
-    // The angle shown in degrees and read back differs by far less than the tolerance.
-    t.user->Dialog(kCompact).OK();
+    // A roof angle typed within 1e-7 radians of the stored one is no change.
+    const double degrees = t.b.data.roofAngle * 57.29577951308232;
+    t.user->Dialog(kCompact).TypeReal(kCAngle, degrees + 1e-6).OK();
     ASSERT_TRUE(t.EditOne());
     EXPECT_TRUE(t.Flagged().empty());
 
