@@ -6,7 +6,6 @@
 #include "Road.h"
 
 #include "QM_Elements.h"
-#include "QM_General.h"
 #include "QM_LibPart.h"
 #include "QM_StringUnits.h"
 

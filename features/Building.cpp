@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <new>
 
 namespace {
 

@@ -339,10 +339,24 @@ TEST_F(BuildingScenario, AnUpdateWithoutTheObjectsStoryFailsAndWritesNoLevel)
     ASSERT_EQ(Create({Rectangle(2, -3, 12, 3)}, made), Err_None);
     const API_Guid g = ObjectsOf(Entity_Building).at(0);
     const double level = Real(g, "original_mesh_level");
-    kvhost::SetStories({{1, 3.0, "Upper"}}, 1);
+    // The building moves to an upper story that is then removed; the terrain's story stays, so
+    // the terrain can still be sampled.
+    kvhost::SetStories({{0, 0.0, "Ground"}, {1, 3.0, "Upper"}}, 0);
+    API_Element e = Get(g);
+    ASSERT_EQ(NoError, kvtest::InCommand([&] {
+        BaseCls base;
+        double level = e.object().level;
+        return base.UpdLevelFloor(e, level, 1) ? NoError : APIERR_GENERAL;
+    }));
+    kvhost::SetStories({{0, 0.0, "Ground"}}, 0);
+    ASSERT_EQ(Get(g).header.floorInd, 1);
     EXPECT_EQ(Update(g), Err_ObjectModifyCreate);
     EXPECT_EQ(Real(g, "original_mesh_level"), level);
     EXPECT_NE(Real(g, "original_mesh_level"), DBL_MAX);
+    // With its story back the same update succeeds: the story was the only obstacle.
+    kvhost::SetStories({{0, 0.0, "Ground"}, {1, 3.0, "Upper"}}, 0);
+    ASSERT_EQ(Update(g), Err_None);
+    EXPECT_EQ(Real(g, "original_mesh_level"), mesh.mesh().level + 3.0);
 }
 
 }  // namespace
