@@ -120,6 +120,28 @@ TEST_F(WallScenario, TheWallStandsAtItsFirstVertexWithTheTerrainHeightUnderEvery
     EXPECT_EQ(kvtest::Utf8(QM_Element::GetInfoString(e)), "WALL");
 }
 
+// The add-on's own new wall arrives as a new-element event while the creation flag is up: it is
+// no copy and stays attached.
+TEST_F(WallScenario, TheAddonsOwnNewWallIsNoCopy)
+{
+    MakeTerrain(false);
+    const API_Guid line = MakePolyline({{0, 0}, {6, 2}});
+    user->Dialog(kCompact).OK();
+    WallNotifyCls handler;
+    kvtest::EventBatchCatcher catcher({[&](kvtest::EventBatch& b) {
+        return handler.DoIt(API_ElementDBEventID(b.event), b.heads);
+    }});
+    WallCls wall;
+    API_Element l = Get(line);
+    ASSERT_EQ(wall.CreateFromPolyline(l, mesh), Err_None);
+    EXPECT_GE(catcher.Batches(), 1);
+    EXPECT_FALSE(gIsCreating) << "lowered when the batch ended";
+    const API_Guid g = ObjectsOf(Entity_Wall).at(0);
+    EXPECT_EQ(Real(g, "IDterrain"), 0);
+    EXPECT_TRUE(Attached(mesh.header.guid, g));
+    EXPECT_EQ(LinkedTerrain(g, Entity_Wall), kvtest::Utf8(GuidText(mesh.header.guid)));
+}
+
 TEST_F(WallScenario, ARefusedAttachmentLeavesTheWallAndGives43)
 {
     MakeTerrain(false);
