@@ -40,7 +40,7 @@ bool AttachedMeshLevel(API_Element const& terrainMesh, short floor, double& leve
     return true;
 }
 
-bool PlaceAttached(BaseCls& feature, AttachedPlacement const& spec, BaseIDLP& lp, std::function<bool()> const& own)
+bool PlaceAttached(BaseCls& feature, AttachedPlacement const& placement, BaseIDLP& lp, std::function<bool()> const& own)
 {
     QM_List<QM_Coord3DLong>& points = feature.coords3D;
     API_Element const& terrainMesh = feature.terrain;
@@ -53,16 +53,16 @@ bool PlaceAttached(BaseCls& feature, AttachedPlacement const& spec, BaseIDLP& lp
     if (ACAPI_Element_GetDefaults(&element, nullptr) != NoError)
         return false;
     MemoGuard memo;
-    if (!QM_LibPart::Params(spec.libInd, &memo.memo.params, nullptr, nullptr, nullptr) || !memo.memo.params)
+    if (!QM_LibPart::Params(placement.libInd, &memo.memo.params, nullptr, nullptr, nullptr) || !memo.memo.params)
         return false;
-    memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(spec.name));
+    memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(placement.name));
     if (!memo.memo.elemInfoString)
         return false;
     const API_Coord3D first = (*points.handle)[0].coord;
-    element.header.layer = spec.layer;
+    element.header.layer = placement.layer;
     element.header.floorInd = terrainMesh.header.floorInd;
     API_ObjectType& o = element.object();
-    o.libInd = Int32(spec.libInd);
+    o.libInd = Int32(placement.libInd);
     o.xRatio = 1.0;
     o.yRatio = 1.0;
     o.useObjPens = true;
@@ -76,7 +76,7 @@ bool PlaceAttached(BaseCls& feature, AttachedPlacement const& spec, BaseIDLP& lp
         API_Coord3D& c = (*points.handle)[i].coord;
         c.x -= first.x;
         c.y -= first.y;
-        if (spec.zeroHeights)
+        if (placement.zeroHeights)
             c.z = 0;
     }
     lp.Bind(memo.memo.params);
@@ -95,7 +95,7 @@ bool PlaceAttached(BaseCls& feature, AttachedPlacement const& spec, BaseIDLP& lp
     (void)ACAPI_Element_AttachObserver(element.header.guid);
     UserData link;
     link.terrainLink = GuidText(terrainMesh.header.guid);
-    if (!link.LinkEntity(spec.kind, element.header))
+    if (!link.LinkEntity(placement.kind, element.header))
         return false;
     API_Element target = terrainMesh;
     Mesh mesh;

@@ -39,7 +39,7 @@ struct AttachedPlacement {
 // it. Writes `perimetro_base`, `IDterrain` and `original_mesh_level`, then `own` on the bound
 // adapter; creates the object, observes it, writes its link record (the terrain GUID text) and
 // attaches it to the terrain. A failing attachment leaves the object in place; false then.
-[[nodiscard]] bool PlaceAttached(BaseCls& feature, AttachedPlacement const& spec, BaseIDLP& lp,
+[[nodiscard]] bool PlaceAttached(BaseCls& feature, AttachedPlacement const& placement, BaseIDLP& lp,
                                  std::function<bool()> const& own);
 
 // The terrain the object is attached to, taken into the feature; false when the link record

@@ -130,8 +130,8 @@ CodeErrs BridgeCls::CreateFromPolyline(API_Element& polyline, API_Element& terra
 bool BridgeCls::CreateObj(API_Element*)
 {
     BridgeLP lp;
-    const AttachedPlacement spec{Entity_Bridge, sBrLPIdx, data.layer, data.name, false};
-    return PlaceAttached(*this, spec, lp, [&] {
+    const AttachedPlacement placement{Entity_Bridge, sBrLPIdx, data.layer, data.name, false};
+    return PlaceAttached(*this, placement, lp, [&] {
         double skirt = skirtLevel;
         return lp.DblPar(skirt, kSkirtIndex, kWrite) && lp.Data(data, kWrite);
     });

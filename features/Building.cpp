@@ -184,8 +184,8 @@ CodeErrs BuildingCls::CreateFromHatches(QM_List<API_Element>& fills, API_Element
 bool BuildingCls::CreateObj(API_Element*)
 {
     BuildingLP lp;
-    const AttachedPlacement spec{Entity_Building, sBuLPIdx, data.layer, data.name, true};
-    return PlaceAttached(*this, spec, lp, [&] { return lp.Data(data, kWrite); });
+    const AttachedPlacement placement{Entity_Building, sBuLPIdx, data.layer, data.name, true};
+    return PlaceAttached(*this, placement, lp, [&] { return lp.Data(data, kWrite); });
 }
 
 // --- Edit --------------------------------------------------------------------------------------

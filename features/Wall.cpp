@@ -75,8 +75,8 @@ CodeErrs WallCls::CreateFromPolyline(API_Element& polyline, API_Element& terrain
 bool WallCls::CreateObj(API_Element*)
 {
     WallLP lp;
-    const AttachedPlacement spec{Entity_Wall, sWaLPIdx, data.layer, data.name, false};
-    return PlaceAttached(*this, spec, lp, [&] { return lp.Data(data, kWrite); });
+    const AttachedPlacement placement{Entity_Wall, sWaLPIdx, data.layer, data.name, false};
+    return PlaceAttached(*this, placement, lp, [&] { return lp.Data(data, kWrite); });
 }
 
 bool WallCls::EditGetSettings(QM_List<API_Element>& objects)
