@@ -34,8 +34,15 @@ bool SignedHeight(BaseLP& lp, double& value, long negativeIndex, short mode)
 [[maybe_unused]] bool MoveTrack(BaseLP&, AbsentField&, short) { return true; }
 [[maybe_unused]] bool MoveTrack(BaseLP& lp, BridgeRailwayFields& t, short mode)
 {
-    const LPField r[] = {FS(54, t.railway), FS(55, t.doubleTrack), FD(56, t.tieDistance), FD(57, t.trackGauge)};
-    return MoveFields(lp, r, mode);
+    // The object counts its tracks: 2 for a double track, 1 for a single one; a count it holds
+    // that is neither comes back as it is.
+    short tracks = t.doubleTrack != 0 ? 2 : 1;
+    const LPField r[] = {FS(54, t.railway), FS(55, tracks), FD(56, t.tieDistance), FD(57, t.trackGauge)};
+    if (!MoveFields(lp, r, mode))
+        return false;
+    if (mode != 1)
+        t.doubleTrack = tracks == 2 ? 1 : tracks == 1 ? 0 : tracks;
+    return true;
 }
 
 }  // namespace

@@ -462,8 +462,13 @@ TEST(AdapterRoundTrips, FeatureRecords)
     std::set<int> bridge = {0, 1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     if (kWin)
         bridge.insert({21, 22, 23, 24});
-    RoundTrip<BridgeData, BridgeLP>(LibParts::Bridge,
-                                    [](BridgeLP& lp, BridgeData& r, short m) { return lp.Data(r, m); }, bridge);
+    // The double-track switch travels as a track count, so it round-trips as a switch.
+    RoundTrip<BridgeData, BridgeLP>(
+        LibParts::Bridge, [](BridgeLP& lp, BridgeData& r, short m) { return lp.Data(r, m); }, bridge,
+        [](auto& r) {
+            if constexpr (kv::kHasRailway)
+                r.track.doubleTrack = 1;
+        });
     RoundTrip<BuildingData, BuildingLP>(LibParts::Building,
                                         [](BuildingLP& lp, BuildingData& r, short m) { return lp.Data(r, m); },
                                         {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13});

@@ -14,6 +14,7 @@
 #include "lib/LibraryManager.h"
 #include "model3d/RetainingWallDrawing.h"
 #include "model3d/RoadBodies.h"
+#include "model3d/SiteDrawings.h"
 
 #include <cmath>
 #include <map>
@@ -57,6 +58,13 @@ struct StandInRegistry {
         drawings["kv3_basinbuilder"] = BasinBuilderDrawing;
         drawings["kv3_basin"] = BasinDrawing;
         drawings["kv_basin"] = BasinDrawing;
+        // The single objects on a terrain: walls, bridges and buildings of both variants.
+        drawings["kv3_wall"] = WallDrawing;
+        drawings["kv_wall"] = WallDrawing;
+        drawings["kv3_bridge"] = BridgeDrawing;
+        drawings["kv_bridge"] = BridgeDrawing;
+        drawings["kv3_building"] = BuildingDrawing;
+        drawings["kv_building"] = BuildingDrawing;
     }
 };
 

@@ -1,0 +1,214 @@
+// The bridge settings dialog.
+#include "DialogsBridge.h"
+
+#include "QM_Dialogs.h"
+
+#include "API/UserInterface.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr short kDialog = 32579;
+constexpr QM_Long kBridgeTitle = 32;
+
+// Texts.
+constexpr QM_Long kBridgeHeader = 38;  // list 32580
+constexpr QM_Long k3DViewText = 72;    // list 32540
+constexpr QM_Long k2DViewText = 73;
+
+constexpr short kBridgeText = 5;
+constexpr short kThickness = 9;
+constexpr short kWidthItem = 11;
+constexpr short kLeftRailing = 16;
+constexpr short kLeftBorder = 18;
+constexpr short kLeftThickness = 20;
+constexpr short kLeftWidth = 22;
+constexpr short kRightRailing = 25;
+constexpr short kRightBorder = 27;
+constexpr short kRightThickness = 29;
+constexpr short kRightWidth = 31;
+constexpr short k3DText = 32;
+constexpr short kMaterial = 39;
+constexpr short kRoadMaterial = 41;
+constexpr short kSidewalkMaterial = 43;
+constexpr short k2DText = 44;
+constexpr short kFill = 50;
+constexpr DlgPenPair kPens[] = {{35, 36}, {47, 48, kDlgSlotContour}};
+// The railway group of the Windows layout moves the listing group behind it.
+constexpr short kLayer = kv::kHasRailway ? 63 : 53;
+constexpr short kIdText = kv::kHasRailway ? 64 : 54;
+constexpr short kName = kv::kHasRailway ? 65 : 55;
+constexpr short kRailway = 54;
+constexpr short kDoubleTrack = 56;
+constexpr short kTieDistance = 58;
+constexpr short kGauge = 60;
+
+void BorderRule(short dialID, short box, short width, short thickness)
+{
+    DlgEnableAll(dialID, {width, thickness}, DGGetCheckBoxState(dialID, box));
+}
+
+template <class Track>
+void SetTrack(short dialID, Track const& t, bool locked)
+{
+    if constexpr (kv::kHasRailway) {
+        DGSetCheckBoxState(dialID, kRailway, t.railway != 0);
+        DGSetCheckBoxState(dialID, kDoubleTrack, t.doubleTrack != 0);
+        DGSetItemValDouble(dialID, kTieDistance, t.tieDistance);
+        DGSetItemValDouble(dialID, kGauge, t.trackGauge);
+        if (locked)
+            DlgEnableAll(dialID, {kRailway, kDoubleTrack, kTieDistance, kGauge}, false);
+    }
+}
+
+template <class Track>
+void ReadTrack(short dialID, Track& t)
+{
+    if constexpr (kv::kHasRailway) {
+        t.railway = DGGetCheckBoxState(dialID, kRailway) ? 1 : 0;
+        t.doubleTrack = DGGetCheckBoxState(dialID, kDoubleTrack) ? 1 : 0;
+        t.tieDistance = DGGetItemValDouble(dialID, kTieDistance);
+        t.trackGauge = DGGetItemValDouble(dialID, kGauge);
+    }
+}
+
+// The railway fields of `from` that differ into `to`, each flagged.
+template <class Track>
+void TransferTrack(Track& to, Track const& from, bool* changed)
+{
+    if constexpr (kv::kHasRailway) {
+        auto take = [&](auto& target, auto const& value, short index) {
+            if (DlgDiffers(target, value)) {
+                target = value;
+                changed[index] = true;
+            }
+        };
+        take(to.railway, from.railway, 21);
+        take(to.doubleTrack, from.doubleTrack, 22);
+        take(to.tieDistance, from.tieDistance, 23);
+        take(to.trackGauge, from.trackGauge, 24);
+    }
+}
+
+}  // namespace
+
+bool CBridgeDlg::ShowDialog(void* rec, bool railwayLock)
+{
+    if (!rec)
+        return false;
+    Begin(rec);
+    railwayLocked = railwayLock;
+    return DlgRunModal(*this, kDialog, QM_GuardDialog<CBridgeDlg_CallBack>);
+}
+
+void CBridgeDlg::SetItems()
+{
+    DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
+    DlgSetStdTexts(dialogId, kBridgeTitle);
+    DGSetItemText(dialogId, kBridgeText, DlgText(kDlgHeaderStrings, kBridgeHeader));
+    DGSetItemText(dialogId, k3DText, DlgText(kDlgTextStrings, k3DViewText));
+    DGSetItemText(dialogId, k2DText, DlgText(kDlgTextStrings, k2DViewText));
+    DGSetItemText(dialogId, kIdText, GS::UniString("ID:"));
+    for (DlgPenPair const& p : kPens)
+        DlgBindControl(dialogId, p.picker, APIUserControlType_Pen);
+    for (short m : {kMaterial, kRoadMaterial, kSidewalkMaterial})
+        DlgBindControl(dialogId, m, APIUserControlType_Material);
+    DlgBindControl(dialogId, kFill, APIUserControlType_PolyFill);
+    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
+    const BridgeData& r = *record;
+    DGSetItemValDouble(dialogId, kThickness, r.thickness);
+    DGSetItemValDouble(dialogId, kWidthItem, r.roadWidth);
+    DGSetCheckBoxState(dialogId, kLeftBorder, r.leftSidewalk != 0);
+    DGSetCheckBoxState(dialogId, kRightBorder, r.rightSidewalk != 0);
+    DGSetCheckBoxState(dialogId, kLeftRailing, r.leftRailing != 0);
+    DGSetCheckBoxState(dialogId, kRightRailing, r.rightRailing != 0);
+    DGSetItemValDouble(dialogId, kLeftWidth, r.leftSidewalkWidth);
+    DGSetItemValDouble(dialogId, kLeftThickness, r.leftSidewalkThickness);
+    DGSetItemValDouble(dialogId, kRightWidth, r.rightSidewalkWidth);
+    DGSetItemValDouble(dialogId, kRightThickness, r.rightSidewalkThickness);
+    DlgSetPen(dialogId, kPens[0].number, kPens[0].picker, r.pen3D);
+    DlgSetPen(dialogId, kPens[1].number, kPens[1].picker, r.pen2D);
+    DGSetItemValLong(dialogId, kMaterial, r.material);
+    DGSetItemValLong(dialogId, kRoadMaterial, r.roadMaterial);
+    DGSetItemValLong(dialogId, kSidewalkMaterial, r.sidewalkMaterial);
+    DGSetItemValLong(dialogId, kFill, r.fill);
+    DlgSetFillColor(dialogId, kFill, kDlgSlotContour, r.pen2D);
+    DlgSetFillColor(dialogId, kFill, kDlgSlotFill, r.fillPen);
+    DlgSetFillColor(dialogId, kFill, kDlgSlotBackground, r.fillBackgroundPen);
+    DGSetItemValLong(dialogId, kLayer, r.layer);
+    DGSetItemText(dialogId, kName, QM_ToUniString(r.name));
+    BorderRule(dialogId, kLeftBorder, kLeftWidth, kLeftThickness);
+    BorderRule(dialogId, kRightBorder, kRightWidth, kRightThickness);
+    SetTrack(dialogId, r.track, railwayLocked);
+}
+
+void CBridgeDlg::ReadItems()
+{
+    work.thickness = DGGetItemValDouble(dialogId, kThickness);
+    work.roadWidth = DGGetItemValDouble(dialogId, kWidthItem);
+    work.leftSidewalk = DGGetCheckBoxState(dialogId, kLeftBorder) ? 1 : 0;
+    work.rightSidewalk = DGGetCheckBoxState(dialogId, kRightBorder) ? 1 : 0;
+    work.leftRailing = DGGetCheckBoxState(dialogId, kLeftRailing) ? 1 : 0;
+    work.rightRailing = DGGetCheckBoxState(dialogId, kRightRailing) ? 1 : 0;
+    work.pen3D = DlgValShort(dialogId, kPens[0].number);
+    work.material = DlgValShort(dialogId, kMaterial);
+    work.roadMaterial = DlgValShort(dialogId, kRoadMaterial);
+    work.sidewalkMaterial = DlgValShort(dialogId, kSidewalkMaterial);
+    work.pen2D = DlgValShort(dialogId, kPens[1].number);
+    work.fill = DlgValShort(dialogId, kFill);
+    work.layer = DlgValShort(dialogId, kLayer);
+    work.name = QM_Dialog::GetText(dialogId, kName);
+    work.leftSidewalkWidth = DGGetItemValDouble(dialogId, kLeftWidth);
+    work.leftSidewalkThickness = DGGetItemValDouble(dialogId, kLeftThickness);
+    work.rightSidewalkWidth = DGGetItemValDouble(dialogId, kRightWidth);
+    work.rightSidewalkThickness = DGGetItemValDouble(dialogId, kRightThickness);
+    ReadTrack(dialogId, work.track);
+}
+
+void CBridgeDlg::GetItems()
+{
+    ReadItems();
+    FillShown({12, 4});
+    SetStrIfChg(5, work.position);
+    FillShown({0, 1, 2, 3, 9, 6, 10});
+    SetStrIfChg(11, work.name);
+    FillShown({13, 14, 19, 20});
+    // A border switched off keeps its sizes as the record has them.
+    if (work.leftSidewalk != 0)
+        FillShown({15, 16});
+    if (work.rightSidewalk != 0)
+        FillShown({17, 18});
+    TransferTrack(record->track, work.track, changed);
+}
+
+short CBridgeDlg::MsgClick(short item)
+{
+    if (item == kDlgItemCancel)
+        return DlgCancelClick(*this);
+    if (item == kDlgItemOK)
+        return DlgOKClick(*this, kLayer);
+    return 0;
+}
+
+void CBridgeDlg::MsgChange(short item)
+{
+    if (DlgPenPairChange(dialogId, kPens, kFill, item))
+        return;
+    if (item == kLeftBorder) {
+        BorderRule(dialogId, kLeftBorder, kLeftWidth, kLeftThickness);
+        BorderRule(dialogId, kRightBorder, kRightWidth, kRightThickness);
+    } else if (item == kRightBorder) {
+        BorderRule(dialogId, kRightBorder, kRightWidth, kRightThickness);
+    }
+}
+
+void CBridgeDlg::MsgTrack(short item) { (void)DlgPenPairTrack(dialogId, kPens, kFill, item); }
+
+short CBridgeDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    // The compact layout has no update message.
+    if (message == DG_MSG_UPDATE)
+        return 0;
+    return DlgCallBack<CBridgeDlg>(message, dialID, item, userData, data);
+}
