@@ -105,6 +105,8 @@ public:
     // The trees command: the selected trees edited, or else trees placed on the first terrain
     // (or on none), in one undo step.
     void Trees();
+    // The volumes command on the project's first terrain; an alert when there is none.
+    void Calculation();
 
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);
