@@ -107,6 +107,9 @@ public:
     void Trees();
     // The volumes command on the project's first terrain; an alert when there is none.
     void Calculation();
+    // The coloured-area command: the selected painters edited, else the selected fills painted
+    // onto the first terrain, else the defaults.
+    void Paints();
 
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);

@@ -5,6 +5,7 @@
 #include "ContourDrawing.h"
 #include "TerrainToolDrawings.h"
 #include "Drawing.h"
+#include "PainterDrawing.h"
 #include "TreeDrawing.h"
 #include "Geometry/Spline.h"
 #include "Session.h"
@@ -50,6 +51,9 @@ struct StandInRegistry {
         drawings["kv_level_marker"] = LevelMarkerDrawing;
         drawings["kv3_point_marker"] = PointMarkerDrawing;
         drawings["kv_point_marker"] = PointMarkerDrawing;
+        // The painters of both variants.
+        drawings["kv3_painter"] = PainterDrawing;
+        drawings["kv_painter"] = PainterDrawing;
     }
 };
 

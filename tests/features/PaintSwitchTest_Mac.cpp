@@ -1,0 +1,30 @@
+// The coloured-area pair's layout switch: the rows, their edits and their delete marks carried
+// to the other layout.
+#include "PaintFixtures.h"
+
+namespace {
+
+using namespace painttest;
+
+// A mark made in one layout shows in the other, and one click there clears it.
+TEST_F(PaintScenario, MarksCrossTheLayoutSwitchAndTheirToggleStartsFromThem)
+{
+    MakeTerrain(true);
+    user->Dialog(kCompact).OK();
+    ASSERT_EQ(Paint({FillOf(kTriangle, 4, 5), FillOf(kPentagon, 6, 7)}), Err_None);
+    user->Dialog(kCompact).ClickRowAt(kCList, 1, kDeleteColumn).ClickRowAt(kCList, 2, kDeleteColumn).Switch(kCSwitch);
+    user->Dialog(kExtended)
+        .Check([](short d) {
+            EXPECT_EQ(kvhost::dg::FindItem(d, kEList)->rows[0].icons[16], kMarkSet);
+            EXPECT_EQ(kvhost::dg::FindItem(d, kEList)->rows[1].icons[16], kMarkSet);
+        })
+        .ClickRowAt(kEList, 2, kDeleteColumn)
+        .Check([](short d) { EXPECT_EQ(kvhost::dg::FindItem(d, kEList)->rows[1].icons[16], kMarkClear); })
+        .OK();
+    ASSERT_EQ(Edit(Painters()), Err_None);
+    const Painter p = Read(Painters()[0]);
+    ASSERT_EQ(p.areas.size(), 1u);
+    EXPECT_EQ(p.areas[0].pattern, 6);
+}
+
+}  // namespace
