@@ -333,3 +333,55 @@ TEST_F(PaintScenario, TheCommandPaintsSelectedFillsEditsSelectedPaintersOrEditsT
 }
 
 }  // namespace
+
+namespace {
+
+using namespace painttest;
+
+TEST_F(PaintScenario, CancelMakesNoPainter)
+{
+    MakeTerrain(true);
+    const API_Element fill = FillOf(kTriangle, 4, 5);
+    user->Dialog(kCompact).Cancel();
+    const std::size_t depth = kvhost::UndoDepth();
+    EXPECT_EQ(Paint({fill}), Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_TRUE(Painters().empty());
+}
+
+// A refusal of the host: its code, and no painter made or changed.
+TEST_F(PaintScenario, RefusalsLeaveThePaintersAsTheyWere)
+{
+    MakeTerrain(true);
+    user->Dialog(kCompact).OK();
+    ASSERT_EQ(Paint({FillOf(kTriangle, 4, 5)}), Err_None);
+    const API_Guid painter = Painters()[0];
+    struct Case {
+        const char* service;
+        CodeErrs code;
+    };
+    // Extending the painter: the story switch before anything, the change of its parameters.
+    for (const Case& c : {Case{"ACAPI_Environment_GoToStory", Err_Database},
+                          Case{"ACAPI_Element_ChangeParameters", Err_ObjectModifyCreate}}) {
+        const API_Element fill = FillOf(kSquare, 8, 9);
+        if (c.code != Err_Database)
+            user->Dialog(kCompact).OK();
+        session.FailNext(c.service, APIERR_GENERAL);
+        EXPECT_EQ(Paint({fill}), c.code) << c.service;
+        session.ClearFailures();
+        ASSERT_EQ(Painters(), std::vector<API_Guid>{painter}) << c.service;
+        EXPECT_EQ(Read(painter).areas.size(), 1u) << c.service;
+    }
+    // Placing a painter on a terrain without one.
+    ASSERT_TRUE(kvhost::Undo());
+    while (!Painters().empty())
+        ASSERT_TRUE(kvhost::Undo());
+    const API_Element fill = FillOf(kTriangle, 4, 5);
+    user->Dialog(kCompact).OK();
+    session.FailNext("ACAPI_Element_Create", APIERR_GENERAL);
+    EXPECT_EQ(Paint({fill}), Err_ObjectModifyCreate);
+    session.ClearFailures();
+    EXPECT_TRUE(Painters().empty());
+}
+
+}  // namespace
