@@ -39,6 +39,8 @@ struct Painter {
     PaintData data;
     std::string macro;
     double terrainID = 0;
+    double a = 0, b = 0, low = 0, high = 0;
+    API_Coord origin{};
 };
 
 inline std::vector<API_Guid> Painters() { return terraintest::ObjectsOf(Entity_Paint); }
@@ -56,6 +58,11 @@ inline Painter Read(const API_Guid& g)
     EXPECT_TRUE(lp.Data(out.data, 0));
     out.macro = kvtest::Utf8(lp.params.GetTextParam(QM_String("macro_name")));
     out.terrainID = lp.params.GetRealParam("IDterrain");
+    out.a = lp.params.GetRealParam("A");
+    out.b = lp.params.GetRealParam("B");
+    out.low = lp.params.GetRealParam("quota_minima");
+    out.high = lp.params.GetRealParam("quota_massima");
+    EXPECT_TRUE(lp.origine(out.origin, 0));
     lp.Bind(nullptr);
     ACAPI_DisposeElemMemoHdls(&memo);
     for (QM_Long i = 0; i < areas.count; ++i)

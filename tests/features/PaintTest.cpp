@@ -36,6 +36,14 @@ TEST_F(PaintScenario, TwoFillsMakeOnePainterWithTwoAreasAndAPreviewInOneStep)
     EXPECT_NEAR(p.element.object().pos.x, kCorner.x, 1e-12);
     EXPECT_NEAR(p.element.object().pos.y, kCorner.y, 1e-12);
     EXPECT_FALSE(p.macro.empty());
+    // The terrain's box: 20 by 20 from its lowest corner, up to the plane's height at (15, 10).
+    EXPECT_NEAR(p.a, 20, 1e-9);
+    EXPECT_NEAR(p.b, 20, 1e-9);
+    EXPECT_NEAR(p.origin.x, kCorner.x, 1e-12);
+    EXPECT_NEAR(p.origin.y, kCorner.y, 1e-12);
+    EXPECT_NEAR(p.high, kPlane(15, 10), 1e-9);
+    EXPECT_LE(p.low, kPlane(-5, -10) + 1e-9);
+    EXPECT_EQ(p.terrainID, 0);
     ASSERT_EQ(p.areas.size(), 2u);
     EXPECT_EQ(p.areas[0].pattern, 4);
     EXPECT_EQ(p.areas[0].pen, 5);
