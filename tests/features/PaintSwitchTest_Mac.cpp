@@ -27,4 +27,27 @@ TEST_F(PaintScenario, MarksCrossTheLayoutSwitchAndTheirToggleStartsFromThem)
     EXPECT_EQ(p.areas[0].pattern, 6);
 }
 
+// A row's edit made in one layout shows in the other and back, and is what the painter gets;
+// the last area's level difference comes back from the layout that ended with OK.
+TEST_F(PaintScenario, RowEditsCrossTheLayoutSwitchBothWays)
+{
+    MakeTerrain(true);
+    user->Dialog(kCompact).OK();
+    ASSERT_EQ(Paint({FillOf(kTriangle, 4, 5)}), Err_None);
+    const short contourNumber = kCFirstEditor + 2, extendedLevel = kCFirstEditor + 1 + 8;
+    user->Dialog(kCompact).ClickRow(kCList, 1).TypeLong(contourNumber, 4).ClickRow(kCList, 2).Switch(kCSwitch);
+    user->Dialog(kExtended)
+        .Check([](short d) { ExpectRows(d, kEList, {{"1", "4", "6"}, {"2*", "7", "8"}}); })
+        .ClickRow(kEList, 2)
+        .TypeReal(extendedLevel, 0.75)
+        .Switch(kESwitch);
+    user->Dialog(kCompact).Check([](short d) { ExpectRows(d, kCList, {{"1", "4", "6"}, {"2*", "7", "8"}}); }).OK();
+    ASSERT_EQ(Paint({FillOf(kPentagon, 6, 7)}), Err_None);
+    const Painter p = Read(Painters()[0]);
+    ASSERT_EQ(p.areas.size(), 2u);
+    EXPECT_EQ(p.areas[0].pen, 4);
+    EXPECT_DOUBLE_EQ(p.areas[1].heightDifference, 0.75);
+    EXPECT_DOUBLE_EQ(gMain.GetDbl(Entity_Global, 8), 0.75);
+}
+
 }  // namespace
