@@ -105,6 +105,11 @@ public:
     // The trees command: the selected trees edited, or else trees placed on the first terrain
     // (or on none), in one undo step.
     void Trees();
+    // The volumes command on the project's first terrain; an alert when there is none.
+    void Calculation();
+    // The coloured-area command: the selected painters edited, else the selected fills painted
+    // onto the first terrain, else the defaults.
+    void Paints();
 
     // The retaining-wall command, by the selection: selected walls edited; a polyline made a
     // wall, free or as an obstacle of the one selected road or plateau; an obstacle removed

@@ -43,6 +43,9 @@ GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos
 // User actions, each one undo step with its notifications.
 GSErrCode UserCreate(API_Element& element, API_ElementMemo* memo, const std::string& stepName = "Create");
 GSErrCode UserDelete(const std::vector<API_Guid>& guids);
+// Deletes operators as a project made elsewhere can have them deleted: the targets keep
+// their links to the operators that are gone.
+GSErrCode UserDeleteKeepingLinks(const std::vector<API_Guid>& guids);
 GSErrCode UserDrag(const std::vector<API_Guid>& guids, double dx, double dy);
 // Copies the elements moved by (dx, dy), sending copy events; the copies carry memo, user
 // data and ID text, but no solid links and no observer. `copies` gets their GUIDs in order.

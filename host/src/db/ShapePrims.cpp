@@ -6,6 +6,7 @@
 #include "ContourDrawing.h"
 #include "TerrainToolDrawings.h"
 #include "Drawing.h"
+#include "PainterDrawing.h"
 #include "TreeDrawing.h"
 #include "Geometry/Spline.h"
 #include "Session.h"
@@ -65,6 +66,9 @@ struct StandInRegistry {
         drawings["kv_bridge"] = BridgeDrawing;
         drawings["kv3_building"] = BuildingDrawing;
         drawings["kv_building"] = BuildingDrawing;
+        // The painters of both variants.
+        drawings["kv3_painter"] = PainterDrawing;
+        drawings["kv_painter"] = PainterDrawing;
     }
 };
 

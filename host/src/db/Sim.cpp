@@ -188,6 +188,27 @@ GSErrCode UserDelete(const std::vector<API_Guid>& guids)
     return RunCommand("Delete", [&]() { return ACAPI_Element_Delete(list); });
 }
 
+GSErrCode UserDeleteKeepingLinks(const std::vector<API_Guid>& guids)
+{
+    GS::Array<API_Guid> list;
+    for (const API_Guid& g : guids)
+        list.Push(g);
+    return RunCommand("Delete", [&]() {
+        Project& p = GetProject();
+        std::vector<std::pair<LinkKey, LinkRec>> kept;
+        for (const auto& [key, rec] : p.links.map)
+            if (std::find(guids.begin(), guids.end(), key.op) != guids.end())
+                kept.push_back({key, rec});
+        if (GSErrCode err = ACAPI_Element_Delete(list))
+            return err;
+        for (const auto& [key, rec] : kept) {
+            undo::Remember<Links, LinkKeyHash>(p.links, key);
+            p.links.Put(key, rec);
+        }
+        return NoError;
+    });
+}
+
 namespace {
 
 // Moves the element's placement and its memo's points.

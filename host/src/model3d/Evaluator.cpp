@@ -7,7 +7,8 @@
 namespace kvhost::model3d {
 
 namespace {
-// Models kept at most; a sampling loop needs the base and the latest one.
+// Models kept at most besides the chain of the latest evaluation; a sampling loop needs the
+// base and the latest one.
 constexpr std::size_t kCachedModels = 32;
 }  // namespace
 
@@ -71,6 +72,7 @@ bool Evaluator::Evaluate(const std::string& meshKey, const std::function<MeshInp
     ModelPtr model = best->model;
     best->used = ++clock_;
     node = best;
+    SetChain(best);
     for (std::size_t i = done; i < ops.size(); ++i) {
         OperatorBody body;
         if (ops[i].body && ops[i].body(body)) {
@@ -89,10 +91,23 @@ bool Evaluator::Evaluate(const std::string& meshKey, const std::function<MeshInp
             child->pin = ops[i].pin;
         }
         node = child.get();
+        node->onChain = true;
+        chain_.push_back(node);
         Hold(node, model);
     }
     out = model;
     return true;
+}
+
+void Evaluator::SetChain(Node* node)
+{
+    for (Node* n : chain_)
+        n->onChain = false;
+    chain_.clear();
+    for (; node && node->parent; node = node->parent) {
+        node->onChain = true;
+        chain_.push_back(node);
+    }
 }
 
 void Evaluator::Hold(Node* node, ModelPtr model)
@@ -101,9 +116,15 @@ void Evaluator::Hold(Node* node, ModelPtr model)
         held_.push_back(node);
     node->model = std::move(model);
     node->used = ++clock_;
-    while (held_.size() > kCachedModels) {
+    std::size_t onChain = 0;
+    for (Node* n : held_)
+        onChain += n->onChain ? 1 : 0;
+    while (held_.size() - onChain > kCachedModels) {
         // The bare terrains stay (they hold no place here): they start every evaluation.
-        auto oldest = std::min_element(held_.begin(), held_.end(), [](Node* a, Node* b) { return a->used < b->used; });
+        auto oldest = held_.end();
+        for (auto it = held_.begin(); it != held_.end(); ++it)
+            if (!(*it)->onChain && (oldest == held_.end() || (*it)->used < (*oldest)->used))
+                oldest = it;
         Node* victim = *oldest;
         held_.erase(oldest);
         victim->model.reset();
@@ -138,9 +159,9 @@ void Evaluator::Forget(const std::string& meshId)
             for (const auto& [key, child] : n->children)
                 stack.push_back(child.get());
         }
-        held_.erase(std::remove_if(held_.begin(), held_.end(),
-                                   [&](Node* n) { return std::find(gone.begin(), gone.end(), n) != gone.end(); }),
-                    held_.end());
+        auto isGone = [&](Node* n) { return std::find(gone.begin(), gone.end(), n) != gone.end(); };
+        held_.erase(std::remove_if(held_.begin(), held_.end(), isGone), held_.end());
+        chain_.erase(std::remove_if(chain_.begin(), chain_.end(), isGone), chain_.end());
         it = roots_.erase(it);
     }
 }

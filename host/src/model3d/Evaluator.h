@@ -72,6 +72,7 @@ private:
         ModelPtr model;
         std::shared_ptr<const void> pin;  // what the key names stays alive with the node
         std::uint64_t used = 0;           // when the model was last made or read
+        bool onChain = false;             // on the path of the latest evaluation
     };
     struct Root {
         Terrain terrain;
@@ -79,11 +80,16 @@ private:
     };
     Root* RootOf(const std::string& meshKey, const std::function<MeshInput()>& input, std::shared_ptr<const void> pin);
     void Hold(Node* node, ModelPtr model);
+    // Makes the path from the root to `node` the chain whose models are never dropped.
+    void SetChain(Node* node);
     // Drops nodes that hold no model and lead to none.
     static void Prune(Node* node);
 
     std::map<std::string, Root> roots_;
     std::vector<Node*> held_;  // nodes below a root that hold a model
+    // The operations of the mesh evaluated last, every prefix kept: a mesh measured while
+    // its operators are taken away latest first finds each shorter chain ready.
+    std::vector<Node*> chain_;
     std::uint64_t clock_ = 0;
     std::size_t evaluations_ = 0;
 };

@@ -74,6 +74,37 @@ TEST(Model3dEvaluator, SamplingAfterCachedOperationsAppliesOnlyTheLatest)
     EXPECT_EQ(built, 2);
 }
 
+// A chain far longer than the cache taken away latest first: every shorter chain is one
+// already made, so nothing is applied again; a later chain of other operations may still
+// drop the old one's models.
+TEST(Model3dEvaluator, EveryPrefixOfTheLatestChainStaysCached)
+{
+    Evaluator ev;
+    int made = 0;
+    std::vector<PendingOp> ops;
+    for (int i = 0; i < 100; ++i)
+        ops.push_back(BoxOp("op" + std::to_string(i), SolidOp::SubtractUp, i % 10 * 10 + 1, i / 10 * 10 + 1,
+                            i % 10 * 10 + 9, i / 10 * 10 + 9, 9, &made));
+    ModelPtr m;
+    ASSERT_TRUE(ev.Evaluate("mesh:1", Flat, ops, m));
+    EXPECT_EQ(ev.Evaluations(), 100u);
+    for (std::size_t n = ops.size(); n-- > 0;) {
+        std::vector<PendingOp> prefix(ops.begin(), ops.begin() + std::ptrdiff_t(n));
+        ASSERT_TRUE(ev.Evaluate("mesh:1", Flat, prefix, m));
+        EXPECT_NEAR(m->Volume(), 100000 - 64.0 * double(n), 1e-6) << n;
+    }
+    EXPECT_EQ(ev.Evaluations(), 100u);
+    EXPECT_EQ(made, 100);
+
+    // Another mesh's chain takes over; the first chain's models beyond the cache are gone.
+    std::vector<PendingOp> other(ops.begin(), ops.begin() + 40);
+    ASSERT_TRUE(ev.Evaluate("mesh:2", Flat, other, m));
+    EXPECT_EQ(ev.Evaluations(), 140u);
+    ASSERT_TRUE(ev.Evaluate("mesh:1", Flat, ops, m));
+    EXPECT_GT(ev.Evaluations(), 140u);
+    EXPECT_NEAR(m->Volume(), 100000 - 6400.0, 1e-6);
+}
+
 TEST(Model3dEvaluator, OperatorWithoutBodyHasNoEffect)
 {
     Evaluator ev;
