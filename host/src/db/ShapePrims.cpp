@@ -5,6 +5,7 @@
 #include "ContourDrawing.h"
 #include "TerrainToolDrawings.h"
 #include "Drawing.h"
+#include "GISDrawing.h"
 #include "TreeDrawing.h"
 #include "Geometry/Spline.h"
 #include "Session.h"
@@ -174,8 +175,13 @@ bool DrawStandIn(const API_Element& element, PrimBuilder& out)
     const std::string name = item ? item->name : std::string();
     auto& reg = CurrentSession().State<StandInRegistry>().drawings;
     auto it = name.empty() ? reg.end() : reg.find(Key(name));
-    if (it == reg.end())
-        return false;
+    if (it == reg.end()) {
+        // GIS objects have names of their own: their parent tells them.
+        if (!IsGISObjectPart(element.object().libInd))
+            return false;
+        GISDrawing(element, out);
+        return true;
+    }
     it->second(element, out);
     return true;
 }
