@@ -826,8 +826,10 @@ void ShapeCls::ExtractConstraints()
         double bi[4];
         box(constraints[i], bi);
         const QM_Segment2D si = segment(constraints[i]);
-        for (std::size_t j = i + 2; j < constraints.size(); ++j) {
-            if (!constraints[j].valid)
+        // The next constraint of the same chain shares an end with this one; one of another
+        // chain does not and is tested like any other.
+        for (std::size_t j = i + 1; j < constraints.size(); ++j) {
+            if (!constraints[j].valid || (j == i + 1 && constraints[j].first == constraints[i].second))
                 continue;
             double bj[4];
             box(constraints[j], bj);

@@ -127,6 +127,8 @@ public:
     // Reads `file`; false after message 8 (the host refuses the file, a record is cut short or
     // does not hold what it counts) or 34 (no shapefile header), every list then empty.
     [[nodiscard]] bool ReadSHPFile();
+    // The same without the message: 0, 8 or 34.
+    [[nodiscard]] short ReadFileCode();
     // The host-free reading of the file's bytes: 0, 34 for a header that is no shapefile's,
     // 8 for records that cannot be read; `why` tells where. On a failure every list is empty.
     [[nodiscard]] short ReadBytes(std::string const& bytes, kvinput::Failure& why);
@@ -285,6 +287,8 @@ public:
     // Reads the .dbf beside the .shp file; false after message 8 when it is missing, cannot be
     // read or does not hold what its header says.
     [[nodiscard]] bool LoadDBFFile();
+    // The same without the message.
+    [[nodiscard]] bool ReadTable();
     // The host-free reading of a table: true, or false with `why` (fields and rows then empty).
     [[nodiscard]] bool ReadDBFBytes(std::string const& bytes, kvinput::Failure& why);
     // The cell of `row` in field `field` (an index into `fields`), trimmed of blanks; empty

@@ -63,14 +63,12 @@ bool GISCls::AskForSHPFile()
     }
 }
 
-bool GISCls::ReadSHPFile()
+short GISCls::ReadFileCode()
 {
     std::string bytes;
     std::uint64_t n = 0;
-    if (!ReadWholeFile(file, bytes, n)) {
-        Errors(Err_FileRead, -1);
-        return false;
-    }
+    if (!ReadWholeFile(file, bytes, n))
+        return Err_FileRead;
     short phases = 1;
     InitPrgForImport(phases);
     HostImportProgress host;
@@ -79,25 +77,33 @@ bool GISCls::ReadSHPFile()
     const short code = ReadBytes(bytes, why);
     progress = nullptr;
     CloseImportProgress();
-    if (code != Err_None) {
-        Errors(CodeErrs(code), -1);
-        return false;
-    }
-    return true;
+    return code;
 }
 
-bool ShapeCls::LoadDBFFile()
+bool GISCls::ReadSHPFile()
+{
+    const short code = ReadFileCode();
+    if (code != Err_None)
+        Errors(CodeErrs(code), -1);
+    return code == Err_None;
+}
+
+bool ShapeCls::ReadTable()
 {
     QM_Location table = geometry.file;
     table.SetLastNameExtension(QM_String("dbf"));
     std::string bytes;
     std::uint64_t n = 0;
     kvinput::Failure why;
-    if (!ReadWholeFile(table, bytes, n) || !ReadDBFBytes(bytes, why)) {
-        Errors(Err_FileRead, -1);
-        return false;
-    }
-    return true;
+    return ReadWholeFile(table, bytes, n) && ReadDBFBytes(bytes, why);
+}
+
+bool ShapeCls::LoadDBFFile()
+{
+    if (ReadTable())
+        return true;
+    Errors(Err_FileRead, -1);
+    return false;
 }
 
 bool ShapeCls::SHAPEMeshDlgHandleExit() { return SHPMeshDlgHandleExit(loadData); }
