@@ -629,6 +629,39 @@ void ShapeAssociateDlg::OrderData(short mode)
     FillNewList();
 }
 
+void ShapeAssociateDlg::PlacePopUp(short row)
+{
+    const short d = dialogId;
+    if (row < 1 || row > DGListGetItemCount(d, kAssociateList) || std::size_t(row) > gParams.size())
+        return;
+    const GS::UniString shown = DGListGetItemText(d, kAssociateList, row, 3);
+    const short icon = ParamIcon(gParams[std::size_t(row) - 1].type);
+    const short popUp = icon == kIconText      ? kTextPopUp
+                        : icon == kIconWhole    ? kWholePopUp
+                        : icon == kIconDecimals ? kDecimalsPopUp
+                                                : 0;
+    if (placedPopUp_ != 0)
+        DGHideItem(d, placedPopUp_);
+    placedPopUp_ = popUp;
+    if (popUp == 0)
+        return;
+    DGListSetDialItemOnTabField(d, kAssociateList, 3, popUp);
+    DGShowItem(d, popUp);
+    bool anyField = false;
+    for (DBFFieldData const& f : *data->fields)
+        anyField = anyField || QM_ToUniString(f.name) == shown;
+    if (!anyField) {
+        DGPopUpSelectItem(d, popUp, 1);
+        return;
+    }
+    // A field of another kind is not in this pop-up: it keeps what it showed.
+    for (short k = 1; k <= DGPopUpGetItemCount(d, popUp); ++k)
+        if (DGPopUpGetItemText(d, popUp, k) == shown) {
+            DGPopUpSelectItem(d, popUp, k);
+            break;
+        }
+}
+
 short ShapeAssociateDlg::MsgClick(short item, DGMessageData msgData)
 {
     const short d = dialogId;
@@ -666,33 +699,7 @@ short ShapeAssociateDlg::MsgClick(short item, DGMessageData msgData)
         return 0;
     }
     if (item == kAssociateList) {
-        const short row = short(msgData);
-        if (row < 1 || row > DGListGetItemCount(d, kAssociateList))
-            return 0;
-        const GS::UniString shown = DGListGetItemText(d, kAssociateList, row, 3);
-        const long type = gParams[std::size_t(row) - 1].type;
-        const short icon = ParamIcon(type);
-        const short popUp = icon == kIconText ? kTextPopUp : icon == kIconWhole ? kWholePopUp
-                                                           : icon == kIconDecimals ? kDecimalsPopUp : 0;
-        if (placedPopUp_ != 0)
-            DGHideItem(d, placedPopUp_);
-        placedPopUp_ = popUp;
-        if (popUp == 0)
-            return 0;
-        DGListSetDialItemOnTabField(d, kAssociateList, 3, popUp);
-        DGShowItem(d, popUp);
-        bool anyField = false;
-        for (DBFFieldData const& f : *data->fields)
-            anyField = anyField || QM_ToUniString(f.name) == shown;
-        if (!anyField) {
-            DGPopUpSelectItem(d, popUp, 1);
-            return 0;
-        }
-        for (short k = 1; k <= DGPopUpGetItemCount(d, popUp); ++k)
-            if (DGPopUpGetItemText(d, popUp, k) == shown) {
-                DGPopUpSelectItem(d, popUp, k);
-                break;
-            }
+        PlacePopUp(short(msgData));
         return 0;
     }
     return 0;
@@ -716,6 +723,14 @@ void ShapeAssociateDlg::MsgChange(short item)
         const short sel = DGPopUpGetSelected(d, item);
         if (row >= 1 && sel >= 1)
             DGListSetItemText(d, kAssociateList, row, 3, DGPopUpGetItemText(d, item, sel));
+        return;
+    }
+    if (item == kAssociateList) {
+        PlacePopUp(DGListGetSelected(d, kAssociateList));
+        return;
+    }
+    if (item == kSelectAll && DGGetCheckBoxState(d, kSelectAll)) {
+        (void)MsgClick(kSelectAll, 0);
         return;
     }
     if (item == kRadioNew || item == kRadioExisting || item == kRadioAssociate)

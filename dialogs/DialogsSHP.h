@@ -150,6 +150,8 @@ public:
 
 private:
     void ChooseWay(short radio);
+    // The pop-up of the row's kind over its column 3, showing the associated field.
+    void PlacePopUp(short row);
     short placedPopUp_ = 0;  // the pop-up placed over column 3 of list 17, 0 none
 };
 short ShapeAssociateDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);

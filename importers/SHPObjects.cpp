@@ -275,10 +275,9 @@ bool ShapeCls::NewObject(QM_String& name, long protoIndex)
         gParams.push_back(d);
     }
     QM_Location folder = QM_Location::AddOnLocation(true);
-    folder.path += "/";
+    const char separator[2] = {kv::kPathSeparator, 0};
+    folder.path += separator;
     folder.path += kLibraryFolder;
-    QM_Location file = folder;
-    file.SetLastName(name + ".gsm");
     const QM_String subtype(SubtypeUnID().c_str());
     QM_List<QM_LibPartSection> sections;
     bool ok = subtype.length != 0 && QM_LibPart::Sections(protoIndex, sections, nullptr) &&
@@ -286,10 +285,12 @@ bool ShapeCls::NewObject(QM_String& name, long protoIndex)
     if (ok) {
         QM_LibPart::SectionRemove(sections, kAncestrySection);
         QM_Long made = -1;
-        ok = QM_LibPart::Create(protoIndex, file, sections, true, false, name, subtype, true, nullptr, nullptr,
-                                nullptr, true, nullptr, &made, nullptr);
-        if (ok)
-            newPart_ = file;
+        // The folder and the documentation name: the file is that name in it, exactly.
+        ok = QM_LibPart::Create(protoIndex, folder, sections, true, false, name, subtype, true, nullptr, nullptr,
+                                nullptr, true, nullptr, &made, nullptr) &&
+             QM_LibPart::Location(made, newPart_);
+        if (!ok)
+            RemoveNewPart();
     }
     if (!ok)
         Errors(Err_ObjectCreate, -1);
@@ -448,15 +449,15 @@ bool ShapeCls::CreateElems(SHPPolyData const& part, long libIndex, API_AddParTyp
         --n;
     const QM_Long rows = QM_Long(n + (closed ? 1 : 0));
     const QM_String xyz("XYZ");
-    if (target.ReDimArrayParam(xyz, rows, 4, false) != 0)
+    if (target.ReDimArrayParam(xyz, rows, 4, false) < 0)
         return false;
     for (QM_Long r = 0; r < rows; ++r) {
         API_Coord3D const& v = part.vertices[std::size_t(r) < n ? std::size_t(r) : 0];
-        (void)target.SetRealArrayParam(xyz, r + 1, 1, v.x);
-        (void)target.SetRealArrayParam(xyz, r + 1, 2, v.y);
-        (void)target.SetRealArrayParam(xyz, r + 1, 3, v.z);
+        (void)target.SetRealArrayParam(xyz, r, 0, v.x);
+        (void)target.SetRealArrayParam(xyz, r, 1, v.y);
+        (void)target.SetRealArrayParam(xyz, r, 2, v.z);
         if (closed && r == rows - 1)
-            (void)target.SetRealArrayParam(xyz, r + 1, 4, kClosingMask);
+            (void)target.SetRealArrayParam(xyz, r, 3, kClosingMask);
     }
     const bool unset = std::fabs(gShapeH - kSHPEmptyMin) < kSHPTolerance;
     (void)target.SetRealParam("quiota_base", unset ? 0.0 : gShapeH);
