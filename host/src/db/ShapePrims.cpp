@@ -337,6 +337,9 @@ void SymbolDrawing(const API_Element& elem, PrimBuilder& out)
     auto it = name.empty() ? reg.end() : reg.find(Key(name));
     if (it != reg.end()) {
         it->second(elem, out);
+    } else if (!opening && IsGISObjectPart(libInd)) {
+        // GIS objects have names of their own: their parent tells them.
+        GISDrawing(elem, out);
     } else if (opening) {
         const API_OpeningType& o = elem.window();
         Record("ACAPI_Element_ShapePrims", "no stand-in drawing of \"" + name + "\": the opening's width as a line");
