@@ -186,8 +186,9 @@ struct SHPPolyData {
     short state = 0;  // 0 normal, 3 outside the limited area
 
     // Whether the host regularises the closed part into itself: `status` 1 when it had to be
-    // changed, else 0; false when it cannot be regularised.
-    bool Regularize(short& status) const;
+    // changed, else 0; false when it cannot be regularised, with `refused` set when that is
+    // the host's refusal of memory rather than the part's shape.
+    bool Regularize(short& status, bool* refused = nullptr) const;
 };
 
 // One shape of the uniform list.

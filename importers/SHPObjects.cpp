@@ -341,38 +341,50 @@ void ShapeCls::CompensatingPolys()
     }
 }
 
-bool SHPPolyData::Regularize(short& status) const
+bool SHPPolyData::Regularize(short& status, bool* refused) const
 {
     status = 0;
+    if (refused)
+        *refused = false;
     QM_List<API_Coord> plan;
     std::size_t n = vertices.size();
     // The ring's own closing copy of its first vertex: the polygon closes itself.
     if (n > 1 && std::fabs(vertices[0].x - vertices[n - 1].x) < kSHPTolerance &&
         std::fabs(vertices[0].y - vertices[n - 1].y) < kSHPTolerance)
         --n;
+    if (n < 2)
+        return false;
     plan.SetSize(QM_Long(n), false);
-    if (plan.count != QM_Long(n) || n < 2)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        (*plan.handle)[i] = {vertices[i].x, vertices[i].y};
     QM_Poly poly;
-    poly.Set(plan, true);
     QM_Poly2DAC in;
-    if (poly.VertexCount() < 2 || !in.Set(poly))
+    if (plan.count == QM_Long(n)) {
+        for (std::size_t i = 0; i < n; ++i)
+            (*plan.handle)[i] = {vertices[i].x, vertices[i].y};
+        poly.Set(plan, true);
+    }
+    // The lists not made: the host refused memory, which is no property of the part.
+    if (plan.count != QM_Long(n) || poly.VertexCount() < 2 || !in.Set(poly)) {
+        if (refused)
+            *refused = true;
         return false;
+    }
     GS::VAArray<Geometry::Polygon2DData> out;
     const GSErrCode err = Geometry::RegularizePolygon2DData(
         nullptr, in.data, &out, true, Int32(Geometry::HoleHandling::KeepGiven));
-    if (err != NoError || out.GetSize() == 0) {
-        QM_Polys2DAC::Kill(out, true);
-        return false;
-    }
+    // The host regularises every consistent polygon: an error is its refusal.
+    bool ok = err == NoError && out.GetSize() > 0;
     bool same = false;
-    if (out.GetSize() == 1) {
+    if (ok && out.GetSize() == 1) {
         QM_Poly2DAC result;
-        same = result.Set(out[1]) && result.Equals(in);
+        ok = result.Set(out[1]);
+        same = ok && result.Equals(in);
     }
     QM_Polys2DAC::Kill(out, true);
+    if (!ok) {
+        if (refused)
+            *refused = true;
+        return false;
+    }
     status = same ? 0 : 1;
     return true;
 }
@@ -411,8 +423,9 @@ bool ShapeCls::CreateElems(SHPPolyData const& part, long libIndex, API_AddParTyp
                            bool closed, bool& made)
 {
     short status = 0;
-    if (closed && (part.vertices.size() < 2 || !part.Regularize(status)))
-        return true;
+    bool refused = false;
+    if (closed && (part.vertices.size() < 2 || !part.Regularize(status, &refused)))
+        return !refused;
     if (part.vertices.empty())
         return true;
     ParamHandle own;

@@ -14,7 +14,9 @@
 #include "SettingsDialog.h"
 #include "SessionLibrary.h"
 
+#include "FaultLoop.h"
 #include "QM_General.h"
+#include "QM_Guard.h"
 #include "QM_Language.h"
 #include "QM_LibPart.h"
 #include "QM_Params.h"
@@ -399,6 +401,59 @@ TEST_F(SHPObjects, APointShapefileMakesNoObjects)
     gMain.ImportSHAPE();
     EXPECT_TRUE(Objects().empty());
     EXPECT_LT(Part("Nothing"), 1) << "an object that nothing uses is not kept";
+}
+
+}  // namespace
+
+namespace {
+
+// Every refusal of the library or the project while the objects are made rolls the step back.
+TEST(SHPObjectsCreate, EveryRefusalOfTheCreationLeavesTheProjectAsItWas)
+{
+    terraintest::TerrainSession s;
+    gOffset = {0, 0};
+    gShapeH = kSHPEmptyMin;
+    QM_Long proto = -1;
+    ASSERT_TRUE(QM_General::GetLPIdxFullLib(QM_String("GIS_PROTOTYPE"), proto, false, QM_String(), APILib_ObjectID));
+    gNFixParams = GISFixedParamCount();
+    const QM_Long part = Part("GIS_SUBTYPE");
+    ASSERT_GT(part, 0);
+    const std::set<std::string> optional = {
+        "ACAPI_Interface_InitProcessWindow", "ACAPI_Interface_SetNextProcessPhase",
+        "ACAPI_Interface_SetProcessValue",   "ACAPI_Interface_CloseProcessWindow",
+        "ACAPI_Resource_GetLocUStr",         "ACAPI_Database_GetFrontWindow",
+        // Lists that start without a block and get one when they grow, and the closing of a
+        // parameter list already read: a run that takes them must still make everything.
+        "BMAllocateHandle", "BMReallocHandle", "ACAPI_LibPart_CloseParameters",
+    };
+    ShapeCls shape;
+    bool made = false;
+    kvtest::FaultLoop loop;
+    loop.prepare = [&] {
+        shape.Reset();
+        kvinput::Failure why;
+        ASSERT_EQ(shape.geometry.ReadBytes(Parcels(), why), 0);
+        ASSERT_TRUE(shape.ReadDBFBytes(ParcelsTable(), why));
+        shape.DataToGISStructure(false);
+        shape.CheckPolys();
+        made = false;
+    };
+    loop.operation = [&] {
+        return QM_UndoableCommand(GS::UniString("Test"), [&]() -> GSErrCode {
+                   return shape.CreateData(QM_String("GIS_SUBTYPE"), long(part), nullptr, made) ? NoError
+                                                                                                 : APIERR_GENERAL;
+               }) == NoError;
+    };
+    loop.mayAbsorb = [&](kvtest::FaultRun const& run, int) { return optional.count(run.service) > 0; };
+    loop.check = [&](kvtest::FaultRun const& run) {
+        if (run.ok) {
+            EXPECT_EQ(Objects().size(), 2u) << run.service;
+            EXPECT_TRUE(kvhost::Undo()) << run.service;
+        }
+    };
+    const kvtest::FaultLoopResult result = kvtest::RunFaultLoop(s, loop);
+    EXPECT_TRUE(result.completed);
+    EXPECT_GT(result.failures, 0);
 }
 
 }  // namespace
