@@ -368,3 +368,43 @@ TEST(SHPCreate, EveryRefusalOfTheCreationLeavesTheProjectAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SHPCommand, WithoutAFieldOfDecimalsTheHeightPopUpOffersNoneAndNoHeightIsRead)
+{
+    WriteHost("site.dbf", Table({{"NAME", 'C', 6, 0}, {"N", 'N', 4, 0}},
+                                {" line1    1", " null     2", " line2    3", " point    4"}));
+    user->Dialog(kChoose).Click(kChooseTerrain);
+    user->ChooseFiles({HostPath("site.shp")});
+    user->Dialog(kCompact)
+        .TypeReal(kDistance, 0)
+        .Tick(kFromTable)
+        .ExpectPopUp(kHeightPopUp, {"----"}, 1)
+        .OK();
+    gMain.ImportSHAPE();
+    std::set<double> heights;
+    for (auto const& p : ReadPoints())
+        heights.insert(p.z);
+    EXPECT_EQ(heights, (std::set<double>{0.5, 1, 2, 3, 4, 5, 6, 7})) << "the shapes' own heights";
+}
+
+TEST_F(SHPCommand, UsePreviousOffsetShowsTheDataRelativeToTheProjectOffset)
+{
+    gOffset = {5, 50};
+    user->Dialog(kChoose).Click(kChooseTerrain);
+    user->ChooseFiles({HostPath("site.shp")});
+    user->Dialog(kCompact)
+        .OnPage(kTab, 1)
+        .ExpectReal(kXmin, 0)
+        .Click(kPrevious)
+        .ExpectReal(kXmin, -5)
+        .ExpectReal(kYmin, -50)
+        .ExpectReal(kXmax, 95)
+        .OnDialog()
+        .Cancel();
+    gMain.ImportSHAPE();
+    EXPECT_EQ(gOffset.x, 5) << "a cancelled import leaves the project offset";
+}
+
+}  // namespace

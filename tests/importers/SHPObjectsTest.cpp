@@ -457,3 +457,55 @@ TEST(SHPObjectsCreate, EveryRefusalOfTheCreationLeavesTheProjectAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> NewRows(std::vector<std::string> const& names)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (auto const& n : names)
+        rows.push_back({"", n});
+    return rows;
+}
+
+TEST(SHPAssociateDlg, SelectAllThenOneClickAndTheThreeOrderingsOfTheFieldListItself)
+{
+    terraintest::TerrainSession s;
+    ScriptedUser user;
+    std::vector<DBFFieldData> fields(4);
+    const char* names[] = {"B", "A", "C", "D"};
+    const short kinds[] = {1, 0, -2, 1};
+    for (int k = 0; k < 4; ++k) {
+        fields[std::size_t(k)].name = QM_String(names[k]);
+        fields[std::size_t(k)].kind = kinds[k];
+        fields[std::size_t(k)].column = k;
+    }
+    SHPLoadData data;
+    data.fields = &fields;
+    auto icon = [](short row) {
+        return [row](short d) { EXPECT_EQ(kvhost::dg::FindItem(d, kNewList)->rows[std::size_t(row) - 1].icons[0], 32714); };
+    };
+    user->Dialog(kAssociate)
+        .ExpectChecked(kRadioNew, true)
+        .Tick(kSelectAll)
+        .ClickRowAt(kNewList, 2, 1)
+        .Check(icon(2))
+        .Click(4)  // "Selected": the selected ones first, each group in its order
+        .ExpectListRows(kNewList, NewRows({"B", "C", "D", "A"}))
+        .Check(icon(4))
+        .Click(6)  // "Type": texts, whole numbers, numbers with decimals
+        .ExpectListRows(kNewList, NewRows({"B", "D", "A", "C"}))
+        .Click(5)  // "Name"
+        .ExpectListRows(kNewList, NewRows({"A", "B", "C", "D"}))
+        .OK();
+    ShapeAssociateDlg dlg;
+    ASSERT_TRUE(dlg.ShowDialog(&data));
+    EXPECT_EQ(data.objectChoice, 1);
+    std::vector<std::string> order;
+    for (auto const& f : fields)
+        order.push_back(kvtest::Utf8(f.name) + (f.selected ? "+" : "-"));
+    EXPECT_EQ(order, (std::vector<std::string>{"A-", "B+", "C+", "D+"})) << "each field keeps its selection";
+    EXPECT_EQ(fields[0].column, 1) << "and its own column of cells";
+}
+
+}  // namespace
