@@ -101,6 +101,11 @@ public:
     void ImportDXF();
     // The results pair on a reader (a BaseFileCls): true when the user cancelled.
     bool DlgHandleExitResult(void* reader);
+    // The shapefile imports: the choice, then the survey points and constraints of a shapefile,
+    // or its shapes as GIS objects, each in one undo step.
+    void ImportSHAPE();
+    void SHAPEMesh();
+    void SHAPELoad();
 
     // The trees command: the selected trees edited, or else trees placed on the first terrain
     // (or on none), in one undo step.

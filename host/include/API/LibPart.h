@@ -115,6 +115,11 @@ GSErrCode ACAPI_LibPart_CloseParameters();
 // 'GLIB': the loaded library folders in the host's order and the position of
 // the project's embedded library among them (-1 when the project has none).
 [[nodiscard]] GSErrCode ACAPI_Environment_GetLibraries(GS::Array<IO::Location>* folders, Int32* embeddedIndex);
+// The number of loaded library items; their indexes run from 1 to it.
+[[nodiscard]] GSErrCode ACAPI_LibPart_GetNum(Int32* count);
+// 'RLIB': reads the loaded folders again after files were removed or added: an item whose
+// file is gone keeps its index but can no longer be found, new files get new indexes.
+[[nodiscard]] GSErrCode ACAPI_Environment_ReloadLibraries();
 // 'ALIB': loads one more library folder (inside the session); a folder already
 // loaded is accepted as it is.
 [[nodiscard]] GSErrCode ACAPI_Environment_AddLibrary(const IO::Location* folder);

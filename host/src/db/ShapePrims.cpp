@@ -7,6 +7,7 @@
 #include "TerrainToolDrawings.h"
 #include "Drawing.h"
 #include "PainterDrawing.h"
+#include "GISDrawing.h"
 #include "TreeDrawing.h"
 #include "Geometry/Spline.h"
 #include "Session.h"
@@ -193,8 +194,13 @@ bool DrawStandIn(const API_Element& element, PrimBuilder& out)
     const std::string name = item ? item->name : std::string();
     auto& reg = CurrentSession().State<StandInRegistry>().drawings;
     auto it = name.empty() ? reg.end() : reg.find(Key(name));
-    if (it == reg.end())
-        return false;
+    if (it == reg.end()) {
+        // GIS objects have names of their own: their parent tells them.
+        if (!IsGISObjectPart(element.object().libInd))
+            return false;
+        GISDrawing(element, out);
+        return true;
+    }
     it->second(element, out);
     return true;
 }
@@ -350,6 +356,9 @@ void SymbolDrawing(const API_Element& elem, PrimBuilder& out)
     auto it = name.empty() ? reg.end() : reg.find(Key(name));
     if (it != reg.end()) {
         it->second(elem, out);
+    } else if (!opening && IsGISObjectPart(libInd)) {
+        // GIS objects have names of their own: their parent tells them.
+        GISDrawing(elem, out);
     } else if (opening) {
         const API_OpeningType& o = elem.window();
         Record("ACAPI_Element_ShapePrims", "no stand-in drawing of \"" + name + "\": the opening's width as a line");

@@ -6,7 +6,10 @@
 #include "Session.h"
 #include "SessionLibrary.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -470,4 +473,49 @@ GSErrCode ACAPI_Register_BuiltInLibrary()
         return NoError;
     }
     return LoadFolder(BuiltInFolder(), false);
+}
+
+// --- Counting and reloading ---------------------------------------------------------------
+
+GSErrCode ACAPI_LibPart_GetNum(Int32* count)
+{
+    if (auto f = Refused("ACAPI_LibPart_GetNum"))
+        return *f;
+    if (!count)
+        return APIERR_BADPARS;
+    *count = Int32(State().items.size());
+    return NoError;
+}
+
+GSErrCode ACAPI_Environment_ReloadLibraries()
+{
+    if (auto f = Refused("ACAPI_Environment_ReloadLibraries"))
+        return *f;
+    LibraryState& s = State();
+    std::error_code ec;
+    for (LibItem& item : s.items)
+        if (!fs::exists(item.file, ec)) {
+            item.missingDef = true;
+            item.name.clear();
+            item.ownUnID.clear();
+            item.parentUnID.clear();
+        }
+    std::vector<fs::path> files;
+    for (const LoadedFolder& folder : s.folders)
+        for (auto it = fs::recursive_directory_iterator(folder.path, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().extension() == ".gsm" && it->path().filename().string()[0] != '.')
+                files.push_back(it->path());
+    if (ec)
+        return ErrIOGeneral;
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        bool known = false;
+        for (const LibItem& item : s.items)
+            known = known || item.file == file;
+        if (!known)
+            IndexFile(file);
+    }
+    kvhost::Record("ACAPI_Environment_ReloadLibraries", std::to_string(s.items.size()) + " items");
+    return NoError;
 }

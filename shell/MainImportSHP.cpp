@@ -1,0 +1,33 @@
+// The shapefile import commands: the choice between terrain surveys and GIS objects, each run on
+// an import object of its own.
+#include "Main.h"
+
+#include "DialogsSHP.h"
+#include "Errors.h"
+#include "SHPFile.h"
+
+void Main::ImportSHAPE()
+{
+    SHAPEChooseDlg choose;
+    choose.choice = 1;
+    if (!choose.ShowDialog())
+        return;
+    if (choose.choice == 1)
+        SHAPEMesh();
+    else
+        SHAPELoad();
+}
+
+void Main::SHAPEMesh()
+{
+    gCodeErr = Err_None;
+    ShapeCls shape;
+    shape.SHAPEMesh();
+}
+
+void Main::SHAPELoad()
+{
+    gCodeErr = Err_None;
+    ShapeCls shape;
+    shape.SHAPELoad();
+}
