@@ -75,5 +75,7 @@ public:
 
 private:
     // The values of a row's fields by the layout; false when a coordinate field holds no number.
-    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
+    // The bytes before `readable` may be read past the fields.
+    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, char const* readable,
+                      ImportPoint& point) const;
 };
