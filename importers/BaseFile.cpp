@@ -125,8 +125,8 @@ bool KeyBefore(SortKey const& a, SortKey const& b)
     return a.x != b.x ? a.x < b.x : a.code < b.code;
 }
 
-// The digits of the radix passes: at most this many bits, 2^11 counters in cache.
-constexpr int kRadixBits = 11;
+// The digits of the radix passes: at most this many bits, 2^12 counters (32 KiB) in cache.
+constexpr int kRadixBits = 12;
 
 // The bits in which the values differ: from the lowest to the highest that does.
 struct VaryingBits {
