@@ -232,6 +232,8 @@ public:
         std::vector<char> kept(pts.size(), 0);
         Order byBlock = strict ? ByBlock() : Order();
         Order blockOrder, merged;
+        std::vector<ImportExtent> extents;
+        extents.reserve(nBlocks);
         if (!strict)
             merged.reserve(pts.size());
         bool dropped = false;
@@ -246,6 +248,7 @@ public:
                 ExactSort(blockOrder);
             }
             dropped = Thin(blockOrder) || dropped;
+            extents.push_back(ExtentOf(blockOrder));
             for (std::uint32_t i : blockOrder)
                 kept[i] = 1;
             // In the strict order the kept positions, in their order, are the merged list.
@@ -268,7 +271,8 @@ public:
         if (nBlocks >= 2) {
             if (!strict)
                 ExactSort(merged);
-            dropped = Thin(merged) || dropped;
+            if (!Apart(extents))
+                dropped = Thin(merged) || dropped;
         }
         // Only the points and their order are needed from here.
         kept = std::vector<char>();
@@ -374,6 +378,41 @@ private:
         ys_.resize(keys.size());
         for (std::size_t k = 0; k < keys.size(); ++k)
             ys_[k] = pts[keys[k].index].y;
+        return true;
+    }
+
+    // The extent of the points at `order` that may lie within d of another: those
+    // whose x and y are numbers.
+    ImportExtent ExtentOf(Order const& order) const
+    {
+        ImportExtent e;
+        for (std::uint32_t k : order) {
+            const double x = X(k), y = ys_[k];
+            if (x == x && y == y)
+                e.Take(x, y);
+        }
+        return e;
+    }
+
+    // Whether no point of one extent lies within d of a point of another, as the
+    // thinning compares them, rounding included: then the merged pass drops nothing.
+    bool Apart(std::vector<ImportExtent> const& extents) const
+    {
+        if (!(d_ > 0 && std::isfinite(d_)))
+            return false;
+        // The thinning meets y within [y - d, y + d] and x whose difference is at most d.
+        const auto below = [this](ImportExtent const& a, ImportExtent const& b) {
+            return b.ymin - d_ > a.ymax && a.ymax + d_ < b.ymin;
+        };
+        const auto left = [this](ImportExtent const& a, ImportExtent const& b) { return b.xmin - a.xmax > d_; };
+        for (std::size_t i = 0; i < extents.size(); ++i)
+            for (std::size_t j = i + 1; j < extents.size(); ++j) {
+                ImportExtent const& a = extents[i];
+                ImportExtent const& b = extents[j];
+                const bool empty = a.xmin > a.xmax || b.xmin > b.xmax;
+                if (!(empty || below(a, b) || below(b, a) || left(a, b) || left(b, a)))
+                    return false;
+            }
         return true;
     }
 
