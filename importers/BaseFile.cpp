@@ -110,7 +110,12 @@ std::uint32_t CodeKey(std::string_view code)
 // Whether the key is the whole code: no longer than the key, no NUL byte.
 bool WholeInKey(std::string_view code)
 {
-    return code.size() <= kCodeKeyBytes && code.find('\0') == std::string_view::npos;
+    if (code.size() > kCodeKeyBytes)
+        return false;
+    for (char c : code)
+        if (c == 0)
+            return false;
+    return true;
 }
 
 // 16 bytes, so that the radix passes move little.

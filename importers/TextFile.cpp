@@ -190,7 +190,7 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     char const* const readable = bytes.data() + bytes.size();
     std::vector<std::string> fields;
     for (ImportSpan const& span : lines) {
-        const std::string_view line = bytes.substr(span.at, span.size);
+        const std::string_view line(bytes.data() + span.at, span.size);
         if (ImportLongEnough(line)) {
             std::string_view x, y, z;
             ImportSpan code, comment;
