@@ -253,7 +253,8 @@ public:
                 ExactSort(blockOrder);
             }
             dropped = Thin(blockOrder) || dropped;
-            extents.push_back(ExtentOf(blockOrder));
+            if (strict)
+                extents.push_back(ExtentOf(blockOrder));
             for (std::uint32_t i : blockOrder)
                 kept[i] = 1;
             // In the strict order the kept positions, in their order, are the merged list.
@@ -276,7 +277,9 @@ public:
         if (nBlocks >= 2) {
             if (!strict)
                 ExactSort(merged);
-            if (!Apart(extents))
+            // Two kept points of one block never meet again in the same order, so
+            // only the blocks' pairs count; without a strict order the order may differ.
+            if (!(strict && Apart(extents)))
                 dropped = Thin(merged) || dropped;
         }
         // Only the points and their order are needed from here.

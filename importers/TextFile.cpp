@@ -221,7 +221,8 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
             }
             if (count >= needed) {
                 ImportPoint point;
-                rowHasNumbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, inPlace ? readable : nullptr, point));
+                char const* const past = inPlace ? readable : nullptr;
+                rowHasNumbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, past, point));
                 point.code = code;
                 point.comment = comment;
                 rows.push_back(point);
