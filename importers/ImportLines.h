@@ -110,85 +110,36 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
 // Whether a line holds at least two characters (UTF-8 continuation bytes not counted).
 bool ImportLongEnough(std::string_view line);
 
-// The leading ASCII digits among the eight bytes at `p`, at most `most` of them:
-// their count, and their value in `value`. Eight bytes at `p` must be readable.
-inline int ImportDigits8(char const* p, std::size_t most, std::uint64_t& value)
-{
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);  // the first byte lowest, as below
-#endif
-    // Each byte's digit value, or a byte with a bit in 0xF0 or 0x10 (after adding 6) set.
-    const std::uint64_t d = w ^ 0x3030303030303030ull;
-    std::uint64_t bad = (d & 0xF0F0F0F0F0F0F0F0ull) | ((d + 0x0606060606060606ull) & 0x1010101010101010ull);
-#if defined(__GNUC__)
-    int n = bad ? __builtin_ctzll(bad) / 8 : 8;
-#else
-    int n = 0;
-    for (; n < 8 && !(bad & 0xFF); ++n)
-        bad >>= 8;
-#endif
-    if (std::size_t(n) > most)
-        n = int(most);
-    if (n == 0) {
-        value = 0;
-        return 0;
-    }
-    // The n digits moved to the top, zero digits before them, then paired up
-    // to two, four and eight digits at a time.
-    std::uint64_t v = d << (8 * (8 - n));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
-    value = std::uint32_t(v);
-    return n;
-}
-
 // A plain decimal, an optional minus, digits and an optional full stop with
 // digits, of at most 15 digits: exactly the double std::from_chars reads, made
 // without it (both parts are exact doubles, so one division rounds correctly).
-// False for anything else. The bytes before `readable` may be read past the
-// text's end, eight digits at a time. Inline: every coordinate of a file passes here.
-inline bool ImportPlainDecimal(std::string_view text, double& value, char const* readable = nullptr)
+// False for anything else. Inline: every coordinate of a file passes here.
+inline bool ImportPlainDecimal(std::string_view text, double& value)
 {
     static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr std::uint64_t kWholeTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     constexpr std::size_t kMaxDigits = 15;
     char const* p = text.data();
     char const* const end = p + text.size();
-    if (!readable || readable < end)
-        readable = end;
     const bool negative = p != end && *p == '-';
     p += negative;
     std::uint64_t m = 0;
-    // The run of digits from p; past kMaxDigits the value no longer matters.
-    const auto digits = [&]() -> std::size_t {
-        char const* const from = p;
-        while (readable - p >= 8) {
-            std::uint64_t v = 0;
-            const int n = ImportDigits8(p, std::size_t(end - p), v);
-            m = m * kWholeTens[n] + v;
-            p += n;
-            if (n < 8)
-                return std::size_t(p - from);
-        }
-        for (; p != end && unsigned(*p - '0') < 10; ++p)
-            m = m * 10 + unsigned(*p - '0');
-        return std::size_t(p - from);
-    };
-    std::size_t count = digits(), fraction = 0;
-    if (count == 0)
+    char const* const intFrom = p;
+    for (; p != end && unsigned(*p - '0') < 10; ++p)
+        m = m * 10 + unsigned(*p - '0');
+    std::size_t digits = std::size_t(p - intFrom), fraction = 0;
+    if (digits == 0)
         return false;
     if (p != end && *p == '.') {
-        ++p;
-        fraction = digits();
+        char const* const fracFrom = ++p;
+        for (; p != end && unsigned(*p - '0') < 10; ++p)
+            m = m * 10 + unsigned(*p - '0');
+        fraction = std::size_t(p - fracFrom);
         if (fraction == 0)
             return false;
-        count += fraction;
+        digits += fraction;
     }
-    if (p != end || count > kMaxDigits)
+    if (p != end || digits > kMaxDigits)
         return false;
     const double v = double(m) / kTens[fraction];
     value = negative ? -v : v;

@@ -29,9 +29,9 @@ bool OtherFieldValue(std::string_view field, double& value)
 }
 
 // A coordinate field. Inline: every coordinate passes here, nearly all plain decimals.
-inline bool FieldValue(std::string_view field, char const* readable, double& value)
+inline bool FieldValue(std::string_view field, double& value)
 {
-    return ImportPlainDecimal(field, value, readable) || OtherFieldValue(field, value);
+    return ImportPlainDecimal(field, value) || OtherFieldValue(field, value);
 }
 
 }  // namespace
@@ -187,7 +187,6 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     // Rows split where they stand need no copy; the rare split that rewrites
     // blank runs keeps its codes and comments in the arena.
     const bool inPlace = split.InPlace();
-    char const* const readable = bytes.data() + bytes.size();
     std::vector<std::string> fields;
     for (ImportSpan const& span : lines) {
         const std::string_view line(bytes.data() + span.at, span.size);
@@ -221,8 +220,7 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
             }
             if (count >= needed) {
                 ImportPoint point;
-                char const* const past = inPlace ? readable : nullptr;
-                rowHasNumbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, past, point));
+                rowHasNumbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point));
                 point.code = code;
                 point.comment = comment;
                 rows.push_back(point);
@@ -236,13 +234,12 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     lines.shrink_to_fit();
 }
 
-bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, char const* readable,
-                               ImportPoint& point) const
+bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point) const
 {
     double x = 0, y = 0, z = 0;
-    if (!FieldValue(xs, readable, x) || !FieldValue(ys, readable, y))
+    if (!FieldValue(xs, x) || !FieldValue(ys, y))
         return false;
-    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, readable, z))
+    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, z))
         return false;
     point.x = x * unitFactor;
     point.y = y * unitFactor;

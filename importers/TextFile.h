@@ -75,7 +75,5 @@ public:
 
 private:
     // The values of a row's fields by the layout; false when a coordinate field holds no number.
-    // The bytes before `readable` may be read past the fields.
-    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, char const* readable,
-                      ImportPoint& point) const;
+    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };

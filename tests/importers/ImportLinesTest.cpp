@@ -172,40 +172,6 @@ TEST(ImportPlainDecimal, GivesFromCharsDoubleBitForBit)
     }
 }
 
-TEST(ImportPlainDecimal, ReadingPastTheFieldGivesTheSameDouble)
-{
-    // The field stands in a longer buffer, followed by digits, a full stop or
-    // other bytes that must not join it, at every length up to past eight digits.
-    std::mt19937_64 rng(5);
-    std::uniform_int_distribution<int> digits(1, 17);
-    char const* const tails[] = {"", "7", "12345678901234567890", ".5", ";9", "x", "-1", "\n"};
-    for (int round = 0; round < 20000; ++round) {
-        const int n = digits(rng);
-        std::string field = round % 3 ? "" : "-";
-        for (int k = 0; k < n; ++k)
-            field += char('0' + rng() % 10);
-        const std::size_t dot = std::size_t(rng() % std::uint64_t(n + 1));
-        if (dot > 0 && dot < std::size_t(n))
-            field.insert(field.size() - std::size_t(n) + dot, ".");
-        if (round % 11 == 0)
-            field += round % 2 ? "." : "a";
-        const std::string buffer = field + tails[round % 8] + "0000000000";
-        double alone = 7, past = 9;
-        const bool a = ImportPlainDecimal(field, alone);
-        const bool b = ImportPlainDecimal(std::string_view(buffer.data(), field.size()), past,
-                                          buffer.data() + buffer.size());
-        ASSERT_EQ(a, b) << field;
-        if (a) {
-            double want = 0;
-            std::from_chars(field.data(), field.data() + field.size(), want);
-            EXPECT_EQ(std::memcmp(&want, &past, sizeof want), 0) << field;
-            EXPECT_EQ(std::memcmp(&alone, &past, sizeof alone), 0) << field;
-        } else {
-            EXPECT_EQ(past, 9) << field;
-        }
-    }
-}
-
 TEST(ImportPlainDecimal, LeavesEverythingElseToTheFullReading)
 {
     for (char const* s : {"", "-", ".5", "-.5", "5.", "+5", "1e5", "1.5e+2", "1,5", " 1", "1 ", "0x10",
