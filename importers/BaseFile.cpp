@@ -94,23 +94,35 @@ double FromOrderKey(std::uint64_t k)
     return x;
 }
 
-// A code's first eight bytes, zero-padded, so that keys compare as the bytes do.
-constexpr std::size_t kCodeKeyBytes = 8;
+// A code's first four bytes, zero-padded: keys compare as the codes' bytes do
+// where no code is longer or holds a NUL byte.
+constexpr std::size_t kCodeKeyBytes = 4;
 
-std::uint64_t CodeKey(std::string_view code)
+std::uint32_t CodeKey(std::string_view code)
 {
-    std::uint64_t k = 0;
     const std::size_t n = std::min(code.size(), kCodeKeyBytes);
+    std::uint32_t k = 0;
     for (std::size_t i = 0; i < n; ++i)
-        k |= std::uint64_t((unsigned char)code[i]) << (56 - 8 * i);
+        k |= std::uint32_t((unsigned char)code[i]) << (24 - 8 * i);
     return k;
 }
 
+// Whether the key is the whole code: no longer than the key, no NUL byte.
+bool WholeInKey(std::string_view code)
+{
+    if (code.size() > kCodeKeyBytes)
+        return false;
+    for (char c : code)
+        if (c == 0)
+            return false;
+    return true;
+}
+
+// 16 bytes, so that the radix passes move little.
 struct SortKey {
     std::uint64_t x;
-    std::uint64_t code;
+    std::uint32_t code;
     std::uint32_t index;
-    std::uint32_t codeSize;
 };
 
 bool KeyBefore(SortKey const& a, SortKey const& b)
@@ -118,8 +130,8 @@ bool KeyBefore(SortKey const& a, SortKey const& b)
     return a.x != b.x ? a.x < b.x : a.code < b.code;
 }
 
-// The digits of the radix passes: at most this many bits, 2^11 counters in cache.
-constexpr int kRadixBits = 11;
+// The digits of the radix passes: at most this many bits, 2^12 counters (32 KiB) in cache.
+constexpr int kRadixBits = 12;
 
 // The bits in which the values differ: from the lowest to the highest that does.
 struct VaryingBits {
@@ -213,11 +225,11 @@ public:
         auto const& pts = set_.points;
         const bool strict = StrictOrder();
         if (!strict) {
-            // Indexes into the reading's points.
-            xs_.resize(pts.size());
+            // Positions are indexes into the reading's points.
+            keys_.resize(pts.size());
             ys_.resize(pts.size());
             for (std::size_t i = 0; i < pts.size(); ++i) {
-                xs_[i] = pts[i].x;
+                keys_[i] = SortKey{OrderKey(pts[i].x), 0, std::uint32_t(i)};
                 ys_[i] = pts[i].y;
             }
         }
@@ -225,6 +237,8 @@ public:
         std::vector<char> kept(pts.size(), 0);
         Order byBlock = strict ? ByBlock() : Order();
         Order blockOrder, merged;
+        std::vector<ImportExtent> extents;
+        extents.reserve(nBlocks);
         if (!strict)
             merged.reserve(pts.size());
         bool dropped = false;
@@ -239,6 +253,8 @@ public:
                 ExactSort(blockOrder);
             }
             dropped = Thin(blockOrder) || dropped;
+            if (strict)
+                extents.push_back(ExtentOf(blockOrder));
             for (std::uint32_t i : blockOrder)
                 kept[i] = 1;
             // In the strict order the kept positions, in their order, are the merged list.
@@ -261,49 +277,61 @@ public:
         if (nBlocks >= 2) {
             if (!strict)
                 ExactSort(merged);
-            dropped = Thin(merged) || dropped;
+            // Two kept points of one block never meet again in the same order, so
+            // only the blocks' pairs count; without a strict order the order may differ.
+            if (!(strict && Apart(extents)))
+                dropped = Thin(merged) || dropped;
         }
         // Only the points and their order are needed from here.
         kept = std::vector<char>();
-        for (auto* v : {&xs_, &ys_})
-            *v = std::vector<double>();
+        ys_ = std::vector<double>();
         for (auto* v : {&head_, &tail_, &next_})
             *v = std::vector<std::uint32_t>();
         keep_ = std::vector<char>();
-        out.clear();
-        out.reserve(merged.size());
-        // The points are read a few at a time ahead of their use, so that the
-        // reads out of order overlap.
-        constexpr std::size_t kGather = 32;
-        ImportPoint near[kGather];
-        for (std::size_t from = 0; from < merged.size(); from += kGather) {
-            const std::size_t m = std::min(kGather, merged.size() - from);
-            for (std::size_t j = 0; j < m; ++j) {
-                const std::uint32_t k = merged[from + j];
-                near[j] = pts[strict ? keys_[k].index : k];
-            }
-            for (std::size_t j = 0; j < m; ++j) {
-                const std::uint32_t k = merged[from + j];
-                ImportPoint const& p = near[j];
-                char bytes[kCodeKeyBytes];
-                std::string_view code;
-                if (strict && keys_[k].codeSize <= kCodeKeyBytes) {
-                    // The code's bytes are in its key, in order.
-                    for (std::size_t c = 0; c < kCodeKeyBytes; ++c)
-                        bytes[c] = char(keys_[k].code >> (56 - 8 * c));
-                    code = std::string_view(bytes, keys_[k].codeSize);
-                } else if (p.code.size) {
-                    code = set_.Text(p.code);
-                }
-                const std::string_view comment = p.comment.size ? set_.Text(p.comment) : std::string_view();
-                out.push_back(SurveyFilePoint{p.x, p.y, p.z, std::string(code), std::string(comment)});
-            }
-        }
+        Write(merged, strict && codesInKeys_, out);
         return dropped;
     }
 
 private:
     std::string_view Code(std::uint32_t i) const { return set_.Text(set_.points[i].code); }
+    double X(std::uint32_t position) const { return FromOrderKey(keys_[position].x); }
+
+    // The points at the positions of `order`, in that order. The points are read
+    // a few at a time ahead of their use, so that the reads out of order overlap.
+    void Write(Order const& order, bool codesInKeys, std::vector<SurveyFilePoint>& out) const
+    {
+        auto const& pts = set_.points;
+        out.clear();
+        out.reserve(order.size());
+        constexpr std::size_t kGather = 32;
+        ImportPoint near[kGather];
+        for (std::size_t from = 0; from < order.size(); from += kGather) {
+            const std::size_t m = std::min(kGather, order.size() - from);
+            for (std::size_t j = 0; j < m; ++j)
+                near[j] = pts[keys_[order[from + j]].index];
+            for (std::size_t j = 0; j < m; ++j) {
+                ImportPoint const& p = near[j];
+                out.emplace_back();
+                SurveyFilePoint& q = out.back();
+                q.x = p.x;
+                q.y = p.y;
+                q.z = p.z;
+                if (codesInKeys) {
+                    // The code's bytes are in its key, in order, up to the padding.
+                    const std::uint32_t key = keys_[order[from + j]].code;
+                    char bytes[kCodeKeyBytes];
+                    std::size_t n = 0;
+                    for (; n < kCodeKeyBytes && (key >> (24 - 8 * n)) & 0xFF; ++n)
+                        bytes[n] = char(key >> (24 - 8 * n));
+                    q.code.assign(bytes, n);
+                } else if (p.code.size) {
+                    q.code.assign(set_.Text(p.code));
+                }
+                if (p.comment.size)
+                    q.comment.assign(set_.Text(p.comment));
+            }
+        }
+    }
 
     // The stable sort of indexes of the reading's points by ImportBeforeByX, as
     // std::stable_sort makes it.
@@ -319,38 +347,38 @@ private:
     // ImportBeforeByX orders by x and then code, a strict weak ordering: every
     // stable sort gives the same result, so one sort of all points by (x, code,
     // reading position) serves each block (as its part) and the merged pass. The
-    // sorted keys stay in `keys_`, their x and y in `xs_` and `ys_`.
+    // sorted keys stay in `keys_`, the points' y by sorted position in `ys_`.
     // False, nothing sorted, when the points do not allow it.
     bool StrictOrder()
     {
         auto const& pts = set_.points;
         std::vector<SortKey>& keys = keys_;
         keys.resize(pts.size());
+        bool whole = true;
         for (std::size_t i = 0; i < pts.size(); ++i) {
             if (!std::isfinite(pts[i].x)) {
                 keys.clear();
                 return false;
             }
-            keys[i] = SortKey{OrderKey(pts[i].x), CodeKey(set_.Text(pts[i].code)), std::uint32_t(i), pts[i].code.size};
+            const std::string_view code = set_.Text(pts[i].code);
+            whole = whole && WholeInKey(code);
+            keys[i] = SortKey{OrderKey(pts[i].x), CodeKey(code), std::uint32_t(i)};
         }
+        codesInKeys_ = whole;
         RadixSort(keys);
-        // Equal keys whose codes are longer than the key, or differ in length, sort by their whole bytes.
-        for (std::size_t i = 0; i < keys.size();) {
+        // Equal keys whose codes are not whole in them sort by their whole bytes.
+        for (std::size_t i = 0; !whole && i < keys.size();) {
             std::size_t j = i + 1;
-            bool whole = keys[i].codeSize > kCodeKeyBytes;
-            while (j < keys.size() && keys[j].x == keys[i].x && keys[j].code == keys[i].code) {
-                whole = whole || keys[j].codeSize != keys[i].codeSize;
+            while (j < keys.size() && keys[j].x == keys[i].x && keys[j].code == keys[i].code)
                 ++j;
-            }
-            if (whole && j - i > 1)
+            if (j - i > 1)
                 std::stable_sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j),
                                  [this](SortKey const& a, SortKey const& b) { return Code(a.index) < Code(b.index); });
             i = j;
         }
-        xs_.resize(keys.size());
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            xs_[k] = FromOrderKey(keys[k].x);
-            if (k > 0 && xs_[k - 1] != xs_[k] && xs_[k] - xs_[k - 1] < kImportSameX) {
+        for (std::size_t k = 1; k < keys.size(); ++k) {
+            const double a = X(std::uint32_t(k - 1)), b = X(std::uint32_t(k));
+            if (a != b && b - a < kImportSameX) {
                 keys.clear();
                 return false;
             }
@@ -358,6 +386,41 @@ private:
         ys_.resize(keys.size());
         for (std::size_t k = 0; k < keys.size(); ++k)
             ys_[k] = pts[keys[k].index].y;
+        return true;
+    }
+
+    // The extent of the points at `order` that may lie within d of another: those
+    // whose x and y are numbers.
+    ImportExtent ExtentOf(Order const& order) const
+    {
+        ImportExtent e;
+        for (std::uint32_t k : order) {
+            const double x = X(k), y = ys_[k];
+            if (x == x && y == y)
+                e.Take(x, y);
+        }
+        return e;
+    }
+
+    // Whether no point of one extent lies within d of a point of another, as the
+    // thinning compares them, rounding included: then the merged pass drops nothing.
+    bool Apart(std::vector<ImportExtent> const& extents) const
+    {
+        if (!(d_ > 0 && std::isfinite(d_)))
+            return false;
+        // The thinning meets y within [y - d, y + d] and x whose difference is at most d.
+        const auto below = [this](ImportExtent const& a, ImportExtent const& b) {
+            return b.ymin - d_ > a.ymax && a.ymax + d_ < b.ymin;
+        };
+        const auto left = [this](ImportExtent const& a, ImportExtent const& b) { return b.xmin - a.xmax > d_; };
+        for (std::size_t i = 0; i < extents.size(); ++i)
+            for (std::size_t j = i + 1; j < extents.size(); ++j) {
+                ImportExtent const& a = extents[i];
+                ImportExtent const& b = extents[j];
+                const bool empty = a.xmin > a.xmax || b.xmin > b.xmax;
+                if (!(empty || below(a, b) || below(b, a) || left(a, b) || left(b, a)))
+                    return false;
+            }
         return true;
     }
 
@@ -376,7 +439,7 @@ private:
         return out;
     }
 
-    // Drops from `order` (positions in xs_, ys_) every point that an earlier kept
+    // Drops from `order` (positions in keys_ and ys_) every point that an earlier kept
     // point lies within d of, in x and in y. Kept points of the last d in x (the
     // window) are searched by y.
     bool Thin(Order& order)
@@ -428,11 +491,11 @@ private:
         std::size_t front = 0;
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = xs_[order[k]], y = ys_[order[k]];
+            const double x = X(order[k]), y = ys_[order[k]];
             for (; front < k; ++front) {
                 if (!keep_[front])
                     continue;
-                if (!(x - xs_[order[front]] > d_))
+                if (!(x - X(order[front]) > d_))
                     break;
                 const std::size_t b = bucket(ys_[order[front]]);
                 head_[b] = next_[front];
@@ -444,7 +507,7 @@ private:
             for (std::size_t b = bucket(lo), last = bucket(hi); b <= last && !hit; ++b)
                 for (std::uint32_t j = head_[b]; j != kNone; j = next_[j]) {
                     const double yj = ys_[order[j]];
-                    if (yj >= lo && yj <= hi && std::fabs(xs_[order[j]] - x) <= d_) {
+                    if (yj >= lo && yj <= hi && std::fabs(X(order[j]) - x) <= d_) {
                         hit = true;
                         break;
                     }
@@ -471,12 +534,12 @@ private:
         const std::size_t n = order.size();
         std::deque<std::size_t> window;
         std::multiset<std::pair<double, std::size_t>> byY;
-        const auto X = [&](std::size_t k) { return xs_[order[k]]; };
+        const auto At = [&](std::size_t k) { return X(order[k]); };
         const auto Y = [&](std::size_t k) { return ys_[order[k]]; };
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = X(k), y = Y(k);
-            while (!window.empty() && x - X(window.front()) > d_) {
+            const double x = At(k), y = Y(k);
+            while (!window.empty() && x - At(window.front()) > d_) {
                 // A y that is not a number is never found again in the tree's order.
                 const auto at = byY.find({Y(window.front()), window.front()});
                 if (at != byY.end())
@@ -486,7 +549,7 @@ private:
             auto near = byY.lower_bound({y - d_, 0});
             bool hit = false;
             for (; near != byY.end() && near->first <= y + d_; ++near) {
-                if (std::fabs(X(near->second) - x) <= d_) {
+                if (std::fabs(At(near->second) - x) <= d_) {
                     hit = true;
                     break;
                 }
@@ -504,8 +567,10 @@ private:
 
     ImportPointSet& set_;
     const double d_;
+    // By sorted position, or by index without a strict order.
     std::vector<SortKey> keys_;
-    std::vector<double> xs_, ys_;  // by sorted position, or by index without a strict order
+    std::vector<double> ys_;
+    bool codesInKeys_ = false;
     std::vector<char> keep_;
     std::vector<std::uint32_t> head_, tail_, next_;
 };

@@ -189,7 +189,7 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     const bool inPlace = split.InPlace();
     std::vector<std::string> fields;
     for (ImportSpan const& span : lines) {
-        const std::string_view line = bytes.substr(span.at, span.size);
+        const std::string_view line(bytes.data() + span.at, span.size);
         if (ImportLongEnough(line)) {
             std::string_view x, y, z;
             ImportSpan code, comment;

@@ -226,6 +226,36 @@ TEST(ImportFilter, MatchesThePairwiseReferenceForAnyValuesAndCodes)
     }
 }
 
+TEST(ImportFilter, BlocksNearOrApartAtTheirBorders)
+{
+    // Two blocks of one square each, the second beyond the first in x or in y by a
+    // gap just within, at and just beyond d, and a third far away: the merged
+    // pass finds exactly the pairs the reference finds.
+    for (int axis = 0; axis < 2; ++axis)
+        for (double d : {0.125, 0.375})
+            for (double gap : {d - 1.0 / 64, d, d + 1.0 / 64, 3 * d, 0.0}) {
+                std::vector<std::vector<SurveyFilePoint>> parts(3);
+                for (int i = 0; i <= 4; ++i)
+                    for (int j = 0; j <= 4; ++j) {
+                        const double u = 0.25 * i, v = 0.25 * j;
+                        parts[0].push_back(P(u, v, "A"));
+                        parts[1].push_back(axis == 0 ? P(1 + gap + u, v * 0.5, "B") : P(u * 0.5, 1 + gap + v, "B"));
+                        parts[2].push_back(P(100 + u, -50 + v, "C"));
+                    }
+                std::vector<SurveyFilePoint> expected;
+                for (auto part : parts) {
+                    ReferenceThin(part, d);
+                    expected.insert(expected.end(), part.begin(), part.end());
+                }
+                ReferenceThin(expected, d);
+                auto blocks = Blocks(parts);
+                std::vector<SurveyFilePoint> got;
+                ImportExtent extent;
+                ImportFilter(blocks, d, got, extent, nullptr);
+                EXPECT_EQ(Keys(got), Keys(expected)) << "axis " << axis << ", d " << d << ", gap " << gap;
+            }
+}
+
 TEST(ImportFilter, DistancesThatFilterNothingKeepTheSortedOrder)
 {
     // A negative or not-a-number distance drops nothing but still sorts, as the pairwise walk does.
