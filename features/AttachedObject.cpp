@@ -87,15 +87,22 @@ bool PlaceAttached(BaseCls& feature, AttachedPlacement const& placement, BaseIDL
     lp.Bind(nullptr);
     if (!written)
         return false;
+    return CreateAttached(element, memo.memo, placement.kind, terrainMesh);
+}
+
+bool CreateAttached(API_Element& element, API_ElementMemo& memo, Entities kind, API_Element const& terrainMesh)
+{
     gIsCreating = true;
-    if (QM_Element::Create(element, &memo.memo, false) != NoError) {
+    if (QM_Element::Create(element, &memo, false) != NoError) {
         gIsCreating = false;
         return false;
     }
-    (void)ACAPI_Element_AttachObserver(element.header.guid);
+    // An object the add-on does not watch would miss every later change.
+    if (ACAPI_Element_AttachObserver(element.header.guid) != NoError)
+        return false;
     UserData link;
     link.terrainLink = GuidText(terrainMesh.header.guid);
-    if (!link.LinkEntity(placement.kind, element.header))
+    if (!link.LinkEntity(kind, element.header))
         return false;
     API_Element terrain = terrainMesh;
     Mesh mesh;

@@ -34,6 +34,13 @@ struct AttachedPlacement {
     bool zeroHeights;  // the outline's heights are written as 0
 };
 
+// Creates the object with its parameters, observes it, writes its link record of `kind` (the
+// terrain GUID text) and lets the terrain trim it: the object is the target, the terrain mesh
+// the operator of the downward subtraction. A failing attachment leaves the object in place;
+// false then, as for every failed step.
+[[nodiscard]] bool CreateAttached(API_Element& element, API_ElementMemo& memo, Entities kind,
+                                  API_Element const& terrainMesh);
+
 // One object of the kind on the feature's terrain from its `coords3D` (plan coordinates): at
 // the first vertex, on the terrain's floor at the mesh's level, every vertex made relative to
 // it. Writes `perimetro_base`, `IDterrain` and `original_mesh_level`, then `own` on the bound

@@ -2,6 +2,7 @@
 // the edit of selected basins, the re-fit to a changed terrain and the copy notification.
 #include "Basin.h"
 
+#include "AttachedObject.h"
 #include "DialogsBasin.h"
 #include "FeatureFlows.h"
 #include "LibParts.h"
@@ -292,7 +293,6 @@ bool BasinCls::CreateWithMacro(QM_String& macroName, short, short, QM_List<Calcu
 
 bool BasinCls::CreateObj(QM_List<QM_CoordLong>& plan)
 {
-    const QM_String terrainGuid = GuidText(terrain.header.guid);
     API_Element object;
     std::memset(&object, 0, sizeof object);
     object.header.typeID = API_ObjectID;
@@ -341,19 +341,7 @@ bool BasinCls::CreateObj(QM_List<QM_CoordLong>& plan)
     lp.Bind(nullptr);
     if (!ok)
         return false;
-    gIsCreating = true;
-    if (QM_Element::Create(object, &memo.memo, false) != NoError) {
-        gIsCreating = false;
-        return false;
-    }
-    if (ACAPI_Element_AttachObserver(object.header.guid) != NoError)
-        return false;
-    UserData link;
-    link.terrainLink = terrainGuid;
-    if (!link.LinkEntity(Entity_Basin, object.header))
-        return false;
-    Mesh mesh;
-    return mesh.AttachToMesh(terrain, object);
+    return CreateAttached(object, memo.memo, Entity_Basin, terrain);
 }
 
 // --- Edit ------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // the removal of an obstacle, the object, the edit, the re-fit and the copy notification.
 #include "Obstacle.h"
 
+#include "AttachedObject.h"
 #include "DialogsObstacle.h"
 #include "FeatureFlows.h"
 #include "LibParts.h"
@@ -449,20 +450,7 @@ bool ObstacleCls::CreateObj(API_Element*)
     lp.Bind(nullptr);
     if (!written)
         return false;
-    gIsCreating = true;
-    if (QM_Element::Create(element, &memo.memo, false) != NoError) {
-        gIsCreating = false;
-        return false;
-    }
-    if (ACAPI_Element_AttachObserver(element.header.guid) != NoError)
-        return false;
-    UserData link;
-    link.terrainLink = GuidText(terrain.header.guid);
-    if (!link.LinkEntity(Entity_Obstacle, element.header))
-        return false;
-    // The wall is the target, the terrain its operator: the terrain trims the wall.
-    Mesh attach;
-    return attach.AttachToMesh(terrain, element);
+    return CreateAttached(element, memo.memo, Entity_Obstacle, terrain);
 }
 
 // --- Edit --------------------------------------------------------------------------------------
