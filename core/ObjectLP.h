@@ -5,6 +5,7 @@
 #include "DefsRecords.h"
 
 #include "QM_Coords.h"
+#include "QM_Elements.h"
 #include "QM_Geometry.h"
 #include "QM_List.h"
 #include "QM_Params.h"
@@ -15,6 +16,9 @@
 #include "API/Elements.h"
 #include "API/RGBColor.h"
 #include "GS/Array.h"
+
+#include <type_traits>
+#include <utility>
 
 class RailwayData;
 
@@ -397,4 +401,29 @@ bool WithObjectParams(API_Element& object, bool change, Body&& body, API_Element
     GS::Array<API_Guid> one;
     one.Push(object.header.guid);
     return ACAPI_Element_ChangeParameters(one, &object, &memo.memo, mask ? mask : &none) == NoError;
+}
+
+namespace objectlp_detail {
+template <class T, class = void>
+struct HasPen3D : std::false_type {};
+template <class T>
+struct HasPen3D<T, std::void_t<decltype(std::declval<T&>().pen3D)>> : std::true_type {};
+}  // namespace objectlp_detail
+
+// What an edit of the selected objects opens with: the first one's parameters read into `data`
+// through an adapter of type LP, with its layer, its element ID and, where the record keeps one,
+// its 3D pen. False without a selection or when the parameters cannot be read.
+template <class LP, class Data>
+bool ReadFirstObjectSettings(QM_List<API_Element>& objects, Data& data)
+{
+    if (objects.count == 0)
+        return false;
+    API_Element& first = (*objects.handle)[0];
+    if (!WithObjectParams<LP>(first, false, [&](LP& lp) { return lp.Data(data, 0); }))
+        return false;
+    data.layer = first.header.layer;
+    data.name = QM_Element::GetInfoString(first);
+    if constexpr (objectlp_detail::HasPen3D<Data>::value)
+        data.pen3D = first.object().pen;
+    return true;
 }

@@ -140,14 +140,7 @@ bool BridgeCls::CreateObj(API_Element*)
 bool BridgeCls::EditGetSettings(QM_List<API_Element>& objects)
 {
     data.Reset();
-    if (objects.count == 0)
-        return false;
-    API_Element& first = (*objects.handle)[0];
-    if (!WithObjectParams<BridgeLP>(first, false, [&](BridgeLP& lp) { return lp.Data(data, kRead); }))
-        return false;
-    data.layer = first.header.layer;
-    data.name = QM_Element::GetInfoString(first);
-    return true;
+    return ReadFirstObjectSettings<BridgeLP>(objects, data);
 }
 
 bool BridgeCls::EditUpdSettings(QM_List<API_Element>& objects)

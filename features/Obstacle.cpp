@@ -458,15 +458,7 @@ bool ObstacleCls::CreateObj(API_Element*)
 bool ObstacleCls::EditGetSettings(QM_List<API_Element>& objects)
 {
     data = ObstacleData();
-    if (objects.count == 0)
-        return false;
-    API_Element& first = (*objects.handle)[0];
-    if (!WithObjectParams<ObstacleLP>(first, false, [&](ObstacleLP& lp) { return lp.Data(data, kRead); }))
-        return false;
-    data.layer = first.header.layer;
-    data.name = QM_Element::GetInfoString(first);
-    data.pen3D = first.object().pen;
-    return true;
+    return ReadFirstObjectSettings<ObstacleLP>(objects, data);
 }
 
 bool ObstacleCls::EditUpdSettings(QM_List<API_Element>& objects)

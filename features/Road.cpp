@@ -485,15 +485,7 @@ bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_C
 bool RoadCls::EditGetSettings(QM_List<API_Element>& objects)
 {
     data = RoadData();
-    if (objects.count == 0)
-        return false;
-    API_Element& first = (*objects.handle)[0];
-    if (!WithObjectParams<RoadLP>(first, false, [&](RoadLP& lp) { return lp.Data(data, kRead); }))
-        return false;
-    data.layer = first.header.layer;
-    data.name = QM_Element::GetInfoString(first);
-    data.pen3D = first.object().pen;
-    return true;
+    return ReadFirstObjectSettings<RoadLP>(objects, data);
 }
 
 bool RoadCls::EditUpdSettings(QM_List<API_Element>& objects)

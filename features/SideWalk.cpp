@@ -203,15 +203,7 @@ bool SideWalkCls::CreateObj()
 bool SideWalkCls::EditGetSettings(QM_List<API_Element>& objects)
 {
     data = SideWalkData();
-    if (objects.count == 0)
-        return false;
-    API_Element& first = (*objects.handle)[0];
-    if (!WithObjectParams<SideWalkLP>(first, false, [&](SideWalkLP& lp) { return lp.Data(data, kRead); }))
-        return false;
-    data.layer = first.header.layer;
-    data.name = QM_Element::GetInfoString(first);
-    data.pen3D = first.object().pen;
-    return true;
+    return ReadFirstObjectSettings<SideWalkLP>(objects, data);
 }
 
 bool SideWalkCls::EditUpdSettings(QM_List<API_Element>& objects)

@@ -82,14 +82,7 @@ bool WallCls::CreateObj(API_Element*)
 bool WallCls::EditGetSettings(QM_List<API_Element>& objects)
 {
     data.Reset();
-    if (objects.count == 0)
-        return false;
-    API_Element& first = (*objects.handle)[0];
-    if (!WithObjectParams<WallLP>(first, false, [&](WallLP& lp) { return lp.Data(data, kRead); }))
-        return false;
-    data.layer = first.header.layer;
-    data.name = QM_Element::GetInfoString(first);
-    return true;
+    return ReadFirstObjectSettings<WallLP>(objects, data);
 }
 
 bool WallCls::EditUpdSettings(QM_List<API_Element>& objects)
