@@ -45,5 +45,7 @@ GSErrCode InstallNotifications()
     GSErrCode err = ACAPI_Notify_CatchNewElement(nullptr, &Notify_Element_Proc);
     if (err == NoError)
         err = ACAPI_Notify_InstallElementObserver(&Notify_Element_Proc);
+    if (err == NoError)
+        err = ACAPI_Notify_CatchProjectEvent(APINotify_All, &Notify_Project_Proc);
     return err;
 }
