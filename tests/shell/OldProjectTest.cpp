@@ -60,6 +60,23 @@ void SetLongs(const API_Guid& g, const std::vector<std::pair<long, QM_Long>>& va
     }));
 }
 
+// The contour-line object drawing its lines: every metre from 0 to 10.
+void DrawsContours(const API_Guid& g)
+{
+    API_Element e = Read(g);
+    ASSERT_TRUE(Within([&] {
+        return WithObjectParams<RoadLP>(e, true, [&](RoadLP& lp) {
+            double passo = 1, low = 0, high = 10;
+            QM_Long on = 1;
+            QM_String step("passo"), min("quota_minima"), max("quota_massima");
+            QM_String flag("flag_2d"), lines("contour_line");
+            QM_Long on2 = 1;
+            return lp.DblParName(passo, step, 1) && lp.DblParName(low, min, 1) && lp.DblParName(high, max, 1) &&
+                   lp.params.GetSetLongParam(on, flag, 1) && lp.params.GetSetLongParam(on2, lines, 1);
+        });
+    }));
+}
+
 struct Record {
     Int32 version = 0;
     char code = 0;
@@ -109,6 +126,7 @@ struct OldProject {
         lone = Trio(0, -1);
         along = Trio(20, 201);
         contour = Object(LibParts::ContourLines, 1, '4', "101_567", {{kIDterrain, 101}});
+        DrawsContours(contour);
         stray = Object(LibParts::ContourLines, 2, '4', "999_123", {{kIDterrain, 999}});
         paint = Object(LibParts::Painter, 3, '6', "101_567", {{kIDterrain, 101}});
         level = coretest::Place(LibParts::LevelMarker, 4, 40);
@@ -244,6 +262,7 @@ TEST(OldProject, EveryRecordIsRewrittenWithTheGuidsOfItsElements)
 
     EXPECT_EQ(kvhost::UndoStepName(), "External command");
     EXPECT_EQ(kvhost::UndoDepth(), 1u) << "one step for the whole conversion";
+    EXPECT_NE(kvhost::PlanSvg().find("standInLine"), std::string::npos) << "the terrain's contour lines drawn again";
 }
 
 TEST(OldProject, ANumberTheHostCannotGiveLeavesItsElementAsItWas)
