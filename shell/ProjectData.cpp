@@ -87,7 +87,7 @@ bool ProjectDataParse(QM_String const& stored, API_Coord& offset, double& shapeH
 void ProjectDataWrite()
 {
     if (std::abs(gOffset.x) < kZeroTolerance && std::abs(gOffset.y) < kZeroTolerance && ShapeHUnset(gShapeH)) {
-        (void)ACAPI_ModulData_Delete(GS::UniString());  // none there is as good
+        (void)ACAPI_ModulData_Delete(GS::UniString());  // an entry that is not there is as good
         return;
     }
     (void)QM_General::DoModuleDataStore(ProjectDataText(gOffset, gShapeH));  // a failed write lets the save go on
