@@ -22,7 +22,6 @@ char EntityCode(Entities kind)
     return EntityInRange(kind) ? kCodes[kind] : 0;
 }
 
-bool gIsCreating = false;
 int gFloorPlanSwitches = 0;
 
 QM_String const& EmptyText()

@@ -73,7 +73,12 @@ bool RoadLP::Data(RoadData& rec, short mode)
                              FS(24, w.cutMaterial),  FS(34, w.resolution),   FS(26, w.show2D),
                              FS(33, w.pen2D),        FS(37, w.obstacleShow2D), FS(36, w.obstaclePen),
                              FD(67, w.cutExtension), FD(66, w.fillExtension), FS(35, w.obstacleLineType)};
-        return MoveFields(*this, f, mode);
+        if (!MoveFields(*this, f, mode))
+            return false;
+        // The depths written are of the new slope layout: the road says so, and the upgrade of
+        // old roads leaves it alone.
+        short newLayout = 1;
+        return mode != 1 || ShrtPar(newLayout, 65, 1);
     });
 }
 

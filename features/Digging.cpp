@@ -250,8 +250,12 @@ CodeErrs DiggingCls::CreateFromHatches(QM_List<API_Element>& fills, API_Element&
     const bool made = FeatureCommand([&] {
         for (QM_Long i = 0; i < fills.count; ++i) {
             slopeOrigin = origin;
-            if (!CreateOne((*fills.handle)[i].header, terrainMesh))
+            if (!CreateOne((*fills.handle)[i].header, terrainMesh)) {
+                // The failed creation lowered the flag; the plateaus made before it reach the
+                // event collector with this step and are the add-on's own, not copies.
+                gIsCreating = i > 0;
                 return false;
+            }
         }
         gMain.MakeUpdPreview(terrainMesh, nullptr);
         return true;

@@ -124,6 +124,18 @@ public:
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);
 
+    // The operator layer hidden, unlocked and in wireframe again (nothing when it has none).
+    static void HideOperators();
+    // The upgrades an open project gets when created, opened or shown the point palette:
+    // observers, old roads, old slabs. Each is harmless when repeated and skips what it
+    // cannot read.
+    static void UpdateProjectData();
+    static void AttachObserverEntities();
+    static void UpdateToNewRoad();
+    static void RemoveKVSlabs();
+    // The add-on's library folder made the last library of the project, once.
+    static void ReloadLibrary();
+
 private:
     // The stored field of the pair when it has that type; nullptr otherwise (entities 9, 12
     // and 21 go through their records' own accessors instead).

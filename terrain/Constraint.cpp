@@ -252,6 +252,8 @@ bool ConstraintNotifyCls::EditCmd(QM_List<API_Elem_Head>& heads, QM_List<API_Ele
         if (!ReadConstraint((*heads.handle)[k], line) || !parents || k >= parents->count)
             continue;
         const API_Element& before = (*parents->handle)[k];
+        if (!(before.header.guid == line.header.guid))
+            continue;  // the host could not give the line as it was: nothing to put back
         API_Coord at;
         API_Element mask;
         ACAPI_ELEMENT_MASK_CLEAR(mask);

@@ -326,8 +326,13 @@ bool PointNotifyCls::EditCmd(QM_List<API_Elem_Head>& heads, QM_List<API_Element>
             UserData rec;
             if (!rec.IsEntity(Entity_Point, now.header, false))
                 continue;
+            // A point the host could not give as it was has nothing to go back to or to pull.
+            const bool unread =
+                parents && (k >= parents->count || !((*parents->handle)[k].header.guid == now.header.guid));
+            if (unread)
+                continue;
             edited.AddData(now, -1);
-            before.AddData(parents && k < parents->count ? (*parents->handle)[k] : now, -1);
+            before.AddData(parents ? (*parents->handle)[k] : now, -1);
         }
         // A point dropped onto another goes back; each put back may free a place for the others.
         for (QM_Long k = 0; k < edited.count;) {

@@ -360,7 +360,11 @@ bool SectionNotifyCls::DoIt(API_ElementDBEventID event, QM_List<API_Elem_Head>& 
 
 bool SectionNotifyCls::NewCmd(QM_List<API_Elem_Head>& heads)
 {
-    if (heads.count == 0)
+    // Only objects can be sections: a batch without one needs no look at the library.
+    bool anyObject = false;
+    for (QM_Long i = 0; i < heads.count && !anyObject; ++i)
+        anyObject = (*heads.handle)[i].typeID == API_ObjectID;
+    if (!anyObject)
         return true;
     const QM_Long roadIndex = QM_LibPart::Index(LibPartName(LibParts::Road), APILib_ObjectID);
     if (roadIndex <= 0)

@@ -3,7 +3,7 @@
 // every kind, and the skirt of a terrain under the plateaus that remain.
 #include "ObjectRSW.h"
 
-#include "EventBatch.h"
+#include "CollectorProbe.h"
 #include "TrioFixtures.h"
 
 #include "API/Database.h"
@@ -39,8 +39,8 @@ std::vector<KindCase> TrioKinds()
     return kinds;
 }
 
-// The trio steps of the collector's chain, each dispatched by the event as the collector
-// does it; every run and its result are kept.
+// The trio steps of the event collector's chain as the test sees them: every run and its
+// result are kept.
 struct TrioChain {
     struct Run {
         Entities kind;
@@ -52,45 +52,27 @@ struct TrioChain {
     // plan's database here, so the window comes to the front as the transaction ends.
     bool threeDInFront = false;
 
-    std::vector<kvtest::BatchHandler> Handlers()
+    kvtest::CollectorProbe::Before Before()
     {
-        std::vector<Entities> kinds{Entity_Road};
-        if (kv::kHasRailway)
-            kinds.push_back(Entity_Railway);
-        for (Entities k : {Entity_Plateau, Entity_CutFill, Entity_SideWalk})
-            kinds.push_back(k);
-        std::vector<kvtest::BatchHandler> chain;
-        chain.push_back([this](kvtest::EventBatch&) {
+        return [this] {
             if (threeDInFront) {
                 EXPECT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
             }
-            return true;
-        });
-        for (Entities kind : kinds)
-            chain.push_back([this, kind](kvtest::EventBatch& b) {
-                DRSWNotifyCls handler(kind);
-                bool ok = true;
-                switch (b.event) {
-                case APINotifyElement_New:
-                    ok = gIsCreating || handler.CopyCmd(b.heads);
-                    break;
-                case APINotifyElement_Copy:
-                    ok = handler.CopyCmd(b.heads);
-                    break;
-                case APINotifyElement_Change:
-                case APINotifyElement_Edit:
-                    ok = handler.EditChangeCmd(b.heads);
-                    break;
-                case APINotifyElement_Delete:
-                    ok = handler.DeleteCmd();
-                    break;
-                default:
-                    return true;
-                }
-                runs.push_back({kind, b.event, ok});
-                return ok;
-            });
-        return chain;
+        };
+    }
+    kvtest::CollectorProbe::After After()
+    {
+        return [this](const kvtest::CollectedBatch& b) {
+            static const std::pair<const char*, Entities> kBands[] = {{"road", Entity_Road},
+                                                                      {"railway", Entity_Railway},
+                                                                      {"plateau", Entity_Plateau},
+                                                                      {"cutfill", Entity_CutFill},
+                                                                      {"sidewalk", Entity_SideWalk}};
+            for (const NotifyTrace::Ran& r : b.trace.steps)
+                for (const auto& band : kBands)
+                    if (std::string(r.name) == band.first)
+                        runs.push_back({band.second, b.event, r.result});
+        };
     }
 
     // Every step ran for the last event and none failed.
@@ -164,7 +146,7 @@ TEST(TrioHandlers, ACopiedTrioLeavesALoneDetachedResult)
             Observe(t);
             TrioChain chain;
             chain.threeDInFront = threeD;
-            kvtest::EventBatchCatcher catcher(chain.Handlers());
+            kvtest::CollectorProbe catcher(chain.Before(), chain.After());
             std::vector<API_Guid> copies;
             ASSERT_EQ(NoError, kvhost::UserCopy({t.result, t.cut, t.fill}, 20, 0, &copies)) << what;
             chain.ExpectAllRan(APINotifyElement_Copy, what);
@@ -205,7 +187,7 @@ TEST(TrioHandlers, ACopiedOperatorAloneIsDeleted)
     kvtest::AddonSession session;
     const Trio t = PlaceTrio(Entity_Road, LibParts::Road, coretest::LinkedMesh());
     TrioChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     for (const API_Guid& g : {t.cut, t.fill}) {
         std::vector<API_Guid> copies;
         ASSERT_EQ(NoError, kvhost::UserCopy({g}, 5, 5, &copies));
@@ -228,7 +210,7 @@ TEST(TrioHandlers, AChangedObjectsSettingsGoToItsSiblings)
             const Trio t = PlaceTrio(c.kind, c.part, coretest::LinkedMesh());
             Observe(t);
             TrioChain chain;
-            kvtest::EventBatchCatcher catcher(chain.Handlers());
+            kvtest::CollectorProbe catcher(chain.Before(), chain.After());
             ASSERT_EQ(NoError, kvhost::UserChangeParameters(t.Of(role), {{"mesh_skirt", 2.75}})) << what;
             chain.ExpectAllRan(APINotifyElement_Change, what);
             for (const char* own : {"result", "cut", "fill"}) {
@@ -266,12 +248,12 @@ TEST(TrioHandlers, ATrioThatLostAnObjectGoesWhole)
                 std::vector<API_Guid> lone;
                 {
                     TrioChain copying;
-                    kvtest::EventBatchCatcher catcher(copying.Handlers());
+                    kvtest::CollectorProbe catcher(copying.Before(), copying.After());
                     ASSERT_EQ(NoError, kvhost::UserCopy({kept.result}, 0, 10, &lone));
                 }
                 TrioChain chain;
                 chain.threeDInFront = threeD;
-                kvtest::EventBatchCatcher catcher(chain.Handlers());
+                kvtest::CollectorProbe catcher(chain.Before(), chain.After());
                 ASSERT_EQ(NoError, kvhost::UserDelete({gone.Of(role)})) << what;
                 chain.ExpectAllRan(APINotifyElement_Delete, what);
                 if (threeD) {
@@ -297,7 +279,7 @@ TEST(TrioHandlers, EveryIncompleteTrioOfTheKindGoes)
     ASSERT_EQ(NoError, kvhost::UserDelete({broken.fill}));
     Observe(other);
     TrioChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     ASSERT_EQ(NoError, kvhost::UserDelete({other.result}));
     chain.ExpectAllRan(APINotifyElement_Delete, "sidewalks");
     for (const API_Guid& g : {broken.result, broken.cut, other.cut, other.fill})
@@ -350,7 +332,7 @@ TEST(TrioHandlers, TheSkirtStaysBelowTheRemainingPlateaus)
             Observe(gone);
             const UInt32 stamp = Read(mesh).header.modiStamp;
             TrioChain chain;
-            kvtest::EventBatchCatcher catcher(chain.Handlers());
+            kvtest::CollectorProbe catcher(chain.Before(), chain.After());
             ASSERT_EQ(NoError, kvhost::UserDelete({gone.result})) << what;
             chain.ExpectAllRan(APINotifyElement_Delete, what);
             ASSERT_FALSE(Exists(gone.cut)) << what;
@@ -385,7 +367,10 @@ TEST(TrioHandlers, ARefusedStepGivesFalse)
 
     // Copies made with no handler listening, then handed to the handler.
     std::vector<API_Guid> copies;
-    ASSERT_EQ(NoError, kvhost::UserCopy({t.result, t.cut, t.fill}, 20, 0, &copies));
+    {
+        kvtest::CollectorOff off;
+        ASSERT_EQ(NoError, kvhost::UserCopy({t.result, t.cut, t.fill}, 20, 0, &copies));
+    }
     QM_List<API_Elem_Head> heads = HeadsOf(copies);
     session.FailNext("ACAPI_Element_Delete", APIERR_GENERAL);
     EXPECT_FALSE(coretest::Within([&] { return road.CopyCmd(heads); })) << "a copied operator would stay";

@@ -1,5 +1,6 @@
 // Plateaus from one or several fills: the three objects and what they carry, the terrain
 // reshaped to the top, the sloped plateau's direction input, one undo step per command.
+#include "CollectorProbe.h"
 #include "PlateauFixtures.h"
 
 #include "LibParts.h"
@@ -30,8 +31,10 @@ TEST_F(PlateauScenario, AFillBecomesAPlainPlateauCuttingAndFillingTheTerrainToIt
     const std::size_t depth = kvhost::UndoDepth();
     DiggingCls plateau;
     API_Element f = Get(fill);
+    kvtest::CollectorProbe probe;
     ASSERT_EQ(plateau.CreateFromHatch(f, mesh), Err_None);
-    EXPECT_TRUE(gIsCreating) << "raised for the event batch of the new objects";
+    ASSERT_GT(probe.Batches(), 0);
+    EXPECT_TRUE(probe.First().creating) << "raised for the event batch of the new objects";
     gIsCreating = false;
     EXPECT_EQ(kvhost::UndoDepth(), depth + 1) << "the plateau and the contour refresh are one step";
     EXPECT_DOUBLE_EQ(gMain.diggingData.level, kLevel);

@@ -1,6 +1,7 @@
 // Roads on a planar terrain made the way a user makes them: survey points, the terrain
 // command, its contour lines, a polyline and the road dialog scripted.
 #pragma once
+#include "CollectorProbe.h"
 #include "ContourLine.h"
 #include "DialogsRoad.h"
 #include "Road.h"
@@ -225,9 +226,10 @@ protected:
         }
         RoadCls road;
         API_Element line = Get(polyline);
+        kvtest::CollectorProbe probe;
         const CodeErrs err = road.CreateFromPolyline(line, mesh);
         // Raised for the event batch of the new objects only when they were made.
-        EXPECT_EQ(gIsCreating, err == Err_None);
+        EXPECT_EQ(probe.Batches() > 0 && probe.First().creating, err == Err_None);
         gIsCreating = false;
         return err;
     }

@@ -1,5 +1,6 @@
 // Survey points made from a reading: positions, link records, numbering, the limited
 // area, one undo step, and every refusal of the host rolling the whole import back.
+#include "CollectorProbe.h"
 #include "ImportHost.h"
 
 #include "../terrain/TerrainFixtures.h"
@@ -48,6 +49,7 @@ TEST(ImportCreate, PointsAtTheirPlacesWithTheirRecordsInOneStep)
     Defaults(r);
     const std::vector<SurveyFilePoint> pts = {P(110, 220, 5.5, "\xC3\x98st", "first"), P(130, 240, -1, "B")};
     const auto rebuilds = kvhost::RebuildCount();
+    kvtest::CollectorProbe probe;
     ASSERT_TRUE(ImportCreatePoints(r, pts, false));
     const auto made = ReadPoints();
     ASSERT_EQ(made.size(), 2u);
@@ -64,7 +66,8 @@ TEST(ImportCreate, PointsAtTheirPlacesWithTheirRecordsInOneStep)
     EXPECT_EQ(gMain.pointData.number, 1);  // the built-in defaults: not taken without overwrite
     EXPECT_EQ(kvhost::RebuildCount(), rebuilds + 1);
     EXPECT_EQ(Count("ACAPI_Automate_Zoom"), 1u);
-    EXPECT_TRUE(gIsCreating);  // until the notification of the new elements ends
+    ASSERT_GT(probe.Batches(), 0);
+    EXPECT_TRUE(probe.First().creating);  // until the notification of the new elements ends
     ASSERT_TRUE(kvhost::Undo());
     EXPECT_TRUE(ReadPoints().empty());
     gOffset = {0, 0};
@@ -132,6 +135,9 @@ TEST(ImportCreate, EveryRefusalRollsTheWholeImportBack)
         // look at only to choose their way
         "ACAPI_Resource_GetLocUStr",         "ACAPI_Database_GetFrontWindow",
     };
+    // The import's own calls are refused; what the event collector does after the step is
+    // not the import's.
+    kvtest::CollectorOff off;
     Main before;
     kvtest::FaultLoop loop;
     loop.prepare = [&] {

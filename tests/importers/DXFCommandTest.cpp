@@ -1,6 +1,7 @@
 // The DXF import command through the host and the scripted user: the layer dialogs with their
 // header toggles and cell clicks, the results step, "Import again...", grouping, Cancel, the
 // messages of a failed reading, and the one undo step that takes everything back.
+#include "CollectorProbe.h"
 #include "DXFFile.h"
 #include "DialogsDXF.h"
 #include "Main.h"
@@ -458,6 +459,9 @@ TEST(DXFCreate, EveryRefusalRollsTheWholeImportBack)
         // switching group suspension back after the step: the elements are made
         "ACAPI_Element_SetSuspendGroup",
     };
+    // The import's own calls are refused; what the event collector does after the step is
+    // not the import's.
+    kvtest::CollectorOff off;
     DXFFileCls r;
     kvtest::FaultLoop loop;
     loop.prepare = [&] {

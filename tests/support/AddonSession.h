@@ -1,8 +1,10 @@
-// A host session with the add-on's resources loaded, as the host has it once
-// the plug-in is loaded.
+// A host session with the add-on's resources loaded and its notifications installed, as the
+// host has it once the plug-in is loaded.
 #pragma once
 #include "API/AddonEntry.h"
 #include "AddonFaults.h"
+#include "Notifications.h"
+#include "Notify.h"
 #include "QM_Globals.h"
 #include "Session.h"
 #include "SessionLibrary.h"
@@ -21,8 +23,8 @@ inline kvhost::SessionOptions VariantOptions()
     return o;
 }
 
-// Each test starts with the framework as freshly loaded, and fails when an exception of the
-// add-on reached the host.
+// Each test starts with the framework and the event collector as freshly loaded, and fails
+// when an exception of the add-on reached the host.
 class AddonSession : public kvhost::Session {
 public:
     explicit AddonSession(kvhost::SessionOptions options = VariantOptions()) : kvhost::Session(std::move(options))
@@ -38,6 +40,10 @@ public:
         ok = kvhost::lib::InstallAddonLibrary(std::string(KV_SOURCE_DIR) + "/resources/library/" + KV_TEST_VARIANT,
                                               &error);
         EXPECT_TRUE(ok) << error;
+        // The host's notifications reach the add-on as its initialisation installs them.
+        gNotify.Reset();
+        gIsCreating = false;
+        EXPECT_EQ(NoError, InstallNotifications());
     }
     ~AddonSession()
     {

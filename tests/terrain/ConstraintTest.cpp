@@ -21,7 +21,6 @@ TEST(Constraints, P1P2P3P3GiveTwoLinesAndEndTheRun)
 {
     TerrainSession session;
     const API_Guid p1 = MakePoint(0, 0, 1), p2 = MakePoint(5, 0, 2), p3 = MakePoint(5, 5, 3);
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     user->Dialog(kCompact).ExpectText(3, "Creation").OK();
     kvhost::Inputs().PointOn(p1, At(0, 0)).LineOn(p2, At(5, 0)).LineOn(p3, At(5, 5)).LineOn(p3, At(5, 5));
@@ -41,7 +40,6 @@ TEST(Constraints, AClickAwayFromPointsGives32AndIsAskedAgain)
     TerrainSession session;
     MakePoint(0, 0, 1);
     MakePoint(5, 0, 2);
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     user->Dialog(kCompact).OK();
     kvhost::Inputs().Point(At(2, 2));
@@ -60,7 +58,6 @@ TEST(Constraints, ASharedPointTouchIsAcceptedACrossingRefusedWith33)
     MakePoint(2, -2, 3);
     MakePoint(2, 2, 4);
     MakeConstraint({0, 0}, {4, 0});
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     user->Dialog(kCompact).OK();
     kvhost::Inputs().Point(At(2, -2)).Line(At(2, 2));
@@ -80,7 +77,6 @@ TEST(Constraints, AFailedLineShows43AndTheChainGoesOnFromItsEnd)
     MakePoint(5, 0, 2);
     MakePoint(5, 5, 3);
     MakePoint(0, 5, 4);
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     user->Dialog(kCompact).OK();
     kvhost::PickOptions refuse;
@@ -136,7 +132,6 @@ TEST(Constraints, APenEditOfThreeLinesChangesOnlyTheirPens)
         lines.AddData(e, -1);
     }
     const auto before = ReadLines();
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     gMain.editCount = 3;
     user->Dialog(kCompact).ExpectText(3, "Editing 3 entities").TypeLong(9, 12).OK();

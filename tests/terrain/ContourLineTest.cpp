@@ -1,6 +1,7 @@
 // The contour-line object of a terrain: the command creating it and editing it in place,
 // the depth colouring asked for at the terrain's creation, the refresh after a terrain change
 // and a user's copy; the host refusing what the object is made from.
+#include "CollectorProbe.h"
 #include "ContourLine.h"
 #include "Terrain.h"
 
@@ -237,7 +238,10 @@ TEST_F(ContourLine, AUsersCopyVanishes)
     ASSERT_EQ(Command(), Err_None);
     const API_Guid original = ContourObjects().at(0);
     std::vector<API_Guid> copies;
-    ASSERT_EQ(NoError, kvhost::UserCopy({original}, 1, 1, &copies));
+    {
+        kvtest::CollectorOff off;  // the copy is handed to the handler by the test
+        ASSERT_EQ(NoError, kvhost::UserCopy({original}, 1, 1, &copies));
+    }
     ASSERT_EQ(copies.size(), 1u);
     QM_List<API_Elem_Head> heads;
     heads.AddData(Get(copies[0]).header, -1);

@@ -57,7 +57,6 @@ class ContourToSurvey : public testing::Test {
 protected:
     terraintest::TerrainSession session;
     ScriptedUser user;
-    kvtest::EventBatchCatcher chain{{terraintest::PointStep, terraintest::ConstraintStep}};
     QM_List<QM_Segment2D> segments;
     QM_List<API_Elem_Head> heads;
 

@@ -11,7 +11,6 @@ TEST(PointNotify, CopiesTakeTheNextNumbersAndKeepTheirHeights)
     TerrainSession session;
     const API_Guid a = MakePoint(0, 0, 1, 1.5), b = MakePoint(4, 0, 2, 2.5), c = MakePoint(4, 4, 3, 3.5);
     gMain.pointData.number = 4;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     std::vector<API_Guid> copies;
     ASSERT_EQ(NoError, kvhost::UserCopy({a, b, c}, 10, 0, &copies));
     const auto points = ReadPoints();
@@ -28,7 +27,6 @@ TEST(PointNotify, ACopyInPlaceDisappears)
 {
     TerrainSession session;
     const API_Guid a = MakePoint(1, 1, 1);
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     ASSERT_EQ(NoError, kvhost::UserCopy({a}, 0, 0));
     const auto points = ReadPoints();
     ASSERT_EQ(points.size(), 1u);
@@ -42,7 +40,6 @@ TEST(PointNotify, DraggedOntoAPointItGoesBackElseItsLinesFollow)
     const API_Guid a = MakePoint(0, 0, 1), b = MakePoint(5, 0, 2), c = MakePoint(5, 5, 3);
     const API_Guid ab = MakeConstraint({0, 0}, {5, 0});
     const API_Guid bc = MakeConstraint({5, 0}, {5, 5});
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     ASSERT_EQ(NoError, kvhost::UserDrag({a}, 5, 5));  // onto c
     auto points = ReadPoints();
     EXPECT_EQ(points[0].pos.x, 0.0);
@@ -69,7 +66,6 @@ TEST(PointNotify, DeletingAPointDeletesItsLines)
     const API_Guid a = MakePoint(0, 0, 1), b = MakePoint(5, 0, 2), c = MakePoint(5, 5, 3);
     MakeConstraint({0, 0}, {5, 0});
     const API_Guid bc = MakeConstraint({5, 0}, {5, 5});
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     ASSERT_EQ(NoError, kvhost::UserDelete({a}));
     const auto lines = ReadLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -85,7 +81,6 @@ TEST(ConstraintNotify, ALineDraggedOffItsPointsSnapsBack)
     MakePoint(0, 0, 1);
     MakePoint(5, 0, 2);
     const API_Guid ab = MakeConstraint({0, 0}, {5, 0});
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     ASSERT_EQ(NoError, kvhost::UserDrag({ab}, 1, 1));
     const auto lines = ReadLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -99,7 +94,6 @@ TEST(ConstraintNotify, ACopyStaysOnlyWithItsPoints)
     TerrainSession session;
     const API_Guid a = MakePoint(0, 0, 1), b = MakePoint(5, 0, 2);
     const API_Guid ab = MakeConstraint({0, 0}, {5, 0});
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     ASSERT_EQ(NoError, kvhost::UserCopy({ab}, 0, 3));
     EXPECT_EQ(ReadLines().size(), 1u) << "without its points the copy goes";
     ASSERT_EQ(NoError, kvhost::UserCopy({a, b, ab}, 0, 3));
@@ -116,7 +110,6 @@ TEST(ConstraintNotify, LinesThatComeToCrossLoseTheLaterOne)
     MakePoint(2, 4, 4);
     const API_Guid first = MakeConstraint({0, 0}, {4, 0});
     MakeConstraint({2, 2}, {2, 4});
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     ASSERT_EQ(NoError, kvhost::UserDrag({c}, 0, -4));  // its line now reaches below the first
     const auto lines = ReadLines();
     ASSERT_EQ(lines.size(), 1u);

@@ -69,7 +69,6 @@ TEST(PointEdit, ACommentEditLeavesCodesNumbersAndHeights)
         ASSERT_EQ(NoError, ACAPI_Element_Get(&e));
         points.AddData(e, -1);
     }
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     gMain.editCount = 2;
     user->Dialog(kCompact)

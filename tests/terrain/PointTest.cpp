@@ -29,7 +29,6 @@ CodeErrs RunPointInput()
 TEST(SurveyPoints, ThreeClicksNumberThePointsAndEachIsOneUndoStep)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().Point(At(0, 0)).Point(At(5, 0)).Point(At(5, 5)).Cancel();
     const std::size_t depth = kvhost::UndoDepth();
@@ -57,7 +56,6 @@ TEST(SurveyPoints, ThreeClicksNumberThePointsAndEachIsOneUndoStep)
 TEST(SurveyPoints, TheNumberAfter99999IsZero)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     gMain.pointData.number = 99999;
     kvhost::Inputs().Point(At(1, 1)).Point(At(2, 2)).Cancel();
@@ -72,7 +70,6 @@ TEST(SurveyPoints, TheNumberAfter99999IsZero)
 TEST(SurveyPoints, APaletteHeightTypedBetweenClicksReachesTheNextPoint)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs()
         .Point(At(0, 0))
@@ -94,7 +91,6 @@ TEST(SurveyPoints, AClickOnAPointIsRefusedWith31AndAskedAgain)
 {
     TerrainSession session;
     const API_Guid existing = MakePoint(2, 2, 7);
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().PointOn(existing, At(2, 2));
     user->Alert(1, kExists);
@@ -109,7 +105,6 @@ TEST(SurveyPoints, AClickOnAPointIsRefusedWith31AndAskedAgain)
 TEST(SurveyPoints, EscapeAtTheFirstClickMakesAndShowsNothing)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().Cancel();
     EXPECT_EQ(RunPointInput(), Err_None);
@@ -122,7 +117,6 @@ TEST(SurveyPoints, EscapeAtTheFirstClickMakesAndShowsNothing)
 TEST(SurveyPoints, DoneInThePaletteEndsTheInput)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().Point(At(0, 0)).Point(At(9, 9), During([] {
         EXPECT_TRUE(kvhost::user::Click(gPointsPlt.dialogId, 12));
@@ -135,7 +129,6 @@ TEST(SurveyPoints, DoneInThePaletteEndsTheInput)
 TEST(SurveyPoints, AFailedCreationShows43AtOnceAndTheInputGoesOn)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().Point(At(0, 0), During([&] { session.FailNext("ACAPI_Element_Create", APIERR_GENERAL); }));
     user->Alert(1, kCreateFailed);
@@ -150,7 +143,6 @@ TEST(SurveyPoints, AFailedCreationShows43AtOnceAndTheInputGoesOn)
 TEST(SurveyPoints, ARefusedLinkRecordShows43AndKeepsTheNumber)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().Point(At(0, 0), During([&] { session.FailNext("ACAPI_Element_SetUserData", APIERR_GENERAL); }));
     user->Alert(1, kCreateFailed);
@@ -163,7 +155,6 @@ TEST(SurveyPoints, ARefusedLinkRecordShows43AndKeepsTheNumber)
 TEST(SurveyPoints, AFailingClickEndsTheInputWith12)
 {
     TerrainSession session;
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     session.FailNext("ACAPI_Interface_GetPoint", APIERR_GENERAL);
     EXPECT_EQ(RunPointInput(), Err_SpecifyPoint);
@@ -194,7 +185,6 @@ TEST(SurveyPoints, ARefusedLayerMakesNoPointForThatClick)
 {
     TerrainSession session;
     gMain.pointData.layer = LockedLayer();
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().Point(At(0, 0));
     user->Alert(2, kLayerLocked);
@@ -213,7 +203,6 @@ TEST(SurveyPoints, ALayerRefusedInThePaletteGoesBackToTheLastAccepted)
     TerrainSession session;
     const short accepted = gMain.pointData.layer;
     const short locked = LockedLayer();
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     kvhost::Inputs().Point(At(0, 0), During([locked] {
         EXPECT_TRUE(kvhost::user::Pick(gPointsPlt.dialogId, 8, locked));

@@ -94,7 +94,6 @@ Seen Meet(Scenario const& s, int n, std::vector<Meeting> const& met, bool& fitte
 {
     TerrainSession session;
     s.fixture();
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::FailureCollector collector;
     Script(s, met);
     const std::size_t mark = session.GetJournal().Entries().size();
@@ -177,7 +176,6 @@ void RefuseEachCall(Scenario const& s, std::vector<std::string> const& optional,
     ASSERT_FALSE(runs.empty());
     TerrainSession session;
     s.fixture();
-    kvtest::EventBatchCatcher chain({PointStep, ConstraintStep});
     kvtest::ScriptedUser user;
     int n = 0;
     std::size_t mark = 0, depth = 0;

@@ -288,7 +288,7 @@ TEST_F(TerrainEdit, TheEditsSideMaterialReachesTheObjectsThroughTheChangeEvent)
     const API_Guid a = EditableTerrain(0, "T-A", 7);
     const coretest::Trio plateau = coretest::PlaceTrio(Entity_Plateau, LibParts::Plateau, a, 3);
     notifytest::TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     user->Dialog(kTerrainCompact).Pick(kSideMaterial, 2).OK();
     TerrainCls tool;
     QM_List<API_Element> meshes = ListOf({a});

@@ -1,11 +1,10 @@
 // A session for the survey-point and constraint scenarios: the built-in defaults, the point
-// palette closed, and the point and constraint handlers in the event chain's order.
+// palette closed, and the add-on's event collector installed.
 #pragma once
 #include "AddonSession.h"
 #include "Constraint.h"
 #include "Defs.h"
 #include "ElementFixtures.h"
-#include "EventBatch.h"
 #include "Main.h"
 #include "Point.h"
 #include "Project.h"
@@ -19,25 +18,6 @@
 #include <vector>
 
 namespace terraintest {
-
-inline bool PointStep(kvtest::EventBatch& b)
-{
-    PointNotifyCls handler;
-    return handler.DoIt(API_ElementDBEventID(b.event), b.heads, &b.parents);
-}
-
-inline bool ConstraintStep(kvtest::EventBatch& b)
-{
-    ConstraintNotifyCls handler;
-    bool go = true;
-    if (b.event == APINotifyElement_Edit)
-        go = handler.EditCmd(b.heads, &b.parents);
-    else if (b.event == APINotifyElement_Copy || (b.event == APINotifyElement_New && !gIsCreating))
-        go = handler.CopyCmd(b.heads);
-    if (go)
-        handler.Intersects();
-    return go;
-}
 
 class TerrainSession : public kvtest::AddonSession {
 public:

@@ -1,8 +1,8 @@
 // Terrains and the objects standing on them, placed by the tests as the shipped parts with
-// their link records, and the terrain handler in an event chain.
+// their link records, and the terrain step of the event collector as the test sees it.
 #pragma once
 #include "../core/TrioFixtures.h"
-#include "EventBatch.h"
+#include "CollectorProbe.h"
 #include "ObjectRSW.h"
 #include "Terrain.h"
 #include "TerrainNotify.h"
@@ -69,36 +69,31 @@ inline bool Exists(const API_Guid& g)
     return ACAPI_Element_Get(&e) == NoError;
 }
 
-// The terrain handler as the event collector calls it, message 30 after the chain.
+// The terrain step of the event collector seen from the test: how often it ran and its last
+// result; with threeDInFront the user brings the 3D window to the front as each transaction
+// ends.
 struct TerrainChain {
     int runs = 0;
     bool lastOk = true;
     bool threeDInFront = false;
-    bool roadHandler = false;  // the road trios' handler runs before, as in the collector's chain
 
-    std::vector<kvtest::BatchHandler> Handlers()
+    kvtest::CollectorProbe::Before Before()
     {
-        return {[this](kvtest::EventBatch& b) {
-                    if (threeDInFront) {
-                        EXPECT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
-                    }
-                    if (roadHandler && (b.event == APINotifyElement_Edit || b.event == APINotifyElement_Change)) {
-                        DRSWNotifyCls road(Entity_Road);
-                        return road.EditChangeCmd(b.heads);
-                    }
-                    return true;
-                },
-                [this](kvtest::EventBatch& b) {
-                    TerrainNotifyCls handler;
-                    ++runs;
-                    lastOk = handler.DoIt(API_ElementDBEventID(b.event), b.heads, &b.parents,
-                                          b.hasTran ? &b.tran : nullptr);
-                    return lastOk;
-                },
-                [](kvtest::EventBatch&) {
-                    ShowSkirtMessage();
-                    return true;
-                }};
+        return [this] {
+            if (threeDInFront) {
+                EXPECT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
+            }
+        };
+    }
+    kvtest::CollectorProbe::After After()
+    {
+        return [this](const kvtest::CollectedBatch& b) {
+            const int terrain = b.Step("terrain");
+            if (terrain < 0)
+                return;
+            ++runs;
+            lastOk = terrain == 1;
+        };
     }
 };
 

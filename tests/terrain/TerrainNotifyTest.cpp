@@ -97,7 +97,7 @@ TEST(TerrainNotify, ACopiedTerrainGetsItsOwnIdAndNothingElseIsCopied)
     const API_Guid wall = Attached(LibParts::Wall, Entity_Wall, mesh, 5, 5);
     const UserData original = TerrainRecord(mesh);
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     const std::size_t before = kvhost::AllElements().size();
     std::vector<API_Guid> copies;
     ASSERT_EQ(NoError, kvhost::UserCopy({mesh}, 20, 0, &copies));
@@ -131,7 +131,7 @@ TEST(TerrainNotify, ASkirtSwitchedOffIsShownAgainWithMessage30Once)
     kvtest::AddonSession session;
     const API_Guid mesh = MakeTerrain(0);
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     kvtest::ScriptedUser user;
     user->Alert(1, kSkirtMessage);
     ASSERT_EQ(NoError, ChangeMesh(mesh, [](API_MeshType& m, API_Element& mask) {
@@ -154,7 +154,7 @@ TEST(TerrainNotify, ALevelRaisedBy2RaisesEveryDependantAndPassesMaterialAndSkirt
     for (const Placed& p : on.objects)
         levels.push_back(Level(p.guid));
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     const double levelWas = Read(mesh).mesh().level;
     ASSERT_EQ(NoError, ChangeMesh(mesh, [&](API_MeshType& m, API_Element& mask) {
         m.level = levelWas + 2.0;
@@ -190,7 +190,7 @@ TEST(TerrainNotify, ChangingOnlyPensTouchesNoDependant)
         before.push_back(std::to_string(Level(p.guid)) + "/" +
                          std::to_string(Skirt(p.guid, p.kind)) + "/" + std::to_string(Read(p.guid).header.modiStamp));
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     ASSERT_EQ(NoError, ChangeMesh(mesh, [](API_MeshType& m, API_Element& mask) {
         m.contPen = 3;
         m.levelPen = 4;
@@ -217,14 +217,14 @@ TEST(TerrainNotify, ARefusedElevationEndsTheChainAndRestoresTheLayers)
     const UInt32 flags = APILay_Hidden | APILay_Locked;
     coretest::SetLayerFlags(hidden, flags);
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     session.FailNext("ACAPI_Element_Edit", APIERR_GENERAL);
     ASSERT_EQ(NoError, ChangeMesh(mesh, [](API_MeshType& m, API_Element& mask) {
         m.level += 1.0;
         ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
     }));
     EXPECT_FALSE(chain.lastOk);
-    EXPECT_EQ(catcher.HandlersRun(), 2) << "the steps after the terrain handler did not run";
+    EXPECT_EQ(catcher.Last().LastStep(), "terrain") << "the steps after the terrain handler did not run";
     EXPECT_EQ(coretest::LayerFlags(hidden) & flags, flags);
     EXPECT_NEAR(Level(wall), 0.0, kEps);
 }
@@ -243,8 +243,7 @@ TEST(TerrainNotify, ADragMovesTheObjectsOnceAndTheCutAndFillFollowTheRoad)
         for (const Placed& p : on.objects)
             was.push_back(Pos(p.guid));
         TerrainChain chain;
-        chain.roadHandler = true;
-        kvtest::EventBatchCatcher catcher(chain.Handlers());
+        kvtest::CollectorProbe catcher(chain.Before(), chain.After());
         std::vector<API_Guid> dragged{mesh};
         if (roadAlong) {
             dragged.push_back(on.road.result);
@@ -300,7 +299,7 @@ TEST(TerrainNotify, WithTwoTerrainsEachContourObjectAndSlopeRangeMovesWithItsOwn
     const API_Guid slopeA = Attached(LibParts::SlopeRange, Entity_SlopeRange, APINULLGuid, 5, 5);
     const API_Guid slopeB = Attached(LibParts::SlopeRange, Entity_SlopeRange, APINULLGuid, 35, 5);
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
 
     ASSERT_EQ(NoError, kvhost::UserDrag({a}, 0, 20));
     EXPECT_TRUE(chain.lastOk);
@@ -330,7 +329,7 @@ TEST(TerrainNotify, DeletingATerrainDeletesItsObjectsOnly)
     Dependants on(mesh);
     const API_Guid stays = Attached(LibParts::Building, Entity_Building, other, 35, 5);
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     ASSERT_EQ(NoError, kvhost::UserDelete({mesh}));
     EXPECT_TRUE(chain.lastOk);
     for (const Placed& p : on.objects)
@@ -350,7 +349,7 @@ TEST(TerrainNotify, ADetachedWallSurvivesAnUnrelatedDeletion)
     const API_Guid hotspot = kvtest::MakeHotspot(50, 50);
     ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(hotspot));
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     ASSERT_EQ(NoError, kvhost::UserDelete({hotspot}));
     EXPECT_EQ(catcher.Last().event, APINotifyElement_Delete);
     EXPECT_TRUE(chain.lastOk);
@@ -368,7 +367,7 @@ TEST(TerrainNotify, HandlersWorkOnTheFloorPlanAndARefusedSwitchEndsTheChain)
     const API_Guid wall = Attached(LibParts::Wall, Entity_Wall, mesh, 5, 5);
     TerrainChain chain;
     chain.threeDInFront = true;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     ASSERT_EQ(NoError, kvhost::UserDrag({mesh}, 1, 0));
     EXPECT_TRUE(chain.lastOk);
     EXPECT_EQ(kvtest::CurrentDb(), APIWind_3DModelID);
@@ -377,8 +376,9 @@ TEST(TerrainNotify, HandlersWorkOnTheFloorPlanAndARefusedSwitchEndsTheChain)
 
     session.FailNext("ACAPI_Database_ChangeCurrentDatabase", APIERR_GENERAL);
     ASSERT_EQ(NoError, kvhost::UserDrag({mesh}, 1, 0));
-    EXPECT_FALSE(chain.lastOk);
-    EXPECT_EQ(catcher.HandlersRun(), 2);
+    // The first step of the collector's chain meets the refusal, and the chain ends there.
+    EXPECT_EQ(catcher.Last().Step("road"), 0);
+    EXPECT_EQ(catcher.Last().Step("terrain"), -1);
     ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
     EXPECT_NEAR(Pos(wall).x, 6.0, kEps) << "nothing moved without the floor plan";
 }
@@ -391,7 +391,7 @@ TEST(TerrainNotify, ElevatingOrMirroringATerrainTakesItsObjectsAlong)
     const API_Guid other = MakeTerrain(30);
     const API_Guid stays = Attached(LibParts::Wall, Entity_Wall, other, 32, 3);
     TerrainChain chain;
-    kvtest::EventBatchCatcher catcher(chain.Handlers());
+    kvtest::CollectorProbe catcher(chain.Before(), chain.After());
     ASSERT_EQ(NoError, kvhost::UserElevate({mesh}, 1.5));
     EXPECT_TRUE(chain.lastOk);
     EXPECT_NEAR(Level(wall), 1.5, kEps);

@@ -521,16 +521,25 @@ json ProjectToJson()
                            {"version", block.version},
                            {"sign", block.sign},
                            {"data", Hex(block.bytes.data(), block.bytes.size())}});
-    return {{"format", kFormat},
-            {"version", kFormatVersion},
-            {"windows", std::move(windows)},
-            {"stories", std::move(stories)},
-            {"currentStory", p.actStory},
-            {"counters", {{"stamp", p.counters.c.stamp}, {"link", p.counters.c.link}}},
-            {"attributes", attr::ToJson()},
-            {"elements", std::move(elements)},
-            {"links", std::move(linkList)},
-            {"moduleData", std::move(modules)}};
+    json root = {{"format", kFormat},
+                 {"version", kFormatVersion},
+                 {"windows", std::move(windows)},
+                 {"stories", std::move(stories)},
+                 {"currentStory", p.actStory},
+                 {"counters", {{"stamp", p.counters.c.stamp}, {"link", p.counters.c.link}}},
+                 {"attributes", attr::ToJson()},
+                 {"elements", std::move(elements)},
+                 {"links", std::move(linkList)},
+                 {"moduleData", std::move(modules)}};
+    // Only a project of the older host says so.
+    if (p.older || !p.olderIds.empty()) {
+        json ids = json::array();
+        for (const auto& [number, guid] : p.olderIds)
+            ids.push_back({{"number", number}, {"guid", G(guid)}});
+        root["older"] = p.older;
+        root["olderIds"] = std::move(ids);
+    }
+    return root;
 }
 
 // Reads a whole project into `fresh` (a project not yet in use) and finds its
@@ -610,6 +619,22 @@ bool ProjectFromJson(const json& root, Project& fresh, const json*& attributes, 
             b.bytes = Unhex(Member(m, "data"), "module data");
             if (!fresh.moduleData.map.emplace(std::move(name), std::move(b)).second)
                 Fail("two module data blocks share a name");
+        }
+        fresh.older = false;
+        fresh.olderIds.clear();
+        if (root.contains("older")) {
+            const json& flag = Member(root, "older");
+            if (!flag.is_boolean())
+                Fail("the older-project flag is no boolean");
+            fresh.older = flag.get<bool>();
+            for (const json& id : List(root, "olderIds")) {
+                const UInt32 number = ReadInt<UInt32>(Member(id, "number"), "an older identifier");
+                const API_Guid guid = ReadG(Member(id, "guid"));
+                if (!fresh.elements.Contains(guid))
+                    Fail("an older identifier names a missing element");
+                if (!fresh.olderIds.emplace(number, guid).second)
+                    Fail("an older identifier is given twice");
+            }
         }
         attributes = &Member(root, "attributes");
         // The attribute table reads the rest of each record.
@@ -773,7 +798,12 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
     ClearTracker();
     p.untitled = false;
     p.projectPath = fresh->projectPath;
+    p.olderIds = std::move(fresh->olderIds);
+    p.older = false;
     Record("OpenProject", p.projectPath);
+    // An older project: the add-ons convert their identifiers first, on the floor plan.
+    if (fresh->older)
+        SendProjectEvent(APINotify_ConvertUnId);
     SendProjectEvent(APINotify_Open);
     return NoError;
 }

@@ -342,6 +342,10 @@ struct Project {
     Int32 rebuilds = 0;
     Int32 regenerations = 0;
     bool suspendGroups = false;  // the user's switch: grouped elements are picked one by one
+    // A project of the older host: the numeric identifiers its elements had there, and whether
+    // it opens as such (the add-ons are then asked to convert what they stored).
+    std::map<UInt32, API_Guid> olderIds;
+    bool older = false;
 };
 
 Project& GetProject();

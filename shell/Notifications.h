@@ -1,0 +1,12 @@
+// The host's notifications to the add-on: element events for the collector, project events
+// for the project's data and upgrades, and their installation as the add-on is initialised.
+#pragma once
+#include "API/Notify.h"
+#include "API/UserInterface.h"
+
+GSErrCode Notify_Element_Proc(const API_NotifyElementType* event);
+GSErrCode Notify_Project_Proc(API_NotifyEventID event, Int32 param);
+
+// The element and project callbacks, installed as the add-on's initialisation does; the first
+// refusal is returned.
+GSErrCode InstallNotifications();
