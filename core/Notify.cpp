@@ -2,16 +2,22 @@
 // filtered to the add-on's elements and dispatched through the chain of feature handlers.
 #include "Notify.h"
 
+#include "Basin.h"
+#include "Bridge.h"
+#include "Building.h"
 #include "Constraint.h"
 #include "ContourLine.h"
 #include "Errors.h"
 #include "LibParts.h"
 #include "Main.h"
+#include "Obstacle.h"
 #include "ObjectLP.h"
 #include "ObjectRSW.h"
+#include "Paint.h"
 #include "Point.h"
 #include "Section.h"
 #include "TerrainNotify.h"
+#include "Wall.h"
 
 #include "QM_General.h"
 
@@ -68,7 +74,12 @@ const NotifyStep kChain[] = {
     {"cutfill", kBand, false, [](Notify& n) { return BandStep(n, Entity_CutFill); }},
     {"sidewalk", kBand, false, [](Notify& n) { return BandStep(n, Entity_SideWalk); }},
     {"contourlines", kNewFree | kCopy, false, [](Notify& n) { return ContourLineNotifyCls().CopyCmd(n.heads); }},
-    // buildings, basins, coloured areas, walls, retaining walls and bridges, in this order
+    {"building", kEvery, false, [](Notify& n) { return BuildingNotifyCls().DoIt(EventOf(n), n.heads); }},
+    {"basin", kEvery, false, [](Notify& n) { return Basin::BasinNotifyCls().DoIt(EventOf(n), n.heads); }},
+    {"paint", kEvery, false, [](Notify& n) { return PaintNotifyCls().DoIt(EventOf(n), n.heads); }},
+    {"wall", kEvery, false, [](Notify& n) { return WallNotifyCls().DoIt(EventOf(n), n.heads); }},
+    {"obstacle", kEvery, false, [](Notify& n) { return ObstacleNotifyCls().DoIt(EventOf(n), n.heads); }},
+    {"bridge", kEvery, false, [](Notify& n) { return BridgeNotifyCls().DoIt(EventOf(n), n.heads); }},
     {"terrain", kEvery, false,
      [](Notify& n) {
          return TerrainNotifyCls().DoIt(EventOf(n), n.heads, &n.parents, n.hasTranPars ? &n.tranPars : nullptr);
@@ -286,14 +297,21 @@ void PairParents(Notify& n)
 void Notify::ObstaclesFromHeads(QM_List<API_Elem_Head>& obstacles)
 {
     obstacles.ResetWithBlock();
-    if (eventID == APINotifyElement_Delete)
+    // The add-on's own walls, new or re-fitted, are no change made without their terrain.
+    if (eventID == APINotifyElement_Delete || gIsCreating)
         return;
     QM_List<API_Elem_Head> found;
+    BaseIDLP lp(Entity_Obstacle);
     const bool done = OnPlan([&] {
         for (QM_Long k = 0; k < heads.count; ++k) {
             API_Elem_Head& head = (*heads.handle)[k];
-            if (head.typeID == API_ObjectID && IsKind(head, Entity_Obstacle))
-                found.AddData(head, -1);
+            if (head.typeID != API_ObjectID || !IsKind(head, Entity_Obstacle))
+                continue;
+            // A detached wall (a copy once its handler has run) has no terrain to go with.
+            API_Guid terrain = APINULLGuid;
+            if (lp.GetAttachTerrain(Entity_Obstacle, head, terrain, false) && terrain == APINULLGuid)
+                continue;
+            found.AddData(head, -1);
         }
     });
     if (done)

@@ -504,13 +504,30 @@ bool ObstacleCls::EditUpdSettings(QM_List<API_Element>& objects)
     return true;
 }
 
+namespace {
+
+// The walls the add-on changes itself are re-fitted by it: the transaction is marked as the
+// add-on's own, so that the collector does not take it for the user's change without the
+// terrain. A failed change is rolled back and delivers nothing, so the mark is taken back.
+template <class Body>
+bool OwnChange(Body&& body)
+{
+    gIsCreating = true;
+    const bool ok = body();
+    if (!ok)
+        gIsCreating = false;
+    return ok;
+}
+
+}  // namespace
+
 CodeErrs ObstacleCls::Edit(QM_List<API_Element>& objects)
 {
     struct Flow {
         ObstacleCls& wall;
         bool DlgHandleExit() { return wall.DlgHandleExit(true); }
         bool EditGetSettings(QM_List<API_Element>& o) { return wall.EditGetSettings(o); }
-        bool EditUpdSettings(QM_List<API_Element>& o) { return wall.EditUpdSettings(o); }
+        bool EditUpdSettings(QM_List<API_Element>& o) { return OwnChange([&] { return wall.EditUpdSettings(o); }); }
     } flow{*this};
     return FeatureEdit(flow, objects, FeatureEditOptions{});
 }
@@ -604,7 +621,7 @@ CodeErrs ObstacleCls::Update(API_Element& object)
         terrainMesh.header.guid = terrainGuid;
         if (ACAPI_Element_Get(&terrainMesh) == NoError && FillTerrainData(terrainMesh, false)) {
             const bool refitted = FeatureCommand([&] {
-                if (!Refit(object))
+                if (!OwnChange([&] { return Refit(object); }))
                     return false;
                 gMain.MakeUpdPreview(terrainMesh, nullptr);
                 return true;

@@ -263,8 +263,6 @@ constexpr double kSHPLastVertex = 1e-5;
 // The widest grid of the vertical thinning a side; finer grids only make more cells to compare.
 constexpr double kSHPMaxGridCells = 2147483647.0;
 
-// The lowest height of the survey points the terrain import made; kSHPEmptyMin while none.
-extern double gShapeH;
 // The own parameters of the GIS object last read or made, and the number of fixed parameters
 // every GIS object has (those of GIS_SUBTYPE).
 extern std::vector<SHPParamData> gParams;

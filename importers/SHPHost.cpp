@@ -1,5 +1,6 @@
 // The shapefile import's host side: the file choice, the .shp and .dbf bytes read through the
 // host's file object, and the terrain import's survey points and constraints in one undo step.
+#include "ProjectData.h"
 #include "SHPFile.h"
 
 #include "DialogsSHP.h"
@@ -22,8 +23,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-
-double gShapeH = kSHPEmptyMin;
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The GIS-object import of a shapefile: the GIS objects of the loaded libraries, a new one made
 // from GIS_PROTOTYPE for the chosen fields, and one object element a polyline or polygon part,
 // its coordinates in "XYZ" and its row's cells in its field parameters, in one undo step.
+#include "ProjectData.h"
 #include "SHPFile.h"
 
 #include "DialogsSHP.h"

@@ -6,7 +6,7 @@
 #include "../core/CoreFixtures.h"
 
 #include "AttachedObject.h"
-#include "EventBatch.h"
+#include "CollectorProbe.h"
 #include "ObjectLP.h"
 #include "Project.h"
 #include "Session.h"
@@ -100,14 +100,11 @@ inline void Retilt(const API_Guid& terrain, Plane plane)
     ACAPI_DisposeElemMemoHdls(&memo);
 }
 
-// The user copies the objects by (10, 0); the handler runs on the copy event as the add-on's
-// notification would. The copies.
-inline std::vector<API_Guid> CopyAsUser(const std::vector<API_Guid>& objects, Entities kind)
+// The user copies the objects by (10, 0); the add-on's collector handles the copy event.
+// The copies.
+inline std::vector<API_Guid> CopyAsUser(const std::vector<API_Guid>& objects)
 {
-    AttachedNotifyCls handler(kind);
-    kvtest::EventBatchCatcher catcher({[&](kvtest::EventBatch& b) {
-        return handler.DoIt(API_ElementDBEventID(b.event), b.heads);
-    }});
+    kvtest::CollectorProbe catcher;
     std::vector<API_Guid> copies;
     EXPECT_EQ(NoError, kvhost::UserCopy(objects, 10, 0, &copies));
     EXPECT_GE(catcher.Batches(), 1);

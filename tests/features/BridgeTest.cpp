@@ -151,7 +151,7 @@ TEST_F(BridgeScenario, ACopyIsDetachedAndTheOriginalStillCuts)
     user->Dialog(kDialog).OK();
     ASSERT_EQ(Create(MakePolyline({{0, 0}, {6, 0}})), Err_None);
     const API_Guid original = ObjectsOf(Entity_Bridge).at(0);
-    const std::vector<API_Guid> copies = CopyAsUser({original}, Entity_Bridge);
+    const std::vector<API_Guid> copies = CopyAsUser({original});
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(Real(copies[0], "IDterrain"), -1);
     EXPECT_FALSE(Attached(mesh.header.guid, copies[0]));

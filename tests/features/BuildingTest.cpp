@@ -291,7 +291,7 @@ TEST_F(BuildingScenario, ACopyIsDetachedAndEditedWithoutFiguresWhileTheOriginalS
     BuildingCls made;
     ASSERT_EQ(Create({Rectangle(2, -3, 12, 3)}, made), Err_None);
     const API_Guid original = ObjectsOf(Entity_Building).at(0);
-    const std::vector<API_Guid> copies = CopyAsUser({original}, Entity_Building);
+    const std::vector<API_Guid> copies = CopyAsUser({original});
     ASSERT_EQ(copies.size(), 1u);
     const API_Guid copy = copies[0];
     EXPECT_EQ(Real(copy, "IDterrain"), -1);

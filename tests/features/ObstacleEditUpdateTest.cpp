@@ -183,6 +183,7 @@ TEST_F(ObstacleAfter, ATurnedMirroredOrThickerWallStaysWhereItStood)
     ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, angle);
     e.object().reflected = true;
     e.object().angle = 0.3;
+    user->Alert(1, kWallAloneMessage);  // changed without its terrain
     ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&e, &mask, nullptr, 0, true); }));
     const WallLines stood = LinesOf(g);
 
@@ -223,17 +224,9 @@ TEST_F(ObstacleAfter, ACopiedWallLeavesItsTerrain)
     ASSERT_EQ(WallAlong(MakePolyline({{0, 0}, {10, 0}}), {5, 1, 0}), Err_None);
     const API_Guid original = Walls().front();
     std::vector<API_Guid> copies;
+    user->Alert(1, kWallAloneMessage);  // copied without its terrain
     ASSERT_EQ(NoError, kvhost::UserCopy({original}, 0, 5, &copies));
     ASSERT_EQ(copies.size(), 1u);
-    QM_List<API_Elem_Head> heads;
-    heads.AddData(Get(copies[0]).header, -1);
-    ObstacleNotifyCls notify;
-    bool done = false;
-    ASSERT_EQ(NoError, kvtest::InCommand([&] {
-        done = notify.DoIt(APINotifyElement_Copy, heads);
-        return NoError;
-    }));
-    EXPECT_TRUE(done);
     EXPECT_EQ(Real(copies[0], "IDterrain"), -1);
     UserData link;
     API_Element copy = Get(copies[0]);

@@ -15,6 +15,9 @@
 
 namespace obstacletest {
 
+// What the user is told of a retaining wall copied or changed without its terrain.
+constexpr const char* kWallAloneMessage = "Editing of the retaining walls does not give the required result!";
+
 using namespace roadtest;
 
 constexpr short kObstacleCompact = 32560;

@@ -127,14 +127,12 @@ TEST_F(WallScenario, TheAddonsOwnNewWallIsNoCopy)
     MakeTerrain(false);
     const API_Guid line = MakePolyline({{0, 0}, {6, 2}});
     user->Dialog(kCompact).OK();
-    WallNotifyCls handler;
-    kvtest::EventBatchCatcher catcher({[&](kvtest::EventBatch& b) {
-        return handler.DoIt(API_ElementDBEventID(b.event), b.heads);
-    }});
+    kvtest::CollectorProbe catcher;
     WallCls wall;
     API_Element l = Get(line);
     ASSERT_EQ(wall.CreateFromPolyline(l, mesh), Err_None);
-    EXPECT_GE(catcher.Batches(), 1);
+    ASSERT_GE(catcher.Batches(), 1);
+    EXPECT_EQ(catcher.Last().Step("wall"), 1);
     EXPECT_FALSE(gIsCreating) << "lowered when the batch ended";
     const API_Guid g = ObjectsOf(Entity_Wall).at(0);
     EXPECT_EQ(Real(g, "IDterrain"), 0);
@@ -196,7 +194,7 @@ TEST_F(WallScenario, AWallWithoutTerrainFailsItsUpdateAndTheOthersAreUpdatedInOn
     }
     std::vector<API_Guid> walls = ObjectsOf(Entity_Wall);
     ASSERT_EQ(walls.size(), 2u);
-    const std::vector<API_Guid> copies = CopyAsUser({walls[0]}, Entity_Wall);
+    const std::vector<API_Guid> copies = CopyAsUser({walls[0]});
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(Real(copies[0], "IDterrain"), -1);
     EXPECT_FALSE(Attached(mesh.header.guid, copies[0]));

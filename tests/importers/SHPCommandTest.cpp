@@ -1,12 +1,14 @@
 // The shapefile terrain import through the host and the scripted user: the choice, the file
 // question, the settings pair with its analysis page, the survey points and constraints made
 // in one undo step, Cancel, the messages of a failed reading, and refusals of the host.
+#include "ProjectData.h"
 #include "SHPFile.h"
 #include "DialogsSHP.h"
 #include "Main.h"
 #include "ObjectLP.h"
 
 #include "../terrain/TerrainFixtures.h"
+#include "CollectorProbe.h"
 #include "FaultLoop.h"
 #include "SHPFixtures.h"
 #include "ScriptedUser.h"
@@ -339,6 +341,9 @@ TEST(SHPCreate, EveryRefusalOfTheCreationLeavesTheProjectAsItWas)
         "ACAPI_Database_GetFrontWindow",  // the current story falls back to the first
     };
     ShapeCls shape;
+    // The import's own calls are refused; what the event collector does after the step is
+    // not the import's.
+    kvtest::CollectorOff off;
     kvtest::FaultLoop loop;
     loop.prepare = [&] {
         shape.Reset();

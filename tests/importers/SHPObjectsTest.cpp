@@ -2,6 +2,7 @@
 // from the prototype for the chosen fields, existing objects offered or associated by hand, one
 // object a part with its coordinates and its row's cells, the naming refusals, and Cancel
 // leaving project and library as they were.
+#include "ProjectData.h"
 #include "SHPFile.h"
 #include "DialogsSHP.h"
 #include "Main.h"
@@ -14,6 +15,7 @@
 #include "SettingsDialog.h"
 #include "SessionLibrary.h"
 
+#include "CollectorProbe.h"
 #include "FaultLoop.h"
 #include "QM_General.h"
 #include "QM_Guard.h"
@@ -428,6 +430,9 @@ TEST(SHPObjectsCreate, EveryRefusalOfTheCreationLeavesTheProjectAsItWas)
     };
     ShapeCls shape;
     bool made = false;
+    // The import's own calls are refused; what the event collector does after the step is
+    // not the import's.
+    kvtest::CollectorOff off;
     kvtest::FaultLoop loop;
     loop.prepare = [&] {
         shape.Reset();

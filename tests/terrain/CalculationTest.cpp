@@ -157,13 +157,14 @@ TEST_F(Volumes, ALoweredRoadCutsItsPavementAndBothSlopes)
     ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {length, 0}}), w, 2), Err_None);
     const RoadObjects road = Roads();
     ASSERT_EQ(road.cut.size(), 1u);
-    for (const API_Guid& o : {road.cut[0], road.fill[0]}) {
-        API_Element e = Get(o), mask{};
-        ACAPI_ELEMENT_MASK_CLEAR(mask);
-        ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, level);
-        e.object().level -= d;
-        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&e, &mask, nullptr, 0, true); }));
-    }
+    // The user lowers the cut; the road's handler takes its fill along.
+    const double fillLevel = Get(road.fill[0]).object().level;
+    API_Element e = Get(road.cut[0]), mask{};
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, level);
+    e.object().level -= d;
+    ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&e, &mask, nullptr, 0, true); }));
+    ASSERT_NEAR(Get(road.fill[0]).object().level, fillLevel - d, 1e-12);
     Calculate();
     const std::vector<Row> rows = Table();
     ASSERT_EQ(rows.size(), 1u);

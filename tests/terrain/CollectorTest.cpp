@@ -61,17 +61,26 @@ std::vector<StepsCase> StepsCases()
         s.insert(s.end(), tail.begin(), tail.end());
         return s;
     };
-    const std::vector<std::string> newFree = bands({"contourlines", "terrain", "points", "constraints", "intersects"});
-    const std::vector<std::string> changeOrDelete = bands({"terrain", "points", "intersects"});
+    // The single objects on a terrain and the coloured areas, between the bands and the terrain.
+    const std::vector<std::string> single{"building", "basin", "paint", "wall", "obstacle", "bridge"};
+    auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+        head.insert(head.end(), single.begin(), single.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const std::vector<std::string> newFree =
+        bands(with({"contourlines"}, {"terrain", "points", "constraints", "intersects"}));
+    const std::vector<std::string> changeOrDelete = bands(with({}, {"terrain", "points", "intersects"}));
     return {
         {"new", APINotifyElement_New, false, newFree},
-        {"new while creating", APINotifyElement_New, true, {"section", "terrain", "points", "intersects"}},
+        {"new while creating", APINotifyElement_New, true, with({"section"}, {"terrain", "points", "intersects"})},
         {"copy", APINotifyElement_Copy, false, newFree},
         {"copy while creating", APINotifyElement_Copy, true, newFree},
         {"change", APINotifyElement_Change, false, changeOrDelete},
         {"change while creating", APINotifyElement_Change, true, changeOrDelete},
-        {"edit", APINotifyElement_Edit, false, bands({"terrain", "points", "constraints", "intersects"})},
-        {"edit while creating", APINotifyElement_Edit, true, bands({"terrain", "points", "constraints", "intersects"})},
+        {"edit", APINotifyElement_Edit, false, bands(with({}, {"terrain", "points", "constraints", "intersects"}))},
+        {"edit while creating", APINotifyElement_Edit, true,
+         bands(with({}, {"terrain", "points", "constraints", "intersects"}))},
         {"delete", APINotifyElement_Delete, false, changeOrDelete},
         {"delete while creating", APINotifyElement_Delete, true, changeOrDelete},
         {"begin", APINotifyElement_BeginEvents, false, {}},
@@ -334,7 +343,8 @@ TEST(Collector, ARetainingWallWithoutItsTerrainIsReportedButNeverWhenEdited)
 
     user->Alert(1, kWallsMessage);
     ASSERT_EQ(NoError, kvhost::UserCopy({wall}, 20, 0));
-    EXPECT_EQ(catcher.Last().trace.message, 53) << "copied alone";
+    EXPECT_EQ(catcher.First().trace.message, 53) << "copied alone";
+    EXPECT_EQ(catcher.Last().trace.message, 0) << "the copy detached by its handler";
 
     // Changed together with its terrain in one transaction: nothing to report.
     ASSERT_EQ(NoError, kvtest::InCommand([&] {
