@@ -228,10 +228,12 @@ public:
     void ArcFromBUE(SOSIData const& object, QM_Arc& arc);
     // The circle of a SIRKEL or SIRKELP object; the empty arc when its points give none.
     void CircleFromSIRKEL(SOSIData const& object, QM_Arc& arc);
-    // The points of an arc or circle, `n` steps, z of the object's first coordinate.
-    void ArcCos(SOSIData const& object, QM_Arc const& arc, long n, std::vector<API_Coord3D>& points) const;
+    // The points of an arc or circle, `n` steps, z of the object's first coordinate; false when
+    // the host had no memory for all of them.
+    bool ArcCos(SOSIData const& object, QM_Arc const& arc, long n, std::vector<API_Coord3D>& points) const;
     bool SplineFromBEZIER(SOSIData const& object, std::vector<API_Coord>& points, std::vector<API_SplineDir>& dirs);
-    void SplineCosByNSubs(SOSIData const& object, long const& n, std::vector<API_Coord3D>& points);
+    // False when the host refused the spline: `points` then holds only the spline points.
+    bool SplineCosByNSubs(SOSIData const& object, long const& n, std::vector<API_Coord3D>& points);
     void ComputeBox();
     void FilterKurve();
     // Asks for the arc segmentation when the objects hold arcs, circles or splines.
@@ -298,9 +300,6 @@ public:
     // Pen and line type that a new object type takes (the settings store's fields 12 and 13).
     short newTypePen = 1;
     short newTypeLineType = 1;
-    // The worksheet to import into: by the settings, or the one in front.
-    QM_String worksheetRefId;
-    QM_String worksheetName;
 
     ImportProgress* progress = nullptr;
 
@@ -322,6 +321,8 @@ private:
     bool CreateTekst(SOSIData& object);
     bool CreateFlate(SOSIData& object);
     bool CreateObject(std::vector<API_Coord3D> const& points, QM_String const& type);
+    // Whether the host's regularisation changes the outline (`changed` 1); false when it fails.
+    bool Regularize(QM_List<QM_Coord3DLong>& list, short& changed);
     bool CreateLayers();
     bool CreateWorkSheet(bool& existed);
     bool InitData();

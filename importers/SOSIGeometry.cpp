@@ -306,7 +306,7 @@ void SOSIFileCls::CircleFromSIRKEL(SOSIData const& object, QM_Arc& arc)
     arc.endAng = kTwoPi;
 }
 
-void SOSIFileCls::ArcCos(SOSIData const& object, QM_Arc const& arc, long n, std::vector<API_Coord3D>& points) const
+bool SOSIFileCls::ArcCos(SOSIData const& object, QM_Arc const& arc, long n, std::vector<API_Coord3D>& points) const
 {
     points.clear();
     QM_List<API_Coord> plan;
@@ -314,6 +314,7 @@ void SOSIFileCls::ArcCos(SOSIData const& object, QM_Arc const& arc, long n, std:
     const double z = object.coords.empty() ? 0 : object.coords[0].z;
     for (QM_Long i = 0; i < plan.count; ++i)
         points.push_back({(*plan.handle)[i].x, (*plan.handle)[i].y, z});
+    return plan.count == QM_Long(n) + 1;
 }
 
 bool SOSIFileCls::SplineFromBEZIER(SOSIData const& object, std::vector<API_Coord>& points,
@@ -334,21 +335,18 @@ bool SOSIFileCls::SplineFromBEZIER(SOSIData const& object, std::vector<API_Coord
     return points.size() >= 2;
 }
 
-void SOSIFileCls::SplineCosByNSubs(SOSIData const& object, long const& n, std::vector<API_Coord3D>& out)
+bool SOSIFileCls::SplineCosByNSubs(SOSIData const& object, long const& n, std::vector<API_Coord3D>& out)
 {
     out.clear();
     std::vector<API_Coord> points;
     std::vector<API_SplineDir> dirs;
-    if (!SplineFromBEZIER(object, points, dirs) || n <= 0) {
-        for (auto const& p : points)
-            out.push_back({p.x, p.y, 0});
-        return;
-    }
     Geometry::BezierDetails spline;
-    if (Geometry::BezierDetails_Build(points.data(), Int32(points.size()), dirs.data(), false, &spline) != NoError) {
+    const bool spl = SplineFromBEZIER(object, points, dirs);
+    if (!spl || n <= 0 ||
+        Geometry::BezierDetails_Build(points.data(), Int32(points.size()), dirs.data(), false, &spline) != NoError) {
         for (auto const& p : points)
             out.push_back({p.x, p.y, 0});
-        return;
+        return !spl || n <= 0;
     }
     const double length = Geometry::SplineLen(spline, 0.001, double(points.size()) - 1.001);
     out.push_back({points.front().x, points.front().y, 0});
@@ -358,6 +356,7 @@ void SOSIFileCls::SplineCosByNSubs(SOSIData const& object, long const& n, std::v
             out.push_back({p.x, p.y, 0});
         }
     out.push_back({points.back().x, points.back().y, 0});
+    return true;
 }
 
 void SOSIFileCls::ComputeBox()
@@ -406,13 +405,13 @@ void SOSIFileCls::ComputeBox()
                 CircleFromSIRKEL(o, arc);
             if (arc.radiusX <= 0)
                 break;
-            ArcCos(o, arc, kSOSIArcSteps, pts);
+            (void)ArcCos(o, arc, kSOSIArcSteps, pts);
             for (auto const& p : pts)
                 extent.Take(p.x, p.y);
             break;
         }
         case SOSI_Bezier:
-            SplineCosByNSubs(o, kSOSIArcSteps, pts);
+            (void)SplineCosByNSubs(o, kSOSIArcSteps, pts);
             for (auto const& p : pts)
                 extent.Take(p.x, p.y);
             break;

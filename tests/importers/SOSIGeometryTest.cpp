@@ -139,7 +139,7 @@ TEST_P(SOSIArcs, PointsLieOnTheCircleRunFromEndToEndAndTakeTheObjectsWay)
     EXPECT_NEAR(arc.origin.x, c.cx, 1e-9);
     EXPECT_NEAR(arc.origin.y, c.cy, 1e-9);
     std::vector<API_Coord3D> pts;
-    r.ArcCos(o, arc, 36, pts);
+    ASSERT_TRUE(r.ArcCos(o, arc, 36, pts));
     ASSERT_EQ(pts.size(), 37u);
     const double rad = std::hypot(c.points[0].first - c.cx, c.points[0].second - c.cy);
     double nearest = 1e9;
@@ -249,7 +249,7 @@ TEST(SOSISplines, PointsAlongASplineRunFromItsFirstToItsLastPoint)
     for (auto const& d : dirs)
         EXPECT_EQ(d.dirAng, 0);
     std::vector<API_Coord3D> along;
-    r.SplineCosByNSubs(o, 6, along);
+    ASSERT_TRUE(r.SplineCosByNSubs(o, 6, along));
     ASSERT_GE(along.size(), 7u);
     EXPECT_EQ(along.front().x, 0);
     EXPECT_EQ(along.back().x, 6);
