@@ -733,8 +733,12 @@ void SOSIMeshDlg::MsgChange(short item)
         UpdatePen();
         break;
     case kShowAll:
+        // Both options take effect at once: the list shown follows the first.
         importer->showAllTypes = DGGetCheckBoxState(d, kShowAll);
         InitList();
+        break;
+    case kSkipHeights:
+        importer->skipHeights = DGGetCheckBoxState(d, kSkipHeights);
         break;
     default:
         break;
