@@ -11,7 +11,9 @@
 #include "QmText.h"
 #include "ScriptedUser.h"
 
+#include "QM_General.h"
 #include "QM_Guard.h"
+#include "QM_LibPart.h"
 
 #include "API/Database.h"
 #include "IO/File.h"
@@ -275,6 +277,87 @@ TEST(SOSIDialogs, TheTerrainListsAreLinkedAndItsOptionsTakeEffectAtOnce)
     // With every type shown, every type is remembered.
     EXPECT_EQ(gSOSIOTypes.size(), 2u);
     SOSIResetGlobals();
+}
+
+TEST(SOSIDialogs, TheFirstLocatorsOffsetHoldsAtOpeningAndUntickingRestoresTheOldOne)
+{
+    terraintest::TerrainSession session;
+    ScriptedUser user;
+    gOffset = {0, 0};
+    QM_Long part = -1;
+    ASSERT_TRUE(
+        QM_General::GetLPIdxFullLib(QM_String("SOSI_COORDINATE_LOCATOR"), part, false, QM_String(""), APILib_ObjectID));
+    // A worksheet with a locator at (10, 20) standing for the world point (1000, 2000).
+    API_DatabaseInfo sheet{};
+    sheet.typeID = APIWind_WorksheetID;
+    const GS::UniString ref("KV-01"), name("Kart");
+    for (GS::USize i = 0; i < ref.GetLength(); ++i)
+        sheet.ref[i] = ref[i];
+    for (GS::USize i = 0; i < name.GetLength(); ++i)
+        sheet.name[i] = name[i];
+    ASSERT_EQ(QM_UndoableCommand(GS::UniString("sheet"),
+                                 [&] {
+                                     GSErrCode err = ACAPI_Database_NewDatabase(&sheet);
+                                     if (err == NoError)
+                                         err = ACAPI_Database_ChangeCurrentDatabase(&sheet);
+                                     API_Element o{};
+                                     o.header.typeID = API_ObjectID;
+                                     if (err == NoError)
+                                         err = ACAPI_Element_GetDefaults(&o, nullptr);
+                                     o.object().libInd = Int32(part);
+                                     o.object().pos = {10, 20};
+                                     API_ElementMemo memo{};
+                                     double a = 0, b = 0;
+                                     QM_Long n = 0;
+                                     if (err == NoError && !QM_LibPart::Params(part, &memo.params, &a, &b, &n))
+                                         err = APIERR_GENERAL;
+                                     SOSICoLP lp;
+                                     lp.Bind(memo.params);
+                                     double x = 1000, y = 2000;
+                                     if (err == NoError && !(lp.DblPar(x, 0, 1) && lp.DblPar(y, 1, 1)))
+                                         err = APIERR_GENERAL;
+                                     memo.params = lp.params;
+                                     if (err == NoError)
+                                         err = ACAPI_Element_Create(&o, &memo);
+                                     (void)ACAPI_DisposeElemMemoHdls(&memo);
+                                     return err;
+                                 }),
+              NoError);
+    API_DatabaseInfo plan{};
+    plan.typeID = APIWind_FloorPlanID;
+    ASSERT_EQ(ACAPI_Database_ChangeCurrentDatabase(&plan), NoError);
+    SOSIFileCls r;
+    r.importKind = 0;
+    r.locatorPart = long(part);
+    r.offsetX = 3;
+    r.offsetY = 4;
+    r.extent = {0, 0, 10, 10};
+    r.area = r.extent;
+    r.FillWorksheets();
+    ASSERT_EQ(r.worksheets.size(), 1u);
+    API_DatabaseInfo current{};
+    ASSERT_EQ(ACAPI_Database_GetCurrentDatabase(&current), NoError);
+    EXPECT_EQ(current.typeID, APIWind_FloorPlanID) << "the database is current again";
+    user->Dialog(kResults)
+        .ExpectChecked(kUseLocator, true)
+        .ExpectPopUp(kLocators, {"KV-01 - Kart"}, 1)
+        .ExpectEnabled(17, false)
+        .ExpectEnabled(20, false)
+        .ExpectEnabled(21, false)
+        .Check([&](short) {
+            EXPECT_EQ(r.offsetX, 10 - 1000);
+            EXPECT_EQ(r.offsetY, 20 - 2000);
+        })
+        .ExpectReal(20, 0 - (10 - 1000))
+        .Tick(kUseLocator)
+        .Check([&](short) {
+            EXPECT_EQ(r.offsetX, 3);
+            EXPECT_EQ(r.offsetY, 4);
+        })
+        .ExpectEnabled(20, true)
+        .Cancel();
+    SOSIResultDlg dlg;
+    EXPECT_FALSE(dlg.ShowDialog(&r));
 }
 
 TEST(SOSIDialogs, StyleWordsGoBothWays)
