@@ -6,6 +6,7 @@
 #include "SOSIFile.h"
 
 #include "../terrain/TerrainFixtures.h"
+#include "Drawing.h"
 #include "FaultLoop.h"
 #include "QmText.h"
 
@@ -224,6 +225,16 @@ TEST_F(SOSICreate, ObjectsCarryTheirOutlineWithItsStatusAndWhetherItWasRegularis
         EXPECT_EQ(objects[0].xyz.back().coord.x, 0) << c.name;
         EXPECT_EQ(objects[0].wrong, c.wrong) << c.name;
         EXPECT_EQ(objects[0].type, "Vei");
+        // The host draws the outline: a line between each two rows.
+        for (const API_Guid& g : kvhost::AllElements()) {
+            API_Element e{};
+            e.header.guid = g;
+            if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != API_ObjectID)
+                continue;
+            kvhost::PrimBuilder drawing;
+            ASSERT_TRUE(kvhost::DrawStandIn(e, drawing));
+            EXPECT_EQ(drawing.items.size(), c.points - 1) << c.name;
+        }
         ASSERT_TRUE(kvhost::Undo());
     }
 }
@@ -367,6 +378,38 @@ TEST_F(SOSICreate, ARefusalRollsTheWholeStepBackAndLeavesTheProjectAsItWas)
     };
     loop.check = [&](kvtest::FaultRun const& run) {
         if (!run.ok) {
+            EXPECT_FALSE(created) << run.service;
+        }
+    };
+    const kvtest::FaultLoopResult result = kvtest::RunFaultLoop(session, loop);
+    EXPECT_TRUE(result.completed);
+    EXPECT_GT(result.failures, 0);
+}
+
+TEST_F(SOSICreate, ARefusalInSurveyDataWithLinksAndGroupsRollsBackToo)
+{
+    kvtest::FaultLoop loop;
+    bool created = false;
+    loop.prepare = [&] {
+        Read(0, kClosedKurve + Object("PUNKT", "2", "Toppunkt", kNEH + "50 50 7\n"), true);
+        r.group = true;
+    };
+    loop.operation = [&] { return r.CreateData(created); };
+    const auto fallbacks = kvtest::OneOfTheServices(
+        {"ACAPI_Attribute_Create", "ACAPI_Attribute_Get", "ACAPI_Attribute_GetNum", "ACAPI_Database_GetFrontWindow",
+         "ACAPI_Environment_GetStorySettings", "ACAPI_Resource_GetLocUStr", "ACAPI_Element_AttachObserver",
+         "ACAPI_Interface_CloseProcessWindow", "ACAPI_Interface_InitProcessWindow", "ACAPI_Interface_SetProcessValue",
+         "ACAPI_Interface_IsProcessCanceled", "ACAPI_Interface_SetNextProcessPhase"});
+    // The second call is the story settings' own record, read first of all.
+    loop.mayAbsorb = [&](kvtest::FaultRun const& run, int calls) {
+        return fallbacks(run, calls) || (run.service == "BMAllocateHandle" && run.call == 2);
+    };
+    loop.check = [&](kvtest::FaultRun const& run) {
+        if (run.ok) {
+            EXPECT_EQ(ReadPoints().size(), 5u);
+            EXPECT_EQ(CountOf(API_GroupID), 1u);
+            EXPECT_TRUE(kvhost::Undo());  // the next run starts from the empty project again
+        } else {
             EXPECT_FALSE(created) << run.service;
         }
     };

@@ -461,6 +461,38 @@ TEST(SOSIAreas, ACurvesOwnFilterDistanceHoldsForItsRingOnly)
     EXPECT_EQ(sizes, (std::vector<std::size_t>{5, 6}));
 }
 
+TEST(SOSIImport, TheWindowsBuildJoinsCurvesThatShareAPointForObjects)
+{
+    // Curves 1 and 2 meet at (10, 0, 5); curve 3 stands apart; the map border 6 touches the
+    // ring of area 4, whose curve 5 is not imported itself.
+    const std::string file = Header() + Object("KURVE", "1", "Vei", "..H\xC3\x98YDE 5\n" + kNE + "0 0\n0 10\n") +
+                             Object("KURVE", "2", "Vei", kNEH + "0 10 5\n0 20 5\n") +
+                             Object("KURVE", "3", "Vei", kNEH + "9 9 5\n9 19 5\n") +
+                             ".FLATE 4:\n..OBJTYPE Areal\n..REF :5\n" +
+                             Object("KURVE", "5", "Grense", kNEH + "0 0 6\n5 0 6\n5 5 6\n0 0 6\n") +
+                             Object("KURVE", "6", "KantUtsnitt", kNEH + "5 5 6\n7 7 6\n");
+    Reading r(file);
+    r.reader.importKind = 1;
+    for (auto& t : r.reader.objTypes)
+        t.import = Utf8(t.name) != "Grense";
+    r.reader.ImportData();
+    auto const& objects = r.reader.objects;
+    std::vector<std::string> ids;
+    for (auto const& o : objects)
+        ids.push_back(o.id);
+    if (!kv::kWindowsVariant) {
+        EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4", "6"}));
+        return;
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "3", "4"}));
+    // Curve 1, the marker point, then curve 2.
+    ASSERT_EQ(objects[0].coords.size(), 5u);
+    ExpectPoint(objects[0].coords[2], 999, 999, 999);
+    ExpectPoint(objects[0].coords[4], 20, 0, 5);
+    ASSERT_EQ(objects[2].parts.size(), 1u);
+    EXPECT_EQ(objects[2].parts[0].size(), 4u + 1 + 2);
+}
+
 TEST(SOSIImport, OnlySelectedTypesAreReadAndNothingWithoutSelection)
 {
     Reading r(Header() + Object("PUNKT", "1", "A", kNE + "1 1\n") + Object("PUNKT", "2", "B", kNE + "2 2\n"), false);

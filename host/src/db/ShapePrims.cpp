@@ -50,6 +50,9 @@ struct StandInRegistry {
         drawings["kv_level_marker"] = LevelMarkerDrawing;
         drawings["kv3_point_marker"] = PointMarkerDrawing;
         drawings["kv_point_marker"] = PointMarkerDrawing;
+        // The SOSI parts, the same in both variants.
+        drawings["sosi object"] = SOSIObjectDrawing;
+        drawings["sosi_coordinate_locator"] = SOSILocatorDrawing;
     }
 };
 
