@@ -132,8 +132,9 @@ extern std::vector<SOSIOType> gSOSIOTypes;
 // The settings of the "SOSI OBJECT" objects that AskForObject offers.
 struct SOSIObjDefaults {
     QM_String style{"POLYLINE"};
-    QM_String date;
-    QM_String objType;
+    // Empty texts with a buffer: a text parameter takes no text without one.
+    QM_String date{""};
+    QM_String objType{""};
     bool show2D = true;
     short contPen = 4;
     short fillPen = 4;

@@ -10,6 +10,7 @@
 #include "DialogModel.h"
 #include "QmText.h"
 #include "ScriptedUser.h"
+#include "SettingsDialog.h"
 
 #include "QM_General.h"
 #include "QM_Guard.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using kvhost::SettingsDialogRecord;
 using kvtest::ScriptedUser;
 using terraintest::ReadLines;
 using terraintest::ReadPoints;
@@ -358,6 +360,39 @@ TEST(SOSIDialogs, TheFirstLocatorsOffsetHoldsAtOpeningAndUntickingRestoresTheOld
         .Cancel();
     SOSIResultDlg dlg;
     EXPECT_FALSE(dlg.ShowDialog(&r));
+}
+
+TEST(SOSIDialogs, TheObjectSettingsAskAgainForAnotherPartAndAreRememberedOnConfirm)
+{
+    terraintest::TerrainSession session;
+    ScriptedUser user;
+    gSOSIObjDefaults.Reset();
+    QM_Long object = -1, locator = -1;
+    ASSERT_TRUE(QM_General::GetLPIdxFullLib(QM_String("SOSI OBJECT"), object, false, QM_String(""), APILib_ObjectID));
+    ASSERT_TRUE(
+        QM_General::GetLPIdxFullLib(QM_String("SOSI_COORDINATE_LOCATOR"), locator, false, QM_String(""), APILib_ObjectID));
+    SOSIFileCls r;
+    r.importKind = 1;
+    r.objectPart = long(object);
+    user->HostSettings("SETD", [&](void* rec) {
+        auto& settings = *static_cast<SettingsDialogRecord*>(rec);
+        // The part's parameters show the remembered settings.
+        EXPECT_EQ(settings.Param("gs_back_pen"), 19);
+        EXPECT_TRUE(settings.ChoosePart(Int32(locator)));
+    }, true);
+    user->Alert(1, "The selected object isn't the needed one!");
+    user->HostSettings("SETD", [](void* rec) {
+        auto& settings = *static_cast<SettingsDialogRecord*>(rec);
+        EXPECT_TRUE(settings.SetParam("gs_cont_pen", 9));
+        EXPECT_TRUE(settings.SetParam("gs_shadow", 1));
+    }, true);
+    EXPECT_TRUE(r.AskForObject());
+    EXPECT_EQ(gSOSIObjDefaults.contPen, 9);
+    EXPECT_TRUE(gSOSIObjDefaults.shadow);
+    user->HostSettings("SETD", {}, false);
+    EXPECT_FALSE(r.AskForObject());
+    EXPECT_EQ(gSOSIObjDefaults.contPen, 9);
+    gSOSIObjDefaults.Reset();
 }
 
 TEST(SOSIDialogs, StyleWordsGoBothWays)
