@@ -270,6 +270,7 @@ void QM_Element::CopyMemo_17_22(API_ElementMemo const& source, API_ElementMemo& 
     }
     destination.bezierDirs = CopyHandle(source.bezierDirs);
     destination.textContent = CopyHandle(source.textContent);
+    destination.textLineStarts = CopyHandle(source.textLineStarts);
     destination.paragraphs = CopyHandle(reinterpret_cast<char**>(source.paragraphs));
     destination.elemInfoString = source.elemInfoString ? new GS::UniString(*source.elemInfoString) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "API/HostErrors.h"
 #include "QM_BuildVariant.h"
 #include "QM_Guard.h"
+#include "SOSIFile.h"
 
 bool gShowForceDlg = true;
 bool gIsACAustrian = false;
@@ -32,11 +33,15 @@ extern "C" GSErrCode Initialize(void)
     return QM_Guarded("Initialize", APIERR_GENERAL, [] {
         gShowForceDlg = true;
         gIsACNorvegian = false;
+        SOSIResetGlobals();
         return NoError;
     });
 }
 
 extern "C" GSErrCode FreeData(void)
 {
-    return QM_Guarded("FreeData", APIERR_GENERAL, [] { return NoError; });
+    return QM_Guarded("FreeData", APIERR_GENERAL, [] {
+        SOSIResetGlobals();
+        return NoError;
+    });
 }

@@ -99,6 +99,11 @@ public:
     // The DXF import: layers chosen, the drawing read, the results confirmed, then the
     // layers, survey points, constraints and groups made in one undo step.
     void ImportDXF();
+    // The SOSI imports: the kind chosen, then the files read, their object types chosen, the
+    // results confirmed and the elements made in one undo step; into the worksheet in front.
+    void ImportSOSI();
+    void SOSILoad(short kind);
+    void SOSIImp();
     // The results pair on a reader (a BaseFileCls): true when the user cancelled.
     bool DlgHandleExitResult(void* reader);
     // The shapefile imports: the choice, then the survey points and constraints of a shapefile,

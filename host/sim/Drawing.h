@@ -62,4 +62,9 @@ bool DrawStandIn(const API_Element& element, PrimBuilder& out);
 // project has no such element.
 bool DrawElement(const API_Guid& guid, std::vector<PrimItem>& out);
 
+// The SOSI parts' stand-ins, registered in every session: "SOSI OBJECT" draws its XYZ outline,
+// the coordinate locator a marker.
+void SOSIObjectDrawing(const API_Element& element, PrimBuilder& out);
+void SOSILocatorDrawing(const API_Element& element, PrimBuilder& out);
+
 }  // namespace kvhost

@@ -257,6 +257,12 @@ TEST(AdapterParts, EachPartHoldsItsAdaptersNamesInOrderAndNothingElse)
         std::vector<std::string> expected;
         for (long i = 0; i <= last; ++i)
             expected.push_back(name(i));
+        // After the adapter's own, "SOSI OBJECT" holds the settings that the import offers for it.
+        if (part == LibParts::SOSIObject)
+            for (char const* n : {"stile", "dato", "show_2D", "gs_fill_pen", "gs_back_pen", "gs_fill_type",
+                                  "gs_detlevel_3D", "top_surface_style", "offset_inferiore", "penna_3D",
+                                  "top_material", "side_material", "bottom_material", "gs_shadow", "use_1_material"})
+                expected.push_back(n);
         EXPECT_EQ(PartNames(params), expected);
         EXPECT_EQ(NoError, ACAPI_DisposeAddParHdl(&params));
     }

@@ -2,6 +2,7 @@
 // project information and the add-on's data blocks (module data).
 #pragma once
 #include "API/Elements.h"
+#include "GS/Array.h"
 
 // Window and database kinds share the host's numbering.
 enum API_WindowTypeID : Int32 {
@@ -26,6 +27,7 @@ struct API_DatabaseInfo {
     Int32 index;
     API_Guid databaseUnId;
     GS::UniChar name[API_UniLongNameLen];
+    GS::UniChar ref[API_UniLongNameLen];  // the reference id of a view (worksheets)
 };
 
 // 'GWIN': the front window.
@@ -38,6 +40,18 @@ struct API_DatabaseInfo {
 [[nodiscard]] GSErrCode ACAPI_Database_GetElementInfoString(const API_Guid* guid, GS::UniString* infoString);
 // 'GZOO': the zoom box of the front window (plan-type windows).
 [[nodiscard]] GSErrCode ACAPI_Database_GetZoom(API_Box* box);
+
+// Independent worksheets.
+// 'GWDI': the databases of the independent worksheets, in the order they were made.
+[[nodiscard]] GSErrCode ACAPI_Database_GetWorksheetDatabases(GS::Array<API_DatabaseInfo>* databases);
+// 'GDBI': the database of typeID and index (or databaseUnId when not null), with its name and reference id.
+[[nodiscard]] GSErrCode ACAPI_Database_GetDatabaseInfo(API_DatabaseInfo* info);
+// 'NDAT': a new independent worksheet (typeID APIWind_WorksheetID) of the name and reference id in
+// info; info gets its index and id. Inside an undoable command only.
+[[nodiscard]] GSErrCode ACAPI_Database_NewDatabase(API_DatabaseInfo* info);
+// 'MDAT': gives the worksheet of info's index (or id) info's name and reference id. Inside an undoable
+// command only.
+[[nodiscard]] GSErrCode ACAPI_Database_ModifyDatabase(const API_DatabaseInfo* info);
 
 // 'CHWD': brings a window to front; its database becomes the current one.
 GSErrCode ACAPI_Automate_ChangeWindow(const API_WindowInfo* info);

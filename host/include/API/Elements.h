@@ -522,6 +522,7 @@ struct API_ElementMemo {
     char** textContent;        // UTF-8 text with a terminating zero (texts)
     GSHandle paragraphs;       // API_ParagraphType records; freed as a plain handle
     GS::UniString* elemInfoString;  // the element ID text
+    Int16** textLineStarts;    // texts of several lines: the byte offset where each line starts
 };
 
 // Memo parts, by bit.

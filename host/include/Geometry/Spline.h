@@ -27,6 +27,11 @@ double SplineLen(const BezierDetails& spline, double tFrom, double tTo);
 std::vector<double> DivSplinePart(const BezierDetails& spline, bool withEnds, bool evenly, double pieceLen);
 API_Coord GetSplineVal(const BezierDetails& spline, double t);
 
+// The direction data of a spline point from the control points before and after it (either
+// may be the point itself, at an end): their distances from the point, and the direction
+// from the one before to the one after (0 when all three coincide).
+void SetBezierDirType(const API_Coord& point, const API_Coord& before, const API_Coord& after, API_SplineDir* dir);
+
 constexpr Int32 kMaxSplineDivisions = 1'000'000;
 
 }  // namespace Geometry

@@ -6,8 +6,11 @@
 #include "GS/GSMemory.h"
 #include "Session.h"
 #include "base/AddonCall.h"
+#include "undo/Undo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 using namespace kvhost::db;
 
@@ -106,6 +109,138 @@ GSErrCode ACAPI_Database_GetZoom(API_Box* box)
     if (!w || p.front.type == APIWind_3DModelID)
         return APIERR_BADDATABASE;
     *box = w->zoom;
+    return NoError;
+}
+
+// --- Independent worksheets ---------------------------------------------------------------
+
+namespace {
+
+// The worksheet windows as an undoable store, keyed by index: a rolled-back or undone command
+// takes a new worksheet away and gives a renamed one its name back.
+struct WorksheetWindows {
+    using Key = Int32;
+    using Value = std::optional<Window>;
+    Value Read(const Key& index) const
+    {
+        for (const Window& w : GetProject().windows)
+            if (w.type == APIWind_WorksheetID && w.index == index)
+                return w;
+        return std::nullopt;
+    }
+    void Put(const Key& index, Value value)
+    {
+        auto& windows = GetProject().windows;
+        auto it = std::find_if(windows.begin(), windows.end(),
+                               [&](const Window& w) { return w.type == APIWind_WorksheetID && w.index == index; });
+        if (!value) {
+            if (it != windows.end())
+                windows.erase(it);
+        } else if (it != windows.end()) {
+            *it = std::move(*value);
+        } else {
+            windows.push_back(std::move(*value));
+        }
+    }
+};
+
+WorksheetWindows& Worksheets()
+{
+    static WorksheetWindows store;
+    return store;
+}
+
+void FillInfo(const Window& w, API_DatabaseInfo* info)
+{
+    std::memset(info, 0, sizeof *info);
+    info->typeID = w.type;
+    info->index = w.index;
+    info->databaseUnId = w.unId;
+    CopyName(w.name, info->name, API_UniLongNameLen);
+    CopyName(w.ref, info->ref, API_UniLongNameLen);
+}
+
+GS::UniString NameOf(const GS::UniChar* units)
+{
+    GS::USize n = 0;
+    while (n < API_UniLongNameLen && units[n] != 0)
+        ++n;
+    return GS::UniString(units, n);
+}
+
+}  // namespace
+
+GSErrCode ACAPI_Database_GetWorksheetDatabases(GS::Array<API_DatabaseInfo>* databases)
+{
+    if (auto f = Refused("ACAPI_Database_GetWorksheetDatabases"))
+        return *f;
+    if (!databases)
+        return APIERR_BADPARS;
+    databases->Clear();
+    for (const Window& w : GetProject().windows)
+        if (w.type == APIWind_WorksheetID) {
+            API_DatabaseInfo info;
+            FillInfo(w, &info);
+            databases->Push(info);
+        }
+    return NoError;
+}
+
+GSErrCode ACAPI_Database_GetDatabaseInfo(API_DatabaseInfo* info)
+{
+    if (auto f = Refused("ACAPI_Database_GetDatabaseInfo"))
+        return *f;
+    if (!info)
+        return APIERR_BADPARS;
+    const Window* w = NamedWindow(info->typeID, info->index, info->databaseUnId);
+    if (!w)
+        return APIERR_BADDATABASE;
+    FillInfo(*w, info);
+    return NoError;
+}
+
+GSErrCode ACAPI_Database_NewDatabase(API_DatabaseInfo* info)
+{
+    if (auto f = Refused("ACAPI_Database_NewDatabase"))
+        return *f;
+    if (!info || info->typeID != APIWind_WorksheetID)
+        return APIERR_BADPARS;
+    if (!kvhost::undo::InCommand())
+        return APIERR_NEEDSUNDOSCOPE;
+    Int32 index = 0;
+    for (const Window& w : GetProject().windows)
+        if (w.type == APIWind_WorksheetID && w.index > index)
+            index = w.index;
+    Window w;
+    w.type = APIWind_WorksheetID;
+    w.index = index + 1;
+    w.unId = GSGuid2APIGuid(GS::Guid::Generate());
+    w.name = NameOf(info->name);
+    w.ref = NameOf(info->ref);
+    kvhost::undo::Remember(Worksheets(), w.index);
+    Worksheets().Put(w.index, w);
+    FillInfo(w, info);
+    kvhost::Record("ACAPI_Database_NewDatabase", w.ref.ToUTF8() + " " + w.name.ToUTF8());
+    return NoError;
+}
+
+GSErrCode ACAPI_Database_ModifyDatabase(const API_DatabaseInfo* info)
+{
+    if (auto f = Refused("ACAPI_Database_ModifyDatabase"))
+        return *f;
+    if (!info || info->typeID != APIWind_WorksheetID)
+        return APIERR_BADPARS;
+    if (!kvhost::undo::InCommand())
+        return APIERR_NEEDSUNDOSCOPE;
+    const Window* found = NamedWindow(info->typeID, info->index, info->databaseUnId);
+    if (!found)
+        return APIERR_BADDATABASE;
+    Window w = *found;
+    w.name = NameOf(info->name);
+    w.ref = NameOf(info->ref);
+    kvhost::undo::Remember(Worksheets(), w.index);
+    Worksheets().Put(w.index, w);
+    kvhost::Record("ACAPI_Database_ModifyDatabase", w.ref.ToUTF8() + " " + w.name.ToUTF8());
     return NoError;
 }
 

@@ -485,8 +485,10 @@ GSErrCode Changed(const ElemData& old, const API_Element* values, const API_Elem
             m.params = std::move(parts.params);
         if (memoMask & APIMemoMask_BezierDirs)
             m.bezierDirs = std::move(parts.bezierDirs);
-        if (memoMask & APIMemoMask_TextContent)
+        if (memoMask & APIMemoMask_TextContent) {
             m.textContent = std::move(parts.textContent);
+            m.textLineStarts = std::move(parts.textLineStarts);
+        }
         if (memoMask & APIMemoMask_Paragraph)
             m.paragraphs = std::move(parts.paragraphs);
         if ((memoMask & APIMemoMask_ElemInfoString) && memo->elemInfoString)

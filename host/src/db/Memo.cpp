@@ -12,7 +12,8 @@ namespace kvhost::db {
 bool StoredMemo::Empty() const
 {
     return !coords && !pends && !parcs && !vertexIDs && !edgeIDs && !contourIDs && !edgeTrims && !edgePens &&
-           !meshPolyZ && !meshLevelCoords && !meshLevelEnds && !params && !bezierDirs && !textContent && !paragraphs;
+           !meshPolyZ && !meshLevelCoords && !meshLevelEnds && !params && !bezierDirs && !textContent && !paragraphs &&
+           !textLineStarts;
 }
 
 const StoredMemo& ElemData::Memo() const
@@ -211,8 +212,10 @@ GSErrCode MemoFromHandles(const API_ElementMemo& memo, UInt64 mask, StoredMemo& 
         step(ParamsFromHandle(memo.params, out.params));
     if (mask & APIMemoMask_BezierDirs)
         step(FromHandle(memo.bezierDirs, out.bezierDirs));
-    if (mask & APIMemoMask_TextContent)
+    if (mask & APIMemoMask_TextContent) {
         step(FromHandle(memo.textContent, out.textContent));
+        step(FromHandle(memo.textLineStarts, out.textLineStarts));
+    }
     if (mask & APIMemoMask_Paragraph)
         step(FromHandle(reinterpret_cast<API_ParagraphType**>(memo.paragraphs), out.paragraphs));
     return err;
@@ -237,7 +240,7 @@ GSErrCode MemoToHandles(const StoredMemo& s, UInt64 mask, API_ElementMemo& memo)
     if (mask & APIMemoMask_BezierDirs)
         ok = ok && ToHandle(s.bezierDirs, memo.bezierDirs);
     if (mask & APIMemoMask_TextContent)
-        ok = ok && ToHandle(s.textContent, memo.textContent);
+        ok = ok && ToHandle(s.textContent, memo.textContent) && ToHandle(s.textLineStarts, memo.textLineStarts);
     if (mask & APIMemoMask_Paragraph) {
         API_ParagraphType** p = nullptr;
         ok = ok && ToHandle(s.paragraphs, p);
@@ -357,6 +360,15 @@ GSErrCode CheckMemo(const API_Element& elem, const StoredMemo& m)
         if (m.textContent->empty() || m.textContent->back() != '\0')
             return APIERR_BADPARS;
         const Int32 len = Int32(m.textContent->size() - 1);
+        // Line starts rise from 0 and stay inside the text.
+        if (m.textLineStarts) {
+            Int32 prev = -1;
+            for (Int16 at : *m.textLineStarts) {
+                if (at <= prev || at > len || (prev < 0 && at != 0))
+                    return APIERR_BADPARS;
+                prev = at;
+            }
+        }
         if (m.paragraphs)
             for (const API_ParagraphType& p : *m.paragraphs)
                 if (p.from < 0 || p.range < 0 || p.from > len || p.range > len - p.from)
@@ -396,6 +408,7 @@ GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo)
     ACAPI_DisposeAddParHdl(&memo->params);
     kill(memo->bezierDirs);
     kill(memo->textContent);
+    kill(memo->textLineStarts);
     BMKillHandle(&memo->paragraphs);
     delete memo->elemInfoString;
     memo->elemInfoString = nullptr;

@@ -270,6 +270,7 @@ json MemoToJson(const API_Element& elem, const StoredMemo& m)
             [](const API_SplineDir& d) { return json::array({D(d.lenPrev), D(d.lenNext), D(d.dirAng)}); });
     if (m.textContent)
         memo["textContent"] = Hex(m.textContent->data(), m.textContent->size());
+    PutPart(memo, "textLineStarts", m.textLineStarts, [](Int16 v) { return json(v); });
     PutPart(memo, "paragraphs", m.paragraphs,
             [](const API_ParagraphType& p) { return json::array({p.from, p.range, p.just}); });
     if (m.params) {
@@ -334,6 +335,7 @@ StoredMemo MemoFromJson(const json& memo)
     });
     if (memo.contains("textContent"))
         m.textContent = Unhex(memo["textContent"], "a text");
+    GetPart(memo, "textLineStarts", m.textLineStarts, [](const json& j) { return ReadInt<Int16>(j, "a line start"); });
     GetPart(memo, "paragraphs", m.paragraphs, [](const json& j) {
         Arr(j, 3, "a paragraph");
         API_ParagraphType p{};
@@ -491,12 +493,16 @@ json ProjectToJson()
 {
     Project& p = GetProject();
     json windows = json::array();
-    for (const Window& w : p.windows)
+    for (const Window& w : p.windows) {
         windows.push_back({{"type", Int32(w.type)},
                            {"index", w.index},
                            {"unId", G(w.unId)},
                            {"name", w.name.ToUTF8()},
                            {"zoom", json::array({D(w.zoom.xMin), D(w.zoom.yMin), D(w.zoom.xMax), D(w.zoom.yMax)})}});
+        // Only the views that have one carry a reference id.
+        if (!w.ref.IsEmpty())
+            windows.back()["ref"] = w.ref.ToUTF8();
+    }
     json stories = json::array();
     for (const Story& s : p.stories)
         stories.push_back({{"index", s.index}, {"level", D(s.level)}, {"name", s.name.ToUTF8()}});
@@ -561,6 +567,8 @@ bool ProjectFromJson(const json& root, Project& fresh, const json*& attributes, 
             win.name = GS::UniString::FromUTF8(ReadText(Member(w, "name"), "a window name"));
             const json& z = Arr(Member(w, "zoom"), 4, "a zoom box");
             win.zoom = {ReadD(z[0]), ReadD(z[1]), ReadD(z[2]), ReadD(z[3])};
+            if (w.contains("ref"))
+                win.ref = GS::UniString::FromUTF8(ReadText(Member(w, "ref"), "a window reference id"));
             for (const Window& other : fresh.windows)
                 if (other.type == win.type && other.index == win.index)
                     Fail("two windows of the same kind and index");

@@ -70,6 +70,9 @@ struct StandInRegistry {
         // The painters of both variants.
         drawings["kv3_painter"] = PainterDrawing;
         drawings["kv_painter"] = PainterDrawing;
+        // The SOSI parts, the same in both variants.
+        drawings["sosi object"] = SOSIObjectDrawing;
+        drawings["sosi_coordinate_locator"] = SOSILocatorDrawing;
     }
 };
 

@@ -52,6 +52,7 @@ struct StoredMemo {
     MemoPart<API_SplineDir> bezierDirs;
     MemoPart<char> textContent;
     MemoPart<API_ParagraphType> paragraphs;
+    MemoPart<Int16> textLineStarts;
 
     bool Empty() const;
 };
@@ -230,6 +231,7 @@ struct Window {
     API_Guid unId = APINULLGuid;
     GS::UniString name;
     API_Box zoom{-10.0, -10.0, 10.0, 10.0};
+    GS::UniString ref = GS::UniString();  // reference id (independent worksheets)
 };
 
 struct Story {

@@ -154,4 +154,14 @@ std::vector<double> DivSplinePart(const BezierDetails& s, bool withEnds, bool ev
     return params;
 }
 
+void SetBezierDirType(const API_Coord& point, const API_Coord& before, const API_Coord& after, API_SplineDir* dir)
+{
+    if (!dir)
+        return;
+    dir->lenPrev = std::hypot(point.x - before.x, point.y - before.y);
+    dir->lenNext = std::hypot(after.x - point.x, after.y - point.y);
+    const double dx = after.x - before.x, dy = after.y - before.y;
+    dir->dirAng = (dx == 0 && dy == 0) ? 0.0 : std::atan2(dy, dx);
+}
+
 }  // namespace Geometry

@@ -1,0 +1,1163 @@
+// The SOSI import's dialogs.
+#include "DialogsSOSI.h"
+
+#include "EntryPoints.h"
+#include "Main.h"
+#include "ObjectLP.h"
+
+#include "QM_Fonts.h"
+#include "QM_Language.h"
+#include "QM_StringUnits.h"
+
+#include "API/UserInterface.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr short kPictureItem = 3;
+constexpr short kBannerItem = 5;
+constexpr short kRowHeight = 22;
+constexpr short kSmallFont = 8;
+
+GS::UniString Text(QM_Long index) { return DlgText(kSOSIStrings, index); }
+
+void SetTitle(short d)
+{
+    DGSetDialogTitle(d, Text(1));
+    DGSetItemText(d, kDlgItemOK, QM_ToUniString(QM_FrameworkString(kQM_Text_OK)));
+    DGSetItemText(d, kDlgItemCancel, QM_ToUniString(QM_FrameworkString(kQM_Text_Cancel)));
+}
+
+GS::UniString Length(double v) { return DGDoubleToString(v, DG_ET_LENGTH); }
+
+GS::UniString Units(GS::UniChar const* units)
+{
+    GS::USize n = 0;
+    while (n < API_UniLongNameLen && units[n] != 0)
+        ++n;
+    return GS::UniString(units, n);
+}
+
+bool Within(short h, short begin, short end) { return h >= begin && h <= end; }
+
+short CheckIcon(bool imported, bool flag)
+{
+    return !imported ? kSOSIIconEmptyGrey : flag ? kSOSIIconTicked : kSOSIIconEmpty;
+}
+
+void RowColour(short d, short list, short row, QM_String const& name)
+{
+    // The one type whose rows are always marked.
+    const bool marked = name.length == 7 && SOSICompare(name, QM_String("DekTeig")) == 0;
+    if (marked)
+        DGListSetItemColor(d, list, row, 65535, 0, 0);
+    else
+        DGListSetItemColor(d, list, row, 65535, 65535, 65535);
+}
+
+// The count written whole: a shorter text would misstate it.
+GS::UniString Count(std::int64_t n) { return GS::UniString(std::to_string(n).c_str()); }
+
+template <class Dlg>
+short ClickWithData(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    Dlg* dlg = reinterpret_cast<Dlg*>(static_cast<std::intptr_t>(userData));
+    if (!dlg)
+        return 0;
+    if (message == DG_MSG_CLICK)
+        return dlg->MsgClick(item, data);
+    return DlgCallBack<Dlg>(message, dialID, item, userData, data);
+}
+
+template <class Dlg>
+bool RunModal(Dlg& dlg, short resID, DGDialCallBack callback)
+{
+    const GSResModule own = ACAPI_GetOwnResModule();
+    return DGModalDialog(own, resID, own, callback, DGUserData(reinterpret_cast<std::intptr_t>(&dlg))) == kDlgItemOK;
+}
+
+}  // namespace
+
+// --- The choice -----------------------------------------------------------------------------
+
+bool SOSIChooseDlg::ShowDialog() { return RunModal(*this, 32538, QM_GuardDialog<SOSIChooseDlg_CallBack>); }
+
+void SOSIChooseDlg::SetItems()
+{
+    const short d = dialogId;
+    SetTitle(d);
+    DGSetItemText(d, 4, Text(26));
+    DGSetItemText(d, 5, Text(27));
+    DGSetItemText(d, 6, Text(28));
+    DGSetItemText(d, 7, Text(4));
+    DGSetItemText(d, 8, Text(2));
+    DGSetItemText(d, 9, Text(3));
+    DGHideItem(d, kDlgItemOK);
+}
+
+short SOSIChooseDlg::MsgClick(short item)
+{
+    switch (item) {
+    case kDlgItemOK:
+    case kDlgItemCancel:
+        return item;
+    case 7: step = 3; return kDlgItemOK;
+    case 8: step = 1; return kDlgItemOK;
+    case 9: step = 2; return kDlgItemOK;
+    default: return 0;
+    }
+}
+
+short SOSIChooseDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<SOSIChooseDlg>(message, dialID, item, userData, data);
+}
+
+// --- The object types of the objects and worksheet imports ----------------------------------
+
+namespace {
+
+// Tab fields 1 to 8.
+constexpr SOSIColumn kColumns[] = {
+    {SOSIColumn::Import, 6, 26},      {SOSIColumn::Name, 37, 177},    {SOSIColumn::OwnPen, 188, 208},
+    {SOSIColumn::Swatch, 214, 236},   {SOSIColumn::Pen, 237, 269},    {SOSIColumn::PenControl, 270, 290},
+    {SOSIColumn::OwnFilter, 296, 316}, {SOSIColumn::Filter, 322, 382},
+};
+constexpr short kList = 17;
+constexpr short kRowPen = 7, kRowPenControl = 6, kRowLineType = 8, kRowFilter = 9;
+constexpr short kFilterDistance = 20, kLineDistance = 22, kPen = 24, kPenControl = 25;
+constexpr short kRefId = 27, kName = 29;
+
+void SetColumns(short d, short list, SOSIColumn const* columns, short n)
+{
+    DGListSetItemHeight(d, list, kRowHeight);
+    DGListSetTabFieldCount(d, list, n);
+    for (short i = 0; i < n; ++i) {
+        const SOSIColumn::Shows s = columns[i].shows;
+        const bool left = s == SOSIColumn::Name || s == SOSIColumn::Pen || s == SOSIColumn::Filter;
+        DGListSetTabFieldData(d, list, short(i + 1), columns[i].begin, columns[i].end, left ? DG_IS_LEFT : DG_IS_CENTER,
+                              s == SOSIColumn::Name ? DG_IS_TRUNCEND : DG_IS_NOTRUNC, false, false);
+        DGListSetTabFieldUpdateFlag(d, list, short(i + 1),
+                                    s == SOSIColumn::Swatch || s == SOSIColumn::PenControl ||
+                                        s == SOSIColumn::LineSample || s == SOSIColumn::LineControl);
+    }
+}
+
+}  // namespace
+
+void SOSIDlg::Reset()
+{
+    importer = nullptr;
+    types.clear();
+    allTypes = allPens = allFilters = false;
+    dialogResId = 0;
+    tabFieldCount = 0;
+}
+
+void SOSIGDLDlg::SetSizes() { DGSetDialogClientSize(dialogId, 555, 535, 0, true); }
+void SOSIGDLDlg::InitIDs()
+{
+    dialogResId = 32539;
+    tabFieldCount = 8;
+}
+void SOSI2DDlg::SetSizes() { DGSetDialogClientSize(dialogId, 555, 540, 0, true); }
+void SOSI2DDlg::InitIDs()
+{
+    dialogResId = 32542;
+    tabFieldCount = 8;
+}
+
+bool SOSIDlg::ShowDialog(void* reader)
+{
+    Reset();
+    importer = static_cast<SOSIFileCls*>(reader);
+    if (!importer)
+        return false;
+    types = importer->objTypes;
+    SOSIFileCls::GlobalsToLocal(types);
+    InitIDs();
+    return RunModal(*this, dialogResId, QM_GuardDialog<SOSIDlg_CallBack>);
+}
+
+void SOSIDlg::SetItems()
+{
+    const short d = dialogId;
+    DlgSetBanner(d, kBannerItem, gIsACNorvegian || gIsACAustrian);
+    SetTitle(d);
+    DGSetItemText(d, 10, Text(6));
+    DGSetItemText(d, 18, Text(11));
+    InitList();
+    DlgBindControl(d, kPenControl, APIUserControlType_Pen);
+    DGSetItemValDouble(d, kFilterDistance, importer->distance);
+    DGSetItemValDouble(d, kLineDistance, importer->filterDistance);
+    DlgSetPen(d, kPen, kPenControl, gMain.GetShrt(Entity_Global, 12));
+    DGListRedraw(d, kList);
+}
+
+void SOSIDlg::InitList()
+{
+    const short d = dialogId;
+    DlgBindControl(d, kRowPenControl, APIUserControlType_Pen);
+    DlgBindControl(d, kRowLineType, APIUserControlType_Line);
+    DGSetItemFont(d, kRowPen, kSmallFont);
+    DGSetItemFont(d, kRowFilter, kSmallFont);
+    for (short i : {kRowPenControl, kRowPen, kRowLineType, kRowFilter})
+        DGHideItem(d, i);
+    SetColumns(d, kList, kColumns, tabFieldCount ? tabFieldCount : 8);
+    DGListDeleteItem(d, kList, DG_ALL_ROWS);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (!DGListInsertItem(d, kList, DG_LIST_BOTTOM))
+            break;
+        const short row = short(i + 1);
+        DGListSetItemText(d, kList, row, 2, QM_ToUniString(types[i].name));
+        DGListSetItemText(d, kList, row, 5, Count(types[i].pen));
+        DGListSetItemText(d, kList, row, 8, Length(types[i].filterDist));
+        UpdateCB(long(i), row);
+        RowColour(d, kList, row, types[i].name);
+    }
+}
+
+void SOSIDlg::UpdateCB(long index, short row)
+{
+    SOSIOType const& t = types[std::size_t(index)];
+    const GSResModule own = ACAPI_GetOwnResModule();
+    DGListSetItemIcon(dialogId, kList, row, 1, own, t.import ? kSOSIIconTicked : kSOSIIconEmptyGrey);
+    DGListSetItemIcon(dialogId, kList, row, 3, own, CheckIcon(t.import, t.ownPen));
+    DGListSetItemIcon(dialogId, kList, row, 7, own, CheckIcon(t.import, t.filter));
+    InstallPen(index);
+    InstallFilter(index);
+}
+
+void SOSIDlg::InstallPen(long const& index)
+{
+    const short d = dialogId;
+    SOSIOType const& t = types[std::size_t(index)];
+    if (t.import && t.ownPen) {
+        DlgSetPen(d, kRowPen, kRowPenControl, t.pen);
+        DGListSetDialItemOnTabField(d, kList, 5, kRowPen);
+        DGListSetDialItemOnTabField(d, kList, 6, kRowPenControl);
+    } else {
+        DGListSetDialItemOnTabField(d, kList, 5, 0);
+        DGListSetDialItemOnTabField(d, kList, 6, 0);
+    }
+}
+
+void SOSIDlg::InstallFilter(long const& index)
+{
+    const short d = dialogId;
+    SOSIOType const& t = types[std::size_t(index)];
+    if (t.import && t.filter) {
+        DGSetItemValDouble(d, kRowFilter, t.filterDist);
+        DGListSetDialItemOnTabField(d, kList, 8, kRowFilter);
+    } else {
+        DGListSetDialItemOnTabField(d, kList, 8, 0);
+    }
+}
+
+void SOSIDlg::UpdatePen()
+{
+    const short pen = DlgValShort(dialogId, kPen);
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (!types[i].ownPen) {
+            types[i].pen = pen;
+            DGListSetItemText(dialogId, kList, short(i + 1), 5, Count(pen));
+        }
+}
+
+void SOSIDlg::AllTypes()
+{
+    allTypes = !allTypes;
+    DGListSelectItem(dialogId, kList, 0, false);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        types[i].import = allTypes;
+        UpdateCB(long(i), short(i + 1));
+    }
+}
+
+void SOSIDlg::AllPens()
+{
+    allPens = !allPens;
+    DGListSelectItem(dialogId, kList, 0, false);
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].import) {
+            types[i].ownPen = allPens;
+            UpdateCB(long(i), short(i + 1));
+        }
+}
+
+void SOSIDlg::AllFilters()
+{
+    allFilters = !allFilters;
+    DGListSelectItem(dialogId, kList, 0, false);
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].import) {
+            types[i].filter = allFilters;
+            UpdateCB(long(i), short(i + 1));
+        }
+}
+
+short SOSIDlg::MsgClick(short item, DGMessageData data)
+{
+    switch (item) {
+    case kDlgItemOK:
+    case kDlgItemCancel:
+        return item;
+    case 11:
+    case 12:
+        AllTypes();
+        return 0;
+    case 13:
+    case 14:
+        AllPens();
+        return 0;
+    case 15:
+    case 16:
+        AllFilters();
+        return 0;
+    case kList: {
+        const long row = long(data);
+        if (row < 1 || std::size_t(row) > types.size())
+            return 0;
+        DGMousePosData mouse{};
+        DGGetMousePosition(dialogId, &mouse);
+        SOSIOType& t = types[std::size_t(row - 1)];
+        if (Within(mouse.h, kColumns[0].begin, kColumns[0].end))
+            t.import = !t.import;
+        else if (Within(mouse.h, kColumns[2].begin, kColumns[2].end) && t.import)
+            t.ownPen = !t.ownPen;
+        else if (Within(mouse.h, kColumns[6].begin, kColumns[6].end) && t.import)
+            t.filter = !t.filter;
+        UpdateCB(row - 1, short(row));
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void SOSIDlg::MsgChange(short item)
+{
+    const short d = dialogId;
+    const short row = DGListGetSelected(d, kList);
+    auto selected = [&]() -> SOSIOType* {
+        return row >= 1 && std::size_t(row) <= types.size() ? &types[std::size_t(row - 1)] : nullptr;
+    };
+    if (item == kRowPen) {
+        DGSetItemValLong(d, kRowPenControl, DGGetItemValLong(d, kRowPen));
+        if (SOSIOType* t = selected()) {
+            t->pen = DlgValShort(d, kRowPen);
+            DGListSetItemText(d, kList, row, 5, Count(t->pen));
+        }
+    } else if (item == kRowFilter) {
+        if (SOSIOType* t = selected()) {
+            t->filterDist = DGGetItemValDouble(d, kRowFilter);
+            DGListSetItemText(d, kList, row, 8, Length(t->filterDist));
+        }
+    } else if (item == kList) {
+        if (selected()) {
+            InstallPen(row - 1);
+            InstallFilter(row - 1);
+        }
+    } else if (item == kPen) {
+        DGSetItemValLong(d, kPenControl, DGGetItemValLong(d, kPen));
+        UpdatePen();
+    }
+}
+
+void SOSIDlg::MsgTrack(short item)
+{
+    const short d = dialogId;
+    if (item == kRowPenControl) {
+        DGSetItemValLong(d, kRowPen, DGGetItemValLong(d, kRowPenControl));
+        MsgChange(kRowPen);
+    } else if (item == kPenControl) {
+        DGSetItemValLong(d, kPen, DGGetItemValLong(d, kPenControl));
+        UpdatePen();
+    }
+}
+
+void SOSIDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item == kPictureItem)
+        DlgDrawPicture(data);
+}
+
+void SOSIDlg::GetItems()
+{
+    const short d = dialogId;
+    importer->distance = DGGetItemValDouble(d, kFilterDistance);
+    importer->filterDistance = DGGetItemValDouble(d, kLineDistance);
+    importer->objTypes = types;
+    gMain.SetShrt(Entity_Global, 12, DlgValShort(d, kPen));
+    importer->LocalToGlobals();
+}
+
+void SOSI2DDlg::SetItems()
+{
+    SOSIDlg::SetItems();
+    const short d = dialogId;
+    DGSetItemText(d, 26, Text(7));
+    DGSetItemText(d, 28, Text(8));
+    QM_String ref = gMain.GetStr(Entity_Global, 10);
+    QM_String name = gMain.GetStr(Entity_Global, 11);
+    if (!importer->importAgain) {
+        if (ref.length == 0)
+            ref = QM_FromUniString(Text(9));
+        if (name.length == 0)
+            name = QM_FromUniString(Text(29));
+        // A worksheet of this reference id and name exists: the next free id is proposed.
+        for (int guard = 0; guard < 100000 && SOSIFileCls::WorksheetExist(ref, name) == 1; ++guard)
+            SOSIFileCls::WorksheetNewRefID(ref);
+    }
+    DGSetItemText(d, kRefId, QM_ToUniString(ref));
+    DGSetItemText(d, kName, QM_ToUniString(name));
+}
+
+void SOSI2DDlg::GetItems()
+{
+    SOSIDlg::GetItems();
+    gMain.SetStr(Entity_Global, 10, QM_FromUniString(DGGetItemText(dialogId, kRefId)));
+    gMain.SetStr(Entity_Global, 11, QM_FromUniString(DGGetItemText(dialogId, kName)));
+}
+
+short SOSI2DDlg::MsgClick(short item, DGMessageData data)
+{
+    if (item != kDlgItemOK)
+        return SOSIDlg::MsgClick(item, data);
+    importer->addToWorksheet = true;
+    const QM_String ref = QM_FromUniString(DGGetItemText(dialogId, kRefId));
+    const QM_String name = QM_FromUniString(DGGetItemText(dialogId, kName));
+    if (SOSIFileCls::WorksheetExist(ref, name) == 1 &&
+        DGAlert(-2, GS::UniString(), Text(12), GS::UniString(), Text(24), Text(25), GS::UniString()) == 2)
+        importer->addToWorksheet = false;
+    return kDlgItemOK;
+}
+
+short SOSIDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    SOSIDlg* dlg = reinterpret_cast<SOSIDlg*>(static_cast<std::intptr_t>(userData));
+    if (!dlg)
+        return 0;
+    switch (message) {
+    case DG_MSG_INIT:
+        dlg->dialogId = dialID;
+        dlg->SetItems();
+        dlg->SetSizes();
+        DGSetFocus(dialID, DG_NO_ITEM);
+        return 0;
+    case DG_MSG_CLOSE:
+        if (item == kDlgItemOK)
+            dlg->GetItems();
+        dlg->dialogId = 0;
+        return item;
+    case DG_MSG_CLICK:
+        return dlg->MsgClick(item, data);
+    case DG_MSG_CHANGE:
+        dlg->MsgChange(item);
+        return 0;
+    case DG_MSG_TRACK:
+        dlg->MsgTrack(item);
+        return 0;
+    case DG_MSG_UPDATE:
+        dlg->MsgUpdate(item, data);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// --- The terrain import's object types --------------------------------------------------------
+
+namespace {
+
+constexpr SOSIColumn kMeshColumns[] = {
+    {SOSIColumn::Import, 6, 26},        {SOSIColumn::Constraint, 37, 57},    {SOSIColumn::Name, 68, 208},
+    {SOSIColumn::OwnPen, 219, 239},     {SOSIColumn::Swatch, 245, 267},      {SOSIColumn::Pen, 268, 300},
+    {SOSIColumn::PenControl, 301, 321}, {SOSIColumn::OwnLineType, 332, 352}, {SOSIColumn::LineSample, 358, 390},
+    {SOSIColumn::LineControl, 391, 411}, {SOSIColumn::OwnFilter, 417, 437},  {SOSIColumn::Filter, 443, 503},
+};
+constexpr short kMeshFields = 12;
+constexpr short kGroup = 30, kGroupIcon = 31, kLineTypeControl = 32, kShowAll = 34, kSkipHeights = 35;
+
+}  // namespace
+
+void SOSIMeshDlg::Reset()
+{
+    importer = nullptr;
+    types.clear();
+    terrainTypes.clear();
+    allTypes = allPens = allFilters = allConstrs = allLTypes = false;
+}
+
+std::vector<SOSIOType>& SOSIMeshDlg::Shown() { return importer->showAllTypes ? types : terrainTypes; }
+
+template <class Change>
+void SOSIMeshDlg::ChangeEntry(long index, Change&& change)
+{
+    std::vector<SOSIOType>& shown = Shown();
+    SOSIOType& t = shown[std::size_t(index)];
+    change(t);
+    if (!t.terrainType || t.link < 0)
+        return;
+    std::vector<SOSIOType>& other = &shown == &types ? terrainTypes : types;
+    if (std::size_t(t.link) < other.size()) {
+        const long back = other[std::size_t(t.link)].link;
+        other[std::size_t(t.link)] = t;
+        other[std::size_t(t.link)].link = back;
+    }
+}
+
+bool SOSIMeshDlg::ShowDialog(void* reader)
+{
+    Reset();
+    importer = static_cast<SOSIFileCls*>(reader);
+    if (!importer)
+        return false;
+    types = importer->objTypes;
+    SOSIFileCls::GlobalsToLocal(types);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        types[i].link = -1;
+        if (types[i].terrainType) {
+            types[i].link = long(terrainTypes.size());
+            terrainTypes.push_back(types[i]);
+            terrainTypes.back().link = long(i);
+        }
+    }
+    return RunModal(*this, 32543, QM_GuardDialog<SOSIMeshDlg_CallBack>);
+}
+
+void SOSIMeshDlg::SetItems()
+{
+    const short d = dialogId;
+    DlgSetBanner(d, kBannerItem, gIsACNorvegian || gIsACAustrian);
+    SetTitle(d);
+    DGSetItemText(d, 10, Text(5));
+    DGSetItemText(d, 18, Text(11));
+    DGSetItemText(d, 33, Text(30));
+    DGSetItemText(d, kShowAll, Text(31));
+    DGSetItemText(d, kSkipHeights, Text(32));
+    DlgBindControl(d, kPenControl, APIUserControlType_Pen);
+    DlgBindControl(d, kLineTypeControl, APIUserControlType_Line);
+    DGSetItemValDouble(d, kFilterDistance, importer->distance);
+    DGSetItemValDouble(d, kLineDistance, importer->filterDistance);
+    DlgSetPen(d, kPen, kPenControl, gMain.GetShrt(Entity_Global, 12));
+    DGSetItemValLong(d, kLineTypeControl, gMain.GetShrt(Entity_Global, 13));
+    DGSetCheckBoxState(d, kGroup, importer->group);
+    DGSetCheckBoxState(d, kShowAll, importer->showAllTypes);
+    DGSetCheckBoxState(d, kSkipHeights, importer->skipHeights);
+    InitList();
+}
+
+void SOSIMeshDlg::InitList()
+{
+    const short d = dialogId;
+    DlgBindControl(d, kRowPenControl, APIUserControlType_Pen);
+    DlgBindControl(d, kRowLineType, APIUserControlType_Line);
+    DGSetItemFont(d, kRowPen, kSmallFont);
+    DGSetItemFont(d, kRowFilter, kSmallFont);
+    for (short i : {kRowPenControl, kRowPen, kRowLineType, kRowFilter})
+        DGHideItem(d, i);
+    SetColumns(d, kList, kMeshColumns, kMeshFields);
+    DGListDeleteItem(d, kList, DG_ALL_ROWS);
+    std::vector<SOSIOType> const& shown = Shown();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!DGListInsertItem(d, kList, DG_LIST_BOTTOM))
+            break;
+        const short row = short(i + 1);
+        DGListSetItemText(d, kList, row, 3, QM_ToUniString(shown[i].name));
+        DGListSetItemText(d, kList, row, 6, Count(shown[i].pen));
+        DGListSetItemText(d, kList, row, 12, Length(shown[i].filterDist));
+        UpdateCB(long(i), row);
+        RowColour(d, kList, row, shown[i].name);
+    }
+    DGListRedraw(d, kList);
+}
+
+void SOSIMeshDlg::UpdateCB(long index, short row)
+{
+    SOSIOType const& t = Shown()[std::size_t(index)];
+    const GSResModule own = ACAPI_GetOwnResModule();
+    const short d = dialogId;
+    DGListSetItemIcon(d, kList, row, 1, own, t.import ? kSOSIIconTicked : kSOSIIconEmptyGrey);
+    DGListSetItemIcon(d, kList, row, 2, own, CheckIcon(t.import, t.constraints));
+    DGListSetItemIcon(d, kList, row, 4, own, CheckIcon(t.import, t.ownPen));
+    // The line type belongs to the constraints: greyed without them.
+    DGListSetItemIcon(d, kList, row, 8, own,
+                      !(t.import && t.constraints) ? (t.ownLineType ? kSOSIIconTickedGrey : kSOSIIconEmptyGrey)
+                      : t.ownLineType              ? kSOSIIconTicked
+                                                   : kSOSIIconEmpty);
+    DGListSetItemIcon(d, kList, row, 11, own, CheckIcon(t.import, t.filter));
+    InstallRow(index);
+}
+
+void SOSIMeshDlg::InstallRow(long index)
+{
+    const short d = dialogId;
+    SOSIOType const& t = Shown()[std::size_t(index)];
+    if (t.import && t.ownPen) {
+        DlgSetPen(d, kRowPen, kRowPenControl, t.pen);
+        DGListSetDialItemOnTabField(d, kList, 6, kRowPen);
+        DGListSetDialItemOnTabField(d, kList, 7, kRowPenControl);
+    } else {
+        DGListSetDialItemOnTabField(d, kList, 6, 0);
+        DGListSetDialItemOnTabField(d, kList, 7, 0);
+    }
+    if (t.import && t.constraints && t.ownLineType) {
+        DGSetItemValLong(d, kRowLineType, t.lineType);
+        DGListSetDialItemOnTabField(d, kList, 10, kRowLineType);
+    } else {
+        DGListSetDialItemOnTabField(d, kList, 10, 0);
+    }
+    if (t.import && t.filter) {
+        DGSetItemValDouble(d, kRowFilter, t.filterDist);
+        DGListSetDialItemOnTabField(d, kList, 12, kRowFilter);
+    } else {
+        DGListSetDialItemOnTabField(d, kList, 12, 0);
+    }
+}
+
+void SOSIMeshDlg::UpdatePen()
+{
+    const short pen = DlgValShort(dialogId, kPen);
+    for (auto* list : {&types, &terrainTypes})
+        for (auto& t : *list)
+            if (!t.ownPen)
+                t.pen = pen;
+    InitList();
+}
+
+void SOSIMeshDlg::UpdateLType()
+{
+    const short lineType = DlgValShort(dialogId, kLineTypeControl);
+    for (auto* list : {&types, &terrainTypes})
+        for (auto& t : *list)
+            if (!t.ownLineType)
+                t.lineType = lineType;
+}
+
+short SOSIMeshDlg::MsgClick(short item, DGMessageData data)
+{
+    const short d = dialogId;
+    auto all = [&](bool& state, auto&& set, bool onlyImported) {
+        state = !state;
+        DGListSelectItem(d, kList, 0, false);
+        for (std::size_t i = 0; i < Shown().size(); ++i)
+            if (!onlyImported || Shown()[i].import)
+                ChangeEntry(long(i), [&](SOSIOType& t) { set(t, state); });
+        InitList();
+    };
+    switch (item) {
+    case kDlgItemOK:
+    case kDlgItemCancel:
+        return item;
+    case 11:
+    case 12:
+        all(allTypes, [](SOSIOType& t, bool v) { t.import = v; }, false);
+        return 0;
+    case 13:
+    case 14:
+        all(allPens, [](SOSIOType& t, bool v) { t.ownPen = v; }, true);
+        return 0;
+    case 15:
+    case 16:
+        all(allFilters, [](SOSIOType& t, bool v) { t.filter = v; }, true);
+        return 0;
+    case 26:
+    case 27:
+        all(allConstrs, [](SOSIOType& t, bool v) { t.constraints = v; }, true);
+        return 0;
+    case 28:
+    case 29:
+        all(allLTypes, [](SOSIOType& t, bool v) { t.ownLineType = v; }, true);
+        return 0;
+    case kGroupIcon:
+        DGSetCheckBoxState(d, kGroup, !DGGetCheckBoxState(d, kGroup));
+        return 0;
+    case kList: {
+        const long row = long(data);
+        if (row < 1 || std::size_t(row) > Shown().size())
+            return 0;
+        DGMousePosData mouse{};
+        DGGetMousePosition(d, &mouse);
+        auto in = [&](short column) {
+            return Within(mouse.h, kMeshColumns[column - 1].begin, kMeshColumns[column - 1].end);
+        };
+        const bool imported = Shown()[std::size_t(row - 1)].import;
+        ChangeEntry(row - 1, [&](SOSIOType& t) {
+            if (in(1))
+                t.import = !t.import;
+            else if (in(2) && imported)
+                t.constraints = !t.constraints;
+            else if (in(4) && imported)
+                t.ownPen = !t.ownPen;
+            else if (in(8) && imported && t.constraints)
+                t.ownLineType = !t.ownLineType;
+            else if (in(11) && imported)
+                t.filter = !t.filter;
+        });
+        UpdateCB(row - 1, short(row));
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void SOSIMeshDlg::MsgChange(short item)
+{
+    const short d = dialogId;
+    const short row = DGListGetSelected(d, kList);
+    const bool selected = row >= 1 && std::size_t(row) <= Shown().size();
+    switch (item) {
+    case kRowPen:
+        DGSetItemValLong(d, kRowPenControl, DGGetItemValLong(d, kRowPen));
+        if (selected) {
+            ChangeEntry(row - 1, [&](SOSIOType& t) { t.pen = DlgValShort(d, kRowPen); });
+            DGListSetItemText(d, kList, row, 6, Count(Shown()[std::size_t(row - 1)].pen));
+        }
+        break;
+    case kRowFilter:
+        if (selected) {
+            ChangeEntry(row - 1, [&](SOSIOType& t) { t.filterDist = DGGetItemValDouble(d, kRowFilter); });
+            DGListSetItemText(d, kList, row, 12, Length(Shown()[std::size_t(row - 1)].filterDist));
+        }
+        break;
+    case kList:
+        if (selected)
+            InstallRow(row - 1);
+        break;
+    case kPen:
+        DGSetItemValLong(d, kPenControl, DGGetItemValLong(d, kPen));
+        UpdatePen();
+        break;
+    case kShowAll:
+        // Both options take effect at once: the list shown follows the first.
+        importer->showAllTypes = DGGetCheckBoxState(d, kShowAll);
+        InitList();
+        break;
+    case kSkipHeights:
+        importer->skipHeights = DGGetCheckBoxState(d, kSkipHeights);
+        break;
+    default:
+        break;
+    }
+}
+
+void SOSIMeshDlg::MsgTrack(short item)
+{
+    const short d = dialogId;
+    const short row = DGListGetSelected(d, kList);
+    if (item == kRowPenControl) {
+        DGSetItemValLong(d, kRowPen, DGGetItemValLong(d, kRowPenControl));
+        MsgChange(kRowPen);
+    } else if (item == kRowLineType && row >= 1 && std::size_t(row) <= Shown().size()) {
+        ChangeEntry(row - 1, [&](SOSIOType& t) { t.lineType = DlgValShort(d, kRowLineType); });
+    } else if (item == kPenControl) {
+        DGSetItemValLong(d, kPen, DGGetItemValLong(d, kPenControl));
+        UpdatePen();
+    } else if (item == kLineTypeControl) {
+        UpdateLType();
+    }
+}
+
+void SOSIMeshDlg::GetItems()
+{
+    const short d = dialogId;
+    importer->distance = DGGetItemValDouble(d, kFilterDistance);
+    importer->filterDistance = DGGetItemValDouble(d, kLineDistance);
+    importer->group = DGGetCheckBoxState(d, kGroup);
+    importer->showAllTypes = DGGetCheckBoxState(d, kShowAll);
+    importer->skipHeights = DGGetCheckBoxState(d, kSkipHeights);
+    // Only the terrain types are imported unless every type is shown.
+    if (!importer->showAllTypes)
+        for (auto& t : types)
+            if (!t.terrainType)
+                t.import = false;
+    importer->objTypes = types;
+    gMain.SetShrt(Entity_Global, 12, DlgValShort(d, kPen));
+    gMain.SetShrt(Entity_Global, 13, DlgValShort(d, kLineTypeControl));
+    importer->LocalToGlobals();
+}
+
+short SOSIMeshDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return ClickWithData<SOSIMeshDlg>(message, dialID, item, userData, data);
+}
+
+// --- Results -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr short kRead = 8, kImported = 10, kSkipped = 12, kImportAgain = 15, kPrevious = 17;
+constexpr short kShownMinX = 20, kShownMinY = 21, kShownMaxX = 24, kShownMaxY = 25;
+constexpr short kAreaPicture1 = 26, kAreaPicture2 = 27;
+constexpr short kLimit = 29, kAreaMinX = 31, kAreaMinY = 33, kAreaMaxX = 35, kAreaMaxY = 37;
+constexpr short kUseLocator = 38, kLocators = 39;
+constexpr short kFilterGroup = 40, kFilter = 41, kFirst = 43, kFinal = 45, kEquidistance = 47;
+
+}  // namespace
+
+DGDialCallBack SOSIResultDlg::CallBack() const { return QM_GuardDialog<SOSIResultDlg_CallBack>; }
+DGDialCallBack SOSIMeshResultDlg::CallBack() const { return QM_GuardDialog<SOSIMeshResultDlg_CallBack>; }
+
+bool SOSIResultDlg::ShowDialog(void* reader)
+{
+    importer = static_cast<SOSIFileCls*>(reader);
+    if (!importer)
+        return false;
+    savedOffset = {importer->offsetX, importer->offsetY};
+    return RunModal(*this, ResourceId(), CallBack());
+}
+
+void SOSIResultDlg::SetItems()
+{
+    const short d = dialogId;
+    SOSIFileCls& r = *importer;
+    DlgSetBanner(d, kBannerItem, gIsACNorvegian || gIsACAustrian);
+    SetTitle(d);
+    DGSetItemText(d, 6, DlgText(kDlgTitleStrings, 5));
+    DGSetItemText(d, 7, DlgText(kDlgTextStrings, 26));
+    DGSetItemText(d, 9, DlgText(kDlgTextStrings, 27));
+    DGSetItemText(d, 11, DlgText(kDlgTextStrings, 28));
+    DGSetItemText(d, kImportAgain, DlgText(kDlgTextStrings, 29));
+    DGSetItemText(d, 16, DlgText(kDlgTextStrings, 30));
+    DGSetItemText(d, kPrevious, DlgText(kDlgTextStrings, 178));
+    DGSetItemText(d, 18, GS::UniString("x min:"));
+    DGSetItemText(d, 19, GS::UniString("y min:"));
+    DGSetItemText(d, 22, GS::UniString("x max:"));
+    DGSetItemText(d, 23, GS::UniString("y max:"));
+    DGSetItemText(d, 28, DlgText(kDlgTextStrings, 32));
+    DGSetItemText(d, kLimit, DlgText(kDlgTextStrings, 33));
+    DGSetItemText(d, 30, GS::UniString("xmin"));
+    DGSetItemText(d, 32, GS::UniString("ymin"));
+    DGSetItemText(d, 34, GS::UniString("xmax"));
+    DGSetItemText(d, 36, GS::UniString("ymax"));
+    DGSetItemText(d, kUseLocator, Text(13));
+    r.importAgain = false;
+    DGSetItemText(d, kRead, Count(r.read));
+    DGSetItemText(d, kImported, Count(r.imported));
+    DGSetItemText(d, kSkipped, Count(r.read - r.imported));
+    DGSetCheckBoxState(d, kLimit, r.limited);
+    SetBoxes();
+    for (short i : {kShownMaxX, kShownMaxY, kAreaMinX, kAreaMinY, kAreaMaxX, kAreaMaxY})
+        DGDisableItem(d, i);
+    if (r.importKind == 2) {
+        DGHideItem(d, kUseLocator);
+        DGHideItem(d, kLocators);
+        return;
+    }
+    DGSetCheckBoxState(d, kUseLocator, false);
+    DGDisableItem(d, kLocators);
+    if (r.worksheets.empty()) {
+        DGDisableItem(d, kUseLocator);
+        return;
+    }
+    for (auto const& w : r.worksheets) {
+        DGPopUpInsertItem(d, kLocators, DG_POPUP_BOTTOM);
+        GS::UniString entry = Units(w.ref);
+        entry += GS::UniString(" - ");
+        entry += Units(w.name);
+        DGPopUpSetItemText(d, kLocators, DGPopUpGetItemCount(d, kLocators), entry);
+    }
+    DGPopUpSelectItem(d, kLocators, 1);
+    DGEnableItem(d, kUseLocator);
+    DGSetCheckBoxState(d, kUseLocator, true);
+    DGEnableItem(d, kLocators);
+    for (short i : {kPrevious, kShownMinX, kShownMinY})
+        DGDisableItem(d, i);
+    TakeLocator(0);
+}
+
+void SOSIResultDlg::TakeLocator(long index)
+{
+    API_Coord offset{0, 0};
+    importer->GetWSObjOffset(index, offset);
+    importer->offsetX = offset.x;
+    importer->offsetY = offset.y;
+    SetBoxes();
+}
+
+void SOSIResultDlg::SetBoxes()
+{
+    const short d = dialogId;
+    SOSIFileCls const& r = *importer;
+    DGSetItemValDouble(d, kShownMinX, r.extent.xmin - r.offsetX);
+    DGSetItemValDouble(d, kShownMinY, r.extent.ymin - r.offsetY);
+    DGSetItemValDouble(d, kShownMaxX, r.extent.xmax - r.offsetX);
+    DGSetItemValDouble(d, kShownMaxY, r.extent.ymax - r.offsetY);
+    DGSetItemValDouble(d, kAreaMinX, r.area.xmin - r.offsetX);
+    DGSetItemValDouble(d, kAreaMinY, r.area.ymin - r.offsetY);
+    DGSetItemValDouble(d, kAreaMaxX, r.area.xmax - r.offsetX);
+    DGSetItemValDouble(d, kAreaMaxY, r.area.ymax - r.offsetY);
+}
+
+short SOSIResultDlg::MsgClick(short item)
+{
+    switch (item) {
+    case kDlgItemOK:
+    case kDlgItemCancel:
+        return item;
+    case kImportAgain:
+        // Back to the object types: the dialog ends as a cancel with the flag set.
+        importer->importAgain = true;
+        return kDlgItemCancel;
+    case kPrevious:
+        importer->offsetX = gOffset.x;
+        importer->offsetY = gOffset.y;
+        savedOffset = gOffset;
+        SetBoxes();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void SOSIResultDlg::MsgChange(short item)
+{
+    const short d = dialogId;
+    SOSIFileCls& r = *importer;
+    // The limits of one axis: swapped when crossed, pulled back into the data, then stored.
+    auto limits = [&](short lowItem, short highItem, short dataLow, short dataHigh, double offset, double& low,
+                      double& high) {
+        double a = DGGetItemValDouble(d, lowItem), b = DGGetItemValDouble(d, highItem);
+        if (a > b)
+            std::swap(a, b);
+        a = std::max(a, DGGetItemValDouble(d, dataLow));
+        b = std::min(b, DGGetItemValDouble(d, dataHigh));
+        DGSetItemValDouble(d, lowItem, a);
+        DGSetItemValDouble(d, highItem, b);
+        low = a + offset;
+        high = b + offset;
+    };
+    switch (item) {
+    case kShownMinX:
+        r.offsetX = r.extent.xmin - DGGetItemValDouble(d, kShownMinX);
+        SetBoxes();
+        break;
+    case kShownMinY:
+        r.offsetY = r.extent.ymin - DGGetItemValDouble(d, kShownMinY);
+        SetBoxes();
+        break;
+    case kLimit: {
+        const bool on = DGGetCheckBoxState(d, kLimit);
+        DlgEnableAll(d, {kAreaMinX, kAreaMinY, kAreaMaxX, kAreaMaxY}, on);
+        DGSetItemValLong(d, kAreaPicture1, on ? 32537 : 32535);
+        DGSetItemValLong(d, kAreaPicture2, on ? 32538 : 32536);
+        break;
+    }
+    case kAreaMinX:
+    case kAreaMaxX:
+        limits(kAreaMinX, kAreaMaxX, kShownMinX, kShownMaxX, r.offsetX, r.area.xmin, r.area.xmax);
+        break;
+    case kAreaMinY:
+    case kAreaMaxY:
+        limits(kAreaMinY, kAreaMaxY, kShownMinY, kShownMaxY, r.offsetY, r.area.ymin, r.area.ymax);
+        break;
+    case kUseLocator: {
+        const bool on = DGGetCheckBoxState(d, kUseLocator);
+        DlgEnableAll(d, {kPrevious, kShownMinX, kShownMinY}, !on);
+        DlgEnableAll(d, {kLocators}, on);
+        if (on) {
+            DGPopUpSelectItem(d, kLocators, 1);
+            TakeLocator(0);
+        } else {
+            r.offsetX = savedOffset.x;
+            r.offsetY = savedOffset.y;
+            SetBoxes();
+        }
+        break;
+    }
+    case kLocators:
+        TakeLocator(long(DGPopUpGetSelected(d, kLocators)) - 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void SOSIResultDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item == kPictureItem)
+        DlgDrawPicture(data);
+}
+
+void SOSIResultDlg::GetItems()
+{
+    const short d = dialogId;
+    SOSIFileCls& r = *importer;
+    r.limited = DGGetCheckBoxState(d, kLimit);
+    r.area.xmin = DGGetItemValDouble(d, kAreaMinX) + r.offsetX;
+    r.area.ymin = DGGetItemValDouble(d, kAreaMinY) + r.offsetY;
+    r.area.xmax = DGGetItemValDouble(d, kAreaMaxX) + r.offsetX;
+    r.area.ymax = DGGetItemValDouble(d, kAreaMaxY) + r.offsetY;
+}
+
+void SOSIMeshResultDlg::SetItems()
+{
+    SOSIResultDlg::SetItems();
+    const short d = dialogId;
+    SOSIFileCls const& r = *importer;
+    DGSetItemText(d, kFilter, Text(33));
+    DGSetItemText(d, 42, Text(34));
+    DGSetItemText(d, 44, Text(35));
+    DGSetItemText(d, 46, Text(36));
+    DGSetItemValDouble(d, kFirst, r.firstAltitude);
+    DGSetItemValDouble(d, kFinal, r.finalAltitude);
+    DGSetCheckBoxState(d, kFilter, r.altitudeFilter);
+    const bool levels = r.levelCurves > 0;
+    DlgEnableAll(d, {kFilterGroup, kFilter}, levels);
+    DlgEnableAll(d, {42, 43, 44, 45, 46, 47}, levels && r.altitudeFilter);
+}
+
+void SOSIMeshResultDlg::MsgChange(short item)
+{
+    if (item == kFilter) {
+        importer->altitudeFilter = DGGetCheckBoxState(dialogId, kFilter);
+        DlgEnableAll(dialogId, {42, 43, 44, 45, 46, 47}, importer->altitudeFilter);
+        return;
+    }
+    SOSIResultDlg::MsgChange(item);
+}
+
+void SOSIMeshResultDlg::GetItems()
+{
+    SOSIResultDlg::GetItems();
+    const short d = dialogId;
+    if (DGGetCheckBoxState(d, kFilter)) {
+        importer->firstAltitude = DGGetItemValDouble(d, kFirst);
+        importer->finalAltitude = DGGetItemValDouble(d, kFinal);
+        importer->equidistance = DGGetItemValDouble(d, kEquidistance);
+    }
+}
+
+short SOSIResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<SOSIResultDlg>(message, dialID, item, userData, data);
+}
+
+short SOSIMeshResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<SOSIMeshResultDlg>(message, dialID, item, userData, data);
+}
+
+// --- The locator ---------------------------------------------------------------------------------
+
+QM_String SOSIStyleWord(bool bold, bool italic)
+{
+    return QM_String(bold && italic ? "grassetto e corsivo" : bold ? "grassetto" : italic ? "corsivo" : "normale");
+}
+
+void SOSIStyleChecks(QM_String const& word, bool& bold, bool& italic)
+{
+    auto is = [&](char const* w) { return word.length == std::strlen(w) && SOSICompare(word, QM_String(w)) == 0; };
+    if (is("normale")) {
+        bold = italic = false;
+    } else if (is("grassetto")) {
+        bold = true;
+        italic = false;
+    } else if (is("corsivo")) {
+        bold = false;
+        italic = true;
+    } else {
+        bold = italic = true;
+    }
+}
+
+bool SOSILocSettsDlg::ShowDialog(void* record)
+{
+    data = static_cast<SOSICoLPData*>(record);
+    if (!data)
+        return false;
+    return RunModal(*this, 32541, QM_GuardDialog<SOSILocSettsDlg_CallBack>);
+}
+
+void SOSILocSettsDlg::SetItems()
+{
+    const short d = dialogId;
+    DGSetDialogTitle(d, Text(22));
+    DGSetItemText(d, kDlgItemOK, QM_ToUniString(QM_FrameworkString(kQM_Text_OK)));
+    DGSetItemText(d, kDlgItemCancel, QM_ToUniString(QM_FrameworkString(kQM_Text_Cancel)));
+    DGSetItemText(d, 3, Text(23));
+    DGSetItemText(d, 4, GS::UniString("X:"));
+    DGSetItemText(d, 6, GS::UniString("Y:"));
+    DGSetItemText(d, 8, GS::UniString("Z:"));
+    DGSetItemText(d, 10, Text(19));
+    DGSetItemText(d, 13, GS::UniString("mm"));
+    DGSetItemText(d, 21, GS::UniString("mm"));
+    DGSetItemText(d, 25, Text(20));
+    DGSetItemText(d, 26, Text(21));
+    DlgBindControl(d, 16, APIUserControlType_Pen);
+    DlgBindControl(d, 24, APIUserControlType_Pen);
+    DGSetItemValDouble(d, 5, data->x);
+    DGSetItemValDouble(d, 7, data->y);
+    DGSetItemValDouble(d, 9, data->z);
+    DGSetItemValDouble(d, 12, data->markerSize);
+    DGSetItemValDouble(d, 20, data->fontSize);
+    DlgSetPen(d, 15, 16, data->contourPen);
+    DlgSetPen(d, 23, 24, data->textPen);
+    QM_Fonts::SetDlgPopUp(d, 18, data->font);
+    bool bold = false, italic = false;
+    SOSIStyleChecks(data->style, bold, italic);
+    DGSetCheckBoxState(d, 25, bold);
+    DGSetCheckBoxState(d, 26, italic);
+}
+
+void SOSILocSettsDlg::GetItems()
+{
+    const short d = dialogId;
+    data->x = DGGetItemValDouble(d, 5);
+    data->y = DGGetItemValDouble(d, 7);
+    data->z = DGGetItemValDouble(d, 9);
+    data->markerSize = DGGetItemValDouble(d, 12);
+    data->fontSize = DGGetItemValDouble(d, 20);
+    data->contourPen = DlgValShort(d, 15);
+    data->textPen = DlgValShort(d, 23);
+    if (const short at = DGPopUpGetSelected(d, 18); at > 0)
+        data->font = QM_FromUniString(DGPopUpGetItemText(d, 18, at));
+    data->style = SOSIStyleWord(DGGetCheckBoxState(d, 25), DGGetCheckBoxState(d, 26));
+}
+
+short SOSILocSettsDlg::MsgClick(short item) { return item == kDlgItemOK || item == kDlgItemCancel ? item : 0; }
+
+void SOSILocSettsDlg::MsgChange(short item)
+{
+    if (item == 15)
+        DGSetItemValLong(dialogId, 16, DGGetItemValLong(dialogId, 15));
+    else if (item == 23)
+        DGSetItemValLong(dialogId, 24, DGGetItemValLong(dialogId, 23));
+}
+
+void SOSILocSettsDlg::MsgTrack(short item)
+{
+    if (item == 16)
+        DGSetItemValLong(dialogId, 15, DGGetItemValLong(dialogId, 16));
+    else if (item == 24)
+        DGSetItemValLong(dialogId, 23, DGGetItemValLong(dialogId, 24));
+}
+
+short SOSILocSettsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return DlgCallBack<SOSILocSettsDlg>(message, dialID, item, userData, data);
+}
+
+bool SOSIObjectTypesDialog(SOSIFileCls& reader)
+{
+    switch (reader.importKind) {
+    case 0: {
+        SOSIMeshDlg dlg;
+        return dlg.ShowDialog(&reader);
+    }
+    case 1: {
+        SOSIGDLDlg dlg;
+        return dlg.ShowDialog(&reader);
+    }
+    case 2: {
+        SOSI2DDlg dlg;
+        return dlg.ShowDialog(&reader);
+    }
+    default:
+        return true;
+    }
+}
