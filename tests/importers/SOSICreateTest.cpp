@@ -6,6 +6,7 @@
 #include "SOSIFile.h"
 
 #include "../terrain/TerrainFixtures.h"
+#include "CollectorProbe.h"
 #include "Drawing.h"
 #include "FaultLoop.h"
 #include "QmText.h"
@@ -361,6 +362,9 @@ TEST_F(SOSICreate, ARefusalRollsTheWholeStepBackAndLeavesTheProjectAsItWas)
                              Object("SIRKEL", "3", "Sirkel", "..RADIUS 2\n" + kNEH + "3 3 1\n") +
                              Object("BUE", "4", "Bue", "..RADIUS 1\n" + kNEH + "0 0 1\n0 2 1\n") +
                              Object("BEZIER", "5", "Kurve", kNEH + "0 0 1\n0 1 1\n1 2 1\n1 3 1\n");
+    // The import's own calls are refused; what the event collector does after the step is
+    // not the import's.
+    kvtest::CollectorOff off;
     kvtest::FaultLoop loop;
     bool created = false;
     loop.prepare = [&] { Read(2, file); };
@@ -388,6 +392,9 @@ TEST_F(SOSICreate, ARefusalRollsTheWholeStepBackAndLeavesTheProjectAsItWas)
 
 TEST_F(SOSICreate, ARefusalInSurveyDataWithLinksAndGroupsRollsBackToo)
 {
+    // The import's own calls are refused; what the event collector does after the step is
+    // not the import's.
+    kvtest::CollectorOff off;
     kvtest::FaultLoop loop;
     bool created = false;
     loop.prepare = [&] {
