@@ -11,12 +11,16 @@
 #include "QM_Params.h"
 #include "QM_Poly3D.h"
 #include "QM_String.h"
+#include "QM_StringUnits.h"
 
 #include "API/AddPar.h"
 #include "API/Elements.h"
 #include "API/RGBColor.h"
+#include "API/Selection.h"
 #include "GS/Array.h"
 
+#include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -401,6 +405,50 @@ bool WithObjectParams(API_Element& object, bool change, Body&& body, API_Element
     GS::Array<API_Guid> one;
     one.Push(object.header.guid);
     return ACAPI_Element_ChangeParameters(one, &object, &memo.memo, mask ? mask : &none) == NoError;
+}
+
+// The edit of the selected objects, one after the other: `element(e)` sets the element's own
+// fields that `mask` marks, `name` (when given) becomes its element ID, `params(lp)` rewrites
+// the parameters bound to an adapter of type LP, and the object is changed. The changed element
+// is read back into the list and `after(e)` runs on it. False at the first failure.
+template <class LP, class Element, class Params, class After>
+bool ChangeEachObject(QM_List<API_Element>& objects, API_Element const& mask, QM_String const* name,
+                      Element&& element, Params&& params, After&& after)
+{
+    (void)ACAPI_Element_Select(nullptr, 0, false);
+    for (QM_Long i = 0; i < objects.count; ++i) {
+        API_Element& e = (*objects.handle)[i];
+        element(e);
+        MemoGuard g;
+        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) !=
+                NoError ||
+            !g.memo.params)
+            return false;
+        if (name) {
+            delete g.memo.elemInfoString;
+            g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(*name));
+            if (!g.memo.elemInfoString)
+                return false;
+        }
+        LP lp;
+        lp.Bind(g.memo.params);
+        const bool ok = params(lp);
+        g.memo.params = lp.params.params;  // the list may have grown while written
+        lp.Bind(nullptr);
+        GS::Array<API_Guid> one;
+        one.Push(e.header.guid);
+        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
+            return false;
+        API_Element changed;
+        std::memset(&changed, 0, sizeof changed);
+        changed.header.guid = e.header.guid;
+        if (ACAPI_Element_Get(&changed) != NoError)
+            return false;
+        e = changed;
+        if (!after(e))
+            return false;
+    }
+    return true;
 }
 
 namespace objectlp_detail {

@@ -284,6 +284,16 @@ bool DlgCopyIfDiffers(Record& to, Record const& from, DlgField<Record> const& f)
         f.member);
 }
 
+// The fields of `from` whose flag is set, among `fields`, into `to`.
+template <class Record, class Flags>
+void DlgCopyFlagged(Record& to, Record const& from, Flags const& flags, std::initializer_list<short> fields)
+{
+    for (short k : fields)
+        if (flags[k])
+            if (auto const* f = DlgFindField<Record>(k))
+                (void)DlgCopyIfDiffers(to, from, *f);
+}
+
 // The head of a dialog that edits a settings record with `kFlagCount` field indexes.
 template <class Record, short kFlagCount>
 class CDlgRecord : public CDlgBase {

@@ -67,40 +67,16 @@ template <class LP, class Record, class Apply>
 [[nodiscard]] bool ChangeAttachedObjects(QM_List<API_Element>& objects, API_Element const& mask, short layer,
                                          QM_String const& name, Apply&& apply)
 {
-    (void)ACAPI_Element_Select(nullptr, 0, false);
-    for (QM_Long i = 0; i < objects.count; ++i) {
-        API_Element& e = (*objects.handle)[i];
-        MemoGuard g;
-        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) !=
-            NoError)
-            return false;
-        e.header.layer = layer;
-        delete g.memo.elemInfoString;
-        g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(name));
-        if (!g.memo.elemInfoString)
-            return false;
-        LP lp;
-        lp.Bind(g.memo.params);
-        Record fresh;
-        bool ok = lp.Data(fresh, 0);
-        if (ok) {
+    return ChangeEachObject<LP>(
+        objects, mask, &name, [&](API_Element& e) { e.header.layer = layer; },
+        [&](LP& lp) {
+            Record fresh;
+            if (!lp.Data(fresh, 0))
+                return false;
             apply(fresh);
-            ok = lp.Data(fresh, 1);
-        }
-        g.memo.params = lp.params.params;  // the list may have grown while written
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(e.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
-            return false;
-        API_Element changed;
-        std::memset(&changed, 0, sizeof changed);
-        changed.header.guid = e.header.guid;
-        if (ACAPI_Element_Get(&changed) != NoError)
-            return false;
-        e = changed;
-    }
-    return true;
+            return lp.Data(fresh, 1);
+        },
+        [](API_Element&) { return true; });
 }
 
 // The vertices between the object's frame and plan (mirror, rotation, position).

@@ -398,56 +398,33 @@ bool DiggingCls::EditUpdSettings(QM_List<API_Element>& objects, bool allSloped)
 {
     if (std::none_of(std::begin(chg), std::end(chg), [](bool b) { return b; }) && !directionChanged)
         return true;
-    (void)ACAPI_Element_Select(nullptr, 0, false);
     API_Element mask;
     ACAPI_ELEMENT_MASK_CLEAR(mask);
     if (chg[2])
         ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
     if (chg[13])
         ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pen);
-    for (QM_Long i = 0; i < objects.count; ++i) {
-        API_Element& e = (*objects.handle)[i];
-        e.header.layer = data.layer;
-        e.object().pen = data.pen3D;
-        MemoGuard g;
-        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) != NoError)
-            return false;
-        delete g.memo.elemInfoString;
-        g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
-        if (!g.memo.elemInfoString)
-            return false;
-        DiggingLP lp;
-        lp.Bind(g.memo.params);
-        DiggingData scratch;
-        bool ok = lp.Data(scratch, allSloped, kRead);
-        if (ok) {
-            for (short k : {1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18})
-                if (chg[k])
-                    if (auto const* f = DlgFindField<DiggingData>(k))
-                        (void)DlgCopyIfDiffers(scratch, data, *f);
-            ok = lp.Data(scratch, allSloped, kWrite);
-        }
-        if (ok && directionChanged) {
-            lp.sloped = true;
-            ok = lp.DblPar(slopeDirection, kDirectionIndex, kWrite);
-        }
-        ok = ok && WriteLanguage(lp);
-        g.memo.params = lp.params.params;
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(e.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
-            return false;
-        API_Element changed;
-        std::memset(&changed, 0, sizeof changed);
-        changed.header.guid = e.header.guid;
-        if (ACAPI_Element_Get(&changed) != NoError)
-            return false;
-        e = changed;
-        if (!CopyData(e.header, Entity_Plateau, false))
-            return false;
-    }
-    return true;
+    return ChangeEachObject<DiggingLP>(
+        objects, mask, &data.name,
+        [&](API_Element& e) {
+            e.header.layer = data.layer;
+            e.object().pen = data.pen3D;
+        },
+        [&](DiggingLP& lp) {
+            DiggingData scratch;
+            if (!lp.Data(scratch, allSloped, kRead))
+                return false;
+            DlgCopyFlagged(scratch, data, chg, {1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18});
+            if (!lp.Data(scratch, allSloped, kWrite))
+                return false;
+            if (directionChanged) {
+                lp.sloped = true;
+                if (!lp.DblPar(slopeDirection, kDirectionIndex, kWrite))
+                    return false;
+            }
+            return WriteLanguage(lp);
+        },
+        [&](API_Element& e) { return CopyData(e.header, Entity_Plateau, false); });
 }
 
 CodeErrs DiggingCls::Edit(QM_List<API_Element>& objects)

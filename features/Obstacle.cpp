@@ -465,43 +465,26 @@ bool ObstacleCls::EditUpdSettings(QM_List<API_Element>& objects)
 {
     if (std::none_of(std::begin(chg), std::end(chg), [](bool b) { return b; }))
         return true;
-    (void)ACAPI_Element_Select(nullptr, 0, false);
     API_Element mask;
     ACAPI_ELEMENT_MASK_CLEAR(mask);
     if (chg[11])
         ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
     if (chg[3])
         ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pen);
-    for (QM_Long i = 0; i < objects.count; ++i) {
-        API_Element& e = (*objects.handle)[i];
-        e.header.layer = data.layer;
-        e.object().pen = data.pen3D;
-        MemoGuard g;
-        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_All) != NoError)
-            return false;
-        delete g.memo.elemInfoString;
-        g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
-        if (!g.memo.elemInfoString)
-            return false;
-        ObstacleLP lp;
-        lp.Bind(g.memo.params);
-        ObstacleData scratch;
-        bool ok = lp.Data(scratch, kRead);
-        if (ok) {
-            for (short k : {0, 1, 2, 4, 5, 6, 7, 8, 9})
-                if (chg[k])
-                    if (auto const* f = DlgFindField<ObstacleData>(k))
-                        (void)DlgCopyIfDiffers(scratch, data, *f);
-            ok = lp.Data(scratch, kWrite);
-        }
-        g.memo.params = lp.params.params;
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(e.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
-            return false;
-    }
-    return true;
+    return ChangeEachObject<ObstacleLP>(
+        objects, mask, &data.name,
+        [&](API_Element& e) {
+            e.header.layer = data.layer;
+            e.object().pen = data.pen3D;
+        },
+        [&](ObstacleLP& lp) {
+            ObstacleData scratch;
+            if (!lp.Data(scratch, kRead))
+                return false;
+            DlgCopyFlagged(scratch, data, chg, {0, 1, 2, 4, 5, 6, 7, 8, 9});
+            return lp.Data(scratch, kWrite);
+        },
+        [](API_Element&) { return true; });
 }
 
 namespace {

@@ -498,47 +498,22 @@ bool RoadCls::EditUpdSettings(QM_List<API_Element>& objects)
         ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
     if (chg[12])
         ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pen);
-    for (QM_Long i = 0; i < objects.count; ++i) {
-        API_Element& e = (*objects.handle)[i];
-        if (chg[0])
-            e.header.layer = data.layer;
-        if (chg[12])
-            e.object().pen = data.pen3D;
-        MemoGuard g;
-        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) != NoError)
-            return false;
-        if (chg[5]) {
-            delete g.memo.elemInfoString;
-            g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
-            if (!g.memo.elemInfoString)
+    return ChangeEachObject<RoadLP>(
+        objects, mask, chg[5] ? &data.name : nullptr,
+        [&](API_Element& e) {
+            if (chg[0])
+                e.header.layer = data.layer;
+            if (chg[12])
+                e.object().pen = data.pen3D;
+        },
+        [&](RoadLP& lp) {
+            RoadData scratch;
+            if (!lp.Data(scratch, kRead))
                 return false;
-        }
-        RoadLP lp;
-        lp.Bind(g.memo.params);
-        RoadData scratch;
-        bool ok = lp.Data(scratch, kRead);
-        if (ok) {
-            for (short k : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17})
-                if (chg[k])
-                    if (auto const* f = DlgFindField<RoadData>(k))
-                        (void)DlgCopyIfDiffers(scratch, data, *f);
-            ok = lp.Data(scratch, kWrite) && WriteLanguage(lp);
-        }
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(e.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
-            return false;
-        API_Element changed;
-        std::memset(&changed, 0, sizeof changed);
-        changed.header.guid = e.header.guid;
-        if (ACAPI_Element_Get(&changed) != NoError)
-            return false;
-        e = changed;
-        if (!CopyData(e.header, Entity_Road, false))
-            return false;
-    }
-    return true;
+            DlgCopyFlagged(scratch, data, chg, {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17});
+            return lp.Data(scratch, kWrite) && WriteLanguage(lp);
+        },
+        [&](API_Element& e) { return CopyData(e.header, Entity_Road, false); });
 }
 
 CodeErrs RoadCls::Edit(QM_List<API_Element>& objects)

@@ -210,51 +210,26 @@ bool SideWalkCls::EditUpdSettings(QM_List<API_Element>& objects)
 {
     if (std::none_of(std::begin(chg), std::end(chg), [](bool b) { return b; }))
         return true;
-    (void)ACAPI_Element_Select(nullptr, 0, false);
     API_Element mask;
     ACAPI_ELEMENT_MASK_CLEAR(mask);
     if (chg[0])
         ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
     if (chg[9])
         ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pen);
-    for (QM_Long i = 0; i < objects.count; ++i) {
-        API_Element& e = (*objects.handle)[i];
-        e.header.layer = data.layer;
-        e.object().pen = data.pen3D;
-        MemoGuard g;
-        if (ACAPI_Element_GetMemo(e.header.guid, &g.memo, APIMemoMask_AddPars | APIMemoMask_ElemInfoString) != NoError)
-            return false;
-        delete g.memo.elemInfoString;
-        g.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
-        if (!g.memo.elemInfoString)
-            return false;
-        SideWalkLP lp;
-        lp.Bind(g.memo.params);
-        SideWalkData scratch;
-        bool ok = lp.Data(scratch, kRead);
-        if (ok) {
-            for (short k = 2; k <= 8; ++k)
-                if (chg[k])
-                    if (auto const* f = DlgFindField<SideWalkData>(k))
-                        (void)DlgCopyIfDiffers(scratch, data, *f);
-            ok = lp.Data(scratch, kWrite);
-        }
-        g.memo.params = lp.params.params;
-        lp.Bind(nullptr);
-        GS::Array<API_Guid> one;
-        one.Push(e.header.guid);
-        if (!ok || ACAPI_Element_ChangeParameters(one, &e, &g.memo, &mask) != NoError)
-            return false;
-        API_Element changed;
-        std::memset(&changed, 0, sizeof changed);
-        changed.header.guid = e.header.guid;
-        if (ACAPI_Element_Get(&changed) != NoError)
-            return false;
-        e = changed;
-        if (!CopyData(e.header, Entity_SideWalk, false))
-            return false;
-    }
-    return true;
+    return ChangeEachObject<SideWalkLP>(
+        objects, mask, &data.name,
+        [&](API_Element& e) {
+            e.header.layer = data.layer;
+            e.object().pen = data.pen3D;
+        },
+        [&](SideWalkLP& lp) {
+            SideWalkData scratch;
+            if (!lp.Data(scratch, kRead))
+                return false;
+            DlgCopyFlagged(scratch, data, chg, {2, 3, 4, 5, 6, 7, 8});
+            return lp.Data(scratch, kWrite);
+        },
+        [&](API_Element& e) { return CopyData(e.header, Entity_SideWalk, false); });
 }
 
 CodeErrs SideWalkCls::Edit(QM_List<API_Element>& objects)

@@ -94,10 +94,7 @@ bool WallCls::EditUpdSettings(QM_List<API_Element>& objects)
     if (chg[kLayerField])
         ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
     return ChangeAttachedObjects<WallLP, WallData>(objects, mask, data.layer, data.name, [&](WallData& fresh) {
-        for (short k : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11})
-            if (chg[k])
-                if (auto const* f = DlgFindField<WallData>(k))
-                    (void)DlgCopyIfDiffers(fresh, data, *f);
+        DlgCopyFlagged(fresh, data, chg, {0, 1, 2, 3, 4, 5, 6, 7, 10, 11});
     });
 }
 
