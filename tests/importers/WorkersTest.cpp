@@ -132,8 +132,9 @@ TEST(ImportWorkers, ATextFileOfSeveralBlocksReadsAsOnOneThread)
         const std::string text = Columns(c.rows, c.step, c.xJitter, sep, c.codePrefix, c.blockShift);
         const Reading one = ReadWith(1, text, c.mode, c.separator, c.d);
         ASSERT_GT(one.imported, 0) << c.name;
-        if (c.d > 0)
+        if (c.d > 0) {
             EXPECT_LT(one.imported, one.read - one.unreadable) << c.name << ": the filter dropped nothing";
+        }
         for (unsigned workers : {3u, 8u}) {
             const Reading many = ReadWith(workers, text, c.mode, c.separator, c.d);
             EXPECT_TRUE(many.points == one.points) << c.name << ", " << workers << " workers";
