@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <numeric>
 #include <set>
+#include <thread>
 #include <utility>
 
 void SurveyFilePtsCls::Reset()
@@ -42,6 +46,86 @@ double ImportUnitFactor(short unit)
     case 4: return 0.0254;
     default: return 1.0;
     }
+}
+
+unsigned ImportWorkers(std::size_t blocks, unsigned wanted)
+{
+    const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned n = std::min(wanted ? wanted : machine, kImportMaxWorkers);
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(n, blocks)));
+}
+
+void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std::size_t)> const& work,
+                     std::function<void(std::size_t)> const& done)
+{
+    if (workers <= 1 || count <= 1) {
+        for (std::size_t b = 0; b < count; ++b) {
+            work(b);
+            if (done)
+                done(b);
+        }
+        return;
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<char> finished(count, 0);
+    std::size_t next = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    const auto fail = [&](std::exception_ptr e) {
+        std::lock_guard<std::mutex> lock(m);
+        if (!failure)
+            failure = e;
+        stop = true;
+        changed.notify_all();
+    };
+    const auto run = [&] {
+        for (;;) {
+            std::size_t b;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (stop || next == count)
+                    return;
+                b = next++;
+            }
+            try {
+                work(b);
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            std::lock_guard<std::mutex> lock(m);
+            finished[b] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(workers);
+        for (unsigned t = 0; t < workers; ++t)
+            threads.emplace_back(run);
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    for (std::size_t b = 0; b < count; ++b) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait(lock, [&] { return finished[b] || stop; });
+            if (stop)
+                break;
+        }
+        try {
+            if (done)
+                done(b);
+        } catch (...) {
+            fail(std::current_exception());
+            break;
+        }
+    }
+    for (auto& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ImportPointSet::clear()
@@ -216,7 +300,10 @@ void RadixSort(std::vector<SortKey>& keys)
 
 class Filter {
 public:
-    Filter(ImportPointSet& set, double d) : set_(set), d_(d) {}
+    Filter(ImportPointSet& set, double d, unsigned workers)
+        : set_(set), d_(d), workers_(ImportWorkers(set.blockStarts.size(), workers))
+    {
+    }
 
     // Sorts and thins each block, then the blocks' kept points together, and
     // writes the kept points in their final order. One progress step per block.
@@ -236,34 +323,52 @@ public:
         const std::size_t nBlocks = set_.blockStarts.size();
         std::vector<char> kept(pts.size(), 0);
         Order byBlock = strict ? ByBlock() : Order();
-        Order blockOrder, merged;
-        std::vector<ImportExtent> extents;
-        extents.reserve(nBlocks);
-        if (!strict)
-            merged.reserve(pts.size());
-        bool dropped = false;
-        for (std::size_t b = 0; b < nBlocks; ++b) {
+        // Each block's order and scratch belong to the worker that thins it; the
+        // blocks mark disjoint parts of `kept`.
+        struct Block {
+            Order order;
+            ImportExtent extent;
+            bool dropped = false;
+        };
+        std::vector<Block> blocks(nBlocks);
+        const auto thinBlock = [&](std::size_t b) {
             const std::size_t from = set_.blockStarts[b];
             const std::size_t to = b + 1 < nBlocks ? set_.blockStarts[b + 1] : pts.size();
+            Order& order = blocks[b].order;
             if (strict) {
-                blockOrder.assign(byBlock.begin() + std::ptrdiff_t(from), byBlock.begin() + std::ptrdiff_t(to));
+                order.assign(byBlock.begin() + std::ptrdiff_t(from), byBlock.begin() + std::ptrdiff_t(to));
             } else {
-                blockOrder.resize(to - from);
-                std::iota(blockOrder.begin(), blockOrder.end(), std::uint32_t(from));
-                ExactSort(blockOrder);
+                order.resize(to - from);
+                std::iota(order.begin(), order.end(), std::uint32_t(from));
+                ExactSort(order);
             }
-            dropped = Thin(blockOrder) || dropped;
+            Scratch scratch;
+            blocks[b].dropped = Thin(order, scratch);
             if (strict)
-                extents.push_back(ExtentOf(blockOrder));
-            for (std::uint32_t i : blockOrder)
+                blocks[b].extent = ExtentOf(order);
+            for (std::uint32_t i : order)
                 kept[i] = 1;
-            // In the strict order the kept positions, in their order, are the merged list.
-            if (!strict)
-                merged.insert(merged.end(), blockOrder.begin(), blockOrder.end());
+            if (strict)
+                order = Order();
+        };
+        ImportEachBlock(nBlocks, workers_, thinBlock, [progress](std::size_t) {
             if (progress)
                 progress->Step();
+        });
+        bool dropped = false;
+        std::vector<ImportExtent> extents;
+        Order merged;
+        if (!strict)
+            merged.reserve(pts.size());
+        for (Block& block : blocks) {
+            dropped = block.dropped || dropped;
+            extents.push_back(block.extent);
+            // In the strict order the kept positions, in their order, are the merged list.
+            if (!strict)
+                merged.insert(merged.end(), block.order.begin(), block.order.end());
+            block.order = Order();
         }
-        blockOrder = Order();
+        blocks = std::vector<Block>();
         if (strict) {
             // Into the room of the block order, no longer needed.
             merged.swap(byBlock);
@@ -279,58 +384,89 @@ public:
                 ExactSort(merged);
             // Two kept points of one block never meet again in the same order, so
             // only the blocks' pairs count; without a strict order the order may differ.
-            if (!(strict && Apart(extents)))
-                dropped = Thin(merged) || dropped;
+            if (!(strict && Apart(extents))) {
+                Scratch scratch;
+                dropped = Thin(merged, scratch) || dropped;
+            }
         }
         // Only the points and their order are needed from here.
         kept = std::vector<char>();
         ys_ = std::vector<double>();
-        for (auto* v : {&head_, &tail_, &next_})
-            *v = std::vector<std::uint32_t>();
-        keep_ = std::vector<char>();
         Write(merged, strict && codesInKeys_, out);
         return dropped;
     }
 
 private:
+    // What one thinning walk works in.
+    struct Scratch {
+        std::vector<char> keep;
+        std::vector<std::uint32_t> head, tail, next;
+    };
+
     std::string_view Code(std::uint32_t i) const { return set_.Text(set_.points[i].code); }
     double X(std::uint32_t position) const { return FromOrderKey(keys_[position].x); }
 
-    // The points at the positions of `order`, in that order. The points are read
-    // a few at a time ahead of their use, so that the reads out of order overlap.
+    // The points at the positions of `order`, in that order, a part of the
+    // order per worker. The points are read a few at a time ahead of their use,
+    // so that the reads out of order overlap.
     void Write(Order const& order, bool codesInKeys, std::vector<SurveyFilePoint>& out) const
     {
         auto const& pts = set_.points;
         out.clear();
         out.reserve(order.size());
+        FirstTouch(out.data(), order.size() * sizeof(SurveyFilePoint));
+        out.resize(order.size());
         constexpr std::size_t kGather = 32;
-        ImportPoint near[kGather];
-        for (std::size_t from = 0; from < order.size(); from += kGather) {
-            const std::size_t m = std::min(kGather, order.size() - from);
-            for (std::size_t j = 0; j < m; ++j)
-                near[j] = pts[keys_[order[from + j]].index];
-            for (std::size_t j = 0; j < m; ++j) {
-                ImportPoint const& p = near[j];
-                out.emplace_back();
-                SurveyFilePoint& q = out.back();
-                q.x = p.x;
-                q.y = p.y;
-                q.z = p.z;
-                if (codesInKeys) {
-                    // The code's bytes are in its key, in order, up to the padding.
-                    const std::uint32_t key = keys_[order[from + j]].code;
-                    char bytes[kCodeKeyBytes];
-                    std::size_t n = 0;
-                    for (; n < kCodeKeyBytes && (key >> (24 - 8 * n)) & 0xFF; ++n)
-                        bytes[n] = char(key >> (24 - 8 * n));
-                    q.code.assign(bytes, n);
-                } else if (p.code.size) {
-                    q.code.assign(set_.Text(p.code));
+        const std::size_t nParts = (order.size() + kImportRowsPerBlock - 1) / kImportRowsPerBlock;
+        const auto writePart = [&](std::size_t part) {
+            const std::size_t end = std::min(order.size(), (part + 1) * kImportRowsPerBlock);
+            ImportPoint near[kGather];
+            for (std::size_t from = part * kImportRowsPerBlock; from < end; from += kGather) {
+                const std::size_t m = std::min(kGather, end - from);
+                for (std::size_t j = 0; j < m; ++j)
+                    near[j] = pts[keys_[order[from + j]].index];
+                for (std::size_t j = 0; j < m; ++j) {
+                    ImportPoint const& p = near[j];
+                    SurveyFilePoint& q = out[from + j];
+                    q.x = p.x;
+                    q.y = p.y;
+                    q.z = p.z;
+                    if (codesInKeys) {
+                        // The code's bytes are in its key, in order, up to the padding.
+                        const std::uint32_t key = keys_[order[from + j]].code;
+                        char bytes[kCodeKeyBytes];
+                        std::size_t n = 0;
+                        for (; n < kCodeKeyBytes && (key >> (24 - 8 * n)) & 0xFF; ++n)
+                            bytes[n] = char(key >> (24 - 8 * n));
+                        q.code.assign(bytes, n);
+                    } else if (p.code.size) {
+                        q.code.assign(set_.Text(p.code));
+                    }
+                    if (p.comment.size)
+                        q.comment.assign(set_.Text(p.comment));
                 }
-                if (p.comment.size)
-                    q.comment.assign(set_.Text(p.comment));
             }
-        }
+        };
+        ImportEachBlock(nParts, std::min<unsigned>(workers_, unsigned(std::max<std::size_t>(nParts, 1))), writePart,
+                        nullptr);
+    }
+
+    // Writes the pages of fresh storage a part per worker, so that their first
+    // faults, which cost more than the writing of the points, overlap.
+    void FirstTouch(void* storage, std::size_t bytes) const
+    {
+        if (workers_ <= 1)
+            return;
+        constexpr std::size_t kPage = 4096, kPart = std::size_t(1) << 22;
+        unsigned char* const at = static_cast<unsigned char*>(storage);
+        ImportEachBlock(
+            (bytes + kPart - 1) / kPart, workers_,
+            [at, bytes](std::size_t part) {
+                const std::size_t end = std::min(bytes, (part + 1) * kPart);
+                for (std::size_t i = part * kPart; i < end; i += kPage)
+                    at[i] = 0;
+            },
+            nullptr);
     }
 
     // The stable sort of indexes of the reading's points by ImportBeforeByX, as
@@ -354,16 +490,31 @@ private:
         auto const& pts = set_.points;
         std::vector<SortKey>& keys = keys_;
         keys.resize(pts.size());
-        bool whole = true;
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            if (!std::isfinite(pts[i].x)) {
-                keys.clear();
-                return false;
-            }
-            const std::string_view code = set_.Text(pts[i].code);
-            whole = whole && WholeInKey(code);
-            keys[i] = SortKey{OrderKey(pts[i].x), CodeKey(code), std::uint32_t(i)};
+        // Each block's keys by one worker; a block flags what it found.
+        const std::size_t nBlocks = set_.blockStarts.size();
+        std::vector<char> finite(nBlocks, 1), wholeIn(nBlocks, 1);
+        ImportEachBlock(
+            nBlocks, workers_,
+            [&](std::size_t b) {
+                const std::size_t to = b + 1 < nBlocks ? set_.blockStarts[b + 1] : pts.size();
+                bool whole = true;
+                for (std::size_t i = set_.blockStarts[b]; i < to; ++i) {
+                    if (!std::isfinite(pts[i].x)) {
+                        finite[b] = 0;
+                        return;
+                    }
+                    const std::string_view code = set_.Text(pts[i].code);
+                    whole = whole && WholeInKey(code);
+                    keys[i] = SortKey{OrderKey(pts[i].x), CodeKey(code), std::uint32_t(i)};
+                }
+                wholeIn[b] = whole;
+            },
+            nullptr);
+        if (std::find(finite.begin(), finite.end(), 0) != finite.end()) {
+            keys.clear();
+            return false;
         }
+        const bool whole = std::find(wholeIn.begin(), wholeIn.end(), 0) == wholeIn.end();
         codesInKeys_ = whole;
         RadixSort(keys);
         // Equal keys whose codes are not whole in them sort by their whole bytes.
@@ -442,7 +593,7 @@ private:
     // Drops from `order` (positions in keys_ and ys_) every point that an earlier kept
     // point lies within d of, in x and in y. Kept points of the last d in x (the
     // window) are searched by y.
-    bool Thin(Order& order)
+    bool Thin(Order& order, Scratch& s) const
     {
         const std::size_t n = order.size();
         bool finite = true;
@@ -453,16 +604,16 @@ private:
             ymin = k == 0 || y < ymin ? y : ymin;
             ymax = k == 0 || y > ymax ? y : ymax;
         }
-        keep_.assign(n, 1);
+        s.keep.assign(n, 1);
         const double scale = 1 / (2 * d_);
         const double cells = (ymax - ymin) * scale;
         const bool bucketed = finite && std::isfinite(d_) && d_ > 0 &&
                               cells <= double(kBucketsPerPoint * n + kExtraBuckets);
-        const bool dropped = bucketed ? ThinBuckets(order, ymin, scale, std::size_t(cells) + 1) : ThinTree(order);
+        const bool dropped = bucketed ? ThinBuckets(order, ymin, scale, std::size_t(cells) + 1, s) : ThinTree(order, s);
         if (dropped) {
             std::size_t out = 0;
             for (std::size_t k = 0; k < n; ++k)
-                if (keep_[k])
+                if (s.keep[k])
                     order[out++] = order[k];
             order.resize(out);
         }
@@ -473,7 +624,7 @@ private:
     // window's order, so that the window's oldest point is always its bucket's
     // first. A bucket is a monotone function of y, so the buckets from that of
     // y - d to that of y + d hold every window point within that range.
-    bool ThinBuckets(Order const& order, double ymin, double scale, std::size_t nb)
+    bool ThinBuckets(Order const& order, double ymin, double scale, std::size_t nb, Scratch& s) const
     {
         const std::size_t n = order.size();
         const auto bucket = [&](double y) -> std::size_t {
@@ -484,28 +635,28 @@ private:
                 return nb - 1;
             return std::size_t(t);
         };
-        head_.assign(nb, kNone);
-        tail_.assign(nb, kNone);
-        next_.resize(n);
+        s.head.assign(nb, kNone);
+        s.tail.assign(nb, kNone);
+        s.next.resize(n);
         // The window: the kept points from `front` on, oldest first.
         std::size_t front = 0;
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
             const double x = X(order[k]), y = ys_[order[k]];
             for (; front < k; ++front) {
-                if (!keep_[front])
+                if (!s.keep[front])
                     continue;
                 if (!(x - X(order[front]) > d_))
                     break;
                 const std::size_t b = bucket(ys_[order[front]]);
-                head_[b] = next_[front];
-                if (head_[b] == kNone)
-                    tail_[b] = kNone;
+                s.head[b] = s.next[front];
+                if (s.head[b] == kNone)
+                    s.tail[b] = kNone;
             }
             const double lo = y - d_, hi = y + d_;
             bool hit = false;
             for (std::size_t b = bucket(lo), last = bucket(hi); b <= last && !hit; ++b)
-                for (std::uint32_t j = head_[b]; j != kNone; j = next_[j]) {
+                for (std::uint32_t j = s.head[b]; j != kNone; j = s.next[j]) {
                     const double yj = ys_[order[j]];
                     if (yj >= lo && yj <= hi && std::fabs(X(order[j]) - x) <= d_) {
                         hit = true;
@@ -513,23 +664,23 @@ private:
                     }
                 }
             if (hit) {
-                keep_[k] = 0;
+                s.keep[k] = 0;
                 dropped = true;
                 continue;
             }
             const std::size_t b = bucket(y);
-            next_[k] = kNone;
-            if (tail_[b] == kNone)
-                head_[b] = std::uint32_t(k);
+            s.next[k] = kNone;
+            if (s.tail[b] == kNone)
+                s.head[b] = std::uint32_t(k);
             else
-                next_[tail_[b]] = std::uint32_t(k);
-            tail_[b] = std::uint32_t(k);
+                s.next[s.tail[b]] = std::uint32_t(k);
+            s.tail[b] = std::uint32_t(k);
         }
         return dropped;
     }
 
     // The same walk with the window ordered by y in a tree, for any values.
-    bool ThinTree(Order const& order)
+    bool ThinTree(Order const& order, Scratch& s) const
     {
         const std::size_t n = order.size();
         std::deque<std::size_t> window;
@@ -555,7 +706,7 @@ private:
                 }
             }
             if (hit) {
-                keep_[k] = 0;
+                s.keep[k] = 0;
                 dropped = true;
                 continue;
             }
@@ -571,14 +722,13 @@ private:
     std::vector<SortKey> keys_;
     std::vector<double> ys_;
     bool codesInKeys_ = false;
-    std::vector<char> keep_;
-    std::vector<std::uint32_t> head_, tail_, next_;
+    const unsigned workers_;
 };
 
 }  // namespace
 
 void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& points, ImportExtent& extent,
-                  ImportProgress* progress)
+                  ImportProgress* progress, unsigned workers)
 {
     const std::size_t nBlocks = set.blockStarts.size();
     if (progress)
@@ -586,7 +736,7 @@ void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& p
     const bool filter = !(std::fabs(d) < kImportNoFilter);
     bool dropped = false;
     if (filter) {
-        dropped = Filter(set, d).Run(points, progress);
+        dropped = Filter(set, d, workers).Run(points, progress);
     } else {
         points.clear();
         points.reserve(set.points.size());
@@ -611,7 +761,7 @@ void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& p
 }
 
 void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
-                  ImportExtent& extent, ImportProgress* progress)
+                  ImportExtent& extent, ImportProgress* progress, unsigned workers)
 {
     ImportPointSet set;
     std::size_t total = 0, textBytes = 0;
@@ -635,7 +785,7 @@ void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<S
     }
     blocks.clear();
     set.text = set.arena;
-    ImportFilter(set, d, points, extent, progress);
+    ImportFilter(set, d, points, extent, progress, workers);
 }
 
 BaseFileCls::BaseFileCls()

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,17 +135,33 @@ public:
     virtual bool Cancelled() = 0;
 };
 
+// The most threads that work on a reading's blocks.
+constexpr unsigned kImportMaxWorkers = 8;
+// The threads for `blocks` blocks: `wanted` (0: as many as the machine runs at
+// once), at most kImportMaxWorkers and one a block.
+unsigned ImportWorkers(std::size_t blocks, unsigned wanted);
+
+// Runs work(b) for every block b below `count` on `workers` threads, each block
+// by one of them, and done(b) on the calling thread for the blocks in order, each
+// once it and those before it are finished: the host is only called from there.
+// An exception in a work or a done stops the blocks not yet begun; it is thrown
+// again on the calling thread once every worker has stopped.
+void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std::size_t)> const& work,
+                     std::function<void(std::size_t)> const& done);
+
 // The factor of a unit: 1 centimetre, 2 millimetre, 3 decimal feet, 4 decimal inches, else metre.
 double ImportUnitFactor(short unit);
 
 // The distance filter over the blocks of a reading: the blocks' points end in
 // `points` (the blocks are emptied), thinned at distance `d`; the extent is
 // computed anew when a point was dropped. One progress step per block and one at the end.
+// The blocks are worked on by ImportWorkers(blocks, workers) threads; the result
+// is the same for any number.
 void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
-                  ImportExtent& extent, ImportProgress* progress);
+                  ImportExtent& extent, ImportProgress* progress, unsigned workers = 0);
 // The same filter over a reading's compact points; the set is emptied.
 void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& points, ImportExtent& extent,
-                  ImportProgress* progress);
+                  ImportProgress* progress, unsigned workers = 0);
 
 class BaseFileCls {
 public:

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -165,73 +167,115 @@ bool TextFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
     }
     if (!ImportSplitLines(bytes, skipFirstRow, lines, why, progress))
         return false;
-    ReadFileExtract(bytes, lines);
-    ReadFileInterpret();
-    ReadFileFilter();
+    try {
+        ReadFileExtract(bytes, lines);
+        ReadFileInterpret();
+        ReadFileFilter();
+    } catch (std::exception const& e) {
+        // Out of memory here or in a worker: the reading fails as a whole.
+        Reset();
+        read = 0;
+        imported = 0;
+        extent.Empty();
+        why.message = std::string("the file could not be read: ") + e.what();
+        return false;
+    }
     return true;
 }
 
 void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines)
 {
-    const std::size_t needed = std::size_t(FieldsNeeded(layout));
-    TextFileLayout const& l = TextFileLayoutOf(layout);
-    const int xi = swapXY ? l.y : l.x;
-    const int yi = swapXY ? l.x : l.y;
     if (progress)
         progress->Phase(ImportPhaseTitle(227, lines.size()), int(std::min<std::size_t>(lines.size(), INT32_MAX)));
     blocks.clear();
     rows.clear();
     rowHasNumbers.clear();
-    rows.reserve(lines.size());
-    rowHasNumbers.reserve(lines.size());
+    // The lines in parts of a block's size, each part's rows in its own memory;
+    // a split that rewrites blank runs fills the one arena, so in order.
+    const std::size_t nParts = (lines.size() + kImportRowsPerBlock - 1) / kImportRowsPerBlock;
+    struct Part {
+        std::vector<ImportPoint> rows;
+        std::vector<char> numbers;
+    };
+    std::vector<Part> parts(nParts);
+    const auto partEnd = [&lines](std::size_t p) { return std::min(lines.size(), (p + 1) * kImportRowsPerBlock); };
+    ImportEachBlock(
+        nParts, split.InPlace() ? ImportWorkers(nParts, workers) : 1,
+        [&](std::size_t p) {
+            ExtractLines(bytes, lines, p * kImportRowsPerBlock, partEnd(p), parts[p].rows, parts[p].numbers);
+        },
+        [&](std::size_t p) {
+            if (progress)
+                for (std::size_t k = p * kImportRowsPerBlock; k < partEnd(p); ++k)
+                    progress->Step();
+        });
+    std::size_t total = 0;
+    for (Part const& part : parts)
+        total += part.rows.size();
+    rows.reserve(total);
+    rowHasNumbers.reserve(total);
+    for (Part& part : parts) {
+        rows.insert(rows.end(), part.rows.begin(), part.rows.end());
+        rowHasNumbers.insert(rowHasNumbers.end(), part.numbers.begin(), part.numbers.end());
+        part = Part();
+    }
+    blocks.text = split.InPlace() ? bytes : std::string_view(blocks.arena);
+    lines.clear();
+    lines.shrink_to_fit();
+}
+
+void TextFileCls::ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
+                               std::size_t to, std::vector<ImportPoint>& out, std::vector<char>& numbers)
+{
+    const std::size_t needed = std::size_t(FieldsNeeded(layout));
+    TextFileLayout const& l = TextFileLayoutOf(layout);
+    const int xi = swapXY ? l.y : l.x;
+    const int yi = swapXY ? l.x : l.y;
+    out.reserve(to - from);
+    numbers.reserve(to - from);
     // Rows split where they stand need no copy; the rare split that rewrites
     // blank runs keeps its codes and comments in the arena.
     const bool inPlace = split.InPlace();
     std::vector<std::string> fields;
-    for (ImportSpan const& span : lines) {
-        const std::string_view line(bytes.data() + span.at, span.size);
-        if (ImportLongEnough(line)) {
-            std::string_view x, y, z;
-            ImportSpan code, comment;
-            std::size_t count = 0;
-            const auto take = [&](std::size_t k, std::string_view f, ImportSpan s) {
-                const int i = int(k);
-                if (i == xi) x = f;
-                if (i == yi) y = f;
-                if (i == l.z) z = f;
-                if (i == l.code) code = s;
-                if (i == l.comment) comment = s;
-            };
-            if (inPlace) {
-                ImportEachField(line, split, [&](std::size_t k, std::string_view f) {
-                    take(k, f, ImportSpan{std::uint32_t(f.data() - bytes.data()), std::uint32_t(f.size())});
-                    count = k + 1;
-                });
-            } else {
-                ImportLineFields(std::string(line), split, fields);
-                count = fields.size();
-                if (count >= needed)
-                    for (std::size_t k = 0; k < count; ++k) {
-                        const bool text = int(k) == l.code || int(k) == l.comment;
-                        take(k, fields[k], ImportSpan{std::uint32_t(blocks.arena.size()), std::uint32_t(fields[k].size())});
-                        if (text)
-                            blocks.arena += fields[k];
-                    }
-            }
-            if (count >= needed) {
-                ImportPoint point;
-                rowHasNumbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point));
-                point.code = code;
-                point.comment = comment;
-                rows.push_back(point);
-            }
+    for (std::size_t at = from; at < to; ++at) {
+        const std::string_view line(bytes.data() + lines[at].at, lines[at].size);
+        if (!ImportLongEnough(line))
+            continue;
+        std::string_view x, y, z;
+        ImportSpan code, comment;
+        std::size_t count = 0;
+        const auto take = [&](std::size_t k, std::string_view f, ImportSpan s) {
+            const int i = int(k);
+            if (i == xi) x = f;
+            if (i == yi) y = f;
+            if (i == l.z) z = f;
+            if (i == l.code) code = s;
+            if (i == l.comment) comment = s;
+        };
+        if (inPlace) {
+            ImportEachField(line, split, [&](std::size_t k, std::string_view f) {
+                take(k, f, ImportSpan{std::uint32_t(f.data() - bytes.data()), std::uint32_t(f.size())});
+                count = k + 1;
+            });
+        } else {
+            ImportLineFields(std::string(line), split, fields);
+            count = fields.size();
+            if (count >= needed)
+                for (std::size_t k = 0; k < count; ++k) {
+                    const bool text = int(k) == l.code || int(k) == l.comment;
+                    take(k, fields[k], ImportSpan{std::uint32_t(blocks.arena.size()), std::uint32_t(fields[k].size())});
+                    if (text)
+                        blocks.arena += fields[k];
+                }
         }
-        if (progress)
-            progress->Step();
+        if (count >= needed) {
+            ImportPoint point;
+            numbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point));
+            point.code = code;
+            point.comment = comment;
+            out.push_back(point);
+        }
     }
-    blocks.text = inPlace ? bytes : std::string_view(blocks.arena);
-    lines.clear();
-    lines.shrink_to_fit();
 }
 
 bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point) const
@@ -287,6 +331,6 @@ void TextFileCls::ReadFileInterpret()
 
 void TextFileCls::ReadFileFilter()
 {
-    ImportFilter(blocks, distance, points, extent, progress);
+    ImportFilter(blocks, distance, points, extent, progress, workers);
     imported = std::int64_t(points.size());
 }

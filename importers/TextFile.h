@@ -40,7 +40,7 @@ public:
     static void ReadFile5Rows(std::string const& bytes, bool skipFirst, std::vector<std::string>& rows);
 
     // Phases 2 to 5 on the file's bytes. False with `why` set, nothing read,
-    // when the bytes pass a limit or are not text.
+    // when the bytes pass a limit or are not text, or memory runs out.
     bool ReadBytes(std::string const& bytes, kvinput::Failure& why);
 
     // Phase 3: the lines (spans of `bytes`) with enough fields for the layout
@@ -72,8 +72,13 @@ public:
     std::int64_t unreadable = 0;
 
     ImportProgress* progress = nullptr;
+    // The threads that phases 3 and 5 work on the blocks with (0: ImportWorkers' choice).
+    unsigned workers = 0;
 
 private:
+    // Phase 3 for lines [from, to): their rows and whether each holds numbers.
+    void ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from, std::size_t to,
+                      std::vector<ImportPoint>& out, std::vector<char>& numbers);
     // The values of a row's fields by the layout; false when a coordinate field holds no number.
     bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };
