@@ -413,8 +413,6 @@ private:
     {
         auto const& pts = set_.points;
         out.clear();
-        out.reserve(order.size());
-        FirstTouch(out.data(), order.size() * sizeof(SurveyFilePoint));
         out.resize(order.size());
         constexpr std::size_t kGather = 32;
         const std::size_t nParts = (order.size() + kImportRowsPerBlock - 1) / kImportRowsPerBlock;
@@ -449,24 +447,6 @@ private:
         };
         ImportEachBlock(nParts, std::min<unsigned>(workers_, unsigned(std::max<std::size_t>(nParts, 1))), writePart,
                         nullptr);
-    }
-
-    // Writes the pages of fresh storage a part per worker, so that their first
-    // faults, which cost more than the writing of the points, overlap.
-    void FirstTouch(void* storage, std::size_t bytes) const
-    {
-        if (workers_ <= 1)
-            return;
-        constexpr std::size_t kPage = 4096, kPart = std::size_t(1) << 22;
-        unsigned char* const at = static_cast<unsigned char*>(storage);
-        ImportEachBlock(
-            (bytes + kPart - 1) / kPart, workers_,
-            [at, bytes](std::size_t part) {
-                const std::size_t end = std::min(bytes, (part + 1) * kPart);
-                for (std::size_t i = part * kPart; i < end; i += kPage)
-                    at[i] = 0;
-            },
-            nullptr);
     }
 
     // The stable sort of indexes of the reading's points by ImportBeforeByX, as
