@@ -266,37 +266,20 @@ void SOSIDlg::UpdatePen()
         }
 }
 
-void SOSIDlg::AllTypes()
+void SOSIDlg::ToggleAll(bool& all, bool SOSIOType::*column, bool importedOnly)
 {
-    allTypes = !allTypes;
-    DGListSelectItem(dialogId, kList, 0, false);
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        types[i].import = allTypes;
-        UpdateCB(long(i), short(i + 1));
-    }
-}
-
-void SOSIDlg::AllPens()
-{
-    allPens = !allPens;
+    all = !all;
     DGListSelectItem(dialogId, kList, 0, false);
     for (std::size_t i = 0; i < types.size(); ++i)
-        if (types[i].import) {
-            types[i].ownPen = allPens;
+        if (!importedOnly || types[i].import) {
+            types[i].*column = all;
             UpdateCB(long(i), short(i + 1));
         }
 }
 
-void SOSIDlg::AllFilters()
-{
-    allFilters = !allFilters;
-    DGListSelectItem(dialogId, kList, 0, false);
-    for (std::size_t i = 0; i < types.size(); ++i)
-        if (types[i].import) {
-            types[i].filter = allFilters;
-            UpdateCB(long(i), short(i + 1));
-        }
-}
+void SOSIDlg::AllTypes() { ToggleAll(allTypes, &SOSIOType::import, false); }
+void SOSIDlg::AllPens() { ToggleAll(allPens, &SOSIOType::ownPen, true); }
+void SOSIDlg::AllFilters() { ToggleAll(allFilters, &SOSIOType::filter, true); }
 
 short SOSIDlg::MsgClick(short item, DGMessageData data)
 {

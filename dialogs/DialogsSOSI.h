@@ -72,6 +72,8 @@ public:
     void UpdatePen();
 
 private:
+    // One column of every row (of the imported rows only, when `importedOnly`) switched with its all-button.
+    void ToggleAll(bool& all, bool SOSIOType::*column, bool importedOnly);
     void AllTypes();
     void AllPens();
     void AllFilters();
