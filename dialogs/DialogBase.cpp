@@ -163,6 +163,25 @@ bool DlgPenPairTrack(short dialID, DlgPenPair const* pairs, size_t count, short 
     return false;
 }
 
+void DlgMendRange(short dialID, short minItem, short maxItem, short dataMin, short dataMax, double offset, double& lo,
+                  double& hi)
+{
+    const double a = DGGetItemValDouble(dialID, minItem);
+    const double b = DGGetItemValDouble(dialID, maxItem);
+    const double low = DGGetItemValDouble(dialID, dataMin);
+    const double high = DGGetItemValDouble(dialID, dataMax);
+    if (a > b) {
+        DGSetItemValDouble(dialID, minItem, b);
+        DGSetItemValDouble(dialID, maxItem, a);
+    }
+    if (low > std::min(a, b))
+        DGSetItemValDouble(dialID, minItem, low);
+    if (std::max(a, b) > high)
+        DGSetItemValDouble(dialID, maxItem, high);
+    lo = DGGetItemValDouble(dialID, minItem) + offset;
+    hi = DGGetItemValDouble(dialID, maxItem) + offset;
+}
+
 void DlgLinkMaterials(short dialID, short item, short surface, short cut, short fill, short toggle)
 {
     if (item == toggle) {

@@ -115,6 +115,12 @@ bool DlgPenPairTrack(short dialID, DlgPenPair const (&pairs)[N], short fill, sho
     return DlgPenPairTrack(dialID, pairs, N, fill, item);
 }
 
+// One axis of a typed area: the bounds in items `minItem` and `maxItem` swapped into order and
+// clamped to the shown bounds of the data (items `dataMin`, `dataMax`); `lo` and `hi` get them
+// with `offset` added.
+void DlgMendRange(short dialID, short minItem, short maxItem, short dataMin, short dataMax, double offset, double& lo,
+                  double& hi);
+
 // --- Pictures of the extended layouts ------------------------------------------------------------
 
 // The banner image into `item`: the regional one when `regional`, the add-on's own otherwise.

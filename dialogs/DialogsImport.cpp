@@ -917,26 +917,6 @@ void ResultImportDlg::ReadArea()
 
 void ResultImportDlg::GetItems() { ReadArea(); }
 
-void ResultImportDlg::MendArea(short minItem, short maxItem, short terrainMin, short terrainMax, double offset,
-                               double& lo, double& hi)
-{
-    const short d = dialogId;
-    const double a = DGGetItemValDouble(d, minItem);
-    const double b = DGGetItemValDouble(d, maxItem);
-    const double low = DGGetItemValDouble(d, terrainMin);
-    const double high = DGGetItemValDouble(d, terrainMax);
-    if (a > b) {
-        DGSetItemValDouble(d, minItem, b);
-        DGSetItemValDouble(d, maxItem, a);
-    }
-    if (low > std::min(a, b))
-        DGSetItemValDouble(d, minItem, low);
-    if (std::max(a, b) > high)
-        DGSetItemValDouble(d, maxItem, high);
-    lo = DGGetItemValDouble(d, minItem) + offset;
-    hi = DGGetItemValDouble(d, maxItem) + offset;
-}
-
 short ResultImportDlg::MsgClick(short item)
 {
     BaseFileCls& r = *reader;
@@ -984,11 +964,11 @@ void ResultImportDlg::MsgChange(short item)
         return;
     }
     if (item == at_.areaXmin || item == at_.areaXmax) {
-        MendArea(at_.areaXmin, at_.areaXmax, at_.xmin, at_.xmax, r.offsetX, r.area.xmin, r.area.xmax);
+        DlgMendRange(dialogId, at_.areaXmin, at_.areaXmax, at_.xmin, at_.xmax, r.offsetX, r.area.xmin, r.area.xmax);
         return;
     }
     if (item == at_.areaYmin || item == at_.areaYmax)
-        MendArea(at_.areaYmin, at_.areaYmax, at_.ymin, at_.ymax, r.offsetY, r.area.ymin, r.area.ymax);
+        DlgMendRange(dialogId, at_.areaYmin, at_.areaYmax, at_.ymin, at_.ymax, r.offsetY, r.area.ymin, r.area.ymax);
 }
 
 CResultDlg::CResultDlg() : ResultImportDlg(kCompactResult) {}

@@ -172,9 +172,6 @@ protected:
 
 private:
     void ShowArea(bool limited);
-    // The typed area bounds on one axis swapped into order and clamped to the terrain's.
-    void MendArea(short minItem, short maxItem, short terrainMin, short terrainMax, double offset, double& lo,
-                  double& hi);
     void ReadArea();
 };
 

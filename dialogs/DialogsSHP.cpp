@@ -170,25 +170,6 @@ void SHPPage::GetItems(short page)
     r.limitBox[3] = DGGetItemValDouble(page, at_.areaYmax) + r.offset[1];
 }
 
-void SHPPage::MendArea(short page, short minItem, short maxItem, short dataMin, short dataMax, double offset,
-                       double& lo, double& hi)
-{
-    const double a = DGGetItemValDouble(page, minItem);
-    const double b = DGGetItemValDouble(page, maxItem);
-    const double low = DGGetItemValDouble(page, dataMin);
-    const double high = DGGetItemValDouble(page, dataMax);
-    if (a > b) {
-        DGSetItemValDouble(page, minItem, b);
-        DGSetItemValDouble(page, maxItem, a);
-    }
-    if (low > std::min(a, b))
-        DGSetItemValDouble(page, minItem, low);
-    if (std::max(a, b) > high)
-        DGSetItemValDouble(page, maxItem, high);
-    lo = DGGetItemValDouble(page, minItem) + offset;
-    hi = DGGetItemValDouble(page, maxItem) + offset;
-}
-
 short SHPPage::MsgClick(short page, short item)
 {
     if (item == at_.previous) {
@@ -221,11 +202,11 @@ void SHPPage::MsgChange(short page, short item)
         return;
     }
     if (item == at_.areaXmin || item == at_.areaXmax) {
-        MendArea(page, at_.areaXmin, at_.areaXmax, at_.xmin, at_.xmax, r.offset[0], r.limitBox[0], r.limitBox[2]);
+        DlgMendRange(page, at_.areaXmin, at_.areaXmax, at_.xmin, at_.xmax, r.offset[0], r.limitBox[0], r.limitBox[2]);
         return;
     }
     if (item == at_.areaYmin || item == at_.areaYmax)
-        MendArea(page, at_.areaYmin, at_.areaYmax, at_.ymin, at_.ymax, r.offset[1], r.limitBox[1], r.limitBox[3]);
+        DlgMendRange(page, at_.areaYmin, at_.areaYmax, at_.ymin, at_.ymax, r.offset[1], r.limitBox[1], r.limitBox[3]);
 }
 
 short SHPPage::CallBack(short page, short message, short item)

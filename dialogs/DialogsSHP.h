@@ -45,9 +45,6 @@ public:
 
 private:
     void ShowArea(short page, bool limited);
-    // One axis of the typed area swapped into order and clamped to the data's shown bounds.
-    void MendArea(short page, short minItem, short maxItem, short dataMin, short dataMax, double offset, double& lo,
-                  double& hi);
     SHPPageItems const& at_;
 };
 
