@@ -8,6 +8,7 @@
 #include "QM_Guard.h"
 
 bool gShowForceDlg = true;
+bool gIsXYEdit = true;
 bool gIsACAustrian = false;
 bool gIsACNorvegian = false;
 
@@ -31,6 +32,7 @@ extern "C" GSErrCode Initialize(void)
 {
     return QM_Guarded("Initialize", APIERR_GENERAL, [] {
         gShowForceDlg = true;
+        gIsXYEdit = true;
         gIsACNorvegian = false;
         return NoError;
     });
