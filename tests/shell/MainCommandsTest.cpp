@@ -10,6 +10,7 @@
 #include "EntryPoints.h"
 #include "Errors.h"
 #include "Main.h"
+#include "ObjectLP.h"
 #include "Project.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
@@ -326,6 +327,60 @@ TEST_F(Commands, UpdateOfAMarkerWithASecondTerrainIs52)
     user->Alert(1, "The conditions do not exist to apply the command!!!");
     gMain.Update();
     EXPECT_EQ(gCodeErr, Err_NoConditions);
+}
+
+// A creating rule uses the first terrain of the host's order, in one undo step.
+class Creations : public Commands {
+protected:
+    std::vector<API_Guid> Plateau()
+    {
+        Terrains(2);
+        Select({Fill(5, 5)});
+        const std::size_t undo = kvhost::UndoDepth();
+        user->Dialog(32553).ExpectText(3, "Creation").OK();
+        gMain.Plateaus();
+        gIsCreating = false;
+        EXPECT_EQ(gCodeErr, Err_None);
+        EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+        return terraintest::ObjectsOf(Entity_Plateau);
+    }
+};
+
+TEST_F(Creations, APlateauIsMadeOnTheFirstOfTwoTerrains)
+{
+    const std::vector<API_Guid> made = Plateau();
+    ASSERT_FALSE(made.empty());
+    for (API_Guid g : made) {
+        API_Element object = terraintest::GetElement(g);
+        BaseIDLP lp(Entity_Plateau);
+        API_Guid terrain{};
+        ASSERT_TRUE(lp.GetAttachTerrain(Entity_Plateau, object.header, terrain, true));
+        EXPECT_EQ(terrain, terrains[0].header.guid);
+    }
+}
+
+// The XY edit switch writes the new mode into the plateau and its siblings in one step; a
+// refused change takes the step back whole and keeps the mode.
+TEST_F(Creations, XYZTogglesTheLevelModeOfEveryObjectOrNone)
+{
+    const std::vector<API_Guid> made = Plateau();
+    ASSERT_GE(made.size(), 2u);
+    gIsXYEdit = true;
+    const std::size_t undo = kvhost::UndoDepth();
+    gMain.XYZ();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_FALSE(gIsXYEdit);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    for (API_Guid g : made)
+        EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
+
+    session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL, 1);
+    user->Alert(1, "Error while modifying/creating the object.");
+    gMain.XYZ();
+    EXPECT_EQ(gCodeErr, Err_ObjectModifyCreate);
+    EXPECT_FALSE(gIsXYEdit) << "the mode of before the refused step";
+    for (API_Guid g : made)
+        EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
 }
 
 }  // namespace
