@@ -177,6 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Row{"PlateauDefaultWithoutTerrain", &Main::Plateaus, 0, Shape::Fill, Meets::Dialog, 32553, "Default"},
         Row{"PlateauFromFill", &Main::Plateaus, 1, Shape::Fill, Meets::Dialog, 32553, "Creation"},
+        Row{"PlateauFromTwoFills", &Main::Plateaus, 1, Shape::TwoFills, Meets::Dialog, 32553, "Creation"},
+        Row{"RoadFromFill", &Main::Roads, 1, Shape::Fill, Meets::Dialog, 32554, "Creation"},
+        Row{"SideWalkFromFill", &Main::SideWalks, 1, Shape::Fill, Meets::Dialog, 32552, "Creation"},
+        Row{"WallFromPolyline", &Main::Walls, 1, Shape::Polyline, Meets::Dialog, 32550, "Creation"},
+        Row{"BridgeFromStraightPolyline", &Main::Bridges, 1, Shape::Polyline, Meets::Dialog, 32579, "Creation"},
+        Row{"ObstacleFromPolyline", &Main::Obstacle, 1, Shape::Polyline, Meets::Dialog, 32560, "Creation"},
+        Row{"BasinOnTheTerrain", &Main::Basins, 1, Shape::None, Meets::Dialog, 32559, "Creation"},
+        Row{"PaintFromFill", &Main::Paints, 1, Shape::Fill, Meets::Dialog, 32562, "Creation"},
+        Row{"SlopeRangesOnEveryTerrain", &Main::SlopeRanges, 2, Shape::None, Meets::Dialog, 32548, "Creation"},
+        Row{"ConstraintsCreationWhenNothingSelected", &Main::Constraints, 0, Shape::None, Meets::Dialog, 32545,
+            "Creation"},
         Row{"PlateauDefaultWithoutFill", &Main::Plateaus, 1, Shape::None, Meets::Dialog, 32553, "Default"},
         Row{"RoadDefaultWithoutTerrain", &Main::Roads, 0, Shape::Polyline, Meets::Dialog, 32554, "Default"},
         Row{"RoadFromPolyline", &Main::Roads, 1, Shape::Polyline, Meets::Dialog, 32554, "Creation"},
@@ -381,6 +392,42 @@ TEST_F(Creations, XYZTogglesTheLevelModeOfEveryObjectOrNone)
     EXPECT_FALSE(gIsXYEdit) << "the mode of before the refused step";
     for (API_Guid g : made)
         EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
+}
+
+// Rules 2 and 3: walls (or bridges) alone are updated in one step; a mix matches no rule.
+class AttachedUpdates : public Commands {
+protected:
+    API_Guid Made(void (Main::*command)(), short dialog, std::vector<API_Coord> const& nodes, Entities kind)
+    {
+        const std::vector<API_Guid> before = terraintest::ObjectsOf(kind);
+        Select({Polyline(nodes)});
+        user->Dialog(dialog).OK();
+        (gMain.*command)();
+        gIsCreating = false;
+        const std::vector<API_Guid> after = terraintest::ObjectsOf(kind);
+        EXPECT_EQ(after.size(), before.size() + 1);
+        return after.empty() ? API_Guid{} : after.back();
+    }
+};
+
+TEST_F(AttachedUpdates, TwoWallsInOneStepAndAWallWithABridgeIs52)
+{
+    Terrains(1);
+    const API_Guid first = Made(&Main::Walls, 32550, {{2, 2}, {12, 4}}, Entity_Wall);
+    const API_Guid second = Made(&Main::Walls, 32550, {{2, 10}, {12, 12}}, Entity_Wall);
+    Select({first, second});
+    std::size_t undo = kvhost::UndoDepth();
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+
+    const API_Guid bridge = Made(&Main::Bridges, 32579, {{4, 15}, {14, 15}}, Entity_Bridge);
+    Select({first, bridge});
+    undo = kvhost::UndoDepth();
+    user->Alert(1, "The conditions do not exist to apply the command!!!");
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_NoConditions);
+    EXPECT_EQ(kvhost::UndoDepth(), undo);
 }
 
 }  // namespace
