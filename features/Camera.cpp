@@ -24,6 +24,8 @@ constexpr double kSame = 1e-7;
 constexpr short kUndoStrings = 32560;
 constexpr QM_Long kPathName = 1;        // "KorvanePlus Path"
 constexpr short kHeaderStrings = 32580;
+constexpr short kErrorStrings = 32520;
+constexpr QM_Long kErrorTitle = 54;     // "Error"
 constexpr QM_Long kNeedsPolyline = 8;   // "Command is applied when you have a terrain and a selected polyline!"
 constexpr Int16 kAllCameras = 2;
 constexpr double kQuarterTurn = 1.5707963267948966;
@@ -228,13 +230,18 @@ bool CameraCls::CreateObj()
 CodeErrs Cameras()
 {
     QM_List<API_Element> terrains, polylines;
-    if (!gMain.GetEntities(Entity_Terrain, API_MeshID, true, terrains) ||
-        !QM_Selection::GetSelected(polylines, false, API_PolyLineID, false, true, -1))
-        return Err_FindData;
-    if (terrains.count != 1 || polylines.count != 1) {
-        QM_Dialog::ShowAlert(-1, QM_String(), Text(kHeaderStrings, kNeedsPolyline), QM_String());
+    auto alert = [] {
+        QM_Dialog::ShowAlert(-1, Text(kErrorStrings, kErrorTitle), Text(kHeaderStrings, kNeedsPolyline), QM_String());
         return Err_None;
-    }
+    };
+    if (!gMain.GetEntities(Entity_Terrain, API_MeshID, true, terrains))
+        return Err_FindData;
+    if (terrains.count != 1)
+        return alert();
+    if (!QM_Selection::GetSelected(polylines, true, API_PolyLineID, true, false, -1))
+        return Err_FindData;
+    if (polylines.count != 1)
+        return alert();
     CameraCls camera;
     return camera.Create((*polylines.handle)[0], (*terrains.handle)[0]);
 }

@@ -9,6 +9,7 @@
 #include "SOSIFile.h"
 
 bool gShowForceDlg = true;
+bool gIsXYEdit = true;
 bool gIsACAustrian = false;
 bool gIsACNorvegian = false;
 
@@ -32,6 +33,7 @@ extern "C" GSErrCode Initialize(void)
 {
     return QM_Guarded("Initialize", APIERR_GENERAL, [] {
         gShowForceDlg = true;
+        gIsXYEdit = true;
         gIsACNorvegian = false;
         SOSIResetGlobals();
         return NoError;

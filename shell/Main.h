@@ -3,11 +3,13 @@
 #pragma once
 #include "Defs.h"
 #include "DefsRecords.h"
+#include "Errors.h"
 #include "RailwayData.h"
 
 #include "API/Elements.h"
 
 #include <cstdint>
+#include <functional>
 
 class CalculationVolume;
 
@@ -115,7 +117,7 @@ public:
     // The trees command: the selected trees edited, or else trees placed on the first terrain
     // (or on none), in one undo step.
     void Trees();
-    // The volumes command on the project's first terrain; an alert when there is none.
+    // The volumes command when the project has exactly one terrain; an alert otherwise.
     void Calculation();
     // The coloured-area command: the selected painters edited, else the selected fills painted
     // onto the first terrain, else the defaults.
@@ -125,6 +127,48 @@ public:
     // wall, free or as an obstacle of the one selected road or plateau; an obstacle removed
     // from the one selected road or plateau; else the settings.
     void Obstacle();
+
+    // The palette commands. Each clears gCodeErr and both counters, reads what its rules need
+    // in their order, runs one feature entry and shows the entry's code.
+    void Points();
+    void Constraints();
+    void Outline();
+    void Terrain();
+    void ContourLines();
+    void SlopeRanges();
+    void Plateaus();
+    void Roads();
+    void Sections();
+    void Bridges();
+    void SideWalks();
+    void Basins();
+    void Buildings();
+    void Walls();
+    void Gravity();
+    void Markers();
+    void SlopePercent();
+    void Cameras();
+#if !defined(KV_VARIANT_WINDOWS)
+    void Dams();
+#endif
+    // The XY edit switch: object levels follow the terrain, or stay while objects are moved.
+    void XYZ();
+    // The general settings pair, until a layout ends without its switch flag.
+    void Settings();
+    // The drawing tools a feature command takes its shape from.
+    void Polygon();
+    void Hatch();
+    // True when the information dialog was closed with OK.
+    bool ShowInfos();
+    // The update of dependent objects: every terrain, the selected terrain, or the selected
+    // objects of one kind.
+    void Update();
+    // Clears gCodeErr and both counters: the start of every command.
+    void StartCommand();
+    // The frame of a feature command around its rules: started, the floor plan brought to
+    // the front first when `plan` (42 when it cannot be), then the code the rules return
+    // (10 for a set that cannot be read, 0 after a Default entry) kept in gCodeErr and shown.
+    void RunCommand(bool plan, std::function<CodeErrs()> const& rules);
 
     // Show flag, pen and line type of obstacles into every record that keeps a copy.
     void UpdateObstacleData(short& show, short& pen, short& lineType);

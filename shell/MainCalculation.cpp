@@ -21,21 +21,22 @@ constexpr QM_Long kNeedsTerrain = 7;     // "Command is applied when you have a 
 void Main::Calculation()
 {
     QM_List<API_Element> terrains;
-    if (!GetEntities(Entity_Terrain, API_MeshID, true, terrains)) {
-        Errors(Err_Database, -1);
-        return;
-    }
-    if (terrains.count == 0) {
-        QM_Dialog::ShowAlert(-1, QM_Resource_GetString(short(kErrorStrings + gQM_Language), kErrorTitle),
-                             QM_Resource_GetString(short(kHeaderStrings + gQM_Language), kNeedsTerrain), QM_String());
-        return;
-    }
-    CodeErrs result = Err_None;
-    // The measuring and the contour-line object made again with its table are one step.
-    (void)FeatureCommand([&] {
-        CalculationCls calculation;
-        result = calculation.Compute((*terrains.handle)[0]);
-        return result == Err_None;
+    RunCommand(false, [&]() -> CodeErrs {
+        if (!GetEntities(Entity_Terrain, API_MeshID, true, terrains))
+            return Err_FindData;
+        if (terrains.count != 1) {
+            QM_Dialog::ShowAlert(-1, QM_Resource_GetString(short(kErrorStrings + gQM_Language), kErrorTitle),
+                                 QM_Resource_GetString(short(kHeaderStrings + gQM_Language), kNeedsTerrain),
+                                 QM_String());
+            return Err_None;
+        }
+        CodeErrs result = Err_None;
+        // The measuring and the contour-line object made again with its table are one step.
+        (void)FeatureCommand([&] {
+            CalculationCls calculation;
+            result = calculation.Compute((*terrains.handle)[0]);
+            return result == Err_None;
+        });
+        return result;
     });
-    Errors(result, -1);
 }

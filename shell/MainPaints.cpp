@@ -12,30 +12,23 @@
 void Main::Paints()
 {
     PaintCls paint;
-    if (!QM_General::GetLPIdxFullLib(QM_String(LibPartName(LibParts::Painter)), paint.libInd, true, QM_String(),
-                                     APILib_ObjectID)) {
-        Errors(Err_FindData, -1);
-        return;
-    }
-    QM_List<API_Element> painters;
-    if (!SelectedEntities(Entity_Paint, API_ObjectID, true, false, painters, false)) {
-        Errors(Err_FindData, -1);
-        return;
-    }
-    if (painters.count > 0) {
-        editCount = painters.count;
-        Errors(paint.Edit(painters), -1);
-        return;
-    }
-    QM_List<API_Element> terrains, fills;
-    if (!GetEntities(Entity_Terrain, API_MeshID, true, terrains) ||
-        !QM_Selection::GetSelected(fills, false, API_HatchID, false, true, -1)) {
-        Errors(Err_FindData, -1);
-        return;
-    }
-    if (terrains.count == 0 || fills.count == 0) {
+    QM_List<API_Element> painters, terrains, fills;
+    RunCommand(false, [&]() -> CodeErrs {
+        if (!QM_General::GetLPIdxFullLib(QM_String(LibPartName(LibParts::Painter)), paint.libInd, true,
+                                         QM_String(), APILib_ObjectID) ||
+            !SelectedEntities(Entity_Paint, API_ObjectID, true, true, painters, true))
+            return Err_FindData;
+        if (painters.count > 0) {
+            editCount = painters.count;
+            return paint.Edit(painters);
+        }
+        if (!GetEntities(Entity_Terrain, API_MeshID, true, terrains))
+            return Err_FindData;
+        if (terrains.count > 0 && !QM_Selection::GetSelected(fills, true, API_HatchID, true, false, -1))
+            return Err_FindData;
+        if (terrains.count > 0 && fills.count > 0)
+            return paint.CreateFromHatches(fills, (*terrains.handle)[0]);
         paint.Default();
-        return;
-    }
-    Errors(paint.CreateFromHatches(fills, (*terrains.handle)[0]), -1);
+        return Err_None;
+    });
 }

@@ -163,10 +163,12 @@ CodeErrs Gravity()
         if (!objects.Append((*lamps.handle)[i]))
             return Err_Memory;
     GravityCls gravity;
-    if (objects.count > 0)
+    if (objects.count > 0) {
+        gMain.editCount = objects.count;
         return gravity.Edit(objects);
+    }
     QM_List<API_Element> terrains;
     if (!gMain.GetEntities(Entity_Terrain, API_MeshID, true, terrains))
-        return Err_ObjectModifyCreate;
+        return Err_FindData;
     return gravity.Create(terrains.count > 0 ? &(*terrains.handle)[0] : nullptr);
 }

@@ -597,34 +597,20 @@ CodeErrs Markers()
     Int32 selected = 0;
     if (!SelectionCount(selected))
         return Err_FindData;
+    gMain.selectionCount = selected;
     MarkerCls marker;
     if (selected == 0)
         return marker.CreateOnPoints();
     QM_List<API_Element> terrains, levels, points;
-    if (!gMain.SelectedEntities(Entity_Terrain, API_MeshID, false, true, terrains, false) ||
-        !gMain.SelectedEntities(Entity_LevelMarker, API_ObjectID, false, true, levels, false) ||
-        !gMain.SelectedEntities(Entity_PointMarker, API_ObjectID, false, true, points, false))
+    if (!gMain.SelectedEntities(Entity_Terrain, API_MeshID, true, true, terrains, true) ||
+        !gMain.SelectedEntities(Entity_LevelMarker, API_ObjectID, true, true, levels, true) ||
+        !gMain.SelectedEntities(Entity_PointMarker, API_ObjectID, true, true, points, true))
         return Err_FindData;
-    gMain.selectionCount = selected;
-    gMain.editCount = levels.count + points.count;
-    if (levels.count + points.count == selected)
+    if (levels.count + points.count == selected) {
+        gMain.editCount = levels.count + points.count;
         return marker.Edit(levels, points);
+    }
     if (terrains.count == 1 && selected == 1)
         return marker.CreateOnTerrain((*terrains.handle)[0]);
     return Err_NoConditions;
-}
-
-CodeErrs MarkerUpdate()
-{
-    Int32 selected = 0;
-    if (!SelectionCount(selected))
-        return Err_FindData;
-    QM_List<API_Element> terrains, levels;
-    if (!gMain.SelectedEntities(Entity_Terrain, API_MeshID, false, true, terrains, false) ||
-        !gMain.SelectedEntities(Entity_LevelMarker, API_ObjectID, false, true, levels, false))
-        return Err_FindData;
-    if (selected != 2 || terrains.count != 1 || levels.count != 1)
-        return Err_NoConditions;
-    MarkerCls marker;
-    return marker.Update((*levels.handle)[0], (*terrains.handle)[0]);
 }

@@ -70,9 +70,6 @@ private:
 // On an edge of the polygon (within 1e-7) or inside it.
 [[nodiscard]] bool OnOrInside(QM_Poly const& poly, API_Coord const& p);
 
-// The markers command on the selection: point markers when nothing is selected, the edit of
-// selected markers, level markers on one selected terrain; 52 otherwise.
+// The rules of the markers command (Main::Markers shows the code): point markers when nothing
+// is selected, the edit of selected markers, level markers on one selected terrain; 52 otherwise.
 [[nodiscard]] CodeErrs Markers();
-// The update of a selected level marker on a selected terrain; 52 unless the selection is
-// exactly one of each.
-[[nodiscard]] CodeErrs MarkerUpdate();

@@ -219,8 +219,10 @@ CodeErrs SlopeRanges()
     if (!gMain.GetEntities(Entity_SlopeRange, API_ObjectID, true, objects))
         return Err_Database;
     SlopeRangeCls slope;
-    if (objects.count > 0)
+    if (objects.count > 0) {
+        gMain.editCount = objects.count;
         return slope.Edit(objects);
+    }
     QM_List<API_Element> terrains;
     if (!gMain.GetEntities(Entity_Terrain, API_MeshID, true, terrains))
         return Err_Database;

@@ -312,7 +312,8 @@ protected:
     {
         kvhost::UserSelect({}, false);
         kvhost::UserSelect({marker, mesh.header.guid}, true);
-        return MarkerUpdate();
+        gMain.Update();
+        return gCodeErr;
     }
 };
 
@@ -335,6 +336,7 @@ TEST_F(MarkerUpdates, StoredStepsThatAreNotPositiveLeaveTheMarkerAsItWas)
     ASSERT_EQ(NoError, kvhost::UserChangeParameters(g, {{"passo_Y", 0.0}}));
     QM_Long rows = 0, cols = 0;
     const std::vector<double> before = Matrix(g, "livello", rows, cols);
+    user->Alert(1, "Error while modifying/creating the object.");
     EXPECT_EQ(Update(g), Err_ObjectModifyCreate);
     EXPECT_EQ(Matrix(g, "livello", rows, cols), before);
 }
