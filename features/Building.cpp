@@ -10,9 +10,11 @@
 
 #include "QM_Elements.h"
 #include "QM_General.h"
+#include "QM_Guard.h"
 #include "QM_StringUnits.h"
 
 #include "API/Database.h"
+#include "API/HostErrors.h"
 #include "API/LibPart.h"
 #include "API/Selection.h"
 
@@ -176,9 +178,16 @@ CodeErrs BuildingCls::CreateFromHatches(QM_List<API_Element>& fills, API_Element
     if (heads.count == 0 || !TakeFill((*heads.handle)[0], terrainMesh))
         return Err_ObjectModifyCreate;
     bool cancelled = false;
-    // The buildings made before a failing one stay: the step keeps what its body did.
-    const bool made = FeatureCommand([&] { return CreateBody(heads, terrainMesh, cancelled); });
-    return made ? Err_None : Err_ObjectModifyCreate;
+    bool made = false;
+    // The buildings made before a failing one stay: the step keeps what its body did. A cancel
+    // takes the step back, so that not even an empty step is left of it.
+    const GSErrCode err = QM_UndoableCommand(FeatureUndoName(), [&] {
+        made = CreateBody(heads, terrainMesh, cancelled);
+        return cancelled ? APIERR_CANCEL : NoError;
+    });
+    if (cancelled)
+        return Err_None;
+    return err == NoError && made ? Err_None : Err_ObjectModifyCreate;
 }
 
 bool BuildingCls::CreateObj(API_Element*)

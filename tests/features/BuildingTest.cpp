@@ -150,10 +150,14 @@ TEST_F(BuildingScenario, CancellingCreatesNothingAndSaysNothing)
     MakeTerrain(false);
     const API_Guid fill = Rectangle(2, -3, 12, 3);
     const BuildingData stored = gMain.buildingData;
+    const std::vector<API_Guid> before = kvhost::AllElements();
+    const std::size_t depth = kvhost::UndoDepth();
     user->Dialog(kCompact).TypeReal(kLevel, 7.0).Cancel();
     BuildingCls building;
     EXPECT_EQ(Create({fill}, building), Err_None);
     EXPECT_TRUE(ObjectsOf(Entity_Building).empty());
+    EXPECT_EQ(kvhost::AllElements(), before) << "nothing made, nothing left";
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
     EXPECT_TRUE(gMain.buildingData == stored);
 }
 

@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"RoadFromFill", &Main::Roads, 1, Shape::Fill, Meets::Dialog, 32554, "Creation"},
         Row{"SideWalkFromFill", &Main::SideWalks, 1, Shape::Fill, Meets::Dialog, 32552, "Creation"},
         Row{"WallFromPolyline", &Main::Walls, 1, Shape::Polyline, Meets::Dialog, 32550, "Creation"},
+        Row{"BuildingFromFill", &Main::Buildings, 1, Shape::Fill, Meets::Dialog, 32561, "Creation"},
+        Row{"BuildingFromTwoFills", &Main::Buildings, 1, Shape::TwoFills, Meets::Dialog, 32561, "Creation"},
         Row{"BridgeFromStraightPolyline", &Main::Bridges, 1, Shape::Polyline, Meets::Dialog, 32579, "Creation"},
         Row{"ObstacleFromPolyline", &Main::Obstacle, 1, Shape::Polyline, Meets::Dialog, 32560, "Creation"},
         Row{"BasinOnTheTerrain", &Main::Basins, 1, Shape::None, Meets::Dialog, 32559, "Creation"},
