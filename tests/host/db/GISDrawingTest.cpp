@@ -117,9 +117,11 @@ TEST_F(GISLibrary, AGISObjectDrawsItsCoordinatesClosedAtTheMaskRowInItsPen)
     EXPECT_EQ(g.coords[0].size(), 4u) << "the row after the closing one is not drawn";
     EXPECT_EQ(g.coords[0].back().x, 0);
     EXPECT_EQ(g.coords[0][2].y, 3);
-    for (auto const& p : g.prims)
-        if (p.header.typeID == API_PrimPLineID)
+    for (auto const& p : g.prims) {
+        if (p.header.typeID == API_PrimPLineID) {
             EXPECT_EQ(p.header.pen, 7);
+        }
+    }
     const API_Guid open = Place(Index("Parcel"), {0, 0, 0, 0, 4, 0, 0, 0, 4, 3, 0, 0}, 3);
     g = Draw(open);
     ASSERT_EQ(g.coords.size(), 1u);
