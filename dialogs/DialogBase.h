@@ -210,6 +210,13 @@ short DlgCallBack(short message, short dialID, short item, DGUserData userData, 
     }
 }
 
+// The same for a compact layout, which answers no user-item update message.
+template <class Dlg>
+short DlgCompactCallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
+{
+    return message == DG_MSG_UPDATE ? 0 : DlgCallBack<Dlg>(message, dialID, item, userData, data);
+}
+
 // --- Standard clicks ---------------------------------------------------------------------------
 
 // The layout switch: the client position kept, the switch flag set, and 2, which closes the

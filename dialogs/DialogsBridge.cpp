@@ -207,8 +207,5 @@ void CBridgeDlg::MsgTrack(short item) { (void)DlgPenPairTrack(dialogId, kPens, k
 
 short CBridgeDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // The compact layout has no update message.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CBridgeDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CBridgeDlg>(message, dialID, item, userData, data);
 }

@@ -214,10 +214,7 @@ void CBuildDlg::MsgTrack(short item) { (void)DlgPenPairTrack(dialogId, kCPens, k
 
 short CBuildDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // The compact layout answers the first seven messages only.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CBuildDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CBuildDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------

@@ -234,9 +234,7 @@ void CCLDlg::MsgTrack(short item)
 
 short CCLDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CCLDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CCLDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------
@@ -447,9 +445,7 @@ void CCLElemsDlg::MsgTrack(short item) { Track(kElemsCompact, item); }
 
 short CCLElemsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CCLElemsDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CCLElemsDlg>(message, dialID, item, userData, data);
 }
 
 bool ContourLineElemsDlg::ShowDialog(void* rec)

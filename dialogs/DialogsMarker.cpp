@@ -201,9 +201,7 @@ void CMarkDlg::MsgTrack(short item) { Track(kCompact, item); }
 
 short CMarkDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CMarkDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CMarkDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended ----------------------------------------------------------------------------------

@@ -168,10 +168,7 @@ void CObstacleDlg::MsgTrack(short item) { (void)DlgPenPairTrack(dialogId, kCPens
 
 short CObstacleDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // The compact layout has no update message.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CObstacleDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CObstacleDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------

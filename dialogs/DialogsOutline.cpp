@@ -156,10 +156,7 @@ void COutDlg::MsgTrack(short item)
 
 short COutDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // The compact layout has no update message.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<COutDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<COutDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------

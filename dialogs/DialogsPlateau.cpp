@@ -219,10 +219,7 @@ void CPlateauDlg::MsgTrack(short item)
 
 short CPlateauDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // The compact layout has no update message.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CPlateauDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CPlateauDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------

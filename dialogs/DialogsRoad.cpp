@@ -223,10 +223,7 @@ void CRoadDlg::MsgTrack(short item)
 
 short CRoadDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // The compact layout has no update message.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CRoadDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CRoadDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------
@@ -507,9 +504,7 @@ short CSectDlg::MsgClick(short item) { return DlgStdClick(*this, item, kSCompSwi
 
 short CSectDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CSectDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CSectDlg>(message, dialID, item, userData, data);
 }
 
 bool SectionDlg::ShowDialog(void* rec)

@@ -146,10 +146,7 @@ void CSWDlg::MsgTrack(short item)
 
 short CSWDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // The compact layout has no update message.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CSWDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CSWDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------

@@ -237,9 +237,7 @@ void CSlopeDlg::MsgTrack(short item) { Track(kCompact, item); }
 
 short CSlopeDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CSlopeDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CSlopeDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended ----------------------------------------------------------------------------------

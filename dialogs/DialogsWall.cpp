@@ -142,10 +142,7 @@ void CWallDlg::MsgTrack(short item) { (void)DlgPenPairTrack(dialogId, kCPens, kC
 
 short CWallDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
-    // Only the extended layout has a user item to draw.
-    if (message == DG_MSG_UPDATE)
-        return 0;
-    return DlgCallBack<CWallDlg>(message, dialID, item, userData, data);
+    return DlgCompactCallBack<CWallDlg>(message, dialID, item, userData, data);
 }
 
 // --- Extended layout -----------------------------------------------------------------------------
