@@ -1,0 +1,5 @@
+// The main palette.
+#include "ToolsPlt.h"
+
+CToolsPlt gCToolsPlt;
+bool gCToolsPltClose = true;
