@@ -18,6 +18,10 @@ void SetRenderingEngines(const std::vector<RenderEngineSpec>& engines, Int32 cur
 // The current engine's number, 0 when none.
 Int32 CurrentRenderingEngine();
 
+// Largest side of a photorendered picture, in pixels: the renderer allocates
+// width x height pixels.
+constexpr Int32 kMaxRenderSide = 4096;
+
 // The photorender's one light: a sun in a fixed direction of the project, given by
 // the plan direction it shines from (radians, counter-clockwise from the x axis) and
 // its height above the horizon. A face whose normal n (turned to the camera) makes

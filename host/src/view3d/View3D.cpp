@@ -36,8 +36,7 @@ struct View3DState {
 
 View3DState& State() { return kvhost::CurrentSession().State<View3DState>(); }
 
-// Largest side of a rendered picture: the renderer allocates width x height pixels.
-constexpr Int32 kMaxRenderSide = 4096;
+using kvhost::kMaxRenderSide;
 
 template <class T>
 GSErrCode GetSets(const char* service, T* out, const T& value)
