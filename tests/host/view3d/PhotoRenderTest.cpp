@@ -105,11 +105,13 @@ GSErrCode Command(const std::function<GSErrCode()>& body)
 }
 
 // A level square mesh of side `size` from (x, y) at height z, skirt 10 below.
-API_Guid SquareMesh(double x, double y, double size, double z, API_AttributeIndex topMat)
+API_Guid SquareMesh(double x, double y, double size, double z, API_AttributeIndex topMat, API_AttributeIndex layer = 0)
 {
     API_Element e{};
     e.header.typeID = API_MeshID;
     EXPECT_EQ(NoError, ACAPI_Element_GetDefaults(&e, nullptr));
+    if (layer != 0)
+        e.header.layer = layer;
     const std::vector<API_Coord> c{{0, 0}, {x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}};
     e.mesh().poly = {5, 1, 0};
     e.mesh().levelLines = {0, 0};
@@ -280,6 +282,29 @@ TEST_F(PhotoRender, StandInBodiesTakePartInTheDepthTest)
     ASSERT_EQ(pic.pixels.size(), 2u);
     ExpectColour(pic.pixels[0], LitLevel(kGrey, 1.0), "the body");
     ExpectColour(pic.pixels[1], Plain(kBackground), "no terrain");
+}
+
+// What is on a hidden layer is not drawn; a material the project lacks is drawn grey,
+// and the journal says so once.
+TEST_F(PhotoRender, LeavesOutHiddenLayersAndDrawsMissingMaterialsGrey)
+{
+    API_Attribute layer{};
+    layer.header.typeID = API_LayerID;
+    layer.header.flags = APILay_Hidden;
+    std::strcpy(layer.header.name, "Operators");
+    ASSERT_EQ(NoError, ACAPI_Attribute_Create(&layer, nullptr));
+    SquareMesh(0, 0, 10, 0, 99);
+    SquareMesh(2, 2, 6, 4, 2, layer.header.index);
+    LookDown(5, 5);
+    session_.GetJournal().Clear();
+    ASSERT_EQ(NoError, Render("hidden.png"));
+    const Picture pic = ReadWithPillow(PathOf("hidden.png"), {{32, 24}});
+    ASSERT_EQ(pic.pixels.size(), 1u);
+    ExpectColour(pic.pixels[0], LitLevel(kGrey, 1.0), "the visible square, in grey");
+    const std::string journal = session_.GetJournal().Text();
+    const std::string line = "material 99 is not in the project: drawn in grey";
+    ASSERT_NE(journal.find(line), std::string::npos) << journal;
+    EXPECT_EQ(journal.find(line, journal.find(line) + 1), std::string::npos) << journal;
 }
 
 struct Refusal {
