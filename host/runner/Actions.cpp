@@ -3,6 +3,7 @@
 #include "Actions.h"
 
 #include "Fields.h"
+#include "RenderAction.h"
 
 #include "API/Elements.h"
 #include "API/HostErrors.h"
@@ -507,6 +508,7 @@ const Action kActions[] = {
     {"press", ReadPress,
      [](Stage&, const Step& s, std::string&) { kvhost::user::Click(s.dialog, s.item); return true; }},
     {"palette message", ReadPaletteMessage, PlayPaletteMessage},
+    {"render", ReadRender, PlayRender},
 };
 
 }  // namespace

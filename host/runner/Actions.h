@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kvrunner {
 
@@ -17,6 +18,7 @@ struct Stage {
     GSErrCode (*freeData)() = nullptr;    // the add-on's FreeData, for "unload"
     bool loaded = false;                  // the add-on is loaded
     std::map<std::string, API_Guid> ids;  // the elements named by "id"
+    std::vector<std::string> written;     // pictures the steps wrote, in order
 };
 
 // Reads one entry of "actions" into `out`, whose number the caller sets: its action

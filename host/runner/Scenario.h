@@ -35,6 +35,13 @@ struct DialogStep {
     Int32 whole = 0;     // "entry", "row", "tab", "count", or "value" of a pick or slider
 };
 
+// What a "render" action asks for besides its file.
+struct RenderStep {
+    Int32 width = 0, height = 0;  // pixels
+    API_Coord3D camera{}, target{};
+    bool bmp = false;  // the file is a BMP picture, else a PNG one
+};
+
 // One action of the scenario with the fields it uses (see kvhost --help); a field
 // the action does not use keeps its default.
 struct Step {
@@ -55,7 +62,7 @@ struct Step {
     std::vector<API_Coord3D> nodes;
     std::vector<API_Coord3D> path;  // cursor positions before a click
     UInt64 modifiers = 0;
-    std::string file;  // save and open: inside the output folder; choose folder: the folder
+    std::string file;  // save, open and render: inside the output folder; choose folder: the folder
     std::vector<std::string> paths;
     short dialog = 0;
     short item = 0;
@@ -64,6 +71,7 @@ struct Step {
     Int32 reference = 0;
     Int32 message = 0;
     std::vector<DialogStep> dialogSteps;
+    RenderStep render;
 };
 
 struct Scenario {

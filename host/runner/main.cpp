@@ -5,6 +5,7 @@
 #include "API/HostErrors.h"
 #include "Actions.h"
 #include "AddonFaults.h"
+#include "ModelReport.h"
 #include "Project.h"
 #include "Scenario.h"
 #include "Script.h"
@@ -67,14 +68,18 @@ const char* kUsage =
     "Direct actions on open palettes and modeless dialogs:\n"
     "  {\"action\": \"press\", \"dialog\": ID, \"item\": N}\n"
     "  {\"action\": \"palette message\", \"reference\": ID, \"message\": M}  (1 close ... 5 enable)\n"
+    "A picture of the 3D window, looking from the camera at the target in perspective:\n"
+    "  {\"action\": \"render\", \"file\": F, \"width\": W, \"height\": H, \"camera\": [x, y, z], \"target\": [x, y, z]}\n"
+    "      F relative, inside --out, ending in .png or .bmp; W and H from 1 to 4096 pixels\n"
     "The whole scenario is checked before it runs: a step of an unknown action or\n"
     "with a field of the wrong kind fails the run (status 1), naming the step.\n"
     "A dialog nobody expected, an answer left unused or an action on a missing or\n"
     "disabled item fails the run (status 1) with the journal.\n"
     "Without a scenario the add-on is loaded and unloaded. FreeData is called at\n"
-    "the end if the scenario did not unload. Prints a report and writes\n"
-    "project.json (every element) and plan.svg (the floor plan) into DIR\n"
-    "(default: the current folder).\n"
+    "the end if the scenario did not unload. Prints a report (the journal, the\n"
+    "elements by type and library part, each mesh's volume with and without its\n"
+    "solid operators) and writes project.json (every element) and plan.svg (the\n"
+    "floor plan) into DIR (default: the current folder).\n"
     "--release N sets the host release, 22 or 23 (default: 22, or the scenario's \"release\").\n"
     "--library DIR is the add-on's library tree (BuiltIn and QVW_Library), copied\n"
     "into the session's add-on folder (default: the source tree's resources/library).\n"
@@ -264,6 +269,7 @@ int Run(int argc, char** argv)
     std::cout << "journal:\n";
     for (const auto& e : session.GetJournal().Entries())
         std::cout << "  " << e.service << (e.detail.empty() ? "" : ": " + e.detail) << "\n";
+    std::cout << kvhost::ModelReport();
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
@@ -290,6 +296,8 @@ int Run(int argc, char** argv)
     } else {
         std::cout << "wrote " << planPath.string() << "\n";
     }
+    for (const std::string& picture : stage.written)
+        std::cout << "wrote " << picture << "\n";
     dlclose(addon.lib);
     return status;
 }

@@ -202,6 +202,14 @@ bool LayerVisible(API_AttributeIndex layer)
     return r && !(r->attr.header.flags & APILay_Hidden);
 }
 
+bool MaterialColour(API_AttributeIndex material, API_RGBColor& colour)
+{
+    const attr::AttrRec* r = attr::Find(API_MaterialID, material);
+    if (r)
+        colour = r->attr.material.surfaceRGB;
+    return r != nullptr;
+}
+
 bool LayerLocked(API_AttributeIndex layer)
 {
     const attr::AttrRec* r = attr::Find(API_LayerID, layer);

@@ -4,6 +4,7 @@
 #pragma once
 #include "API/Database.h"
 #include "API/Notify.h"
+#include "API/RGBColor.h"
 #include "API/Selection.h"
 #include "undo/PosIndex.h"
 #include "undo/Undo.h"
@@ -441,6 +442,8 @@ bool IsEditable(const ElemData& e);
 bool LayerVisible(API_AttributeIndex layer);
 bool LayerLocked(API_AttributeIndex layer);
 bool LayerExists(API_AttributeIndex layer);
+// The material's surface colour; false when the project has no such material.
+bool MaterialColour(API_AttributeIndex material, API_RGBColor& colour);
 
 // The neig code and part index of elements of a type; false when the type has none.
 bool NeigOfElemType(API_ElemTypeID typeID, API_NeigID* neigID, Int32* inIndex);

@@ -234,6 +234,47 @@ bool StandInTriangles(const PartRef& part, std::vector<Pt3>& tris)
     return false;
 }
 
+// The object's stand-in body placed where the object stands, `level` being its
+// story's: the computed body first, then the registered or saved triangles. False
+// with `why` (naming the object as `who`) when it has none.
+bool PlacedStandInAt(const ElemData& op, double level, const std::string& who, std::vector<Pt3>& tris,
+                     std::string& why)
+{
+    tris.clear();
+    PartRef part;
+    const bool known = PartOf(op, part);
+    auto computed = known ? Models().computed.find(part.name) : Models().computed.end();
+    if (computed != Models().computed.end()) {
+        std::vector<API_Coord3D> made;
+        if (!computed->second(op.elem, ParamsOf(op.Memo().params), made)) {
+            why = who + " of library part \"" + part.name + "\" has no body";
+            return false;
+        }
+        for (const API_Coord3D& c : made)
+            tris.push_back({c.x, c.y, c.z});
+    } else if (!known || !StandInTriangles(part, tris)) {
+        why = "library part \"" + (known ? part.name : std::string("?")) + "\" of " + who + " has no stand-in body";
+        return false;
+    }
+    const API_ObjectType& o = op.elem.object();
+    if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.y) || !std::isfinite(o.angle) ||
+        !std::isfinite(level + o.level)) {
+        why = who + " lies at a position, angle or level that is not finite";
+        return false;
+    }
+    // The object's frame: mirrored (x negated) first, then turned and moved.
+    const double c = std::cos(o.angle), s = std::sin(o.angle), mirror = o.reflected ? -1.0 : 1.0;
+    for (Pt3& t : tris) {
+        const double x = mirror * t.x;
+        t = {o.pos.x + c * x - s * t.y, o.pos.y + s * x + c * t.y, level + o.level + t.z};
+    }
+    if (!InRange(tris)) {
+        why = "the body of " + who + " lies beyond the model's coordinate range";
+        return false;
+    }
+    return true;
+}
+
 // The pending operation of one link: its key and, made only when the cached
 // models do not already hold it, the operator's body.
 PendingOp OperationOf(const API_Guid& opGuid, const ElemPtr& op, const db::LinkRec& rec)
@@ -286,37 +327,11 @@ PendingOp OperationOf(const API_Guid& opGuid, const ElemPtr& op, const db::LinkR
         PartRef part;
         const bool known = PartOf(*op, part);
         p.key.operatorId = id + "|" + (known ? part.key : std::string("?"));
-        p.body = [op, level, part, known, tag](OperatorBody& body) {
+        p.body = [op, level, tag](OperatorBody& body) {
             std::vector<Pt3> tris;
-            auto computed = known ? Models().computed.find(part.name) : Models().computed.end();
-            if (computed != Models().computed.end()) {
-                std::vector<API_Coord3D> made;
-                if (!computed->second(op->elem, ParamsOf(op->Memo().params), made)) {
-                    Record("Model3D", "operator " + tag + " of library part \"" + part.name +
-                                          "\" has no body: the link has no effect");
-                    return false;
-                }
-                for (const API_Coord3D& c : made)
-                    tris.push_back({c.x, c.y, c.z});
-            } else if (!known || !StandInTriangles(part, tris)) {
-                Record("Model3D", "library part \"" + (known ? part.name : std::string("?")) + "\" of operator " +
-                                      tag + " has no stand-in body: the link has no effect");
-                return false;
-            }
-            const API_ObjectType& o = op->elem.object();
-            if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.y) || !std::isfinite(o.angle) ||
-                !std::isfinite(level + o.level)) {
-                Record("Model3D", "operator " + tag + " lies at a position, angle or level that is not finite: the link has no effect");
-                return false;
-            }
-            // The object's frame: mirrored (x negated) first, then turned and moved.
-            const double c = std::cos(o.angle), s = std::sin(o.angle), mirror = o.reflected ? -1.0 : 1.0;
-            for (Pt3& t : tris) {
-                const double x = mirror * t.x;
-                t = {o.pos.x + c * x - s * t.y, o.pos.y + s * x + c * t.y, level + o.level + t.z};
-            }
-            if (!InRange(tris)) {
-                Record("Model3D", "the body of operator " + tag + " lies beyond the model's coordinate range: the link has no effect");
+            std::string why;
+            if (!PlacedStandInAt(*op, level, "operator " + tag, tris, why)) {
+                Record("Model3D", why + ": the link has no effect");
                 return false;
             }
             body = MakeTriangleBody(std::move(tris));
@@ -338,7 +353,32 @@ bool Finite(const Box3& b)
            std::isfinite(b.yMax) && std::isfinite(b.zMax);
 }
 
-GSErrCode Evaluate(const API_Guid& guid, ModelPtr& out)
+// The operations of the links on the mesh, in the order the links were made.
+std::vector<PendingOp> OperationsOn(const API_Guid& guid)
+{
+    db::Project& p = GetProject();
+    struct Link {
+        UInt32 time, subTime;
+        API_Guid op;
+        db::LinkRec rec;
+    };
+    std::vector<Link> links;
+    for (const auto& [key, rec] : p.links.map)
+        if (key.target == guid)
+            links.push_back({rec.time, rec.subTime, key.op, rec});
+    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+        return std::tie(a.time, a.subTime, a.op) < std::tie(b.time, b.subTime, b.op);
+    });
+    std::vector<PendingOp> ops;
+    ops.reserve(links.size());
+    for (const Link& l : links)
+        if (ElemPtr op = p.elements.Read(l.op))
+            ops.push_back(OperationOf(l.op, op, l.rec));
+    return ops;
+}
+
+// The mesh's model after its operations, or without them (its terrain alone).
+GSErrCode Evaluate(const API_Guid& guid, bool withOperators, ModelPtr& out)
 {
     db::Project& p = GetProject();
     const ElemPtr mesh = p.elements.Read(guid);
@@ -359,28 +399,15 @@ GSErrCode Evaluate(const API_Guid& guid, ModelPtr& out)
         held = mesh.get();
     }
 
-    // The links on the mesh in the order they were made.
-    struct Link {
-        UInt32 time, subTime;
-        API_Guid op;
-        db::LinkRec rec;
-    };
-    std::vector<Link> links;
-    for (const auto& [key, rec] : p.links.map)
-        if (key.target == guid)
-            links.push_back({rec.time, rec.subTime, key.op, rec});
-    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
-        return std::tie(a.time, a.subTime, a.op) < std::tie(b.time, b.subTime, b.op);
-    });
-    std::vector<PendingOp> ops;
-    ops.reserve(links.size());
-    for (const Link& l : links)
-        if (ElemPtr op = p.elements.Read(l.op))
-            ops.push_back(OperationOf(l.op, op, l.rec));
-
     const std::string key = VersionText(guid, mesh.get()) + BitsText(level);
+    const auto input = [&] { return MeshInputOf(*mesh, level); };
     ModelPtr model;
-    if (!models.evaluator.Evaluate(key, [&] { return MeshInputOf(*mesh, level); }, ops, model, mesh)) {
+    Terrain terrain;
+    const bool made = withOperators ? models.evaluator.Evaluate(key, input, OperationsOn(guid), model, mesh)
+                                    : models.evaluator.TerrainOf(key, input, terrain, mesh);
+    if (!withOperators)
+        model = terrain.model;
+    if (!made || !model) {
         Record("Model3D", "the model of mesh " + GuidText(guid) +
                               " cannot be computed: no area, a height that is not finite or a point out of range");
         return APIERR_GENERAL;
@@ -393,18 +420,44 @@ GSErrCode Evaluate(const API_Guid& guid, ModelPtr& out)
     return NoError;
 }
 
-}  // namespace
-
-GSErrCode ModelOf(const API_Guid& guid, ModelPtr& out)
+// Nothing may leave the host as an exception: CGAL reports broken
+// preconditions and allocations by throwing.
+GSErrCode Guarded(const API_Guid& guid, bool withOperators, ModelPtr& out)
 {
-    // Nothing may leave the host as an exception: CGAL reports broken
-    // preconditions and allocations by throwing.
     try {
-        return Evaluate(guid, out);
+        return Evaluate(guid, withOperators, out);
     } catch (const std::bad_alloc&) {
         return APIERR_MEMFULL;
     } catch (...) {
         Record("Model3D", "the model of mesh " + GuidText(guid) + " failed");
+        return APIERR_GENERAL;
+    }
+}
+
+}  // namespace
+
+GSErrCode ModelOf(const API_Guid& guid, ModelPtr& out) { return Guarded(guid, true, out); }
+
+GSErrCode TerrainModelOf(const API_Guid& guid, ModelPtr& out) { return Guarded(guid, false, out); }
+
+GSErrCode PlacedStandIn(const API_Guid& guid, std::vector<Pt3>& triangles, std::string& why)
+{
+    const ElemPtr e = GetProject().elements.Read(guid);
+    if (!e)
+        return APIERR_BADID;
+    if (e->elem.header.typeID != API_ObjectID && e->elem.header.typeID != API_LampID)
+        return APIERR_BADELEMENTTYPE;
+    double level = 0.0;
+    if (!StoryLevel(e->elem.header.floorInd, level)) {
+        why = "object " + GuidText(guid) + " lies on no story";
+        return APIERR_GENERAL;
+    }
+    try {
+        return PlacedStandInAt(*e, level, "object " + GuidText(guid), triangles, why) ? NoError : APIERR_GENERAL;
+    } catch (const std::bad_alloc&) {
+        return APIERR_MEMFULL;
+    } catch (...) {
+        why = "the body of object " + GuidText(guid) + " failed";
         return APIERR_GENERAL;
     }
 }

@@ -55,6 +55,14 @@ SessionModels& Models();
 // APIERR_GENERAL: the model cannot be computed.
 [[nodiscard]] GSErrCode ModelOf(const API_Guid& guid, ModelPtr& out);
 
+// The mesh's model without its solid links: its terrain as triangulated. Errors as ModelOf.
+[[nodiscard]] GSErrCode TerrainModelOf(const API_Guid& guid, ModelPtr& out);
+
+// An object's stand-in body where the object stands (absolute heights), as its
+// solid operations use it. APIERR_BADID: no such element; APIERR_BADELEMENTTYPE:
+// not an object or lamp; APIERR_GENERAL with `why`: it has no body.
+[[nodiscard]] GSErrCode PlacedStandIn(const API_Guid& guid, std::vector<Pt3>& triangles, std::string& why);
+
 // The body of an element's model, made once per model.
 std::shared_ptr<const Body> BodyOf(const API_Guid& guid, const ModelPtr& model);
 

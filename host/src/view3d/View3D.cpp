@@ -7,10 +7,11 @@
 #include "View3D.h"
 #include "db/Store.h"
 #include "pict/Codecs.h"
+#include "view3d/Render.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -35,8 +36,7 @@ struct View3DState {
 
 View3DState& State() { return kvhost::CurrentSession().State<View3DState>(); }
 
-// Largest side of a rendered picture: the renderer allocates width x height pixels.
-constexpr Int32 kMaxRenderSide = 4096;
+using kvhost::kMaxRenderSide;
 
 template <class T>
 GSErrCode GetSets(const char* service, T* out, const T& value)
@@ -237,22 +237,19 @@ GSErrCode ACAPI_Automate_PhotoRender(const API_RenderPars* pars)
     if (pars->fileTypeID != APIFType_PNGFile && pars->fileTypeID != APIFType_BMPFile)
         return APIERR_NOTSUPPORTED;
     View3DState& s = State();
-    // The stand-in picture: the background colour, and one dark pixel per shown
-    // element along the top row, so that a test can tell what was rendered.
+    const UInt32 width = UInt32(pars->hRes > 0 ? pars->hRes : s.image.hSize);
+    const UInt32 height = UInt32(pars->vRes > 0 ? pars->vRes : s.image.vSize);
     kvhost::pict::Raster r;
-    r.width = UInt32(pars->hRes > 0 ? pars->hRes : s.image.hSize);
-    r.height = UInt32(pars->vRes > 0 ? pars->vRes : s.image.vSize);
-    r.rgba.resize(std::size_t(r.width) * r.height * 4);
-    auto channel = [](double v) { return UInt8(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
-    for (std::size_t i = 0; i < std::size_t(r.width) * r.height; ++i) {
-        r.rgba[i * 4 + 0] = channel(s.image.bkgColor.f_red);
-        r.rgba[i * 4 + 1] = channel(s.image.bkgColor.f_green);
-        r.rgba[i * 4 + 2] = channel(s.image.bkgColor.f_blue);
-        r.rgba[i * 4 + 3] = 255;
+    std::string why;
+    try {
+        if (!kvhost::view3d::RenderScene(kvhost::view3d::ShownScene(kvhost::ShownIn3D()), s.projection, s.effects,
+                                         s.image.bkgColor, width, height, r, why)) {
+            kvhost::Record("ACAPI_Automate_PhotoRender", "refused: " + why);
+            return APIERR_BADPARS;
+        }
+    } catch (const std::bad_alloc&) {
+        return APIERR_MEMFULL;
     }
-    const std::size_t marks = std::min<std::size_t>(kvhost::ShownIn3D().size(), r.width);
-    for (std::size_t i = 0; i < marks; ++i)
-        std::memset(&r.rgba[i * 4], 0, 3);
     std::vector<UInt8> bytes;
     const bool encoded = pars->fileTypeID == APIFType_PNGFile ? kvhost::pict::EncodePng(r, bytes)
                                                               : kvhost::pict::EncodeBmp(r, bytes);

@@ -123,11 +123,13 @@ TEST_P(FailingSteps, StopTheRunNamingTheStep)
 INSTANTIATE_TEST_SUITE_P(Runner, FailingSteps, ::testing::ValuesIn(kFailingSteps),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The scenarios that come with kvhost read, and what a valid scenario may leave out
+// The scenarios that come with kvhost (its .json files) read, and what a valid scenario may leave out
 // or write as a whole real keeps its meaning.
 TEST(ReadScenario, ReadsTheExamplesAndKeepsDefaults)
 {
     for (const auto& e : fs::directory_iterator(fs::path(KV_SOURCE_DIR) / "examples")) {
+        if (e.path().extension() != ".json")
+            continue;  // the survey data and the script that makes it
         kvrunner::Scenario s;
         std::string error;
         EXPECT_TRUE(kvrunner::ReadScenarioFile(e.path().string(), s, error)) << error;

@@ -133,8 +133,12 @@ TEST(View3D, PhotoRenderWritesThePicture)
     ASSERT_TRUE(kvhost::pict::DecodePng(png.data(), png.size(), r));
     EXPECT_EQ(r.width, 5u);
     EXPECT_EQ(r.height, 3u);
-    EXPECT_EQ(r.rgba[1], 0);        // the one shown element marks the first pixel
-    EXPECT_EQ(r.rgba[4 + 1], 255);  // then the green background
+    // Hotspots have no body: the picture is the green background throughout.
+    for (std::size_t i = 0; i < std::size_t(r.width) * r.height; ++i) {
+        EXPECT_EQ(r.rgba[i * 4 + 0], 0) << i;
+        EXPECT_EQ(r.rgba[i * 4 + 1], 255) << i;
+        EXPECT_EQ(r.rgba[i * 4 + 2], 0) << i;
+    }
 
     pars.fileTypeID = APIFType_BMPFile;
     pars.hRes = 2;
