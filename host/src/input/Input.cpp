@@ -522,6 +522,10 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
     req.filterChanged = info->changeFilter;
     if (info->changeFilter)
         req.filter = FilterKinds(info->filter);
+    if (info->changeGrid && !(info->gridSpace.x > 0 && info->gridSpace.y > 0))
+        return APIERR_BADPARS;
+    req.gridChanged = info->changeGrid;
+    req.gridSpace = info->gridSpace;
     Record("ACAPI_Interface_GetPoint", "\"" + req.prompt + "\"");
     info->pos = {};
     info->neig = {};
@@ -531,6 +535,10 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
     if (!a)
         return run.End(APIERR_CANCEL);
     API_Coord3D pos = a->at;
+    if (info->changeGrid && !a->onElement) {
+        pos.x = std::round(pos.x / info->gridSpace.x) * info->gridSpace.x;
+        pos.y = std::round(pos.y / info->gridSpace.y) * info->gridSpace.y;
+    }
     if (info->changePlane && std::fabs(info->planeNormal.z) > 1e-12) {
         const API_Coord3D& p = info->planeCoord;
         const API_Coord3D& n = info->planeNormal;
