@@ -48,7 +48,7 @@ struct API_GetPointType {
     bool changeFilter;
     bool changePlane;
     bool changeCursorSet;
-    bool changeGrid;  // a click on nothing lands on the nearest node of gridSpace
+    bool changeGrid;  // a click that snaps to no neig lands on the nearest node of gridSpace
     API_NeigFilter filter;
     API_CursorSet cursorSet;
     API_Coord3D planeCoord;   // a point of the input plane

@@ -274,6 +274,17 @@ Int32 NearestHotspot(const API_Guid& object, const API_Coord& at)
 // The neig of a click on an element, as the input's filter lets it snap. A click on a fill
 // names the side nearest to it; a click on an object snaps to the nearest hotspot of its
 // plan drawing and names it.
+// Whether the click lands on a neig of its element: then the grid does not move it.
+bool SnapsToElement(const Answer& a, const API_NeigFilter* filter)
+{
+    if (!a.onElement)
+        return false;
+    db::ElemPtr e = db::GetProject().elements.Read(a.element);
+    API_NeigID id = APINeig_None;
+    Int32 part = 0;
+    return e && db::NeigOfElemType(e->elem.header.typeID, &id, &part) && (!filter || FilterHas(*filter, id));
+}
+
 API_Neig NeigOn(const Answer& a, const API_NeigFilter* filter)
 {
     API_Neig neig{};
@@ -535,7 +546,7 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
     if (!a)
         return run.End(APIERR_CANCEL);
     API_Coord3D pos = a->at;
-    if (info->changeGrid && !a->onElement) {
+    if (info->changeGrid && !SnapsToElement(*a, info->changeFilter ? &info->filter : nullptr)) {
         pos.x = std::round(pos.x / info->gridSpace.x) * info->gridSpace.x;
         pos.y = std::round(pos.y / info->gridSpace.y) * info->gridSpace.y;
     }
