@@ -287,9 +287,14 @@ CodeErrs PlaceLocator(long part)
     o.angle = 0;
     o.level = 0;
     o.pos = {position.x, position.y};
-    // The create releases the memo on every path.
-    const GSErrCode err =
-        QM_UndoableCommand(FeatureUndoName(), [&] { return QM_Element::Create(element, &memo, true); });
+    // The create releases the memo on every path; a step that does not run leaves it here.
+    bool ran = false;
+    const GSErrCode err = QM_UndoableCommand(FeatureUndoName(), [&] {
+        ran = true;
+        return QM_Element::Create(element, &memo, true);
+    });
+    if (!ran)
+        (void)ACAPI_DisposeElemMemoHdls(&memo);
     return err == NoError ? Err_None : Err_ObjectModifyCreate;
 }
 
