@@ -318,9 +318,10 @@ public:
     void MoveCutCoords(double offsetX, double offsetY);
     void ExtractConstraints();
 
-    // The terrain import and the GIS-object import, each a whole command.
-    void SHAPEMesh();
-    void SHAPELoad();
+    // The terrain import and the GIS-object import, each a whole command; true when its
+    // elements were made.
+    bool SHAPEMesh();
+    bool SHAPELoad();
     bool SHAPEMeshDlgHandleExit();
     bool SHAPELoadDlgHandleExit();
     void SetPointData(PointData& data) { pointDefaults = data; }

@@ -107,18 +107,18 @@ bool ShapeCls::LoadDBFFile()
 
 bool ShapeCls::SHAPEMeshDlgHandleExit() { return SHPMeshDlgHandleExit(loadData); }
 
-void ShapeCls::SHAPEMesh()
+bool ShapeCls::SHAPEMesh()
 {
     if (!gMain.SwitchToPlan(false))
-        return;
+        return false;
     if (!geometry.AskForSHPFile() || !LoadDBFFile() || !geometry.ReadSHPFile())
-        return;
+        return false;
     DataToGISStructure(true);
     CheckPolys();
     ComputeExtent(true);
     PrepareLoadData();
     if (SHAPEMeshDlgHandleExit())
-        return;
+        return false;
     gOffset.x = loadData.offset[0];
     gOffset.y = loadData.offset[1];
     if (loadData.heightsFromDBF && loadData.heightField >= 0)
@@ -134,9 +134,11 @@ void ShapeCls::SHAPEMesh()
     SetPointData(gMain.pointData);
     constraintSettings = gMain.constraintData;
     // A refusal of the host rolls the whole step back; the user is told.
-    if (!CreatePointsConstraints())
+    const bool made = CreatePointsConstraints();
+    if (!made)
         Errors(Err_ObjectModifyCreate, -1);
     (void)ACAPI_Automate_Zoom(nullptr);
+    return made;
 }
 
 bool ShapeCls::CreatePointsConstraints()

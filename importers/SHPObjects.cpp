@@ -521,11 +521,11 @@ bool ShapeCls::CreateData(QM_String const& objectName, long libIndex, API_AddPar
 
 bool ShapeCls::SHAPELoadDlgHandleExit() { return SHPLoadDlgHandleExit(loadData); }
 
-void ShapeCls::SHAPELoad()
+bool ShapeCls::SHAPELoad()
 {
     QM_Long prototype = -1;
     if (!QM_General::GetLPIdxFullLib(QM_String(kPrototypeName), prototype, true, QM_String(), APILib_ObjectID))
-        return;
+        return false;
     gNFixParams = GISFixedParamCount();
     bool made = false;
     short message = Err_None;
@@ -602,4 +602,5 @@ void ShapeCls::SHAPELoad()
     }
     if (message != Err_None)
         Errors(CodeErrs(message), -1);
+    return err == NoError && made;
 }

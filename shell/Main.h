@@ -113,6 +113,14 @@ public:
     void ImportSHAPE();
     void SHAPEMesh();
     void SHAPELoad();
+    // A plain mesh, the one selected, made the terrain through the conversion dialog; nothing
+    // while the project has a terrain.
+    void MeshAC();
+    // The one terrain's points written to a text file the user names.
+    void ExportTXT();
+    // In a worksheet: the selected coordinate locator edited, or else one placed where the
+    // user clicks; one locator at most.
+    void SOSIObj();
 
     // The trees command: the selected trees edited, or else trees placed on the first terrain
     // (or on none), in one undo step.

@@ -6,6 +6,7 @@
 #include "DialogsImport.h"
 #include "Errors.h"
 #include "ImportHost.h"
+#include "ImportOffset.h"
 #include "ObjectLP.h"
 #include "TextFile.h"
 
@@ -29,6 +30,7 @@ void RunPointImport(Main& main, Reader& reader, short kind, Settings&& settings)
     if (cancelled)
         return;
     reader.SetPointData(main.pointData);
+    ImportOffset offset;
     for (;;) {
         (void)ImportReadFile(
             reader, [&](std::string const& head) { return settings(reader, head); }, cancelled);
@@ -44,8 +46,11 @@ void RunPointImport(Main& main, Reader& reader, short kind, Settings&& settings)
         reader.Reset();
         reader.importAgain = false;
     }
-    if (!ImportCreatePoints(reader, reader.points, reader.overwriteCode))
+    if (!ImportCreatePoints(reader, reader.points, reader.overwriteCode)) {
         Errors(Err_ObjectModifyCreate, -1);
+        return;
+    }
+    offset.Keep();
 }
 
 }  // namespace
@@ -77,8 +82,11 @@ void Main::ImportDXF()
     if (cancelled)
         return;
     reader.SetPointData(pointData);
-    reader.constraintLineType = constraintData.lineType;
+    // The constraints go onto the layers of the drawing, so the record's layer is not taken.
     reader.constraintPen = constraintData.pen;
+    reader.constraintLineType = constraintData.lineType;
+    // The reading's result dialogs move gOffset.
+    ImportOffset offset;
     short code = 0;
     if (!reader.ReadFile(cancelled, code)) {
         // The reader's own code: 8 for a file that cannot be read, 34 for no entity to read.
@@ -89,8 +97,11 @@ void Main::ImportDXF()
     }
     if (cancelled)
         return;
-    if (!reader.CreatePointsConstraints())
+    if (!reader.CreatePointsConstraints()) {
         Errors(Err_ObjectModifyCreate, -1);
+        return;
+    }
+    offset.Keep();
 }
 
 bool Main::DlgHandleExitResult(void* reader)

@@ -4,6 +4,7 @@
 
 #include "DialogsSHP.h"
 #include "Errors.h"
+#include "ImportOffset.h"
 #include "SHPFile.h"
 
 void Main::ImportSHAPE()
@@ -22,12 +23,16 @@ void Main::SHAPEMesh()
 {
     gCodeErr = Err_None;
     ShapeCls shape;
-    shape.SHAPEMesh();
+    ImportOffset offset;
+    if (shape.SHAPEMesh())
+        offset.Keep();
 }
 
 void Main::SHAPELoad()
 {
     gCodeErr = Err_None;
     ShapeCls shape;
-    shape.SHAPELoad();
+    ImportOffset offset;
+    if (shape.SHAPELoad())
+        offset.Keep();
 }

@@ -16,6 +16,8 @@ Int32 AddViewWindow(API_WindowTypeID type, const std::string& name);
 // Brings a window to front as the user would (its database becomes current).
 bool SetFrontWindow(API_WindowTypeID type, Int32 index = 0);
 void SetZoom(const API_Box& box);  // of the front window
+// The grid settings as the user sets them (spacing > 0 along x and y, the snap switch).
+void SetGridSettings(double spaceX, double spaceY, bool snapOn);
 
 struct StorySpec {
     Int16 index;

@@ -25,6 +25,8 @@ struct InputRequest {
     bool planeChanged = false;
     API_Coord3D planeCoord{};
     API_Coord3D planeNormal{};  // point inputs
+    bool gridChanged = false;   // point inputs: a click that snaps to no neig lands on a node of gridSpace
+    API_Coord gridSpace{};
     bool filterChanged = false;
     std::vector<API_NeigID> filter;  // the kinds that snap, when changed
     API_Coord3D start{};             // line and polygon start, arc centre

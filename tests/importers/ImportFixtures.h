@@ -1,7 +1,11 @@
-// Small helpers of the importer tests: a progress that counts and can cancel,
-// and the points of a reading as comparable values.
+// Small helpers of the importer tests: a progress that counts and can cancel, the points of a
+// reading as comparable values, and files put into the host's file system.
 #pragma once
 #include "BaseFile.h"
+
+#include "IO/File.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -39,6 +43,20 @@ inline std::vector<Xyz> Coordinates(std::vector<SurveyFilePoint> const& pts)
     for (auto const& p : pts)
         out.emplace_back(p.x, p.y, p.z);
     return out;
+}
+
+// A file at the host's root in this variant's form of path.
+inline std::string HostRootPath(std::string const& name)
+{
+    return (std::string(KV_TEST_VARIANT) == "win" ? "\\" : "/") + name;
+}
+
+inline void WriteHostRootFile(std::string const& name, std::string const& bytes)
+{
+    IO::File f(IO::Location(GS::UniString::FromUTF8(HostRootPath(name))), IO::OnNotFound::Create);
+    ASSERT_EQ(f.Open(IO::File::WriteEmptyMode), NoError) << name;
+    ASSERT_EQ(f.WriteBin(bytes.data(), bytes.size()), NoError) << name;
+    ASSERT_EQ(f.Close(), NoError) << name;
 }
 
 }  // namespace kvtest

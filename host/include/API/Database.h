@@ -41,6 +41,16 @@ struct API_DatabaseInfo {
 // 'GZOO': the zoom box of the front window (plan-type windows).
 [[nodiscard]] GSErrCode ACAPI_Database_GetZoom(API_Box* box);
 
+// The snap grid of the plan windows.
+struct API_GridType {
+    double spaceX;  // distance of the grid's nodes along x and along y
+    double spaceY;
+    bool snapOn;  // the grid snap switch: picks land on the grid's nodes
+    bool filler[7];
+};
+// 'GGRI': the grid settings.
+[[nodiscard]] GSErrCode ACAPI_Database_GetGridSettings(API_GridType* grid);
+
 // Independent worksheets.
 // 'GWDI': the databases of the independent worksheets, in the order they were made.
 [[nodiscard]] GSErrCode ACAPI_Database_GetWorksheetDatabases(GS::Array<API_DatabaseInfo>* databases);

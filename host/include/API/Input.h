@@ -48,11 +48,12 @@ struct API_GetPointType {
     bool changeFilter;
     bool changePlane;
     bool changeCursorSet;
-    bool filler;
+    bool changeGrid;  // a click that snaps to no neig lands on the nearest node of gridSpace
     API_NeigFilter filter;
     API_CursorSet cursorSet;
     API_Coord3D planeCoord;   // a point of the input plane
     API_Coord3D planeNormal;  // the plane's normal; the pick is put onto the plane
+    API_Coord gridSpace;      // with changeGrid: the node distances along x and y (each > 0)
     // results
     API_Coord3D pos;
     API_Neig neig;  // what the pick snapped to; neigID 0 when nothing

@@ -19,7 +19,7 @@ const std::vector<std::string_view>& InjectableServices()
         "ACAPI_Automate_ShowSelectionIn3D", "ACAPI_Automate_Zoom", "ACAPI_CallUndoableCommand", "ACAPI_Command_Test",
         "ACAPI_Database_CalcBounds", "ACAPI_Database_ChangeCurrentDatabase", "ACAPI_Database_GetCurrentDatabase",
         "ACAPI_Database_GetDatabaseInfo", "ACAPI_Database_GetElementInfoString", "ACAPI_Database_GetFrontWindow",
-        "ACAPI_Database_GetWorksheetDatabases", "ACAPI_Database_GetZoom", "ACAPI_Database_ModifyDatabase",
+        "ACAPI_Database_GetGridSettings",        "ACAPI_Database_GetWorksheetDatabases", "ACAPI_Database_GetZoom", "ACAPI_Database_ModifyDatabase",
         "ACAPI_Database_NewDatabase",
         "ACAPI_Element_AttachObserver", "ACAPI_Element_Change", "ACAPI_Element_ChangeDefaults",
         "ACAPI_Element_ChangeParameters", "ACAPI_Element_Create", "ACAPI_Element_Delete",

@@ -112,6 +112,16 @@ GSErrCode ACAPI_Database_GetZoom(API_Box* box)
     return NoError;
 }
 
+GSErrCode ACAPI_Database_GetGridSettings(API_GridType* grid)
+{
+    if (auto f = Refused("ACAPI_Database_GetGridSettings"))
+        return *f;
+    if (!grid)
+        return APIERR_BADPARS;
+    *grid = GetProject().grid;
+    return NoError;
+}
+
 // --- Independent worksheets ---------------------------------------------------------------
 
 namespace {

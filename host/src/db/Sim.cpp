@@ -65,6 +65,15 @@ void SetZoom(const API_Box& box)
             w.zoom = box;
 }
 
+void SetGridSettings(double spaceX, double spaceY, bool snapOn)
+{
+    API_GridType& g = GetProject().grid;
+    g = {};
+    g.spaceX = spaceX;
+    g.spaceY = spaceY;
+    g.snapOn = snapOn;
+}
+
 void SetStories(const std::vector<StorySpec>& stories, Int16 current)
 {
     Project& p = GetProject();

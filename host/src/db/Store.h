@@ -326,6 +326,7 @@ struct Project {
     Int16 actStory = 0;
     Int16 lengthDecimals = 2;  // the user's count of decimals for lengths (preferences)
     Int16 pathCameras = 0;     // which cameras of a path the plan shows (walk-through settings)
+    API_GridType grid{1.0, 1.0, false, {}};  // the user's grid settings (one set for every window here)
 
     std::map<std::pair<Int32, UInt32>, DefaultRec> defaults;
     API_ToolBoxItem toolbox{API_ZombieElemID, 0};

@@ -274,6 +274,17 @@ Int32 NearestHotspot(const API_Guid& object, const API_Coord& at)
 // The neig of a click on an element, as the input's filter lets it snap. A click on a fill
 // names the side nearest to it; a click on an object snaps to the nearest hotspot of its
 // plan drawing and names it.
+// Whether the click lands on a neig of its element: then the grid does not move it.
+bool SnapsToElement(const Answer& a, const API_NeigFilter* filter)
+{
+    if (!a.onElement)
+        return false;
+    db::ElemPtr e = db::GetProject().elements.Read(a.element);
+    API_NeigID id = APINeig_None;
+    Int32 part = 0;
+    return e && db::NeigOfElemType(e->elem.header.typeID, &id, &part) && (!filter || FilterHas(*filter, id));
+}
+
 API_Neig NeigOn(const Answer& a, const API_NeigFilter* filter)
 {
     API_Neig neig{};
@@ -522,6 +533,10 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
     req.filterChanged = info->changeFilter;
     if (info->changeFilter)
         req.filter = FilterKinds(info->filter);
+    if (info->changeGrid && !(info->gridSpace.x > 0 && info->gridSpace.y > 0))
+        return APIERR_BADPARS;
+    req.gridChanged = info->changeGrid;
+    req.gridSpace = info->gridSpace;
     Record("ACAPI_Interface_GetPoint", "\"" + req.prompt + "\"");
     info->pos = {};
     info->neig = {};
@@ -531,6 +546,10 @@ GSErrCode ACAPI_Interface_GetPoint(API_GetPointType* info, RubberLineInfoProc* r
     if (!a)
         return run.End(APIERR_CANCEL);
     API_Coord3D pos = a->at;
+    if (info->changeGrid && !SnapsToElement(*a, info->changeFilter ? &info->filter : nullptr)) {
+        pos.x = std::round(pos.x / info->gridSpace.x) * info->gridSpace.x;
+        pos.y = std::round(pos.y / info->gridSpace.y) * info->gridSpace.y;
+    }
     if (info->changePlane && std::fabs(info->planeNormal.z) > 1e-12) {
         const API_Coord3D& p = info->planeCoord;
         const API_Coord3D& n = info->planeNormal;

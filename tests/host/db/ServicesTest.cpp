@@ -57,6 +57,23 @@ TEST(Database, WindowsDatabasesAndTheirElements)
     EXPECT_EQ(box.xMax, 40);
 }
 
+TEST(Database, TheGridSettingsAreWhatTheUserSet)
+{
+    kvhost::Session s;
+    API_GridType grid{};
+    ASSERT_EQ(NoError, ACAPI_Database_GetGridSettings(&grid));
+    EXPECT_EQ(grid.spaceX, 1);
+    EXPECT_FALSE(grid.snapOn) << "a new project's snap is off";
+    kvhost::SetGridSettings(0.25, 4, true);
+    ASSERT_EQ(NoError, ACAPI_Database_GetGridSettings(&grid));
+    EXPECT_EQ(grid.spaceX, 0.25);
+    EXPECT_EQ(grid.spaceY, 4);
+    EXPECT_TRUE(grid.snapOn);
+    EXPECT_EQ(APIERR_BADPARS, ACAPI_Database_GetGridSettings(nullptr));
+    s.FailNext("ACAPI_Database_GetGridSettings", APIERR_GENERAL);
+    EXPECT_EQ(APIERR_GENERAL, ACAPI_Database_GetGridSettings(&grid));
+}
+
 TEST(Database, ZoomWithoutABoxFitsTheFrontWindowToItsElements)
 {
     kvhost::Session s;

@@ -336,6 +336,42 @@ TEST(Input, Refusals)
     EXPECT_EQ(nested, APIERR_REFUSEDCMD);
 }
 
+TEST(Input, WithTheGridAClickThatSnapsToNoNeigLandsOnTheNearestNode)
+{
+    kvhost::Session s;
+    kvtest::ScriptedUser user;
+    API_Guid hot;
+    ASSERT_EQ(NoError, dbtest::CreateHotspot(5.2, 5.2, &hot));
+    PickOptions o;
+    o.check = [](const kvhost::InputRequest& r) {
+        EXPECT_TRUE(r.gridChanged);
+        EXPECT_EQ(r.gridSpace.x, 0.5);
+        EXPECT_EQ(r.gridSpace.y, 3);
+    };
+    Inputs().Point({10.3, -4.4, 0}, o).PointOn(hot, {5.2, 5.2, 0}).PointOn(hot, {5.2, 5.2, 0});
+    API_GetPointType rec = PointRec();
+    rec.changeGrid = true;
+    rec.gridSpace = {0.5, 3};
+    ASSERT_EQ(NoError, ACAPI_Interface_GetPoint(&rec, nullptr));
+    EXPECT_EQ(rec.pos.x, 10.5);
+    EXPECT_EQ(rec.pos.y, -3);
+    // On a hotspot the pick stays on it, unless the filter lets no hotspot snap.
+    ASSERT_EQ(NoError, ACAPI_Interface_GetPoint(&rec, nullptr));
+    EXPECT_EQ(rec.neig.neigID, APINeig_Hot);
+    EXPECT_EQ(rec.pos.x, 5.2);
+    rec.changeFilter = true;
+    ASSERT_EQ(NoError, ACAPI_Interface_InitNeigFilter(&rec.filter, APIInitNeigFilter_Empty));
+    ASSERT_EQ(NoError, ACAPI_Interface_GetPoint(&rec, nullptr));
+    EXPECT_EQ(rec.neig.neigID, APINeig_None);
+    EXPECT_EQ(rec.pos.x, 5);
+    EXPECT_EQ(rec.pos.y, 6);
+    // A grid without spacing is no grid.
+    for (API_Coord space : {API_Coord{0, 1}, API_Coord{1, -2}}) {
+        rec.gridSpace = space;
+        EXPECT_EQ(APIERR_BADPARS, ACAPI_Interface_GetPoint(&rec, nullptr));
+    }
+}
+
 struct TruncateCase {
     const char* name;
     std::string text;
