@@ -28,7 +28,7 @@ void Configure(TextFileCls& r, int layout, int mode, char separator, double dist
     r.distance = distance;
 }
 
-std::vector<SurveyFilePoint> Read(TextFileCls& r, std::string const& bytes)
+SurveyFilePoints Read(TextFileCls& r, std::string const& bytes)
 {
     kvinput::Failure why;
     EXPECT_TRUE(r.ReadBytes(bytes, why)) << why.Describe();
