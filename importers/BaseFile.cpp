@@ -263,11 +263,12 @@ VaryingBits Varying(std::uint64_t differ)
 
 // Stable LSD radix sort by (x, code). Only the bits that differ between keys
 // decide the order: the code's above its lowest differing bit, then the x's, as
-// one number passed in digits of equal width, all counted in one pass.
+// one number passed in digits of equal width. Each pass counts and moves the
+// keys a part per worker, the parts' keys of one digit in the parts' order.
 using SortKeys = std::vector<SortKey, ImportAllocator<SortKey>>;
 using Values = std::vector<double, ImportAllocator<double>>;
 
-void RadixSort(SortKeys& keys)
+void RadixSort(SortKeys& keys, unsigned wanted)
 {
     const std::size_t n = keys.size();
     if (n < kRadixFrom) {
@@ -303,24 +304,45 @@ void RadixSort(SortKeys& keys)
         return std::size_t(d & mask);
     };
     const std::size_t buckets = std::size_t(mask) + 1;
-    std::vector<std::size_t> count(std::size_t(passes) * buckets);
-    for (auto const& k : keys)
-        for (int p = 0; p < passes; ++p)
-            ++count[std::size_t(p) * buckets + digit(k, p * width)];
+    const std::size_t nParts = (n + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    const unsigned workers = ImportWorkers(nParts, wanted);
+    const auto partEnd = [n](std::size_t part) { return std::min(n, (part + 1) * kImportRowsPerPart); };
+    // The counts of part q at count[q * buckets], then where its keys of each digit go.
+    std::vector<std::size_t> count(nParts * buckets), perDigit(buckets);
     SortKeys other(n);
     for (int p = 0; p < passes; ++p) {
-        std::size_t* c = count.data() + std::size_t(p) * buckets;
+        std::fill(count.begin(), count.end(), 0);
+        ImportEachBlock(
+            nParts, workers,
+            [&](std::size_t q) {
+                std::size_t* c = count.data() + q * buckets;
+                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                    ++c[digit(keys[i], p * width)];
+            },
+            nullptr);
+        std::fill(perDigit.begin(), perDigit.end(), 0);
+        for (std::size_t q = 0; q < nParts; ++q)
+            for (std::size_t b = 0; b < buckets; ++b)
+                perDigit[b] += count[q * buckets + b];
         // A digit that all keys share moves nothing.
-        if (std::find(c, c + buckets, n) != c + buckets)
+        if (std::find(perDigit.begin(), perDigit.end(), n) != perDigit.end())
             continue;
         std::size_t at = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const std::size_t here = c[b];
-            c[b] = at;
-            at += here;
-        }
-        for (auto const& k : keys)
-            other[c[digit(k, p * width)]++] = k;
+        for (std::size_t b = 0; b < buckets; ++b)
+            for (std::size_t q = 0; q < nParts; ++q) {
+                std::size_t& c = count[q * buckets + b];
+                const std::size_t here = c;
+                c = at;
+                at += here;
+            }
+        ImportEachBlock(
+            nParts, workers,
+            [&](std::size_t q) {
+                std::size_t* c = count.data() + q * buckets;
+                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                    other[c[digit(keys[i], p * width)]++] = keys[i];
+            },
+            nullptr);
         keys.swap(other);
     }
 }
@@ -522,7 +544,7 @@ private:
         }
         const bool whole = std::find(wholeIn.begin(), wholeIn.end(), 0) == wholeIn.end();
         codesInKeys_ = whole;
-        RadixSort(keys);
+        RadixSort(keys, wanted_);
         // Equal keys whose codes are not whole in them sort by their whole bytes.
         for (std::size_t i = 0; !whole && i < keys.size();) {
             std::size_t j = i + 1;
