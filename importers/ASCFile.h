@@ -77,7 +77,7 @@ public:
     ASCHeader header;
     bool badHeader = false;
 
-    std::vector<ASCFilePoint> points;
+    SurveyFilePoints points;
     // While a file is read: its points, and its rows as spans of its bytes.
     ImportPointSet blocks;
     std::vector<ImportSpan> rows;

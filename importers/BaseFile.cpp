@@ -16,6 +16,7 @@
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -126,6 +127,29 @@ void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std
         t.join();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void ImportFirstTouch(void* storage, std::size_t bytes)
+{
+    // Parts of 4 MiB; a byte every 4 KiB reaches every page of any size the machines have.
+    constexpr std::size_t kPage = 4096, kPart = std::size_t(1) << 22;
+    const std::size_t parts = (bytes + kPart - 1) / kPart;
+    const unsigned workers = ImportWorkers(parts, 0);
+    if (workers <= 1)
+        return;
+    unsigned char* const at = static_cast<unsigned char*>(storage);
+    try {
+        ImportEachBlock(
+            parts, workers,
+            [at, bytes](std::size_t part) {
+                const std::size_t end = std::min(bytes, (part + 1) * kPart);
+                for (std::size_t i = part * kPart; i < end; i += kPage)
+                    at[i] = 0;
+            },
+            nullptr);
+    } catch (std::system_error const&) {
+        // No thread to be had: the pages are faulted where they are first written.
+    }
 }
 
 void ImportPointSet::clear()
@@ -239,8 +263,12 @@ VaryingBits Varying(std::uint64_t differ)
 
 // Stable LSD radix sort by (x, code). Only the bits that differ between keys
 // decide the order: the code's above its lowest differing bit, then the x's, as
-// one number passed in digits of equal width, all counted in one pass.
-void RadixSort(std::vector<SortKey>& keys)
+// one number passed in digits of equal width. Each pass counts and moves the
+// keys a part per worker, the parts' keys of one digit in the parts' order.
+using SortKeys = std::vector<SortKey, ImportAllocator<SortKey>>;
+using Values = std::vector<double, ImportAllocator<double>>;
+
+void RadixSort(SortKeys& keys, unsigned wanted)
 {
     const std::size_t n = keys.size();
     if (n < kRadixFrom) {
@@ -276,24 +304,45 @@ void RadixSort(std::vector<SortKey>& keys)
         return std::size_t(d & mask);
     };
     const std::size_t buckets = std::size_t(mask) + 1;
-    std::vector<std::size_t> count(std::size_t(passes) * buckets);
-    for (auto const& k : keys)
-        for (int p = 0; p < passes; ++p)
-            ++count[std::size_t(p) * buckets + digit(k, p * width)];
-    std::vector<SortKey> other(n);
+    const std::size_t nParts = (n + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    const unsigned workers = ImportWorkers(nParts, wanted);
+    const auto partEnd = [n](std::size_t part) { return std::min(n, (part + 1) * kImportRowsPerPart); };
+    // The counts of part q at count[q * buckets], then where its keys of each digit go.
+    std::vector<std::size_t> count(nParts * buckets), perDigit(buckets);
+    SortKeys other(n);
     for (int p = 0; p < passes; ++p) {
-        std::size_t* c = count.data() + std::size_t(p) * buckets;
+        std::fill(count.begin(), count.end(), 0);
+        ImportEachBlock(
+            nParts, workers,
+            [&](std::size_t q) {
+                std::size_t* c = count.data() + q * buckets;
+                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                    ++c[digit(keys[i], p * width)];
+            },
+            nullptr);
+        std::fill(perDigit.begin(), perDigit.end(), 0);
+        for (std::size_t q = 0; q < nParts; ++q)
+            for (std::size_t b = 0; b < buckets; ++b)
+                perDigit[b] += count[q * buckets + b];
         // A digit that all keys share moves nothing.
-        if (std::find(c, c + buckets, n) != c + buckets)
+        if (std::find(perDigit.begin(), perDigit.end(), n) != perDigit.end())
             continue;
         std::size_t at = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const std::size_t here = c[b];
-            c[b] = at;
-            at += here;
-        }
-        for (auto const& k : keys)
-            other[c[digit(k, p * width)]++] = k;
+        for (std::size_t b = 0; b < buckets; ++b)
+            for (std::size_t q = 0; q < nParts; ++q) {
+                std::size_t& c = count[q * buckets + b];
+                const std::size_t here = c;
+                c = at;
+                at += here;
+            }
+        ImportEachBlock(
+            nParts, workers,
+            [&](std::size_t q) {
+                std::size_t* c = count.data() + q * buckets;
+                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                    other[c[digit(keys[i], p * width)]++] = keys[i];
+            },
+            nullptr);
         keys.swap(other);
     }
 }
@@ -301,13 +350,13 @@ void RadixSort(std::vector<SortKey>& keys)
 class Filter {
 public:
     Filter(ImportPointSet& set, double d, unsigned workers)
-        : set_(set), d_(d), workers_(ImportWorkers(set.blockStarts.size(), workers))
+        : set_(set), d_(d), wanted_(workers), workers_(ImportWorkers(set.blockStarts.size(), workers))
     {
     }
 
     // Sorts and thins each block, then the blocks' kept points together, and
     // writes the kept points in their final order. One progress step per block.
-    bool Run(std::vector<SurveyFilePoint>& out, ImportProgress* progress)
+    bool Run(SurveyFilePoints& out, ImportProgress* progress)
     {
         auto const& pts = set_.points;
         const bool strict = StrictOrder();
@@ -391,7 +440,7 @@ public:
         }
         // Only the points and their order are needed from here.
         kept = std::vector<char>();
-        ys_ = std::vector<double>();
+        ys_ = Values();
         Write(merged, strict && codesInKeys_, out);
         return dropped;
     }
@@ -409,17 +458,17 @@ private:
     // The points at the positions of `order`, in that order, a part of the
     // order per worker. The points are read a few at a time ahead of their use,
     // so that the reads out of order overlap.
-    void Write(Order const& order, bool codesInKeys, std::vector<SurveyFilePoint>& out) const
+    void Write(Order const& order, bool codesInKeys, SurveyFilePoints& out) const
     {
         auto const& pts = set_.points;
         out.clear();
         out.resize(order.size());
         constexpr std::size_t kGather = 32;
-        const std::size_t nParts = (order.size() + kImportRowsPerBlock - 1) / kImportRowsPerBlock;
+        const std::size_t nParts = (order.size() + kImportRowsPerPart - 1) / kImportRowsPerPart;
         const auto writePart = [&](std::size_t part) {
-            const std::size_t end = std::min(order.size(), (part + 1) * kImportRowsPerBlock);
+            const std::size_t end = std::min(order.size(), (part + 1) * kImportRowsPerPart);
             ImportPoint near[kGather];
-            for (std::size_t from = part * kImportRowsPerBlock; from < end; from += kGather) {
+            for (std::size_t from = part * kImportRowsPerPart; from < end; from += kGather) {
                 const std::size_t m = std::min(kGather, end - from);
                 for (std::size_t j = 0; j < m; ++j)
                     near[j] = pts[keys_[order[from + j]].index];
@@ -445,8 +494,7 @@ private:
                 }
             }
         };
-        ImportEachBlock(nParts, std::min<unsigned>(workers_, unsigned(std::max<std::size_t>(nParts, 1))), writePart,
-                        nullptr);
+        ImportEachBlock(nParts, ImportWorkers(nParts, wanted_), writePart, nullptr);
     }
 
     // The stable sort of indexes of the reading's points by ImportBeforeByX, as
@@ -468,17 +516,17 @@ private:
     bool StrictOrder()
     {
         auto const& pts = set_.points;
-        std::vector<SortKey>& keys = keys_;
+        SortKeys& keys = keys_;
         keys.resize(pts.size());
-        // Each block's keys by one worker; a block flags what it found.
-        const std::size_t nBlocks = set_.blockStarts.size();
-        std::vector<char> finite(nBlocks, 1), wholeIn(nBlocks, 1);
+        // Each part's keys by one worker; a part flags what it found.
+        const std::size_t nParts = (pts.size() + kImportRowsPerPart - 1) / kImportRowsPerPart;
+        std::vector<char> finite(nParts, 1), wholeIn(nParts, 1);
         ImportEachBlock(
-            nBlocks, workers_,
+            nParts, ImportWorkers(nParts, wanted_),
             [&](std::size_t b) {
-                const std::size_t to = b + 1 < nBlocks ? set_.blockStarts[b + 1] : pts.size();
+                const std::size_t to = std::min(pts.size(), (b + 1) * kImportRowsPerPart);
                 bool whole = true;
-                for (std::size_t i = set_.blockStarts[b]; i < to; ++i) {
+                for (std::size_t i = b * kImportRowsPerPart; i < to; ++i) {
                     if (!std::isfinite(pts[i].x)) {
                         finite[b] = 0;
                         return;
@@ -496,7 +544,7 @@ private:
         }
         const bool whole = std::find(wholeIn.begin(), wholeIn.end(), 0) == wholeIn.end();
         codesInKeys_ = whole;
-        RadixSort(keys);
+        RadixSort(keys, wanted_);
         // Equal keys whose codes are not whole in them sort by their whole bytes.
         for (std::size_t i = 0; !whole && i < keys.size();) {
             std::size_t j = i + 1;
@@ -507,16 +555,29 @@ private:
                                  [this](SortKey const& a, SortKey const& b) { return Code(a.index) < Code(b.index); });
             i = j;
         }
-        for (std::size_t k = 1; k < keys.size(); ++k) {
-            const double a = X(std::uint32_t(k - 1)), b = X(std::uint32_t(k));
-            if (a != b && b - a < kImportSameX) {
-                keys.clear();
-                return false;
-            }
-        }
+        // Each part checks its neighbours and takes its points' y.
         ys_.resize(keys.size());
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            ys_[k] = pts[keys[k].index].y;
+        std::vector<char> apart(nParts, 1);
+        ImportEachBlock(
+            nParts, ImportWorkers(nParts, wanted_),
+            [&](std::size_t b) {
+                const std::size_t to = std::min(keys.size(), (b + 1) * kImportRowsPerPart);
+                for (std::size_t k = std::max<std::size_t>(1, b * kImportRowsPerPart); k < to; ++k) {
+                    const double a = X(std::uint32_t(k - 1)), x = X(std::uint32_t(k));
+                    if (a != x && x - a < kImportSameX) {
+                        apart[b] = 0;
+                        return;
+                    }
+                }
+                for (std::size_t k = b * kImportRowsPerPart; k < to; ++k)
+                    ys_[k] = pts[keys[k].index].y;
+            },
+            nullptr);
+        if (std::find(apart.begin(), apart.end(), 0) != apart.end()) {
+            keys.clear();
+            ys_.clear();
+            return false;
+        }
         return true;
     }
 
@@ -699,15 +760,17 @@ private:
     ImportPointSet& set_;
     const double d_;
     // By sorted position, or by index without a strict order.
-    std::vector<SortKey> keys_;
-    std::vector<double> ys_;
+    SortKeys keys_;
+    Values ys_;
     bool codesInKeys_ = false;
+    // The threads asked for, and those that work on the blocks.
+    const unsigned wanted_;
     const unsigned workers_;
 };
 
 }  // namespace
 
-void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& points, ImportExtent& extent,
+void ImportFilter(ImportPointSet& set, double d, SurveyFilePoints& points, ImportExtent& extent,
                   ImportProgress* progress, unsigned workers)
 {
     const std::size_t nBlocks = set.blockStarts.size();
@@ -740,7 +803,7 @@ void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& p
         progress->Step();
 }
 
-void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
+void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, SurveyFilePoints& points,
                   ImportExtent& extent, ImportProgress* progress, unsigned workers)
 {
     ImportPointSet set;

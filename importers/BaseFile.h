@@ -7,14 +7,50 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Storage of at least this many bytes is first touched by ImportFirstTouch.
+constexpr std::size_t kImportTouchFrom = std::size_t(1) << 23;
+// Writes one byte of every page of fresh storage, parts of it on several threads,
+// before any object lives there: the faults of the first writes to fresh pages
+// cost more than the writing, and a vector that value-initialises its elements
+// would take them all on one thread. Without threads the pages are left as they are.
+void ImportFirstTouch(void* storage, std::size_t bytes);
+
+// The allocator of a reading's large arrays: as std::allocator, the storage of
+// kImportTouchFrom bytes or more first touched by ImportFirstTouch. Only for
+// arrays that the calling thread allocates, not the workers.
+template <class T>
+struct ImportAllocator {
+    using value_type = T;
+
+    ImportAllocator() = default;
+    template <class U>
+    ImportAllocator(ImportAllocator<U> const&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        T* p = std::allocator<T>().allocate(n);
+        if (n * sizeof(T) >= kImportTouchFrom)
+            ImportFirstTouch(p, n * sizeof(T));
+        return p;
+    }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    friend bool operator==(ImportAllocator const&, ImportAllocator const&) { return true; }
+    friend bool operator!=(ImportAllocator const&, ImportAllocator const&) { return false; }
+};
 
 // Just under the largest double, as the empty extent has always been written.
 constexpr double kImportEmptyMin = 1.79769313486231e308;
 // The readers group the file's rows into blocks of this many rows.
 constexpr std::size_t kImportRowsPerBlock = 200000;
+// Work that is not by block is shared out in parts of this many rows: more parts
+// than workers, so that a worker the machine holds up leaves the rest to the others.
+constexpr std::size_t kImportRowsPerPart = 50000;
 // Two x values closer than this sort by their codes.
 constexpr double kImportSameX = 1e-7;
 // A filter distance below this filters nothing.
@@ -47,6 +83,9 @@ struct SurveyFilePoint {
     }
 };
 
+// The points a reading ends with.
+using SurveyFilePoints = std::vector<SurveyFilePoint, ImportAllocator<SurveyFilePoint>>;
+
 // The points of up to kImportRowsPerBlock rows, each with its kept flag.
 struct SurveyFilePtsCls {
     std::vector<SurveyFilePoint> points;
@@ -73,13 +112,16 @@ struct ImportPoint {
     ImportSpan comment;
 };
 
+// A reading's points while it is read and filtered.
+using ImportPoints = std::vector<ImportPoint, ImportAllocator<ImportPoint>>;
+
 // The points of a reading in reading order, grouped in blocks of up to
 // kImportRowsPerBlock rows; codes and comments are spans of `text`, which is the
 // file's bytes or `arena`.
 struct ImportPointSet {
     std::string_view text;
     std::string arena;
-    std::vector<ImportPoint> points;
+    ImportPoints points;
     std::vector<std::size_t> blockStarts;  // where each block starts in `points`
 
     ImportPointSet() = default;
@@ -157,10 +199,10 @@ double ImportUnitFactor(short unit);
 // computed anew when a point was dropped. One progress step per block and one at the end.
 // The blocks are worked on by ImportWorkers(blocks, workers) threads; the result
 // is the same for any number.
-void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, std::vector<SurveyFilePoint>& points,
+void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, SurveyFilePoints& points,
                   ImportExtent& extent, ImportProgress* progress, unsigned workers = 0);
 // The same filter over a reading's compact points; the set is emptied.
-void ImportFilter(ImportPointSet& set, double d, std::vector<SurveyFilePoint>& points, ImportExtent& extent,
+void ImportFilter(ImportPointSet& set, double d, SurveyFilePoints& points, ImportExtent& extent,
                   ImportProgress* progress, unsigned workers = 0);
 
 class BaseFileCls {

@@ -125,7 +125,7 @@ void ImportFile::Close()
     file_.reset();
 }
 
-bool ImportCreatePoints(BaseFileCls& reader, std::vector<SurveyFilePoint> const& points, bool overwriteCode)
+bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, bool overwriteCode)
 {
     API_Element hotspot{};
     hotspot.header.typeID = API_HotspotID;

@@ -71,7 +71,7 @@ void ImportShowFailure(ImportFailure failure);
 // Creates one survey point per point (inside the limited area when that is
 // set) in one undo step, moved by gOffset. A refusal of the host stops the
 // creation and rolls the whole step back; the result is then false.
-[[nodiscard]] bool ImportCreatePoints(BaseFileCls& reader, std::vector<SurveyFilePoint> const& points,
+[[nodiscard]] bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points,
                                       bool overwriteCode);
 
 template <class Reader, class Settings>

@@ -190,49 +190,52 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     blocks.clear();
     rows.clear();
     rowHasNumbers.clear();
-    // The lines in parts of a block's size, each part's rows in its own memory;
-    // a split that rewrites blank runs fills the one arena, so in order.
-    const std::size_t nParts = (lines.size() + kImportRowsPerBlock - 1) / kImportRowsPerBlock;
-    struct Part {
-        std::vector<ImportPoint> rows;
-        std::vector<char> numbers;
-    };
-    std::vector<Part> parts(nParts);
-    const auto partEnd = [&lines](std::size_t p) { return std::min(lines.size(), (p + 1) * kImportRowsPerBlock); };
+    // The lines in parts, each part's rows written from where its lines start,
+    // then moved together; a split that rewrites blank runs fills the one arena,
+    // so in order.
+    const std::size_t nParts = (lines.size() + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    rows.resize(lines.size());
+    rowHasNumbers.resize(lines.size());
+    std::vector<std::size_t> taken(nParts, 0);
+    const auto partEnd = [&lines](std::size_t p) { return std::min(lines.size(), (p + 1) * kImportRowsPerPart); };
     ImportEachBlock(
         nParts, split.InPlace() ? ImportWorkers(nParts, workers) : 1,
         [&](std::size_t p) {
-            ExtractLines(bytes, lines, p * kImportRowsPerBlock, partEnd(p), parts[p].rows, parts[p].numbers);
+            const std::size_t from = p * kImportRowsPerPart;
+            taken[p] = ExtractLines(bytes, lines, from, partEnd(p), rows.data() + from, rowHasNumbers.data() + from);
         },
         [&](std::size_t p) {
             if (progress)
-                for (std::size_t k = p * kImportRowsPerBlock; k < partEnd(p); ++k)
+                for (std::size_t k = p * kImportRowsPerPart; k < partEnd(p); ++k)
                     progress->Step();
         });
     std::size_t total = 0;
-    for (Part const& part : parts)
-        total += part.rows.size();
-    rows.reserve(total);
-    rowHasNumbers.reserve(total);
-    for (Part& part : parts) {
-        rows.insert(rows.end(), part.rows.begin(), part.rows.end());
-        rowHasNumbers.insert(rowHasNumbers.end(), part.numbers.begin(), part.numbers.end());
-        part = Part();
+    for (std::size_t p = 0; p < nParts; ++p) {
+        const std::size_t from = p * kImportRowsPerPart;
+        if (total != from) {
+            std::copy(rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(from + taken[p]),
+                      rows.begin() + std::ptrdiff_t(total));
+            std::copy(rowHasNumbers.begin() + std::ptrdiff_t(from),
+                      rowHasNumbers.begin() + std::ptrdiff_t(from + taken[p]),
+                      rowHasNumbers.begin() + std::ptrdiff_t(total));
+        }
+        total += taken[p];
     }
+    rows.resize(total);
+    rowHasNumbers.resize(total);
     blocks.text = split.InPlace() ? bytes : std::string_view(blocks.arena);
     lines.clear();
     lines.shrink_to_fit();
 }
 
-void TextFileCls::ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
-                               std::size_t to, std::vector<ImportPoint>& out, std::vector<char>& numbers)
+std::size_t TextFileCls::ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
+                                      std::size_t to, ImportPoint* out, char* numbers)
 {
     const std::size_t needed = std::size_t(FieldsNeeded(layout));
     TextFileLayout const& l = TextFileLayoutOf(layout);
     const int xi = swapXY ? l.y : l.x;
     const int yi = swapXY ? l.x : l.y;
-    out.reserve(to - from);
-    numbers.reserve(to - from);
+    std::size_t n = 0;
     // Rows split where they stand need no copy; the rare split that rewrites
     // blank runs keeps its codes and comments in the arena.
     const bool inPlace = split.InPlace();
@@ -270,12 +273,13 @@ void TextFileCls::ExtractLines(std::string_view bytes, std::vector<ImportSpan> c
         }
         if (count >= needed) {
             ImportPoint point;
-            numbers.push_back(layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point));
+            numbers[n] = layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point);
             point.code = code;
             point.comment = comment;
-            out.push_back(point);
+            out[n++] = point;
         }
     }
+    return n;
 }
 
 bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point) const

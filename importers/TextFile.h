@@ -60,11 +60,11 @@ public:
     int decimalMark = 1;
     ImportSplit split;  // separator mode 1, TAB, minimum blank run 3
 
-    std::vector<TextFilePoint> points;
+    SurveyFilePoints points;
     // While a file is read: its points, and its rows with their values, which
     // become the points in place.
     ImportPointSet blocks;
-    std::vector<ImportPoint> rows;
+    ImportPoints rows;
     std::vector<char> rowHasNumbers;
     double unitFactor = 0;
     std::int64_t rowCounter = 0;
@@ -76,9 +76,10 @@ public:
     unsigned workers = 0;
 
 private:
-    // Phase 3 for lines [from, to): their rows and whether each holds numbers.
-    void ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from, std::size_t to,
-                      std::vector<ImportPoint>& out, std::vector<char>& numbers);
+    // Phase 3 for lines [from, to): their rows and whether each holds numbers,
+    // written from `out` and `numbers` on; the number of rows.
+    std::size_t ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
+                             std::size_t to, ImportPoint* out, char* numbers);
     // The values of a row's fields by the layout; false when a coordinate field holds no number.
     bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };

@@ -47,7 +47,7 @@ TEST(ImportCreate, PointsAtTheirPlacesWithTheirRecordsInOneStep)
     gOffset = {100, 200};
     BaseFileCls r;
     Defaults(r);
-    const std::vector<SurveyFilePoint> pts = {P(110, 220, 5.5, "\xC3\x98st", "first"), P(130, 240, -1, "B")};
+    const SurveyFilePoints pts = {P(110, 220, 5.5, "\xC3\x98st", "first"), P(130, 240, -1, "B")};
     const auto rebuilds = kvhost::RebuildCount();
     kvtest::CollectorProbe probe;
     ASSERT_TRUE(ImportCreatePoints(r, pts, false));

@@ -53,7 +53,8 @@ std::vector<SurveyFilePtsCls> Blocks(std::vector<std::vector<SurveyFilePoint>> c
     return blocks;
 }
 
-std::vector<std::tuple<double, double, std::string>> Keys(std::vector<SurveyFilePoint> const& pts)
+template <class Points>
+std::vector<std::tuple<double, double, std::string>> Keys(Points const& pts)
 {
     std::vector<std::tuple<double, double, std::string>> out;
     for (auto const& p : pts)
@@ -82,7 +83,7 @@ TEST(ImportFilter, MatchesThePairwiseReferenceAcrossBlockBorders)
             ReferenceThin(expected, d);
 
         auto blocks = Blocks(parts);
-        std::vector<SurveyFilePoint> got;
+        SurveyFilePoints got;
         ImportExtent extent;
         ImportFilter(blocks, d, got, extent, nullptr);
         EXPECT_EQ(Keys(got), Keys(expected)) << "round " << round;
@@ -114,7 +115,7 @@ TEST(ImportFilter, EdgeCases)
     };
     for (auto const& c : cases) {
         auto blocks = Blocks(c.blocks);
-        std::vector<SurveyFilePoint> got;
+        SurveyFilePoints got;
         ImportExtent extent;
         ImportFilter(blocks, c.d, got, extent, nullptr);
         EXPECT_EQ(Keys(got), c.kept) << c.name;
@@ -125,7 +126,7 @@ TEST(ImportFilter, ExtentIsComputedAnewOnlyAfterADrop)
 {
     const ImportExtent given{-100, -100, 100, 100};
     auto keep = Blocks({{P(0, 0), P(5, 5)}});
-    std::vector<SurveyFilePoint> got;
+    SurveyFilePoints got;
     ImportExtent extent = given;
     ImportFilter(keep, 0.1, got, extent, nullptr);
     EXPECT_EQ(extent.xmin, -100);
@@ -156,7 +157,8 @@ TEST(ImportFilter, SortByXTiesOnTheCode)
 namespace {
 
 // Every field of the points, the comment naming each point.
-std::vector<std::tuple<double, double, double, std::string, std::string>> Whole(std::vector<SurveyFilePoint> const& pts)
+template <class Points>
+std::vector<std::tuple<double, double, double, std::string, std::string>> Whole(Points const& pts)
 {
     std::vector<std::tuple<double, double, double, std::string, std::string>> out;
     for (auto const& p : pts)
@@ -218,7 +220,7 @@ TEST(ImportFilter, MatchesThePairwiseReferenceForAnyValuesAndCodes)
             if (parts.size() >= 2)
                 ReferenceThin(expected, d);
             auto blocks = Blocks(parts);
-            std::vector<SurveyFilePoint> got;
+            SurveyFilePoints got;
             ImportExtent extent;
             ImportFilter(blocks, d, got, extent, nullptr);
             EXPECT_EQ(Whole(got), Whole(expected)) << spread.name << ", d " << d;
@@ -249,7 +251,7 @@ TEST(ImportFilter, BlocksNearOrApartAtTheirBorders)
                 }
                 ReferenceThin(expected, d);
                 auto blocks = Blocks(parts);
-                std::vector<SurveyFilePoint> got;
+                SurveyFilePoints got;
                 ImportExtent extent;
                 ImportFilter(blocks, d, got, extent, nullptr);
                 EXPECT_EQ(Keys(got), Keys(expected)) << "axis " << axis << ", d " << d << ", gap " << gap;
@@ -268,7 +270,7 @@ TEST(ImportFilter, DistancesThatFilterNothingKeepTheSortedOrder)
         }
         ReferenceThin(expected, d);
         auto blocks = Blocks(parts);
-        std::vector<SurveyFilePoint> got;
+        SurveyFilePoints got;
         ImportExtent extent;
         ImportFilter(blocks, d, got, extent, nullptr);
         EXPECT_EQ(Keys(got), Keys(expected)) << d;

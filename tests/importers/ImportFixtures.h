@@ -37,7 +37,8 @@ private:
 
 using Xyz = std::tuple<double, double, double>;
 
-inline std::vector<Xyz> Coordinates(std::vector<SurveyFilePoint> const& pts)
+template <class Points>
+std::vector<Xyz> Coordinates(Points const& pts)
 {
     std::vector<Xyz> out;
     for (auto const& p : pts)

@@ -28,7 +28,7 @@ void Configure(TextFileCls& r, int layout, int mode, char separator, double dist
     r.distance = distance;
 }
 
-std::vector<SurveyFilePoint> Read(TextFileCls& r, std::string const& bytes)
+SurveyFilePoints Read(TextFileCls& r, std::string const& bytes)
 {
     kvinput::Failure why;
     EXPECT_TRUE(r.ReadBytes(bytes, why)) << why.Describe();
@@ -347,6 +347,38 @@ TEST(TextFile, RowsPastABlockGoToTheNextAndMeetInTheMergedPass)
 }  // namespace
 
 namespace {
+
+TEST(TextFile, RowsOfManyPartsKeepTheirOrderPastTheLinesThatMakeNoRow)
+{
+    kvtest::AddonSession session;
+    // Short lines in some parts and not in others, one part without any row:
+    // every row stands where the file has it, with its own code.
+    const std::size_t lines = 3 * kImportRowsPerPart + 17;
+    std::string text;
+    std::vector<Xyz> expected;
+    std::vector<std::string> codes;
+    for (std::size_t k = 0; k < lines; ++k) {
+        const std::size_t part = k / kImportRowsPerPart;
+        if (part == 1 || (k % 7 == 3 && part != 2)) {
+            text += k % 2 ? "x\n" : "1;2\n";
+            continue;
+        }
+        text += std::to_string(k) + ";" + std::to_string(k % 1000) + ";" + std::to_string(k % 3) + ";C" +
+                std::to_string(k) + "\n";
+        expected.emplace_back(double(k), double(k % 1000), double(k % 3));
+        codes.push_back("C" + std::to_string(k));
+    }
+    for (unsigned workers : {1u, 4u}) {
+        TextFileCls r;
+        Configure(r, 1, 2, ';', 0);
+        r.workers = workers;
+        const SurveyFilePoints pts = Read(r, text);
+        ASSERT_EQ(kvtest::Coordinates(pts), expected) << workers << " workers";
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            ASSERT_EQ(pts[i].code, codes[i]) << "point " << i << ", " << workers << " workers";
+        EXPECT_EQ(r.read, std::int64_t(expected.size()));
+    }
+}
 
 TEST(TextFile, CoordinateFieldsReadAsTheStringRuleReadsThem)
 {

@@ -50,7 +50,7 @@ private:
 
 using Whole = std::tuple<double, double, double, std::string, std::string>;
 
-std::vector<Whole> WholePoints(std::vector<SurveyFilePoint> const& pts)
+std::vector<Whole> WholePoints(SurveyFilePoints const& pts)
 {
     std::vector<Whole> out;
     out.reserve(pts.size());
@@ -168,7 +168,7 @@ TEST(ImportWorkers, BlocksNearOrApartAtTheirBordersFilterAsOnOneThread)
         for (double d : {0.125, 0.375})
             for (double gap : {d - 1.0 / 64, d, d + 1.0 / 64, 3 * d, 0.0}) {
                 std::vector<SurveyFilePtsCls> blocks[2];
-                std::vector<SurveyFilePoint> got[2];
+                SurveyFilePoints got[2];
                 ImportExtent extent[2];
                 for (int w = 0; w < 2; ++w) {
                     blocks[w].resize(3);
