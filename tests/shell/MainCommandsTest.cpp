@@ -2,6 +2,7 @@
 // then cancels, leaving project, settings and undo history as they were), the refused host
 // calls of the frame, the XY edit switch, the contour-line command's group suspension and the
 // update command.
+#include "../features/RoadFixtures.h"
 #include "../terrain/PlanarTerrain.h"
 
 #include "AddonSession.h"
@@ -11,16 +12,22 @@
 #include "Errors.h"
 #include "Main.h"
 #include "ObjectLP.h"
+#include "LibParts.h"
 #include "Project.h"
+#include "Tree.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
 
 #include "API/Database.h"
 #include "API/ElementEdit.h"
+#include "API/LibPart.h"
 #include "API/Selection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +38,16 @@ using terraintest::Plane;
 
 constexpr Plane kPlane{0.1, 0.05, 2};
 
-// What the user meets first.
-enum class Meets { Dialog, Alert, Input, Nothing };
+// What the user meets first. A missing part: the folder the lookup asks for is refused, its
+// warning acknowledged, then the alert of `header` when there is one.
+enum class Meets { Dialog, Alert, Input, HostSettings, MissingPart, Nothing };
 
 enum class Shape { None, Fill, TwoFills, Polyline, TwoPolylines, ThreeVertexPolyline, FillAndPolyline, Line };
+
+class Commands;
+// What a row's project holds besides its terrains and shapes; the elements it adds to the
+// selection.
+using Prepare = std::vector<API_Guid> (*)(Commands&);
 
 struct Row {
     const char* name;
@@ -43,11 +56,13 @@ struct Row {
     Shape selection;
     Meets meets;
     short dialog;        // Meets::Dialog: its id
-    const char* header;  // Meets::Dialog: item 3; Meets::Alert: the text
+    const char* header;  // Meets::Dialog: item 3; Meets::Alert, Meets::MissingPart: the text
+    Prepare prepare = nullptr;
+    API_WindowTypeID front = APIWind_FloorPlanID;
 };
 
 class Commands : public ::testing::Test {
-protected:
+public:  // the rows' projects are made through it
     terraintest::TerrainSession session;
     kvtest::ScriptedUser user;
     std::vector<API_Element> terrains;
@@ -119,6 +134,46 @@ protected:
         if (!guids.empty())
             kvhost::UserSelect(guids, true);
     }
+
+    // The objects of `kind` the command makes from the selection, its dialog confirmed and
+    // `more` scripting what follows (clicks); the new ones, nothing left selected.
+    std::vector<API_Guid> Made(void (Main::*command)(), short dialog, std::vector<API_Guid> const& selection,
+                               Entities kind, std::function<void()> const& more = {})
+    {
+        const std::vector<API_Guid> before = terraintest::ObjectsOf(kind);
+        Select(selection);
+        user->Dialog(dialog).OK();
+        if (more)
+            more();
+        (gMain.*command)();
+        gIsCreating = false;
+        EXPECT_EQ(gCodeErr, Err_None);
+        std::vector<API_Guid> made;
+        for (API_Guid g : terraintest::ObjectsOf(kind))
+            if (std::find(before.begin(), before.end(), g) == before.end())
+                made.push_back(g);
+        EXPECT_FALSE(made.empty()) << "no object of entity " << kind;
+        Select({});
+        return made;
+    }
+    // The member of a band trio with that role ("result", "cut", "fill").
+    static API_Guid WithRole(std::vector<API_Guid> const& trio, const char* role)
+    {
+        for (API_Guid g : trio)
+            if (roadtest::Role(g) == role)
+                return g;
+        ADD_FAILURE() << "no " << role << " object";
+        return {};
+    }
+    std::vector<API_Guid> Plateau() { return Made(&Main::Plateaus, 32553, {Fill(5, 5)}, Entity_Plateau); }
+    std::vector<API_Guid> Road() { return Made(&Main::Roads, 32554, {Polyline({{2, 2}, {12, 4}})}, Entity_Road); }
+    // The part left out of the add-on's library, as when the user never installed it.
+    static void WithoutPart(LibParts part)
+    {
+        const std::filesystem::path file =
+            kvhost::lib::AddonFolder() / "QVW_Library" / (std::string(LibPartName(part)) + ".gsm");
+        EXPECT_TRUE(std::filesystem::remove(file)) << file;
+    }
 };
 
 // Settings that a cancelled command must leave as they were.
@@ -148,7 +203,12 @@ TEST_P(CommandTable, TheFirstThingMetIsCancelledAndNothingChanges)
 {
     const Row& row = GetParam();
     Terrains(row.terrains);
-    Select(Shapes(row.selection));
+    std::vector<API_Guid> selection = Shapes(row.selection);
+    if (row.prepare)
+        for (API_Guid g : row.prepare(*this))
+            selection.push_back(g);
+    Select(selection);
+    ASSERT_TRUE(kvhost::SetFrontWindow(row.front));
     gMain.editCount = 7;  // a count left by an earlier command is never shown
     const Snapshot before = Snapshot::Take();
     switch (row.meets) {
@@ -161,6 +221,15 @@ TEST_P(CommandTable, TheFirstThingMetIsCancelledAndNothingChanges)
     case Meets::Input:
         kvhost::Inputs().Cancel();
         break;
+    case Meets::HostSettings:
+        user->HostSettings("SETD", {}, false);
+        break;
+    case Meets::MissingPart:
+        user->CancelFolderDialog();
+        user->Alert(1, "Attention: Library not loaded.");
+        if (*row.header)
+            user->Alert(1, row.header);
+        break;
     case Meets::Nothing:
         break;
     }
@@ -170,6 +239,131 @@ TEST_P(CommandTable, TheFirstThingMetIsCancelledAndNothingChanges)
     // Only an edit leaves its count behind, set just before the entry.
     const bool edits = row.meets == Meets::Dialog && std::strncmp(row.header, "Editing ", 8) == 0;
     EXPECT_EQ(gMain.editCount, edits ? std::atoi(row.header + 8) : 0) << row.name;
+}
+
+// The rows' projects. Objects are made by their own commands, their dialogs confirmed.
+std::vector<API_Guid> APoint(Commands&) { return {terraintest::MakePoint(3, 3, 90, 2)}; }
+std::vector<API_Guid> AConstraint(Commands&) { return {terraintest::MakeConstraint({1, 1}, {6, 4})}; }
+std::vector<API_Guid> APointAndAConstraint(Commands& c)
+{
+    std::vector<API_Guid> both = APoint(c);
+    both.push_back(AConstraint(c)[0]);
+    return both;
+}
+std::vector<API_Guid> APointAndALine(Commands& c)
+{
+    std::vector<API_Guid> both = APoint(c);
+    both.push_back(kvtest::MakeLine(3, 3, 6, 6));
+    return both;
+}
+API_Guid OutlineFill(double x)
+{
+    QM_List<API_Coord> cos;
+    for (API_Coord p : std::vector<API_Coord>{{x, 0}, {x + 10, 0}, {x + 10, 8}, {x, 8}, {x, 0}})
+        cos.AddData(p, -1);
+    HatchData hatch;
+    hatch.layer = 1;
+    API_Element fill{};
+    EXPECT_EQ(NoError, kvtest::InCommand([&] {
+        UserData link;
+        return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
+                                                                                                    : APIERR_GENERAL;
+    }));
+    return fill.header.guid;
+}
+std::vector<API_Guid> AnOutline(Commands&) { return {OutlineFill(0)}; }
+std::vector<API_Guid> AnOutlineUnselected(Commands&)
+{
+    QM_Long number = 1;
+    for (API_Coord p : std::vector<API_Coord>{{0, 0}, {10, 0}, {10, 8}, {0, 8}})
+        (void)terraintest::MakePoint(p.x, p.y, number++, kPlane.At(p.x, p.y));
+    (void)OutlineFill(0);
+    return {};
+}
+std::vector<API_Guid> ASlopeRange(Commands& c)
+{
+    (void)c.Made(&Main::SlopeRanges, 32548, {}, Entity_SlopeRange);
+    return {};
+}
+std::vector<API_Guid> APlateauResult(Commands& c) { return {Commands::WithRole(c.Plateau(), "result")}; }
+std::vector<API_Guid> APlateauCut(Commands& c) { return {Commands::WithRole(c.Plateau(), "cut")}; }
+std::vector<API_Guid> ARoadResult(Commands& c) { return {Commands::WithRole(c.Road(), "result")}; }
+std::vector<API_Guid> ARoadFill(Commands& c) { return {Commands::WithRole(c.Road(), "fill")}; }
+std::vector<API_Guid> ARoadAndAFill(Commands& c) { return {Commands::WithRole(c.Road(), "result"), c.Fill(14, 14)}; }
+std::vector<API_Guid> APolylineAndARoad(Commands& c)
+{
+    return {Commands::WithRole(c.Road(), "result"), c.Polyline({{2, 12}, {12, 14}})};
+}
+std::vector<API_Guid> APolylineAndAPlateau(Commands& c)
+{
+    return {Commands::WithRole(c.Plateau(), "result"), c.Polyline({{2, 12}, {12, 14}})};
+}
+std::vector<API_Guid> APolylineAPlateauAndARoad(Commands& c)
+{
+    const API_Guid plateau = Commands::WithRole(c.Plateau(), "result");
+    return {plateau, Commands::WithRole(c.Road(), "result"), c.Polyline({{2, 12}, {12, 14}})};
+}
+std::vector<API_Guid> ASideWalk(Commands& c)
+{
+    const std::vector<API_Guid> made = c.Made(&Main::SideWalks, 32552, {c.Fill(5, 5)}, Entity_SideWalk,
+                                              [] { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); });
+    return {Commands::WithRole(made, "result")};
+}
+std::vector<API_Guid> ABridge(Commands& c)
+{
+    return c.Made(&Main::Bridges, 32579, {c.Polyline({{4, 15}, {14, 15}})}, Entity_Bridge);
+}
+std::vector<API_Guid> ABuilding(Commands& c)
+{
+    return {c.Made(&Main::Buildings, 32561, {c.Fill(5, 5)}, Entity_Building)[0]};
+}
+std::vector<API_Guid> AWall(Commands& c)
+{
+    return c.Made(&Main::Walls, 32550, {c.Polyline({{2, 2}, {12, 4}})}, Entity_Wall);
+}
+std::vector<API_Guid> ABasin(Commands& c)
+{
+    return {c.Made(&Main::Basins, 32559, {}, Entity_Basin, [] { kvhost::Inputs().Point({10, 10, 0}); })[0]};
+}
+std::vector<API_Guid> ARetainingWall(Commands& c)
+{
+    return {c.Made(&Main::Obstacle, 32560, {c.Polyline({{2, 2}, {12, 4}})}, Entity_Obstacle,
+                   [] { kvhost::Inputs().Point({6, 8, 0}); })[0]};
+}
+std::vector<API_Guid> APainter(Commands& c)
+{
+    return {c.Made(&Main::Paints, 32562, {c.Fill(5, 5)}, Entity_Paint)[0]};
+}
+std::vector<API_Guid> ALevelMarker(Commands& c)
+{
+    return c.Made(&Main::Markers, 32551, {c.terrains[0].header.guid}, Entity_LevelMarker,
+                  [] { kvhost::Inputs().Point({5, 5, 0}).Cancel(); });
+}
+std::vector<API_Guid> TheTerrain(Commands& c) { return {c.terrains[0].header.guid}; }
+std::vector<API_Guid> TheTerrainAndAPoint(Commands& c)
+{
+    return {c.terrains[0].header.guid, terraintest::MakePoint(3, 3, 90, 2)};
+}
+std::vector<API_Guid> WithoutTheRoadPart(Commands&)
+{
+    Commands::WithoutPart(LibParts::Road);
+    return {};
+}
+std::vector<API_Guid> WithoutTheTreePart(Commands&)
+{
+    Commands::WithoutPart(LibParts::Tree);
+    return {};
+}
+std::vector<API_Guid> WithoutThePainterPart(Commands&)
+{
+    Commands::WithoutPart(LibParts::Painter);
+    return {};
+}
+std::vector<API_Guid> TreeLibrary(Commands&)
+{
+    TreeResetState();
+    EXPECT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
+    return {};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,7 +426,84 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"UpdateWithoutTerrain", &Main::Update, 0, Shape::None, Meets::Alert, 0,
             "The conditions do not exist to apply the command!!!"},
         Row{"UpdateOnAPlainLine", &Main::Update, 1, Shape::Line, Meets::Alert, 0,
-            "The conditions do not exist to apply the command!!!"}),
+            "The conditions do not exist to apply the command!!!"},
+        // The edit rules: the selection's own objects, their count in the header.
+        Row{"PointsEditTheSelectedPoint", &Main::Points, 0, Shape::None, Meets::Dialog, 32555, "Editing 1 entities",
+            APoint},
+        Row{"ConstraintsEditTheSelectedLine", &Main::Constraints, 0, Shape::None, Meets::Dialog, 32545,
+            "Editing 1 entities", AConstraint},
+        Row{"OutlineEditsTheSelectedOutline", &Main::Outline, 0, Shape::None, Meets::Dialog, 32546,
+            "Editing 1 entities", AnOutline},
+        Row{"OutlineFromAPlainFill", &Main::Outline, 0, Shape::Fill, Meets::Dialog, 32546, "Creation"},
+        Row{"OutlineDrawnWhenNothingSelected", &Main::Outline, 0, Shape::None, Meets::Dialog, 32546, "Creation"},
+        Row{"OutlineIn3DSwitchesToThePlan", &Main::Outline, 0, Shape::None, Meets::Dialog, 32546, "Creation",
+            nullptr, APIWind_3DModelID},
+        Row{"TerrainFromTheFirstOutline", &Main::Terrain, 0, Shape::None, Meets::Dialog, 32547, "Creation",
+            AnOutlineUnselected},
+        Row{"SlopeRangesEditEveryRange", &Main::SlopeRanges, 1, Shape::None, Meets::Dialog, 32548,
+            "Editing 1 entities", ASlopeRange},
+        Row{"PlateauEditsTheSelectedResult", &Main::Plateaus, 1, Shape::None, Meets::Dialog, 32553,
+            "Editing 1 entities", APlateauResult},
+        Row{"PlateauEditsThroughItsCut", &Main::Plateaus, 1, Shape::None, Meets::Dialog, 32553, "Editing 1 entities",
+            APlateauCut},
+        Row{"RoadEditedAndTheFillIgnored", &Main::Roads, 1, Shape::None, Meets::Dialog, 32554, "Editing 1 entities",
+            ARoadAndAFill},
+        Row{"RoadEditsThroughItsFill", &Main::Roads, 1, Shape::None, Meets::Dialog, 32554, "Editing 1 entities",
+            ARoadFill},
+        Row{"SideWalkEditsTheSelected", &Main::SideWalks, 1, Shape::None, Meets::Dialog, 32552, "Editing 1 entities",
+            ASideWalk},
+        Row{"BridgeEditsTheSelected", &Main::Bridges, 1, Shape::None, Meets::Dialog, 32579, "Editing 1 entities",
+            ABridge},
+        Row{"BasinEditsTheSelected", &Main::Basins, 1, Shape::None, Meets::Dialog, 32559, "Editing 1 entities",
+            ABasin},
+        Row{"BuildingEditsTheSelected", &Main::Buildings, 1, Shape::None, Meets::Dialog, 32561, "Editing 1 entities",
+            ABuilding},
+        Row{"WallEditsTheSelected", &Main::Walls, 1, Shape::Polyline, Meets::Dialog, 32550, "Editing 1 entities",
+            AWall},
+        Row{"ObstacleEditsTheSelected", &Main::Obstacle, 1, Shape::Polyline, Meets::Dialog, 32560,
+            "Editing 1 entities", ARetainingWall},
+        Row{"PaintEditsTheSelected", &Main::Paints, 1, Shape::Fill, Meets::Dialog, 32562, "Editing 1 entities",
+            APainter},
+        // The retaining wall's attach and detach rules.
+        Row{"ObstacleAttachedToARoad", &Main::Obstacle, 1, Shape::None, Meets::Dialog, 32560, "Creation",
+            APolylineAndARoad},
+        Row{"ObstacleAttachedToAPlateau", &Main::Obstacle, 1, Shape::None, Meets::Dialog, 32560, "Creation",
+            APolylineAndAPlateau},
+        Row{"ObstacleDetachedFromARoad", &Main::Obstacle, 1, Shape::None, Meets::Alert, 0,
+            "The excavation/road does not have obstacles to be removed.", ARoadResult},
+        Row{"ObstacleDetachedFromAPlateau", &Main::Obstacle, 1, Shape::None, Meets::Alert, 0,
+            "The excavation/road does not have obstacles to be removed.", APlateauResult},
+        Row{"ObstacleOnAPlateauAndARoadIsDefault", &Main::Obstacle, 1, Shape::None, Meets::Dialog, 32560, "Default",
+            APolylineAPlateauAndARoad},
+        // Sections, markers, gravity, contour lines, trees, cameras, volumes.
+        Row{"SectionCreatedOnTheSelectedRoad", &Main::Sections, 1, Shape::None, Meets::Dialog, 32556, "Creation",
+            ARoadResult},
+        Row{"MarkersPlacedByClicking", &Main::Markers, 1, Shape::None, Meets::Dialog, 32551, "Creation"},
+        Row{"MarkersEditOnlyMarkers", &Main::Markers, 1, Shape::None, Meets::Dialog, 32551, "Editing 1 entities",
+            ALevelMarker},
+        Row{"MarkersOnTheSelectedTerrain", &Main::Markers, 1, Shape::None, Meets::Dialog, 32551, "Creation",
+            TheTerrain},
+        Row{"MarkersOnATerrainAndASurveyPoint", &Main::Markers, 1, Shape::None, Meets::Alert, 0,
+            "The conditions do not exist to apply the command!!!", TheTerrainAndAPoint},
+        Row{"GravityPlacesOnTheFirstTerrain", &Main::Gravity, 1, Shape::None, Meets::HostSettings, 0, ""},
+        Row{"GravityWithoutTerrain", &Main::Gravity, 0, Shape::None, Meets::HostSettings, 0, ""},
+        Row{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 2, Shape::None, Meets::Dialog, 32549, "Creation"},
+        Row{"ContourLinesDefaultWithoutSegments", &Main::ContourLines, 0, Shape::None, Meets::Dialog, 32549,
+            "Default"},
+        Row{"ContourLinesFromPlainLines", &Main::ContourLines, 0, Shape::Line, Meets::Dialog, 32566, "Creation"},
+        Row{"ContourLinesEditPointsAndConstraints", &Main::ContourLines, 0, Shape::None, Meets::Dialog, 32566,
+            "Editing 2 entities", APointAndAConstraint},
+        Row{"ContourLinesOnlyPointsIsDefault", &Main::ContourLines, 0, Shape::None, Meets::Dialog, 32549, "Default",
+            APointAndALine},
+        Row{"TreesPlacedOnTheTerrain", &Main::Trees, 1, Shape::None, Meets::Dialog, 32564, "Creation", TreeLibrary},
+        Row{"CamerasAlongThePolyline", &Main::Cameras, 1, Shape::Polyline, Meets::Dialog, 32558, "Creation"},
+        // Missing library parts: the road and tree parts end silently, the painter part gives 10.
+        Row{"SectionsWithoutTheRoadPart", &Main::Sections, 0, Shape::None, Meets::MissingPart, 0, "",
+            WithoutTheRoadPart},
+        Row{"UpdateWithoutTheRoadPart", &Main::Update, 0, Shape::Line, Meets::MissingPart, 0, "", WithoutTheRoadPart},
+        Row{"TreesWithoutTheTreePart", &Main::Trees, 0, Shape::None, Meets::MissingPart, 0, "", WithoutTheTreePart},
+        Row{"PaintsWithoutThePainterPart", &Main::Paints, 0, Shape::Fill, Meets::MissingPart, 0,
+            "Error while finding data.", WithoutThePainterPart}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // A refused read of the frame shows "Error while finding data." once and calls no entry.
