@@ -2,6 +2,7 @@
 // then cancels, leaving project, settings and undo history as they were), the refused host
 // calls of the frame, the XY edit switch, the contour-line command's group suspension and the
 // update command.
+#include "../core/CoreFixtures.h"
 #include "../features/RoadFixtures.h"
 #include "../terrain/PlanarTerrain.h"
 
@@ -14,6 +15,7 @@
 #include "ObjectLP.h"
 #include "LibParts.h"
 #include "Project.h"
+#include "Section.h"
 #include "Tree.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
@@ -339,7 +341,67 @@ std::vector<API_Guid> ALevelMarker(Commands& c)
     return c.Made(&Main::Markers, 32551, {c.terrains[0].header.guid}, Entity_LevelMarker,
                   [] { kvhost::Inputs().Point({5, 5, 0}).Cancel(); });
 }
+// A section placed on the road by the user once the command has armed the Object tool.
+std::vector<API_Guid> ASection(Commands& c)
+{
+    const API_Guid road = Commands::WithRole(c.Road(), "result");
+    c.Select({road});
+    c.user->Dialog(32556).OK();
+    gMain.Sections();
+    gIsCreating = false;
+    API_Guid placed{};
+    EXPECT_EQ(NoError, kvhost::UserPlaceObject({6, 8}, &placed));
+    // The new object reaches the section handler as the event chain hands it over.
+    QM_List<API_Elem_Head> heads;
+    heads.AddData(terraintest::GetElement(placed).header, -1);
+    SectionNotifyCls handler;
+    EXPECT_TRUE(coretest::Within([&] { return handler.DoIt(APINotifyElement_New, heads); }));
+    c.Select({});
+    return {placed};
+}
+// A tree placed on the terrain by a click.
+std::vector<API_Guid> ATree(Commands& c)
+{
+    TreeResetState();
+    EXPECT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
+    const std::vector<API_Guid> before = kvhost::AllElements();
+    c.user->Dialog(32564).OK();
+    kvhost::Inputs().Point({8, 8, 0}).Cancel();
+    gMain.Trees();
+    std::vector<API_Guid> made;
+    for (API_Guid g : kvhost::AllElements())
+        if (std::find(before.begin(), before.end(), g) == before.end())
+            made.push_back(g);
+    EXPECT_EQ(made.size(), 1u);
+    return made;
+}
+// A road with a retaining wall along it, the road selected.
+std::vector<API_Guid> ARoadWithAWall(Commands& c)
+{
+    const API_Guid road = Commands::WithRole(c.Road(), "result");
+    (void)c.Made(&Main::Obstacle, 32560, {road, c.Polyline({{2, 6}, {12, 8}})}, Entity_Obstacle,
+                 [] { kvhost::Inputs().Point({6, 10, 0}); });
+    return {road};
+}
+std::vector<API_Guid> ForceQuestion(Commands&)
+{
+    gShowForceDlg = true;
+    return {};
+}
+std::vector<API_Guid> TheTerrainAndTheQuestion(Commands& c)
+{
+    gShowForceDlg = true;
+    return {c.terrains[0].header.guid};
+}
 std::vector<API_Guid> TheTerrain(Commands& c) { return {c.terrains[0].header.guid}; }
+std::vector<API_Guid> TerrainContours(Commands& c)
+{
+    c.user->Dialog(32549).OK();
+    gMain.ContourLines();
+    gIsCreating = false;
+    EXPECT_FALSE(roadtest::ContourObjects().empty());
+    return {};
+}
 std::vector<API_Guid> TheTerrainAndAPoint(Commands& c)
 {
     return {c.terrains[0].header.guid, terraintest::MakePoint(3, 3, 90, 2)};
@@ -497,6 +559,17 @@ INSTANTIATE_TEST_SUITE_P(
             APointAndALine},
         Row{"TreesPlacedOnTheTerrain", &Main::Trees, 1, Shape::None, Meets::Dialog, 32564, "Creation", TreeLibrary},
         Row{"CamerasAlongThePolyline", &Main::Cameras, 1, Shape::Polyline, Meets::Dialog, 32558, "Creation"},
+        Row{"SectionEditsThePlacedSection", &Main::Sections, 1, Shape::None, Meets::Dialog, 32556,
+            "Editing 1 entities", ASection},
+        Row{"TreesEditTheSelected", &Main::Trees, 1, Shape::None, Meets::Dialog, 32564, "Editing 1 entities",
+            ATree},
+        Row{"ObstacleDetachAsksForTheWall", &Main::Obstacle, 1, Shape::None, Meets::Input, 0, "", ARoadWithAWall},
+        Row{"ContourLinesEditTheExisting", &Main::ContourLines, 1, Shape::None, Meets::Dialog, 32549,
+            "Editing 1 entities", TerrainContours},
+        Row{"UpdateAsksBeforeEveryTerrain", &Main::Update, 2, Shape::None, Meets::Dialog, 32574,
+            "We are going to apply an update to project. Continue?", ForceQuestion},
+        Row{"UpdateAsksBeforeTheSelectedTerrain", &Main::Update, 2, Shape::None, Meets::Dialog, 32574,
+            "We are going to apply an update to project. Continue?", TheTerrainAndTheQuestion},
         // Missing library parts: the road and tree parts end silently, the painter part gives 10.
         Row{"SectionsWithoutTheRoadPart", &Main::Sections, 0, Shape::None, Meets::MissingPart, 0, "",
             WithoutTheRoadPart},
