@@ -26,6 +26,9 @@
 #include "API/Selection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -689,7 +692,7 @@ TEST_F(Commands, UpdateOfAMarkerWithASecondTerrainIs52)
 // A creating rule uses the first terrain of the host's order, in one undo step.
 class Creations : public Commands {
 protected:
-    std::vector<API_Guid> Plateau()
+    std::vector<API_Guid> PlateauOnTwo()
     {
         Terrains(2);
         Select({Fill(5, 5)});
@@ -705,7 +708,7 @@ protected:
 
 TEST_F(Creations, APlateauIsMadeOnTheFirstOfTwoTerrains)
 {
-    const std::vector<API_Guid> made = Plateau();
+    const std::vector<API_Guid> made = PlateauOnTwo();
     ASSERT_FALSE(made.empty());
     for (API_Guid g : made) {
         API_Element object = terraintest::GetElement(g);
@@ -716,11 +719,229 @@ TEST_F(Creations, APlateauIsMadeOnTheFirstOfTwoTerrains)
     }
 }
 
+// Each creating rule confirmed: its objects are made in one undo step, on the first of two
+// terrains, and read back with that terrain's link.
+struct CreationRow {
+    const char* name;
+    void (Main::*command)();
+    short dialog;
+    Shape selection;
+    Entities kind;
+    void (*more)();  // what the user does after the dialog, or nothing
+};
+
+class ConfirmedCreation : public Commands, public ::testing::WithParamInterface<CreationRow> {};
+
+TEST_P(ConfirmedCreation, MakesItsObjectsOnTheFirstTerrainInOneStep)
+{
+    const CreationRow& row = GetParam();
+    Terrains(2);
+    const std::vector<API_Guid> shapes = Shapes(row.selection);
+    const std::size_t undo = kvhost::UndoDepth();
+    const std::vector<API_Guid> made =
+        Made(row.command, row.dialog, shapes, row.kind, row.more ? std::function<void()>(row.more) : nullptr);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    for (API_Guid g : made) {
+        API_Element object = terraintest::GetElement(g);
+        BaseIDLP lp(row.kind);
+        API_Guid terrain{};
+        ASSERT_TRUE(lp.GetAttachTerrain(row.kind, object.header, terrain, true));
+        EXPECT_EQ(terrain, terrains[0].header.guid);
+    }
+}
+
+void FillSides() { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); }
+void BasinCentre() { kvhost::Inputs().Point({10, 10, 0}); }
+void WallSide() { kvhost::Inputs().Point({6, 8, 0}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ConfirmedCreation,
+    ::testing::Values(CreationRow{"PlateauFromFill", &Main::Plateaus, 32553, Shape::Fill, Entity_Plateau, nullptr},
+                      CreationRow{"PlateausFromFills", &Main::Plateaus, 32553, Shape::TwoFills, Entity_Plateau, nullptr},
+                      CreationRow{"RoadFromFill", &Main::Roads, 32554, Shape::Fill, Entity_Road, FillSides},
+                      CreationRow{"RoadFromPolyline", &Main::Roads, 32554, Shape::Polyline, Entity_Road, nullptr},
+                      CreationRow{"SideWalkFromFill", &Main::SideWalks, 32552, Shape::Fill, Entity_SideWalk,
+                                  FillSides},
+                      CreationRow{"BridgeFromPolyline", &Main::Bridges, 32579, Shape::Polyline, Entity_Bridge, nullptr},
+                      CreationRow{"BasinOnTheTerrain", &Main::Basins, 32559, Shape::None, Entity_Basin, BasinCentre},
+                      CreationRow{"BuildingFromFill", &Main::Buildings, 32561, Shape::Fill, Entity_Building, nullptr},
+                      CreationRow{"BuildingsFromFills", &Main::Buildings, 32561, Shape::TwoFills, Entity_Building,
+                                  nullptr},
+                      CreationRow{"WallFromPolyline", &Main::Walls, 32550, Shape::Polyline, Entity_Wall, nullptr},
+                      CreationRow{"ObstacleFromPolyline", &Main::Obstacle, 32560, Shape::Polyline, Entity_Obstacle,
+                                  WallSide},
+                      CreationRow{"PaintFromFills", &Main::Paints, 32562, Shape::TwoFills, Entity_Paint, nullptr},
+                      CreationRow{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 32549, Shape::None,
+                                  Entity_ContourLine, nullptr}),
+    [](const ::testing::TestParamInfo<CreationRow>& info) { return std::string(info.param.name); });
+
+// Update by rule: the terrain raised by 1 m under an object, then `Main::Update` on the
+// selection. Only the objects of the rule's feature change, and a preview of the terrain is
+// replaced; the heights that follow the terrain rise by 1.
+struct UpdateRow {
+    const char* name;
+    Prepare make;  // the objects, and the selection the update runs on
+    std::vector<Entities> kinds;  // the objects the rule's entry works on
+    std::vector<std::string> rises;   // parameters whose every changed value rises by 1
+    std::vector<std::string> others;  // parameters the update may change otherwise
+};
+
+// The numbers an element carries: its level and every numeric parameter, by name.
+using Numbers = std::map<std::string, std::vector<double>>;
+
+Numbers NumbersOf(API_Guid g)
+{
+    Numbers out;
+    const API_Element e = terraintest::GetElement(g);
+    if (e.header.typeID == API_MeshID)
+        out["level"] = {e.mesh().level};
+    if (e.header.typeID != API_ObjectID)
+        return out;
+    out["level"] = {e.object().level};
+    API_ElementMemo memo{};
+    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    const std::size_t n =
+        memo.params ? std::size_t(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params))) / sizeof(API_AddParType) : 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const API_AddParType& par = (*memo.params)[k];
+        if (par.typeID == APIParT_CString)
+            continue;
+        std::vector<double>& values = out[par.name];
+        if (par.typeMod != API_ParArray) {
+            values.push_back(par.value.real);
+            continue;
+        }
+        const double* cells = reinterpret_cast<const double*>(*par.value.array);
+        values.assign(cells, cells + std::size_t(par.dim1) * std::size_t(par.dim2));
+    }
+    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    return out;
+}
+
+std::map<std::string, Numbers> ProjectNumbers()
+{
+    std::map<std::string, Numbers> out;
+    for (API_Guid g : kvhost::AllElements())
+        out[std::string(reinterpret_cast<const char*>(&g), sizeof g)] = NumbersOf(g);
+    return out;
+}
+
+std::set<std::string> Keys(std::vector<API_Guid> const& guids)
+{
+    std::set<std::string> out;
+    for (API_Guid g : guids)
+        out.insert(std::string(reinterpret_cast<const char*>(&g), sizeof g));
+    return out;
+}
+
+// The objects of the kinds, and the terrain previews, before and after the update.
+std::set<std::string> Expected(std::vector<Entities> const& kinds)
+{
+    std::set<std::string> out = Keys(roadtest::ContourObjects());
+    for (Entities kind : kinds)
+        for (std::string const& key : Keys(terraintest::ObjectsOf(kind)))
+            out.insert(key);
+    return out;
+}
+
+class UpdateByRule : public Commands, public ::testing::WithParamInterface<UpdateRow> {
+public:
+    void Raise()
+    {
+        API_Element raised = terraintest::GetElement(terrains[0].header.guid);
+        raised.mesh().level += 1;
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
+        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
+    }
+};
+
+TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
+{
+    const UpdateRow& row = GetParam();
+    Terrains(1);
+    gShowForceDlg = false;
+    const std::vector<API_Guid> selection = row.make(*this);
+    // A first update on the terrain as it is: creation and update may level from other edges.
+    Select(selection);
+    gMain.Update();
+    ASSERT_EQ(gCodeErr, Err_None);
+    Raise();
+    const std::map<std::string, Numbers> before = ProjectNumbers();
+    std::set<std::string> own = Expected(row.kinds);
+    const std::size_t undo = kvhost::UndoDepth();
+    Select(selection);
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    const std::map<std::string, Numbers> after = ProjectNumbers();
+    for (std::string const& key : Expected(row.kinds))
+        own.insert(key);
+    for (auto const& [key, numbers] : before) {
+        if (!after.count(key)) {
+            EXPECT_TRUE(own.count(key)) << "an element of another kind went";
+        }
+    }
+    std::set<std::string> risen;
+    for (auto const& [key, numbers] : after) {
+        const auto was = before.find(key);
+        if (was == before.end()) {
+            EXPECT_TRUE(own.count(key)) << "an element of another kind came";
+            continue;
+        }
+        for (auto const& [name, values] : numbers) {
+            const std::vector<double>& old = was->second.at(name);
+            if (values == old)
+                continue;
+            const bool rises = std::find(row.rises.begin(), row.rises.end(), name) != row.rises.end();
+            const bool other = std::find(row.others.begin(), row.others.end(), name) != row.others.end();
+            EXPECT_TRUE(own.count(key) && (rises || other)) << name << " changed";
+            if (!rises)
+                continue;
+            ASSERT_EQ(values.size(), old.size()) << name;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (values[i] != old[i]) {
+                    EXPECT_NEAR(values[i] - old[i], 1.0, 1e-9) << name << "[" << i << "]";
+                }
+            }
+            risen.insert(name);
+        }
+    }
+    for (std::string const& name : row.rises)
+        EXPECT_TRUE(risen.count(name)) << name << " did not rise";
+}
+
+std::vector<API_Guid> ALevelMarkerAndTheTerrain(Commands& c)
+{
+    std::vector<API_Guid> both = ALevelMarker(c);
+    both.push_back(c.terrains[0].header.guid);
+    return both;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UpdateByRule,
+    ::testing::Values(
+        UpdateRow{"LevelMarker", ALevelMarkerAndTheTerrain, {Entity_LevelMarker}, {"livello_singolo"}, {}},
+        UpdateRow{"Wall", AWall, {Entity_Wall}, {"perimetro_base", "original_mesh_level"}, {}},
+        UpdateRow{"Bridge", ABridge, {Entity_Bridge}, {"perimetro_base", "original_mesh_level"}, {}},
+        UpdateRow{"Basin", ABasin, {Entity_Basin}, {}, {"perimetro_base"}},
+        UpdateRow{"Road", ARoadResult, {Entity_Road}, {"road_DX", "road_SX", "original_mesh_level"}, {}},
+        UpdateRow{"Section", ASection, {Entity_Road, Entity_Section}, {"road_DX", "road_SX", "original_mesh_level"}, {}},
+        UpdateRow{"Plateau", APlateauResult, {Entity_Plateau}, {"original_mesh_level"}, {}},
+        UpdateRow{"SideWalk", ASideWalk, {Entity_SideWalk},
+                  {"perimetro_base_DX", "perimetro_base_SX", "original_mesh_level"}, {}},
+        UpdateRow{"RetainingWall", ARetainingWall, {Entity_Obstacle},
+                  {"perimetro_base_DX", "perimetro_base_SX", "original_mesh_level"}, {}},
+        UpdateRow{"Building", ABuilding, {Entity_Building}, {"ZZYZX", "perimetro_base", "original_mesh_level"}, {}},
+        UpdateRow{"Paint", APainter, {Entity_Paint}, {}, {}}),
+    [](const ::testing::TestParamInfo<UpdateRow>& info) { return std::string(info.param.name); });
+
 // The XY edit switch writes the new mode into the plateau and its siblings in one step; a
 // refused change takes the step back whole and keeps the mode.
 TEST_F(Creations, XYZTogglesTheLevelModeOfEveryObjectOrNone)
 {
-    const std::vector<API_Guid> made = Plateau();
+    const std::vector<API_Guid> made = PlateauOnTwo();
     ASSERT_GE(made.size(), 2u);
     gIsXYEdit = true;
     const std::size_t undo = kvhost::UndoDepth();
@@ -743,31 +964,27 @@ TEST_F(Creations, XYZTogglesTheLevelModeOfEveryObjectOrNone)
 // Rules 2 and 3: walls (or bridges) alone are updated in one step; a mix matches no rule.
 class AttachedUpdates : public Commands {
 protected:
-    API_Guid Made(void (Main::*command)(), short dialog, std::vector<API_Coord> const& nodes, Entities kind)
+    // The one object the command makes along the polyline.
+    API_Guid One(void (Main::*command)(), short dialog, std::vector<API_Coord> const& nodes, Entities kind)
     {
-        const std::vector<API_Guid> before = terraintest::ObjectsOf(kind);
-        Select({Polyline(nodes)});
-        user->Dialog(dialog).OK();
-        (gMain.*command)();
-        gIsCreating = false;
-        const std::vector<API_Guid> after = terraintest::ObjectsOf(kind);
-        EXPECT_EQ(after.size(), before.size() + 1);
-        return after.empty() ? API_Guid{} : after.back();
+        const std::vector<API_Guid> made = Made(command, dialog, {Polyline(nodes)}, kind);
+        EXPECT_EQ(made.size(), 1u);
+        return made.empty() ? API_Guid{} : made.front();
     }
 };
 
 TEST_F(AttachedUpdates, TwoWallsInOneStepAndAWallWithABridgeIs52)
 {
     Terrains(1);
-    const API_Guid first = Made(&Main::Walls, 32550, {{2, 2}, {12, 4}}, Entity_Wall);
-    const API_Guid second = Made(&Main::Walls, 32550, {{2, 10}, {12, 12}}, Entity_Wall);
+    const API_Guid first = One(&Main::Walls, 32550, {{2, 2}, {12, 4}}, Entity_Wall);
+    const API_Guid second = One(&Main::Walls, 32550, {{2, 10}, {12, 12}}, Entity_Wall);
     Select({first, second});
     std::size_t undo = kvhost::UndoDepth();
     gMain.Update();
     EXPECT_EQ(gCodeErr, Err_None);
     EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
 
-    const API_Guid bridge = Made(&Main::Bridges, 32579, {{4, 15}, {14, 15}}, Entity_Bridge);
+    const API_Guid bridge = One(&Main::Bridges, 32579, {{4, 15}, {14, 15}}, Entity_Bridge);
     Select({first, bridge});
     undo = kvhost::UndoDepth();
     user->Alert(1, "The conditions do not exist to apply the command!!!");
