@@ -14,12 +14,14 @@
 #include "Main.h"
 #include "ObjectLP.h"
 #include "LibParts.h"
+#include "QM_AC_Attributes.h"
 #include "Project.h"
 #include "Section.h"
 #include "Tree.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
 
+#include "API/Attributes.h"
 #include "API/Database.h"
 #include "API/ElementEdit.h"
 #include "API/LibPart.h"
@@ -595,6 +597,76 @@ TEST_F(Commands, ARefusedSetReadShowsError10AndCallsNoEntry)
     before.Expect(Snapshot::Take(), "plateaus");
 }
 
+// Each selection read of the road command refused in turn: the selected roads, the fills and
+// the polylines. (A project list the host cannot give reads as empty.)
+TEST_F(Commands, EachRefusedReadOfARuleShowsError10)
+{
+    Terrains(1);
+    Select(Shapes(Shape::FillAndPolyline));
+    const Snapshot before = Snapshot::Take();
+    for (int skip : {0, 1, 2}) {
+        session.FailNext("ACAPI_Selection_Get", APIERR_GENERAL, skip);
+        user->Alert(1, "Error while finding data.");
+        gMain.Roads();
+        session.ClearFailures();
+        EXPECT_EQ(gCodeErr, Err_FindData) << skip;
+        before.Expect(Snapshot::Take(), "roads");
+    }
+    // and with nothing refused the mix reaches the settings only
+    user->Dialog(32554).ExpectText(3, "Default").Cancel();
+    gMain.Roads();
+    EXPECT_EQ(gCodeErr, Err_None);
+}
+
+// A refused replacement of a selected cut or fill by its result is 10; no dialog opens.
+struct ResultsRow {
+    const char* name;
+    void (Main::*command)();
+    Prepare make;
+};
+
+class RefusedResults : public Commands, public ::testing::WithParamInterface<ResultsRow> {};
+
+TEST_P(RefusedResults, ShowError10AndEditNothing)
+{
+    Terrains(1);
+    const std::vector<API_Guid> selection = GetParam().make(*this);
+    Select(selection);
+    const Snapshot before = Snapshot::Take();
+    // the first selection change of the replacement clears, the second selects the results
+    session.FailNext("ACAPI_Element_Select", APIERR_GENERAL, 1);
+    user->Alert(1, "Error while finding data.");
+    (gMain.*GetParam().command)();
+    session.ClearFailures();
+    EXPECT_EQ(gCodeErr, Err_FindData);
+    EXPECT_EQ(gMain.editCount, 0);
+    before.Expect(Snapshot::Take(), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RefusedResults,
+                         ::testing::Values(ResultsRow{"PlateauCut", &Main::Plateaus, APlateauCut},
+                                           ResultsRow{"RoadFill", &Main::Roads, ARoadFill},
+                                           ResultsRow{"SideWalk", &Main::SideWalks, ASideWalk}),
+                         [](const ::testing::TestParamInfo<ResultsRow>& info) { return std::string(info.param.name); });
+
+// A host call refused inside the contour-line entry: its error is shown and the user's group
+// suspension is given back.
+TEST_F(Commands, ContourLinesRestoresGroupSuspensionAfterAFailedEntry)
+{
+    Terrains(1);
+    ASSERT_EQ(NoError, ACAPI_Element_SetSuspendGroup(false));
+    user->Dialog(32549).OK();
+    session.FailNext("ACAPI_Element_Create", APIERR_GENERAL);
+    user->Alert(1);
+    gMain.ContourLines();
+    session.ClearFailures();
+    EXPECT_NE(gCodeErr, Err_None);
+    bool on = true;
+    ASSERT_EQ(NoError, ACAPI_Element_IsSuspendGroupOn(&on));
+    EXPECT_FALSE(on);
+    EXPECT_TRUE(roadtest::ContourObjects().empty());
+}
+
 TEST_F(Commands, ARefusedFloorPlanSwitchShowsError42)
 {
     ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
@@ -959,6 +1031,83 @@ TEST_F(Creations, XYZTogglesTheLevelModeOfEveryObjectOrNone)
     EXPECT_FALSE(gIsXYEdit) << "the mode of before the refused step";
     for (API_Guid g : made)
         EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
+}
+
+// The XY edit switch on buildings, sidewalks and roads with their siblings, the roads on a
+// hidden and locked layer and the sidewalks on a locked one: every object gets the new mode in
+// one step and the layers are as they were; a refused second change keeps all in the old mode.
+class XYZLayers : public Commands {
+public:
+    static API_Attribute LayerAt(short index)
+    {
+        API_Attribute a{};
+        a.header.typeID = API_LayerID;
+        a.header.index = index;
+        EXPECT_EQ(NoError, ACAPI_Attribute_Get(&a));
+        return a;
+    }
+    static short LayerWith(const char* name, std::vector<API_Guid> const& objects, UInt32 flags)
+    {
+        short index = 0;
+        EXPECT_EQ(NoError, QM_Attribute::CreateLayer(kvtest::Qm(name), 0, 3, &index, nullptr));
+        for (API_Guid g : objects) {
+            API_Element e = terraintest::GetElement(g);
+            e.header.layer = index;
+            API_Element mask;
+            ACAPI_ELEMENT_MASK_CLEAR(mask);
+            ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+            EXPECT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&e, &mask, nullptr, 0, true); }));
+        }
+        API_Attribute a = LayerAt(index);
+        a.header.flags = flags;
+        EXPECT_EQ(NoError, ACAPI_Attribute_Modify(&a, nullptr));
+        return index;
+    }
+};
+
+TEST_F(XYZLayers, EveryObjectOnEveryLayerOrNone)
+{
+    Terrains(1);
+    const std::vector<API_Guid> buildings = Made(&Main::Buildings, 32561, {Fill(14, 14)}, Entity_Building);
+    const std::vector<API_Guid> sideWalks = Made(&Main::SideWalks, 32552, {Fill(5, 12)}, Entity_SideWalk, [] {
+        kvhost::Inputs().Point({5, 13.5, 0}).Point({9, 13.5, 0});
+    });
+    const std::vector<API_Guid> roads = Road();
+    ASSERT_EQ(sideWalks.size(), 3u);
+    ASSERT_EQ(roads.size(), 3u);
+    const short hidden = LayerWith("Roads", roads, APILay_Hidden | APILay_Locked);
+    const short locked = LayerWith("Sidewalks", sideWalks, APILay_Locked);
+    std::vector<API_Guid> all = buildings;
+    all.insert(all.end(), sideWalks.begin(), sideWalks.end());
+    all.insert(all.end(), roads.begin(), roads.end());
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
+
+    gIsXYEdit = true;
+    std::size_t undo = kvhost::UndoDepth();
+    gMain.XYZ();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_FALSE(gIsXYEdit);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    API_DatabaseInfo front{};
+    ASSERT_EQ(NoError, ACAPI_Database_GetCurrentDatabase(&front));
+    EXPECT_EQ(front.typeID, APIWind_3DModelID) << "the 3D window is current again";
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));  // where the objects are read
+    for (API_Guid g : all)
+        EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
+    EXPECT_EQ(LayerAt(hidden).header.flags, UInt32(APILay_Hidden | APILay_Locked));
+    EXPECT_EQ(LayerAt(locked).header.flags, UInt32(APILay_Locked));
+
+    undo = kvhost::UndoDepth();
+    session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL, 1);
+    user->Alert(1, "Error while modifying/creating the object.");
+    gMain.XYZ();
+    EXPECT_EQ(gCodeErr, Err_ObjectModifyCreate);
+    EXPECT_FALSE(gIsXYEdit);
+    EXPECT_EQ(kvhost::UndoDepth(), undo);
+    for (API_Guid g : all)
+        EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
+    EXPECT_EQ(LayerAt(hidden).header.flags, UInt32(APILay_Hidden | APILay_Locked));
+    EXPECT_EQ(LayerAt(locked).header.flags, UInt32(APILay_Locked));
 }
 
 // Rules 2 and 3: walls (or bridges) alone are updated in one step; a mix matches no rule.
