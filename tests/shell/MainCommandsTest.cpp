@@ -799,7 +799,8 @@ struct CreationRow {
     short dialog;
     Shape selection;
     Entities kind;
-    void (*more)();  // what the user does after the dialog, or nothing
+    void (*more)();              // what the user does after the dialog, or nothing
+    Prepare prepare = nullptr;   // objects made first, and selected with the shapes
 };
 
 class ConfirmedCreation : public Commands, public ::testing::WithParamInterface<CreationRow> {};
@@ -808,7 +809,10 @@ TEST_P(ConfirmedCreation, MakesItsObjectsOnTheFirstTerrainInOneStep)
 {
     const CreationRow& row = GetParam();
     Terrains(2);
-    const std::vector<API_Guid> shapes = Shapes(row.selection);
+    std::vector<API_Guid> shapes = Shapes(row.selection);
+    if (row.prepare)
+        for (API_Guid g : row.prepare(*this))
+            shapes.push_back(g);
     const std::size_t undo = kvhost::UndoDepth();
     const std::vector<API_Guid> made =
         Made(row.command, row.dialog, shapes, row.kind, row.more ? std::function<void()>(row.more) : nullptr);
@@ -842,6 +846,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CreationRow{"WallFromPolyline", &Main::Walls, 32550, Shape::Polyline, Entity_Wall, nullptr},
                       CreationRow{"ObstacleFromPolyline", &Main::Obstacle, 32560, Shape::Polyline, Entity_Obstacle,
                                   WallSide},
+                      CreationRow{"ObstacleAttachedToARoad", &Main::Obstacle, 32560, Shape::None, Entity_Obstacle,
+                                  WallSide, APolylineAndARoad},
                       CreationRow{"PaintFromFills", &Main::Paints, 32562, Shape::TwoFills, Entity_Paint, nullptr},
                       CreationRow{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 32549, Shape::None,
                                   Entity_ContourLine, nullptr}),
