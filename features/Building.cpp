@@ -258,10 +258,11 @@ CodeErrs BuildingCls::Edit(QM_List<API_Element>& objects)
         (void)ACAPI_Element_Select(nullptr, 0, false);
     }
     CodeErrs result = Err_ObjectModifyCreate;
-    // The terrain figures are sampled on the terrain: the whole edit is one undo step.
-    (void)FeatureCommand([&] {
+    // The terrain figures are sampled on the terrain: the whole edit is one undo step. A cancel
+    // takes the step back, so that not even an empty step is left of it.
+    (void)QM_UndoableCommand(FeatureUndoName(), [&] {
         if (!EditGetSettings(objects))
-            return false;
+            return NoError;
         if (switched) {
             (void)ChangeDatabaseTo(APIWind_3DModelID);
             (void)ACAPI_Automate_Rebuild(false);
@@ -269,13 +270,13 @@ CodeErrs BuildingCls::Edit(QM_List<API_Element>& objects)
         gDlgCmd = 3;
         if (DlgHandleExit(&lowest, &difference, false, true, objects.count > 1, noFigures)) {
             result = Err_None;
-            return true;
+            return APIERR_CANCEL;
         }
         if (switched && ChangeDatabaseTo(APIWind_FloorPlanID) != NoError)
-            return false;
+            return NoError;
         if (EditUpdSettings(objects))
             result = Err_None;
-        return true;
+        return NoError;
     });
     if (switched) {
         (void)ChangeDatabaseTo(APIWind_3DModelID);

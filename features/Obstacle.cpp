@@ -13,6 +13,7 @@
 
 #include "QM_Elements.h"
 #include "QM_General.h"
+#include "QM_Guard.h"
 #include "QM_GraphicInput.h"
 #include "QM_Language.h"
 #include "QM_StringUnits.h"
@@ -347,7 +348,7 @@ CodeErrs ObstacleCls::DetachObstacle(API_Element& hostObject, Entities kind)
     API_Element terrainMesh;
     std::memset(&terrainMesh, 0, sizeof terrainMesh);
     bool picked = false;
-    const bool ok = FeatureCommand([&] {
+    const auto body = [&] {
         // The host shows its obstacle vertices only while the pick runs.
         if (!SetRemoving(host, 1))
             return false;
@@ -391,6 +392,13 @@ CodeErrs ObstacleCls::DetachObstacle(API_Element& hostObject, Entities kind)
         gMain.MakeUpdPreview(terrainMesh, nullptr);
         result = Err_None;
         return true;
+    };
+    bool ok = false;
+    // Without a pick the step is taken back: showing the vertices and hiding them again is no
+    // change of the user's.
+    (void)QM_UndoableCommand(FeatureUndoName(), [&] {
+        ok = body();
+        return ok && !picked ? APIERR_CANCEL : NoError;
     });
     return ok ? result : Err_DeleteObstacle;
 }

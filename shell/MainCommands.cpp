@@ -272,6 +272,7 @@ void Main::Sections()
         if (!QM_General::GetLPIdxFullLib(QM_String(LibPartName(LibParts::Road)), roadPart, true, QM_String(),
                                          APILib_ObjectID))
             return Err_None;  // the lookup has warned already
+        section.libInd = roadPart;  // the part the new sections are placed as
         if (!QM_Selection::GetSelected(sections, true, API_ObjectID, true, true, -1) ||
             !SectionCls::GetSections(sections, long(roadPart)))
             return Err_FindData;

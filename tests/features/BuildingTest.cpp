@@ -282,10 +282,12 @@ TEST_F(BuildingScenario, EditingOneBuildingOpensTheLevelAboveTheHighestPointAndW
     ASSERT_EQ(Edit({g}), Err_None);
     EXPECT_NEAR(Real(g, "ZZYZX"), kLowest + 5.0, 1e-9);
     EXPECT_NEAR(Real(g, "acca_palazzo"), 5.0, 1e-9);
-    // Cancel changes nothing.
+    // Cancel changes nothing and leaves no step behind.
+    const std::size_t depth = kvhost::UndoDepth();
     user->Dialog(kCompact).TypeReal(kLevel, 9.0).Cancel();
     ASSERT_EQ(Edit({g}), Err_None);
     EXPECT_NEAR(Real(g, "ZZYZX"), kLowest + 5.0, 1e-9);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
 }
 
 TEST_F(BuildingScenario, ACopyIsDetachedAndEditedWithoutFiguresWhileTheOriginalStillCuts)

@@ -127,9 +127,11 @@ TEST_F(ObstacleHosts, ACancelledPickResetsTheDisplayAndChangesNothingElse)
     MakeRoad();
     ASSERT_EQ(WallOn(MakePolyline({{2, 1}, {8, 1}}), road.result[0], Entity_Road, {5, 1.5, 0}), Err_None);
     kvhost::Inputs().Cancel();
+    const std::size_t depth = kvhost::UndoDepth();
     EXPECT_EQ(Remove(road.result[0], Entity_Road), Err_None);
     EXPECT_EQ(Real(road.result[0], "cancella_obs"), 0);
     ExpectLists({2}, {{2, -1}, {8, -1}});
+    EXPECT_EQ(kvhost::UndoDepth(), depth) << "no step is left of the pick";
 }
 
 TEST_F(ObstacleHosts, AClickBesideTheRoadIsRefusedAndAskedAgain)

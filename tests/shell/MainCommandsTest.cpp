@@ -2,6 +2,8 @@
 // then cancels, leaving project, settings and undo history as they were), the refused host
 // calls of the frame, the XY edit switch, the contour-line command's group suspension and the
 // update command.
+#include "../core/CoreFixtures.h"
+#include "../features/RoadFixtures.h"
 #include "../terrain/PlanarTerrain.h"
 
 #include "AddonSession.h"
@@ -11,16 +13,28 @@
 #include "Errors.h"
 #include "Main.h"
 #include "ObjectLP.h"
+#include "LibParts.h"
+#include "QM_AC_Attributes.h"
 #include "Project.h"
+#include "Section.h"
+#include "Tree.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
 
+#include "API/Attributes.h"
 #include "API/Database.h"
 #include "API/ElementEdit.h"
+#include "API/LibPart.h"
 #include "API/Selection.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +45,16 @@ using terraintest::Plane;
 
 constexpr Plane kPlane{0.1, 0.05, 2};
 
-// What the user meets first.
-enum class Meets { Dialog, Alert, Input, Nothing };
+// What the user meets first. A missing part: the folder the lookup asks for is refused, its
+// warning acknowledged, then the alert of `header` when there is one.
+enum class Meets { Dialog, Alert, Input, HostSettings, MissingPart, Nothing };
 
 enum class Shape { None, Fill, TwoFills, Polyline, TwoPolylines, ThreeVertexPolyline, FillAndPolyline, Line };
+
+class Commands;
+// What a row's project holds besides its terrains and shapes; the elements it adds to the
+// selection.
+using Prepare = std::vector<API_Guid> (*)(Commands&);
 
 struct Row {
     const char* name;
@@ -43,11 +63,13 @@ struct Row {
     Shape selection;
     Meets meets;
     short dialog;        // Meets::Dialog: its id
-    const char* header;  // Meets::Dialog: item 3; Meets::Alert: the text
+    const char* header;  // Meets::Dialog: item 3; Meets::Alert, Meets::MissingPart: the text
+    Prepare prepare = nullptr;
+    API_WindowTypeID front = APIWind_FloorPlanID;
 };
 
 class Commands : public ::testing::Test {
-protected:
+public:  // the rows' projects are made through it
     terraintest::TerrainSession session;
     kvtest::ScriptedUser user;
     std::vector<API_Element> terrains;
@@ -119,6 +141,46 @@ protected:
         if (!guids.empty())
             kvhost::UserSelect(guids, true);
     }
+
+    // The objects of `kind` the command makes from the selection, its dialog confirmed and
+    // `more` scripting what follows (clicks); the new ones, nothing left selected.
+    std::vector<API_Guid> Made(void (Main::*command)(), short dialog, std::vector<API_Guid> const& selection,
+                               Entities kind, std::function<void()> const& more = {})
+    {
+        const std::vector<API_Guid> before = terraintest::ObjectsOf(kind);
+        Select(selection);
+        user->Dialog(dialog).OK();
+        if (more)
+            more();
+        (gMain.*command)();
+        gIsCreating = false;
+        EXPECT_EQ(gCodeErr, Err_None);
+        std::vector<API_Guid> made;
+        for (API_Guid g : terraintest::ObjectsOf(kind))
+            if (std::find(before.begin(), before.end(), g) == before.end())
+                made.push_back(g);
+        EXPECT_FALSE(made.empty()) << "no object of entity " << kind;
+        Select({});
+        return made;
+    }
+    // The member of a band trio with that role ("result", "cut", "fill").
+    static API_Guid WithRole(std::vector<API_Guid> const& trio, const char* role)
+    {
+        for (API_Guid g : trio)
+            if (roadtest::Role(g) == role)
+                return g;
+        ADD_FAILURE() << "no " << role << " object";
+        return {};
+    }
+    std::vector<API_Guid> Plateau() { return Made(&Main::Plateaus, 32553, {Fill(5, 5)}, Entity_Plateau); }
+    std::vector<API_Guid> Road() { return Made(&Main::Roads, 32554, {Polyline({{2, 2}, {12, 4}})}, Entity_Road); }
+    // The part left out of the add-on's library, as when the user never installed it.
+    static void WithoutPart(LibParts part)
+    {
+        const std::filesystem::path file =
+            kvhost::lib::AddonFolder() / "QVW_Library" / (std::string(LibPartName(part)) + ".gsm");
+        EXPECT_TRUE(std::filesystem::remove(file)) << file;
+    }
 };
 
 // Settings that a cancelled command must leave as they were.
@@ -148,7 +210,12 @@ TEST_P(CommandTable, TheFirstThingMetIsCancelledAndNothingChanges)
 {
     const Row& row = GetParam();
     Terrains(row.terrains);
-    Select(Shapes(row.selection));
+    std::vector<API_Guid> selection = Shapes(row.selection);
+    if (row.prepare)
+        for (API_Guid g : row.prepare(*this))
+            selection.push_back(g);
+    Select(selection);
+    ASSERT_TRUE(kvhost::SetFrontWindow(row.front));
     gMain.editCount = 7;  // a count left by an earlier command is never shown
     const Snapshot before = Snapshot::Take();
     switch (row.meets) {
@@ -161,6 +228,15 @@ TEST_P(CommandTable, TheFirstThingMetIsCancelledAndNothingChanges)
     case Meets::Input:
         kvhost::Inputs().Cancel();
         break;
+    case Meets::HostSettings:
+        user->HostSettings("SETD", {}, false);
+        break;
+    case Meets::MissingPart:
+        user->CancelFolderDialog();
+        user->Alert(1, "Attention: Library not loaded.");
+        if (*row.header)
+            user->Alert(1, row.header);
+        break;
     case Meets::Nothing:
         break;
     }
@@ -170,6 +246,191 @@ TEST_P(CommandTable, TheFirstThingMetIsCancelledAndNothingChanges)
     // Only an edit leaves its count behind, set just before the entry.
     const bool edits = row.meets == Meets::Dialog && std::strncmp(row.header, "Editing ", 8) == 0;
     EXPECT_EQ(gMain.editCount, edits ? std::atoi(row.header + 8) : 0) << row.name;
+}
+
+// The rows' projects. Objects are made by their own commands, their dialogs confirmed.
+std::vector<API_Guid> APoint(Commands&) { return {terraintest::MakePoint(3, 3, 90, 2)}; }
+std::vector<API_Guid> AConstraint(Commands&) { return {terraintest::MakeConstraint({1, 1}, {6, 4})}; }
+std::vector<API_Guid> APointAndAConstraint(Commands& c)
+{
+    std::vector<API_Guid> both = APoint(c);
+    both.push_back(AConstraint(c)[0]);
+    return both;
+}
+std::vector<API_Guid> APointAndALine(Commands& c)
+{
+    std::vector<API_Guid> both = APoint(c);
+    both.push_back(kvtest::MakeLine(3, 3, 6, 6));
+    return both;
+}
+API_Guid OutlineFill(double x)
+{
+    QM_List<API_Coord> cos;
+    for (API_Coord p : std::vector<API_Coord>{{x, 0}, {x + 10, 0}, {x + 10, 8}, {x, 8}, {x, 0}})
+        cos.AddData(p, -1);
+    HatchData hatch;
+    hatch.layer = 1;
+    API_Element fill{};
+    EXPECT_EQ(NoError, kvtest::InCommand([&] {
+        UserData link;
+        return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
+                                                                                                    : APIERR_GENERAL;
+    }));
+    return fill.header.guid;
+}
+std::vector<API_Guid> AnOutline(Commands&) { return {OutlineFill(0)}; }
+std::vector<API_Guid> AnOutlineUnselected(Commands&)
+{
+    QM_Long number = 1;
+    for (API_Coord p : std::vector<API_Coord>{{0, 0}, {10, 0}, {10, 8}, {0, 8}})
+        (void)terraintest::MakePoint(p.x, p.y, number++, kPlane.At(p.x, p.y));
+    (void)OutlineFill(0);
+    return {};
+}
+std::vector<API_Guid> ASlopeRange(Commands& c)
+{
+    (void)c.Made(&Main::SlopeRanges, 32548, {}, Entity_SlopeRange);
+    return {};
+}
+std::vector<API_Guid> APlateauResult(Commands& c) { return {Commands::WithRole(c.Plateau(), "result")}; }
+std::vector<API_Guid> APlateauCut(Commands& c) { return {Commands::WithRole(c.Plateau(), "cut")}; }
+std::vector<API_Guid> ARoadResult(Commands& c) { return {Commands::WithRole(c.Road(), "result")}; }
+std::vector<API_Guid> ARoadFill(Commands& c) { return {Commands::WithRole(c.Road(), "fill")}; }
+std::vector<API_Guid> ARoadAndAFill(Commands& c) { return {Commands::WithRole(c.Road(), "result"), c.Fill(14, 14)}; }
+std::vector<API_Guid> APolylineAndARoad(Commands& c)
+{
+    return {Commands::WithRole(c.Road(), "result"), c.Polyline({{2, 12}, {12, 14}})};
+}
+std::vector<API_Guid> APolylineAndAPlateau(Commands& c)
+{
+    return {Commands::WithRole(c.Plateau(), "result"), c.Polyline({{2, 12}, {12, 14}})};
+}
+std::vector<API_Guid> APolylineAPlateauAndARoad(Commands& c)
+{
+    const API_Guid plateau = Commands::WithRole(c.Plateau(), "result");
+    return {plateau, Commands::WithRole(c.Road(), "result"), c.Polyline({{2, 12}, {12, 14}})};
+}
+std::vector<API_Guid> ASideWalk(Commands& c)
+{
+    const std::vector<API_Guid> made = c.Made(&Main::SideWalks, 32552, {c.Fill(5, 5)}, Entity_SideWalk,
+                                              [] { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); });
+    return {Commands::WithRole(made, "result")};
+}
+std::vector<API_Guid> ABridge(Commands& c)
+{
+    return c.Made(&Main::Bridges, 32579, {c.Polyline({{4, 15}, {14, 15}})}, Entity_Bridge);
+}
+std::vector<API_Guid> ABuilding(Commands& c)
+{
+    return {c.Made(&Main::Buildings, 32561, {c.Fill(5, 5)}, Entity_Building)[0]};
+}
+std::vector<API_Guid> AWall(Commands& c)
+{
+    return c.Made(&Main::Walls, 32550, {c.Polyline({{2, 2}, {12, 4}})}, Entity_Wall);
+}
+std::vector<API_Guid> ABasin(Commands& c)
+{
+    return {c.Made(&Main::Basins, 32559, {}, Entity_Basin, [] { kvhost::Inputs().Point({10, 10, 0}); })[0]};
+}
+std::vector<API_Guid> ARetainingWall(Commands& c)
+{
+    return {c.Made(&Main::Obstacle, 32560, {c.Polyline({{2, 2}, {12, 4}})}, Entity_Obstacle,
+                   [] { kvhost::Inputs().Point({6, 8, 0}); })[0]};
+}
+std::vector<API_Guid> APainter(Commands& c)
+{
+    return {c.Made(&Main::Paints, 32562, {c.Fill(5, 5)}, Entity_Paint)[0]};
+}
+std::vector<API_Guid> ALevelMarker(Commands& c)
+{
+    return c.Made(&Main::Markers, 32551, {c.terrains[0].header.guid}, Entity_LevelMarker,
+                  [] { kvhost::Inputs().Point({5, 5, 0}).Cancel(); });
+}
+// A section placed on the road by the user once the command has armed the Object tool.
+std::vector<API_Guid> ASection(Commands& c)
+{
+    const API_Guid road = Commands::WithRole(c.Road(), "result");
+    c.Select({road});
+    c.user->Dialog(32556).OK();
+    gMain.Sections();
+    gIsCreating = false;
+    API_Guid placed{};
+    EXPECT_EQ(NoError, kvhost::UserPlaceObject({6, 8}, &placed));
+    // The new object reaches the section handler as the event chain hands it over.
+    QM_List<API_Elem_Head> heads;
+    heads.AddData(terraintest::GetElement(placed).header, -1);
+    SectionNotifyCls handler;
+    EXPECT_TRUE(coretest::Within([&] { return handler.DoIt(APINotifyElement_New, heads); }));
+    c.Select({});
+    return {placed};
+}
+// A tree placed on the terrain by a click.
+std::vector<API_Guid> ATree(Commands& c)
+{
+    TreeResetState();
+    EXPECT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
+    const std::vector<API_Guid> before = kvhost::AllElements();
+    c.user->Dialog(32564).OK();
+    kvhost::Inputs().Point({8, 8, 0}).Cancel();
+    gMain.Trees();
+    std::vector<API_Guid> made;
+    for (API_Guid g : kvhost::AllElements())
+        if (std::find(before.begin(), before.end(), g) == before.end())
+            made.push_back(g);
+    EXPECT_EQ(made.size(), 1u);
+    return made;
+}
+// A road with a retaining wall along it, the road selected.
+std::vector<API_Guid> ARoadWithAWall(Commands& c)
+{
+    const API_Guid road = Commands::WithRole(c.Road(), "result");
+    (void)c.Made(&Main::Obstacle, 32560, {road, c.Polyline({{2, 6}, {12, 8}})}, Entity_Obstacle,
+                 [] { kvhost::Inputs().Point({6, 10, 0}); });
+    return {road};
+}
+std::vector<API_Guid> ForceQuestion(Commands&)
+{
+    gShowForceDlg = true;
+    return {};
+}
+std::vector<API_Guid> TheTerrainAndTheQuestion(Commands& c)
+{
+    gShowForceDlg = true;
+    return {c.terrains[0].header.guid};
+}
+std::vector<API_Guid> TheTerrain(Commands& c) { return {c.terrains[0].header.guid}; }
+std::vector<API_Guid> TerrainContours(Commands& c)
+{
+    c.user->Dialog(32549).OK();
+    gMain.ContourLines();
+    gIsCreating = false;
+    EXPECT_FALSE(roadtest::ContourObjects().empty());
+    return {};
+}
+std::vector<API_Guid> TheTerrainAndAPoint(Commands& c)
+{
+    return {c.terrains[0].header.guid, terraintest::MakePoint(3, 3, 90, 2)};
+}
+std::vector<API_Guid> WithoutTheRoadPart(Commands&)
+{
+    Commands::WithoutPart(LibParts::Road);
+    return {};
+}
+std::vector<API_Guid> WithoutTheTreePart(Commands&)
+{
+    Commands::WithoutPart(LibParts::Tree);
+    return {};
+}
+std::vector<API_Guid> WithoutThePainterPart(Commands&)
+{
+    Commands::WithoutPart(LibParts::Painter);
+    return {};
+}
+std::vector<API_Guid> TreeLibrary(Commands&)
+{
+    TreeResetState();
+    EXPECT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
+    return {};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,7 +493,95 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"UpdateWithoutTerrain", &Main::Update, 0, Shape::None, Meets::Alert, 0,
             "The conditions do not exist to apply the command!!!"},
         Row{"UpdateOnAPlainLine", &Main::Update, 1, Shape::Line, Meets::Alert, 0,
-            "The conditions do not exist to apply the command!!!"}),
+            "The conditions do not exist to apply the command!!!"},
+        // The edit rules: the selection's own objects, their count in the header.
+        Row{"PointsEditTheSelectedPoint", &Main::Points, 0, Shape::None, Meets::Dialog, 32555, "Editing 1 entities",
+            APoint},
+        Row{"ConstraintsEditTheSelectedLine", &Main::Constraints, 0, Shape::None, Meets::Dialog, 32545,
+            "Editing 1 entities", AConstraint},
+        Row{"OutlineEditsTheSelectedOutline", &Main::Outline, 0, Shape::None, Meets::Dialog, 32546,
+            "Editing 1 entities", AnOutline},
+        Row{"OutlineFromAPlainFill", &Main::Outline, 0, Shape::Fill, Meets::Dialog, 32546, "Creation"},
+        Row{"OutlineDrawnWhenNothingSelected", &Main::Outline, 0, Shape::None, Meets::Dialog, 32546, "Creation"},
+        Row{"OutlineIn3DSwitchesToThePlan", &Main::Outline, 0, Shape::None, Meets::Dialog, 32546, "Creation",
+            nullptr, APIWind_3DModelID},
+        Row{"TerrainFromTheFirstOutline", &Main::Terrain, 0, Shape::None, Meets::Dialog, 32547, "Creation",
+            AnOutlineUnselected},
+        Row{"SlopeRangesEditEveryRange", &Main::SlopeRanges, 1, Shape::None, Meets::Dialog, 32548,
+            "Editing 1 entities", ASlopeRange},
+        Row{"PlateauEditsTheSelectedResult", &Main::Plateaus, 1, Shape::None, Meets::Dialog, 32553,
+            "Editing 1 entities", APlateauResult},
+        Row{"PlateauEditsThroughItsCut", &Main::Plateaus, 1, Shape::None, Meets::Dialog, 32553, "Editing 1 entities",
+            APlateauCut},
+        Row{"RoadEditedAndTheFillIgnored", &Main::Roads, 1, Shape::None, Meets::Dialog, 32554, "Editing 1 entities",
+            ARoadAndAFill},
+        Row{"RoadEditsThroughItsFill", &Main::Roads, 1, Shape::None, Meets::Dialog, 32554, "Editing 1 entities",
+            ARoadFill},
+        Row{"SideWalkEditsTheSelected", &Main::SideWalks, 1, Shape::None, Meets::Dialog, 32552, "Editing 1 entities",
+            ASideWalk},
+        Row{"BridgeEditsTheSelected", &Main::Bridges, 1, Shape::None, Meets::Dialog, 32579, "Editing 1 entities",
+            ABridge},
+        Row{"BasinEditsTheSelected", &Main::Basins, 1, Shape::None, Meets::Dialog, 32559, "Editing 1 entities",
+            ABasin},
+        Row{"BuildingEditsTheSelected", &Main::Buildings, 1, Shape::None, Meets::Dialog, 32561, "Editing 1 entities",
+            ABuilding},
+        Row{"WallEditsTheSelected", &Main::Walls, 1, Shape::Polyline, Meets::Dialog, 32550, "Editing 1 entities",
+            AWall},
+        Row{"ObstacleEditsTheSelected", &Main::Obstacle, 1, Shape::Polyline, Meets::Dialog, 32560,
+            "Editing 1 entities", ARetainingWall},
+        Row{"PaintEditsTheSelected", &Main::Paints, 1, Shape::Fill, Meets::Dialog, 32562, "Editing 1 entities",
+            APainter},
+        // The retaining wall's attach and detach rules.
+        Row{"ObstacleAttachedToARoad", &Main::Obstacle, 1, Shape::None, Meets::Dialog, 32560, "Creation",
+            APolylineAndARoad},
+        Row{"ObstacleAttachedToAPlateau", &Main::Obstacle, 1, Shape::None, Meets::Dialog, 32560, "Creation",
+            APolylineAndAPlateau},
+        Row{"ObstacleDetachedFromARoad", &Main::Obstacle, 1, Shape::None, Meets::Alert, 0,
+            "The excavation/road does not have obstacles to be removed.", ARoadResult},
+        Row{"ObstacleDetachedFromAPlateau", &Main::Obstacle, 1, Shape::None, Meets::Alert, 0,
+            "The excavation/road does not have obstacles to be removed.", APlateauResult},
+        Row{"ObstacleOnAPlateauAndARoadIsDefault", &Main::Obstacle, 1, Shape::None, Meets::Dialog, 32560, "Default",
+            APolylineAPlateauAndARoad},
+        // Sections, markers, gravity, contour lines, trees, cameras, volumes.
+        Row{"SectionCreatedOnTheSelectedRoad", &Main::Sections, 1, Shape::None, Meets::Dialog, 32556, "Creation",
+            ARoadResult},
+        Row{"MarkersPlacedByClicking", &Main::Markers, 1, Shape::None, Meets::Dialog, 32551, "Creation"},
+        Row{"MarkersEditOnlyMarkers", &Main::Markers, 1, Shape::None, Meets::Dialog, 32551, "Editing 1 entities",
+            ALevelMarker},
+        Row{"MarkersOnTheSelectedTerrain", &Main::Markers, 1, Shape::None, Meets::Dialog, 32551, "Creation",
+            TheTerrain},
+        Row{"MarkersOnATerrainAndASurveyPoint", &Main::Markers, 1, Shape::None, Meets::Alert, 0,
+            "The conditions do not exist to apply the command!!!", TheTerrainAndAPoint},
+        Row{"GravityPlacesOnTheFirstTerrain", &Main::Gravity, 1, Shape::None, Meets::HostSettings, 0, ""},
+        Row{"GravityWithoutTerrain", &Main::Gravity, 0, Shape::None, Meets::HostSettings, 0, ""},
+        Row{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 2, Shape::None, Meets::Dialog, 32549, "Creation"},
+        Row{"ContourLinesDefaultWithoutSegments", &Main::ContourLines, 0, Shape::None, Meets::Dialog, 32549,
+            "Default"},
+        Row{"ContourLinesFromPlainLines", &Main::ContourLines, 0, Shape::Line, Meets::Dialog, 32566, "Creation"},
+        Row{"ContourLinesEditPointsAndConstraints", &Main::ContourLines, 0, Shape::None, Meets::Dialog, 32566,
+            "Editing 2 entities", APointAndAConstraint},
+        Row{"ContourLinesOnlyPointsIsDefault", &Main::ContourLines, 0, Shape::None, Meets::Dialog, 32549, "Default",
+            APointAndALine},
+        Row{"TreesPlacedOnTheTerrain", &Main::Trees, 1, Shape::None, Meets::Dialog, 32564, "Creation", TreeLibrary},
+        Row{"CamerasAlongThePolyline", &Main::Cameras, 1, Shape::Polyline, Meets::Dialog, 32558, "Creation"},
+        Row{"SectionEditsThePlacedSection", &Main::Sections, 1, Shape::None, Meets::Dialog, 32556,
+            "Editing 1 entities", ASection},
+        Row{"TreesEditTheSelected", &Main::Trees, 1, Shape::None, Meets::Dialog, 32564, "Editing 1 entities",
+            ATree},
+        Row{"ObstacleDetachAsksForTheWall", &Main::Obstacle, 1, Shape::None, Meets::Input, 0, "", ARoadWithAWall},
+        Row{"ContourLinesEditTheExisting", &Main::ContourLines, 1, Shape::None, Meets::Dialog, 32549,
+            "Editing 1 entities", TerrainContours},
+        Row{"UpdateAsksBeforeEveryTerrain", &Main::Update, 2, Shape::None, Meets::Dialog, 32574,
+            "We are going to apply an update to project. Continue?", ForceQuestion},
+        Row{"UpdateAsksBeforeTheSelectedTerrain", &Main::Update, 2, Shape::None, Meets::Dialog, 32574,
+            "We are going to apply an update to project. Continue?", TheTerrainAndTheQuestion},
+        // Missing library parts: the road and tree parts end silently, the painter part gives 10.
+        Row{"SectionsWithoutTheRoadPart", &Main::Sections, 0, Shape::None, Meets::MissingPart, 0, "",
+            WithoutTheRoadPart},
+        Row{"UpdateWithoutTheRoadPart", &Main::Update, 0, Shape::Line, Meets::MissingPart, 0, "", WithoutTheRoadPart},
+        Row{"TreesWithoutTheTreePart", &Main::Trees, 0, Shape::None, Meets::MissingPart, 0, "", WithoutTheTreePart},
+        Row{"PaintsWithoutThePainterPart", &Main::Paints, 0, Shape::Fill, Meets::MissingPart, 0,
+            "Error while finding data.", WithoutThePainterPart}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // A refused read of the frame shows "Error while finding data." once and calls no entry.
@@ -246,6 +595,76 @@ TEST_F(Commands, ARefusedSetReadShowsError10AndCallsNoEntry)
     gMain.Plateaus();
     EXPECT_EQ(gCodeErr, Err_FindData);
     before.Expect(Snapshot::Take(), "plateaus");
+}
+
+// Each selection read of the road command refused in turn: the selected roads, the fills and
+// the polylines. (A project list the host cannot give reads as empty.)
+TEST_F(Commands, EachRefusedReadOfARuleShowsError10)
+{
+    Terrains(1);
+    Select(Shapes(Shape::FillAndPolyline));
+    const Snapshot before = Snapshot::Take();
+    for (int skip : {0, 1, 2}) {
+        session.FailNext("ACAPI_Selection_Get", APIERR_GENERAL, skip);
+        user->Alert(1, "Error while finding data.");
+        gMain.Roads();
+        session.ClearFailures();
+        EXPECT_EQ(gCodeErr, Err_FindData) << skip;
+        before.Expect(Snapshot::Take(), "roads");
+    }
+    // and with nothing refused the mix reaches the settings only
+    user->Dialog(32554).ExpectText(3, "Default").Cancel();
+    gMain.Roads();
+    EXPECT_EQ(gCodeErr, Err_None);
+}
+
+// A refused replacement of a selected cut or fill by its result is 10; no dialog opens.
+struct ResultsRow {
+    const char* name;
+    void (Main::*command)();
+    Prepare make;
+};
+
+class RefusedResults : public Commands, public ::testing::WithParamInterface<ResultsRow> {};
+
+TEST_P(RefusedResults, ShowError10AndEditNothing)
+{
+    Terrains(1);
+    const std::vector<API_Guid> selection = GetParam().make(*this);
+    Select(selection);
+    const Snapshot before = Snapshot::Take();
+    // the first selection change of the replacement clears, the second selects the results
+    session.FailNext("ACAPI_Element_Select", APIERR_GENERAL, 1);
+    user->Alert(1, "Error while finding data.");
+    (gMain.*GetParam().command)();
+    session.ClearFailures();
+    EXPECT_EQ(gCodeErr, Err_FindData);
+    EXPECT_EQ(gMain.editCount, 0);
+    before.Expect(Snapshot::Take(), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RefusedResults,
+                         ::testing::Values(ResultsRow{"PlateauCut", &Main::Plateaus, APlateauCut},
+                                           ResultsRow{"RoadFill", &Main::Roads, ARoadFill},
+                                           ResultsRow{"SideWalk", &Main::SideWalks, ASideWalk}),
+                         [](const ::testing::TestParamInfo<ResultsRow>& info) { return std::string(info.param.name); });
+
+// A host call refused inside the contour-line entry: its error is shown and the user's group
+// suspension is given back.
+TEST_F(Commands, ContourLinesRestoresGroupSuspensionAfterAFailedEntry)
+{
+    Terrains(1);
+    ASSERT_EQ(NoError, ACAPI_Element_SetSuspendGroup(false));
+    user->Dialog(32549).OK();
+    session.FailNext("ACAPI_Element_Create", APIERR_GENERAL);
+    user->Alert(1);
+    gMain.ContourLines();
+    session.ClearFailures();
+    EXPECT_NE(gCodeErr, Err_None);
+    bool on = true;
+    ASSERT_EQ(NoError, ACAPI_Element_IsSuspendGroupOn(&on));
+    EXPECT_FALSE(on);
+    EXPECT_TRUE(roadtest::ContourObjects().empty());
 }
 
 TEST_F(Commands, ARefusedFloorPlanSwitchShowsError42)
@@ -345,7 +764,7 @@ TEST_F(Commands, UpdateOfAMarkerWithASecondTerrainIs52)
 // A creating rule uses the first terrain of the host's order, in one undo step.
 class Creations : public Commands {
 protected:
-    std::vector<API_Guid> Plateau()
+    std::vector<API_Guid> PlateauOnTwo()
     {
         Terrains(2);
         Select({Fill(5, 5)});
@@ -361,7 +780,7 @@ protected:
 
 TEST_F(Creations, APlateauIsMadeOnTheFirstOfTwoTerrains)
 {
-    const std::vector<API_Guid> made = Plateau();
+    const std::vector<API_Guid> made = PlateauOnTwo();
     ASSERT_FALSE(made.empty());
     for (API_Guid g : made) {
         API_Element object = terraintest::GetElement(g);
@@ -372,11 +791,235 @@ TEST_F(Creations, APlateauIsMadeOnTheFirstOfTwoTerrains)
     }
 }
 
+// Each creating rule confirmed: its objects are made in one undo step, on the first of two
+// terrains, and read back with that terrain's link.
+struct CreationRow {
+    const char* name;
+    void (Main::*command)();
+    short dialog;
+    Shape selection;
+    Entities kind;
+    void (*more)();              // what the user does after the dialog, or nothing
+    Prepare prepare = nullptr;   // objects made first, and selected with the shapes
+};
+
+class ConfirmedCreation : public Commands, public ::testing::WithParamInterface<CreationRow> {};
+
+TEST_P(ConfirmedCreation, MakesItsObjectsOnTheFirstTerrainInOneStep)
+{
+    const CreationRow& row = GetParam();
+    Terrains(2);
+    std::vector<API_Guid> shapes = Shapes(row.selection);
+    if (row.prepare)
+        for (API_Guid g : row.prepare(*this))
+            shapes.push_back(g);
+    const std::size_t undo = kvhost::UndoDepth();
+    const std::vector<API_Guid> made =
+        Made(row.command, row.dialog, shapes, row.kind, row.more ? std::function<void()>(row.more) : nullptr);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    for (API_Guid g : made) {
+        API_Element object = terraintest::GetElement(g);
+        BaseIDLP lp(row.kind);
+        API_Guid terrain{};
+        ASSERT_TRUE(lp.GetAttachTerrain(row.kind, object.header, terrain, true));
+        EXPECT_EQ(terrain, terrains[0].header.guid);
+    }
+}
+
+void FillSides() { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); }
+void BasinCentre() { kvhost::Inputs().Point({10, 10, 0}); }
+void WallSide() { kvhost::Inputs().Point({6, 8, 0}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ConfirmedCreation,
+    ::testing::Values(CreationRow{"PlateauFromFill", &Main::Plateaus, 32553, Shape::Fill, Entity_Plateau, nullptr},
+                      CreationRow{"PlateausFromFills", &Main::Plateaus, 32553, Shape::TwoFills, Entity_Plateau, nullptr},
+                      CreationRow{"RoadFromFill", &Main::Roads, 32554, Shape::Fill, Entity_Road, FillSides},
+                      CreationRow{"RoadFromPolyline", &Main::Roads, 32554, Shape::Polyline, Entity_Road, nullptr},
+                      CreationRow{"SideWalkFromFill", &Main::SideWalks, 32552, Shape::Fill, Entity_SideWalk,
+                                  FillSides},
+                      CreationRow{"BridgeFromPolyline", &Main::Bridges, 32579, Shape::Polyline, Entity_Bridge, nullptr},
+                      CreationRow{"BasinOnTheTerrain", &Main::Basins, 32559, Shape::None, Entity_Basin, BasinCentre},
+                      CreationRow{"BuildingFromFill", &Main::Buildings, 32561, Shape::Fill, Entity_Building, nullptr},
+                      CreationRow{"BuildingsFromFills", &Main::Buildings, 32561, Shape::TwoFills, Entity_Building,
+                                  nullptr},
+                      CreationRow{"WallFromPolyline", &Main::Walls, 32550, Shape::Polyline, Entity_Wall, nullptr},
+                      CreationRow{"ObstacleFromPolyline", &Main::Obstacle, 32560, Shape::Polyline, Entity_Obstacle,
+                                  WallSide},
+                      CreationRow{"ObstacleAttachedToARoad", &Main::Obstacle, 32560, Shape::None, Entity_Obstacle,
+                                  WallSide, APolylineAndARoad},
+                      CreationRow{"PaintFromFills", &Main::Paints, 32562, Shape::TwoFills, Entity_Paint, nullptr},
+                      CreationRow{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 32549, Shape::None,
+                                  Entity_ContourLine, nullptr}),
+    [](const ::testing::TestParamInfo<CreationRow>& info) { return std::string(info.param.name); });
+
+// Update by rule: the terrain raised by 1 m under an object, then `Main::Update` on the
+// selection. Only the objects of the rule's feature change, and a preview of the terrain is
+// replaced; the heights that follow the terrain rise by 1.
+struct UpdateRow {
+    const char* name;
+    Prepare make;  // the objects, and the selection the update runs on
+    std::vector<Entities> kinds;  // the objects the rule's entry works on
+    std::vector<std::string> rises;   // parameters whose every changed value rises by 1
+    std::vector<std::string> others;  // parameters the update may change otherwise
+};
+
+// The numbers an element carries: its level and every numeric parameter, by name.
+using Numbers = std::map<std::string, std::vector<double>>;
+
+Numbers NumbersOf(API_Guid g)
+{
+    Numbers out;
+    const API_Element e = terraintest::GetElement(g);
+    if (e.header.typeID == API_MeshID)
+        out["level"] = {e.mesh().level};
+    if (e.header.typeID != API_ObjectID)
+        return out;
+    out["level"] = {e.object().level};
+    API_ElementMemo memo{};
+    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    const std::size_t n =
+        memo.params ? std::size_t(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params))) / sizeof(API_AddParType) : 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const API_AddParType& par = (*memo.params)[k];
+        if (par.typeID == APIParT_CString)
+            continue;
+        std::vector<double>& values = out[par.name];
+        if (par.typeMod != API_ParArray) {
+            values.push_back(par.value.real);
+            continue;
+        }
+        const double* cells = reinterpret_cast<const double*>(*par.value.array);
+        values.assign(cells, cells + std::size_t(par.dim1) * std::size_t(par.dim2));
+    }
+    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    return out;
+}
+
+std::map<std::string, Numbers> ProjectNumbers()
+{
+    std::map<std::string, Numbers> out;
+    for (API_Guid g : kvhost::AllElements())
+        out[std::string(reinterpret_cast<const char*>(&g), sizeof g)] = NumbersOf(g);
+    return out;
+}
+
+std::set<std::string> Keys(std::vector<API_Guid> const& guids)
+{
+    std::set<std::string> out;
+    for (API_Guid g : guids)
+        out.insert(std::string(reinterpret_cast<const char*>(&g), sizeof g));
+    return out;
+}
+
+// The objects of the kinds, and the terrain previews, before and after the update.
+std::set<std::string> Expected(std::vector<Entities> const& kinds)
+{
+    std::set<std::string> out = Keys(roadtest::ContourObjects());
+    for (Entities kind : kinds)
+        for (std::string const& key : Keys(terraintest::ObjectsOf(kind)))
+            out.insert(key);
+    return out;
+}
+
+class UpdateByRule : public Commands, public ::testing::WithParamInterface<UpdateRow> {
+public:
+    void Raise()
+    {
+        API_Element raised = terraintest::GetElement(terrains[0].header.guid);
+        raised.mesh().level += 1;
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
+        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
+    }
+};
+
+TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
+{
+    const UpdateRow& row = GetParam();
+    Terrains(1);
+    gShowForceDlg = false;
+    const std::vector<API_Guid> selection = row.make(*this);
+    // A first update on the terrain as it is: creation and update may level from other edges.
+    Select(selection);
+    gMain.Update();
+    ASSERT_EQ(gCodeErr, Err_None);
+    Raise();
+    const std::map<std::string, Numbers> before = ProjectNumbers();
+    std::set<std::string> own = Expected(row.kinds);
+    const std::size_t undo = kvhost::UndoDepth();
+    Select(selection);
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    const std::map<std::string, Numbers> after = ProjectNumbers();
+    for (std::string const& key : Expected(row.kinds))
+        own.insert(key);
+    for (auto const& [key, numbers] : before) {
+        if (!after.count(key)) {
+            EXPECT_TRUE(own.count(key)) << "an element of another kind went";
+        }
+    }
+    std::set<std::string> risen;
+    for (auto const& [key, numbers] : after) {
+        const auto was = before.find(key);
+        if (was == before.end()) {
+            EXPECT_TRUE(own.count(key)) << "an element of another kind came";
+            continue;
+        }
+        for (auto const& [name, values] : numbers) {
+            const std::vector<double>& old = was->second.at(name);
+            if (values == old)
+                continue;
+            const bool rises = std::find(row.rises.begin(), row.rises.end(), name) != row.rises.end();
+            const bool other = std::find(row.others.begin(), row.others.end(), name) != row.others.end();
+            EXPECT_TRUE(own.count(key) && (rises || other)) << name << " changed";
+            if (!rises)
+                continue;
+            ASSERT_EQ(values.size(), old.size()) << name;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (values[i] != old[i]) {
+                    EXPECT_NEAR(values[i] - old[i], 1.0, 1e-9) << name << "[" << i << "]";
+                }
+            }
+            risen.insert(name);
+        }
+    }
+    for (std::string const& name : row.rises)
+        EXPECT_TRUE(risen.count(name)) << name << " did not rise";
+}
+
+std::vector<API_Guid> ALevelMarkerAndTheTerrain(Commands& c)
+{
+    std::vector<API_Guid> both = ALevelMarker(c);
+    both.push_back(c.terrains[0].header.guid);
+    return both;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UpdateByRule,
+    ::testing::Values(
+        UpdateRow{"LevelMarker", ALevelMarkerAndTheTerrain, {Entity_LevelMarker}, {"livello_singolo"}, {}},
+        UpdateRow{"Wall", AWall, {Entity_Wall}, {"perimetro_base", "original_mesh_level"}, {}},
+        UpdateRow{"Bridge", ABridge, {Entity_Bridge}, {"perimetro_base", "original_mesh_level"}, {}},
+        UpdateRow{"Basin", ABasin, {Entity_Basin}, {}, {"perimetro_base"}},
+        UpdateRow{"Road", ARoadResult, {Entity_Road}, {"road_DX", "road_SX", "original_mesh_level"}, {}},
+        UpdateRow{"Section", ASection, {Entity_Road, Entity_Section}, {"road_DX", "road_SX", "original_mesh_level"}, {}},
+        UpdateRow{"Plateau", APlateauResult, {Entity_Plateau}, {"original_mesh_level"}, {}},
+        UpdateRow{"SideWalk", ASideWalk, {Entity_SideWalk},
+                  {"perimetro_base_DX", "perimetro_base_SX", "original_mesh_level"}, {}},
+        UpdateRow{"RetainingWall", ARetainingWall, {Entity_Obstacle},
+                  {"perimetro_base_DX", "perimetro_base_SX", "original_mesh_level"}, {}},
+        UpdateRow{"Building", ABuilding, {Entity_Building}, {"ZZYZX", "perimetro_base", "original_mesh_level"}, {}},
+        UpdateRow{"Paint", APainter, {Entity_Paint}, {}, {}}),
+    [](const ::testing::TestParamInfo<UpdateRow>& info) { return std::string(info.param.name); });
+
 // The XY edit switch writes the new mode into the plateau and its siblings in one step; a
 // refused change takes the step back whole and keeps the mode.
 TEST_F(Creations, XYZTogglesTheLevelModeOfEveryObjectOrNone)
 {
-    const std::vector<API_Guid> made = Plateau();
+    const std::vector<API_Guid> made = PlateauOnTwo();
     ASSERT_GE(made.size(), 2u);
     gIsXYEdit = true;
     const std::size_t undo = kvhost::UndoDepth();
@@ -396,34 +1039,107 @@ TEST_F(Creations, XYZTogglesTheLevelModeOfEveryObjectOrNone)
         EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
 }
 
+// The XY edit switch on buildings, sidewalks and roads with their siblings, the roads on a
+// hidden and locked layer and the sidewalks on a locked one: every object gets the new mode in
+// one step and the layers are as they were; a refused second change keeps all in the old mode.
+class XYZLayers : public Commands {
+public:
+    static API_Attribute LayerAt(short index)
+    {
+        API_Attribute a{};
+        a.header.typeID = API_LayerID;
+        a.header.index = index;
+        EXPECT_EQ(NoError, ACAPI_Attribute_Get(&a));
+        return a;
+    }
+    static short LayerWith(const char* name, std::vector<API_Guid> const& objects, UInt32 flags)
+    {
+        short index = 0;
+        EXPECT_EQ(NoError, QM_Attribute::CreateLayer(kvtest::Qm(name), 0, 3, &index, nullptr));
+        for (API_Guid g : objects) {
+            API_Element e = terraintest::GetElement(g);
+            e.header.layer = index;
+            API_Element mask;
+            ACAPI_ELEMENT_MASK_CLEAR(mask);
+            ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+            EXPECT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&e, &mask, nullptr, 0, true); }));
+        }
+        API_Attribute a = LayerAt(index);
+        a.header.flags = flags;
+        EXPECT_EQ(NoError, ACAPI_Attribute_Modify(&a, nullptr));
+        return index;
+    }
+};
+
+TEST_F(XYZLayers, EveryObjectOnEveryLayerOrNone)
+{
+    Terrains(1);
+    const std::vector<API_Guid> buildings = Made(&Main::Buildings, 32561, {Fill(14, 14)}, Entity_Building);
+    const std::vector<API_Guid> sideWalks = Made(&Main::SideWalks, 32552, {Fill(5, 12)}, Entity_SideWalk, [] {
+        kvhost::Inputs().Point({5, 13.5, 0}).Point({9, 13.5, 0});
+    });
+    const std::vector<API_Guid> roads = Road();
+    ASSERT_EQ(sideWalks.size(), 3u);
+    ASSERT_EQ(roads.size(), 3u);
+    const short hidden = LayerWith("Roads", roads, APILay_Hidden | APILay_Locked);
+    const short locked = LayerWith("Sidewalks", sideWalks, APILay_Locked);
+    std::vector<API_Guid> all = buildings;
+    all.insert(all.end(), sideWalks.begin(), sideWalks.end());
+    all.insert(all.end(), roads.begin(), roads.end());
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
+
+    gIsXYEdit = true;
+    std::size_t undo = kvhost::UndoDepth();
+    gMain.XYZ();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_FALSE(gIsXYEdit);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    API_DatabaseInfo front{};
+    ASSERT_EQ(NoError, ACAPI_Database_GetCurrentDatabase(&front));
+    EXPECT_EQ(front.typeID, APIWind_3DModelID) << "the 3D window is current again";
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));  // where the objects are read
+    for (API_Guid g : all)
+        EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
+    EXPECT_EQ(LayerAt(hidden).header.flags, UInt32(APILay_Hidden | APILay_Locked));
+    EXPECT_EQ(LayerAt(locked).header.flags, UInt32(APILay_Locked));
+
+    undo = kvhost::UndoDepth();
+    session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL, 1);
+    user->Alert(1, "Error while modifying/creating the object.");
+    gMain.XYZ();
+    EXPECT_EQ(gCodeErr, Err_ObjectModifyCreate);
+    EXPECT_FALSE(gIsXYEdit);
+    EXPECT_EQ(kvhost::UndoDepth(), undo);
+    for (API_Guid g : all)
+        EXPECT_EQ(terraintest::RealParam(g, "change_level"), 1);
+    EXPECT_EQ(LayerAt(hidden).header.flags, UInt32(APILay_Hidden | APILay_Locked));
+    EXPECT_EQ(LayerAt(locked).header.flags, UInt32(APILay_Locked));
+}
+
 // Rules 2 and 3: walls (or bridges) alone are updated in one step; a mix matches no rule.
 class AttachedUpdates : public Commands {
 protected:
-    API_Guid Made(void (Main::*command)(), short dialog, std::vector<API_Coord> const& nodes, Entities kind)
+    // The one object the command makes along the polyline.
+    API_Guid One(void (Main::*command)(), short dialog, std::vector<API_Coord> const& nodes, Entities kind)
     {
-        const std::vector<API_Guid> before = terraintest::ObjectsOf(kind);
-        Select({Polyline(nodes)});
-        user->Dialog(dialog).OK();
-        (gMain.*command)();
-        gIsCreating = false;
-        const std::vector<API_Guid> after = terraintest::ObjectsOf(kind);
-        EXPECT_EQ(after.size(), before.size() + 1);
-        return after.empty() ? API_Guid{} : after.back();
+        const std::vector<API_Guid> made = Made(command, dialog, {Polyline(nodes)}, kind);
+        EXPECT_EQ(made.size(), 1u);
+        return made.empty() ? API_Guid{} : made.front();
     }
 };
 
 TEST_F(AttachedUpdates, TwoWallsInOneStepAndAWallWithABridgeIs52)
 {
     Terrains(1);
-    const API_Guid first = Made(&Main::Walls, 32550, {{2, 2}, {12, 4}}, Entity_Wall);
-    const API_Guid second = Made(&Main::Walls, 32550, {{2, 10}, {12, 12}}, Entity_Wall);
+    const API_Guid first = One(&Main::Walls, 32550, {{2, 2}, {12, 4}}, Entity_Wall);
+    const API_Guid second = One(&Main::Walls, 32550, {{2, 10}, {12, 12}}, Entity_Wall);
     Select({first, second});
     std::size_t undo = kvhost::UndoDepth();
     gMain.Update();
     EXPECT_EQ(gCodeErr, Err_None);
     EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
 
-    const API_Guid bridge = Made(&Main::Bridges, 32579, {{4, 15}, {14, 15}}, Entity_Bridge);
+    const API_Guid bridge = One(&Main::Bridges, 32579, {{4, 15}, {14, 15}}, Entity_Bridge);
     Select({first, bridge});
     undo = kvhost::UndoDepth();
     user->Alert(1, "The conditions do not exist to apply the command!!!");
