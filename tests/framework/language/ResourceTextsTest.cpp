@@ -339,31 +339,60 @@ TEST_F(ResourceTexts, TheGridImportTitleIsTranslatedInEveryLanguage)
                                                "VegkantAvkj\xC3\xB8rsel", "Vegdekkekant", "Vegrekkverk"}));
 }
 
-TEST_F(ResourceTexts, EveryHelpResourceHasATooltipPerItemAndLanguage)
+// What the loaded help resources lack: one line per item without a tooltip in every language.
+std::vector<std::string> TooltipGaps()
 {
+    std::vector<std::string> gaps;
     const std::string variant = std::string("GDLG:") + KV_TEST_VARIANT;
     for (const auto& [key, help] : kvhost::res::Store().resources) {
         if (key.first != "DHLP")
             continue;
-        const Int32 id = key.second;
-        ASSERT_TRUE(help.contains("items") && help["items"].is_object()) << "help " << id;
+        const std::string where = "help " + std::to_string(key.second);
+        if (!help.contains("items") || !help["items"].is_object()) {
+            gaps.push_back(where + " has no items");
+            continue;
+        }
         const auto& items = help["items"];
         for (const auto& [item, texts] : items.items()) {
-            ASSERT_TRUE(texts.is_array()) << "help " << id << " item " << item;
-            EXPECT_EQ(texts.size(), std::size_t(kLanguages)) << "help " << id << " item " << item;
-            for (std::size_t l = 0; l < texts.size(); ++l)
-                EXPECT_TRUE(texts[l].is_string() && !texts[l].get<std::string>().empty())
-                    << "help " << id << " item " << item << " " << kLanguageNames[std::min<std::size_t>(l, 6)];
+            bool complete = texts.is_array() && texts.size() == std::size_t(kLanguages);
+            for (std::size_t l = 0; complete && l < texts.size(); ++l)
+                complete = texts[l].is_string() && !texts[l].get<std::string>().empty();
+            if (!complete)
+                gaps.push_back(where + " item " + item + " lacks a tooltip in some language");
         }
-        const nlohmann::json* layout = kvhost::res::Find(variant, id);
+        const nlohmann::json* layout = kvhost::res::Find(variant, key.second);
         if (!layout)
-            layout = kvhost::res::Find("GDLG", id);
+            layout = kvhost::res::Find("GDLG", key.second);
         if (!layout)
             continue;
         for (const auto& it : layout->value("items", nlohmann::json::array()))
-            EXPECT_TRUE(items.contains(std::to_string(it.value("n", 0))))
-                << "dialog " << id << " item " << it.value("n", 0) << " has no tooltip";
+            if (!items.contains(std::to_string(it.value("n", 0))))
+                gaps.push_back(where + " item " + std::to_string(it.value("n", 0)) + " has no tooltip");
     }
+    return gaps;
+}
+
+TEST_F(ResourceTexts, EveryHelpResourceHasATooltipPerItemAndLanguage)
+{
+    const std::vector<std::string> none;
+    EXPECT_EQ(TooltipGaps(), none);
+}
+
+TEST(ResourceTooltips, AMissingLanguageOrItemIsFound)
+{
+    kvtest::AddonSession session;
+    const char* json = R"([{"file":"t.json","content":[
+        {"type":"GDLG","id":32100,"size":[10,10],"items":[{"n":1,"kind":"button","rect":[0,0,5,5]},
+                                                          {"n":2,"kind":"button","rect":[5,0,5,5]},
+                                                          {"n":3,"kind":"button","rect":[0,5,5,5]}]},
+        {"type":"DHLP","id":32100,"items":{"1":["a","b","c","d","e","f","g"],"2":["a","b","c","d","e","f"],
+                                            "4":["a","b","","d","e","f","g"]}},
+        {"type":"DHLP","id":32101}]}])";
+    std::string error;
+    ASSERT_TRUE(session.LoadAddonResources(json, &error)) << error;
+    EXPECT_EQ(TooltipGaps(), (std::vector<std::string>{"help 32100 item 2 lacks a tooltip in some language",
+                                                       "help 32100 item 4 lacks a tooltip in some language",
+                                                       "help 32100 item 3 has no tooltip", "help 32101 has no items"}));
 }
 
 }  // namespace
