@@ -267,7 +267,10 @@ TEST(DlgHeader, ByMode)
         {2, 0, kQM_English, "Creation"},
         {3, 4, kQM_English, "Editing 4 entities"},
         {3, 12, kQM_English, "Editing 12 entities"},
-        {2, 0, QM_LanguageIndex(0), "Creation"},  // not translated yet: the English text
+        {2, 0, QM_LanguageIndex(0), "Creazione"},
+        {3, 4, QM_LanguageIndex(0), "Modifica di 4 entit\xC3\xA0"},
+        {3, 2, QM_LanguageIndex(6), "\xD0\x98\xD0\xB7\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5 2 "
+                                    "\xD0\xBE\xD0\xB1\xD1\x8A\xD0\xB5\xD0\xBA\xD1\x82\xD0\xBE\xD0\xB2"},
     };
     for (Row const& r : rows) {
         SCOPED_TRACE(r.text);

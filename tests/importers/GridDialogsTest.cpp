@@ -2,6 +2,7 @@
 // their cells' corners, the delimiter's fields, what OK writes back; the extended layout's row rule.
 #include "ASCFile.h"
 #include "DialogsImport.h"
+#include "QM_Language.h"
 
 #include "../terrain/TerrainFixtures.h"
 #include "DialogModel.h"
@@ -57,6 +58,20 @@ TEST_F(GridDialogs, TheCompactPreviewPlacesEachRowAtItsCorner)
     EXPECT_EQ(reader.unit, 1);
     EXPECT_EQ(reader.split.separatorMode, 1);
     EXPECT_EQ(reader.split.separator, '\t');
+}
+
+TEST_F(GridDialogs, TheTitleIsInTheChosenLanguage)
+{
+    const char* const titles[] = {"Importazione file ASC", "ASC File Import",
+                                  "Importation de fichier ASC", "Import einer ASC-Datei",
+                                  "Importación de archivo ASC", "ASC ファイルのインポート",
+                                  "Импорт файла ASC"};
+    for (int language = 0; language < 7; ++language) {
+        gQM_Language = decltype(gQM_Language)(language);
+        user->Dialog(kCompact).ExpectTitle(titles[language]).Cancel();
+        EXPECT_TRUE(Run(kGrid)) << language;
+    }
+    gQM_Language = 1;
 }
 
 TEST_F(GridDialogs, NumbersShowInTheShortestForm)

@@ -145,8 +145,17 @@ bool ACAPI_Resource_GetLocUStr(GS::UniString* text, Int16 resID, Int16 index, GS
         return false;
     auto& lists = kvhost::res::Store().stringLists;
     auto it = lists.find(resID);
-    if (it == lists.end() || index < 1 || std::size_t(index) > it->second.size())
+    // A miss is legal (the add-on falls back to English) but journalled, so that a
+    // session can show that every text it needed was there.
+    if (it == lists.end()) {
+        kvhost::Record("ACAPI_Resource_GetLocUStr", "missed: no string list " + std::to_string(resID));
         return false;
+    }
+    if (index < 1 || std::size_t(index) > it->second.size()) {
+        kvhost::Record("ACAPI_Resource_GetLocUStr", "missed: string list " + std::to_string(resID) +
+                                                        " has no index " + std::to_string(index));
+        return false;
+    }
     *text = it->second[std::size_t(index) - 1];
     return true;
 }

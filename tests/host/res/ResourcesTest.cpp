@@ -36,13 +36,28 @@ TEST(Resources, MissingListOrIndexFailsAndLeavesTheTextAlone)
     ASSERT_TRUE(s.LoadAddonResources(kResources));
     struct Case {
         Int16 list, index;
-    } cases[] = {{32502, 1}, {32501, 0}, {32501, 3}, {32501, -1}, {32710, 1}, {32400, 1}};
+        const char* journal;  // what the miss leaves in the journal
+    } cases[] = {{32502, 1, "missed: no string list 32502"},
+                 {32501, 0, "missed: string list 32501 has no index 0"},
+                 {32501, 3, "missed: string list 32501 has no index 3"},
+                 {32501, -1, "missed: string list 32501 has no index -1"},
+                 {32710, 1, "missed: string list 32710 has no index 1"},
+                 {32400, 1, "missed: no string list 32400"}};
     for (const Case& c : cases) {
+        s.GetJournal().Clear();
         GS::UniString text("unchanged");
         EXPECT_FALSE(ACAPI_Resource_GetLocUStr(&text, c.list, c.index, ACAPI_GetOwnResModule()))
             << c.list << " #" << c.index;
         EXPECT_EQ(text.ToUTF8(), "unchanged");
+        ASSERT_EQ(s.GetJournal().Entries().size(), 1u) << s.GetJournal().Text();
+        EXPECT_EQ(s.GetJournal().Entries()[0].service, "ACAPI_Resource_GetLocUStr");
+        EXPECT_EQ(s.GetJournal().Entries()[0].detail, c.journal);
     }
+    // A text that is there leaves nothing.
+    s.GetJournal().Clear();
+    GS::UniString found;
+    EXPECT_TRUE(ACAPI_Resource_GetLocUStr(&found, 32501, 2, ACAPI_GetOwnResModule()));
+    EXPECT_TRUE(s.GetJournal().Entries().empty()) << s.GetJournal().Text();
     EXPECT_FALSE(ACAPI_Resource_GetLocUStr(nullptr, 32501, 1, ACAPI_GetOwnResModule()));
     s.FailNext("ACAPI_Resource_GetLocUStr", APIERR_RESOURCE);
     GS::UniString text;
