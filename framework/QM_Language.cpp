@@ -9,8 +9,13 @@
 #include "QM_StringUnits.h"
 
 QM_LanguageIndex gQM_Language = kQM_English;
+bool gQM_AskLanguage = false;
 
-void QM_Language_Reset() { gQM_Language = kQM_English; }
+void QM_Language_Reset()
+{
+    gQM_Language = kQM_English;
+    gQM_AskLanguage = false;
+}
 
 namespace {
 

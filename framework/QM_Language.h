@@ -10,6 +10,8 @@ using QM_LanguageIndex = std::conditional_t<kv::kWindowsVariant, std::int32_t, s
 
 // 0 Italian, 1 English, 2 French, 3 German, 4 Spanish, 5 Japanese, 6 Russian.
 extern QM_LanguageIndex gQM_Language;
+// The flag of the language choice; the add-on's menu and input commands only clear it.
+extern bool gQM_AskLanguage;
 
 constexpr int kQM_LanguageCount = 7;
 constexpr QM_LanguageIndex kQM_English = 1;

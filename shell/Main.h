@@ -187,6 +187,8 @@ public:
     // observers, old roads, old slabs. Each is harmless when repeated and skips what it
     // cannot read.
     static void UpdateProjectData();
+    // Tells the language object the current language when it differs from `previous`.
+    static void UpdLocalizator(short previous);
     static void AttachObserverEntities();
     static void UpdateToNewRoad();
     static void RemoveKVSlabs();

@@ -47,5 +47,7 @@ GSErrCode InstallNotifications()
         err = ACAPI_Notify_InstallElementObserver(&Notify_Element_Proc);
     if (err == NoError)
         err = ACAPI_Notify_CatchProjectEvent(APINotify_All, &Notify_Project_Proc);
+    if (err == NoError)
+        err = ACAPI_Notify_CatchToolChange(&Notify_ToolChange_Proc);
     return err;
 }

@@ -6,7 +6,8 @@
 
 GSErrCode Notify_Element_Proc(const API_NotifyElementType* event);
 GSErrCode Notify_Project_Proc(API_NotifyEventID event, Int32 param);
+GSErrCode Notify_ToolChange_Proc(const API_ToolBoxItem* newTool);
 
-// The element and project callbacks, installed as the add-on's initialisation does; the first
-// refusal is returned.
+// The element, project and tool change callbacks, installed as the add-on's initialisation
+// does; the first refusal is returned, those installed before it stay.
 GSErrCode InstallNotifications();

@@ -1,10 +1,12 @@
 // The project notification handler: the upgrades of a new or opened project, its offset and
-// shape height before saving and after opening, and the conversion of an older project.
+// shape height before saving and after opening, the conversion of an older project, and the
+// main palette following the project's closing and the front window; the tool change handler.
 #include "Notifications.h"
 
 #include "Main.h"
 #include "OldProject.h"
 #include "ProjectData.h"
+#include "ToolsPlt.h"
 
 #include "QM_Guard.h"
 
@@ -26,9 +28,22 @@ GSErrCode Notify_Project_Proc(API_NotifyEventID event, Int32 /*param*/)
         case APINotify_ConvertUnId:
             ConvertOldProject();
             break;
+        case APINotify_Close:
+            gCToolsPlt.DoClose();
+            gCToolsPltClose = true;
+            break;
+        case APINotify_ChangeWindow:
+            if (!gCToolsPltClose)
+                gCToolsPlt.DoWindowSetup();
+            break;
         default:
-            break;  // the palette's events are the main palette's
+            break;
         }
         return NoError;
     });
+}
+
+GSErrCode Notify_ToolChange_Proc(const API_ToolBoxItem* /*newTool*/)
+{
+    return QM_Guarded("tool change notification", GSErrCode(NoError), [] { return GSErrCode(NoError); });
 }

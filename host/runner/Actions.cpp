@@ -135,7 +135,56 @@ bool ReadTargets(Fields& f, Step& s)
     return f.Texts("ids", s.ids);
 }
 
-bool ReadSelect(Fields& f, Step& s) { return ReadTargets(f, s) && f.Flag("all", s.all) && f.Flag("add", s.add); }
+bool ReadSelect(Fields& f, Step& s)
+{
+    if (!ReadTargets(f, s) || !f.Flag("all", s.all) || !f.Flag("add", s.add) || !f.Text("type", s.elemTypeName) ||
+        !f.Text("part", s.partName))
+        return false;
+    const int choosers = int(s.hasIds) + int(s.all) + int(f.Has("type")) + int(f.Has("part"));
+    if (choosers > 1)
+        return f.Fail("ids", "or \"all\", \"type\", \"part\": one of them at most", ", ");
+    if (f.Has("type") && !kvhost::ElementTypeNamed(s.elemTypeName, &s.elemType))
+        return f.Fail("type", "names no element type of the host: " + nlohmann::json(s.elemTypeName).dump(), ": ");
+    if (f.Has("part") && s.partName.empty())
+        return f.Fail("part", "must name a library part");
+    return true;
+}
+
+bool ReadMenu(Fields& f, Step& s)
+{
+    return f.WholeAs("item", 1, kShortMax, s.item, true) && f.WholeAs("menu", 1, kShortMax, s.menu);
+}
+
+// The window kinds a user brings to front, by the names the scenario uses.
+struct WindowKind {
+    const char* name;
+    API_WindowTypeID type;
+};
+constexpr WindowKind kWindowKinds[] = {
+    {"floor plan", APIWind_FloorPlanID}, {"section", APIWind_SectionID},
+    {"detail", APIWind_DetailID},        {"3d", APIWind_3DModelID},
+    {"elevation", APIWind_ElevationID},  {"interior elevation", APIWind_InteriorElevationID},
+    {"worksheet", APIWind_WorksheetID},
+};
+
+bool ReadFrontWindow(Fields& f, Step& s)
+{
+    std::string kind;
+    if (!f.Text("kind", kind, true))
+        return false;
+    const WindowKind* found = nullptr;
+    for (const WindowKind& k : kWindowKinds)
+        if (kind == k.name)
+            found = &k;
+    if (!found) {
+        std::string names;
+        for (const WindowKind& k : kWindowKinds)
+            names += std::string(names.empty() ? "" : ", ") + k.name;
+        return f.Fail("kind", "must be one of " + names);
+    }
+    s.window = found->type;
+    return f.WholeAs("index", 0, kInt32Max, s.reference);
+}
 
 bool ReadDrag(Fields& f, Step& s) { return ReadTargets(f, s) && f.Point("by", s.by, true); }
 
@@ -370,6 +419,10 @@ bool PlaySelect(Stage& stage, const Step& s, std::string& error)
     std::vector<API_Guid> guids;
     if (s.all)
         guids = kvhost::AllElements();
+    else if (!s.elemTypeName.empty())
+        guids = kvhost::ElementsOfType(s.elemType);
+    else if (!s.partName.empty())
+        guids = kvhost::ElementsOfPart(s.partName);
     else if (!Targets(stage, s, guids, error))
         return false;
     kvhost::UserSelect(guids, s.add);
@@ -453,6 +506,27 @@ bool PlayAnswerDialog(Stage&, const Step& s, std::string&)
     return true;
 }
 
+bool PlayMenu(Stage&, const Step& s, std::string& error)
+{
+    const short menu = s.menu != 0 ? s.menu : kvhost::user::OnlyRegisteredMenu();
+    if (menu == 0) {
+        error = "\"menu\" is needed: the add-on registered no menu or several";
+        return false;
+    }
+    // A menu or item that is not there fails the script, which ends the run.
+    (void)kvhost::user::ChooseMenuItem(menu, s.item);
+    return true;
+}
+
+bool PlayFrontWindow(Stage&, const Step& s, std::string& error)
+{
+    if (!kvhost::SetFrontWindow(s.window, s.reference)) {
+        error = "the project has no such window (index " + std::to_string(s.reference) + ")";
+        return false;
+    }
+    return true;
+}
+
 bool PlayPaletteMessage(Stage&, const Step& s, std::string&)
 {
     if (!kvhost::user::PaletteMessage(s.reference, API_PaletteMessageID(s.message)))
@@ -473,6 +547,7 @@ const Action kActions[] = {
     {"fill", ReadFill, [](Stage& st, const Step& s, std::string& e) { return PlayPolyline(st, s, true, e); }},
     {"mesh", ReadMesh, PlayMesh},
     {"select", ReadSelect, PlaySelect},
+    {"front window", ReadFrontWindow, PlayFrontWindow},
     {"deselect", ReadNothing, [](Stage&, const Step&, std::string&) { kvhost::UserSelect({}, false); return true; }},
     {"delete", ReadTargets, PlayDelete},
     {"drag", ReadDrag, PlayDrag},
@@ -509,6 +584,8 @@ const Action kActions[] = {
      [](Stage&, const Step& s, std::string&) { kvhost::user::Click(s.dialog, s.item); return true; }},
     {"palette message", ReadPaletteMessage, PlayPaletteMessage},
     {"render", ReadRender, PlayRender},
+    // The add-on's menu.
+    {"menu", ReadMenu, PlayMenu},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // playing a step never meets a value it cannot take.
 #pragma once
 #include "API/APICoords.h"
+#include "API/Database.h"
+#include "API/Elements.h"
 #include "GS/GSTypes.h"
 
 #include <cstddef>
@@ -70,6 +72,11 @@ struct Step {
     UInt16 rgb[3] = {0, 0, 0};
     Int32 reference = 0;
     Int32 message = 0;
+    short menu = 0;                     // "menu": its string list; 0 the one registered menu
+    API_WindowTypeID window = APIWind_FloorPlanID;  // "front window"
+    std::string elemTypeName;           // "select": by element type
+    API_ElemTypeID elemType = API_ZombieElemID;
+    std::string partName;               // "select": by library part
     std::vector<DialogStep> dialogSteps;
     RenderStep render;
 };

@@ -41,7 +41,10 @@ const char* kUsage =
     "  {\"action\": \"polyline\", \"points\": [[x, y], ...]}\n"
     "  {\"action\": \"fill\", \"points\": [[x, y], ...]}          (closed for you)\n"
     "  {\"action\": \"mesh\", \"points\": [[x, y, z], ...], \"levelLines\": [[[x, y, z], ...], ...]}\n"
-    "  {\"action\": \"select\", \"ids\": [...]}   or \"all\": true; \"add\": false deselects\n"
+    "  {\"action\": \"select\", \"ids\": [...]}   or \"all\": true, or \"type\": \"mesh\" (an element type),\n"
+    "      or \"part\": NAME (objects of that library part); \"add\": false deselects\n"
+    "  {\"action\": \"front window\", \"kind\": \"section\", \"index\": 1}   kinds: floor plan, section,\n"
+    "      detail, 3d, elevation, interior elevation, worksheet\n"
     "  {\"action\": \"deselect\"}\n"
     "  {\"action\": \"delete\"}                 the selection, or \"ids\"\n"
     "  {\"action\": \"drag\", \"by\": [dx, dy]}   the selection, or \"ids\"\n"
@@ -71,6 +74,8 @@ const char* kUsage =
     "A picture of the 3D window, looking from the camera at the target in perspective:\n"
     "  {\"action\": \"render\", \"file\": F, \"width\": W, \"height\": H, \"camera\": [x, y, z], \"target\": [x, y, z]}\n"
     "      F relative, inside --out, ending in .png or .bmp; W and H from 1 to 4096 pixels\n"
+    "The add-on's menu (\"menu\": its string list, needed only when it registered several):\n"
+    "  {\"action\": \"menu\", \"item\": 1}\n"
     "The whole scenario is checked before it runs: a step of an unknown action or\n"
     "with a field of the wrong kind fails the run (status 1), naming the step.\n"
     "A dialog nobody expected, an answer left unused or an action on a missing or\n"
@@ -81,8 +86,9 @@ const char* kUsage =
     "solid operators) and writes project.json (every element) and plan.svg (the\n"
     "floor plan) into DIR (default: the current folder).\n"
     "--release N sets the host release, 22 or 23 (default: 22, or the scenario's \"release\").\n"
-    "--library DIR is the add-on's library tree (BuiltIn and QVW_Library), copied\n"
-    "into the session's add-on folder (default: the source tree's resources/library).\n"
+    "--library DIR is the add-on's library tree (BuiltIn and QVW_Library, and the same\n"
+    "in its folder \"mac\" or \"win\" for the release's variant), copied into the\n"
+    "session's add-on folder (default: the source tree's resources/library).\n"
     "Status: 0 when everything passed, 1 when the add-on or the scenario failed,\n"
     "2 for wrong arguments.\n";
 
@@ -200,6 +206,15 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!kvhost::lib::InstallAddonLibrary(libraryDir, &error)) {
+        std::cerr << "kvhost: cannot install the add-on's library: " << error << "\n";
+        return 1;
+    }
+    // The parts that only one deliverable ships (its preferences part among them) lie in the
+    // tree's folder of that variant.
+    const std::filesystem::path variantDir = std::filesystem::path(libraryDir) / (release >= 23 ? "win" : "mac");
+    std::error_code variantError;
+    if (std::filesystem::is_directory(variantDir, variantError) &&
+        !kvhost::lib::InstallAddonLibrary(variantDir, &error)) {
         std::cerr << "kvhost: cannot install the add-on's library: " << error << "\n";
         return 1;
     }

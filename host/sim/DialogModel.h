@@ -178,6 +178,8 @@ struct State {
     std::map<Int32, Palette> palettes;
     std::map<std::pair<short, Int32>, GS::UniString> menuTexts;
     std::map<std::pair<short, Int32>, Int32> menuFlags;
+    std::vector<short> registeredMenus;                 // in the order of registration
+    std::map<short, APIMenuCommandProc*> menuHandlers;  // by menu string list
     ProcessWindow process;
     std::map<DrawKey, std::vector<DrawOp>> drawings;
     DGUnitData units;
@@ -196,6 +198,8 @@ const std::vector<DrawOp>& Drawn(short dialID, short item, short row = 0, short 
 GS::UniString ItemHelpText(short dialID, short item);
 // The picture data an icon or picture item shows (owned by the item), or nullptr.
 GSConstHandle ItemPicture(short dialID, short item);
+// The string of a menu's list that is its item 1 (strings 1 and 2: group and title).
+constexpr Int32 kMenuFirstItemString = 3;
 // The text shown for a menu item: the text set at run time, else the menu's string.
 GSErrCode MenuItemText(const API_MenuItemRef* ref, GS::UniString* text);
 // "win" when the session hosts the Windows variant (release 23 and later), else "mac".

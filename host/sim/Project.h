@@ -29,6 +29,13 @@ void SetStories(const std::vector<StorySpec>& stories, Int16 current);
 // The terrain tools' host settings: the count of decimals the user set for lengths in the
 // preferences (negative: as few as the value needs).
 void SetLengthDecimals(Int16 decimals);
+// The user chooses a tool of the toolbox (API_ZombieElemID: the arrow); a change reaches the
+// add-on's tool change handler. False for a type the host does not know.
+bool UserChooseTool(const API_ToolBoxItem& item);
+// The user sets the length unit of the preferences (0 metre, 1 centimetre, 2 millimetre): the
+// dialog manager formats lengths in it and the add-ons get the units event when it changes.
+// False for another value.
+bool UserSetLengthUnit(Int32 unit);
 // Which cameras of a path the plan shows: 0 none, 1 the current one, 2 all.
 Int16 PathCamerasShown();
 // The marquee drawn by the user (closed polygon, 0-based here); empty removes it.
@@ -94,6 +101,12 @@ Int32 RebuildCount();
 Int32 RegenerateCount();
 // All elements of every database in the host's order.
 std::vector<API_Guid> AllElements();
+// The host's name of an element type ("mesh", "slab", "object", ...): false when none is so named.
+bool ElementTypeNamed(const std::string& name, API_ElemTypeID* type);
+// The elements of one type, and the windows, doors, objects, lamps and zones made of the
+// library part so named, in the host's order.
+std::vector<API_Guid> ElementsOfType(API_ElemTypeID type);
+std::vector<API_Guid> ElementsOfPart(const std::string& partName);
 
 // The project file: every element with its memo, user data and ID text, the
 // solid links, the module data, the attributes, stories and views, as JSON.

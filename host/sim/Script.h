@@ -194,6 +194,12 @@ bool Idle(short dialID, int count = 1);
 bool PaletteMessage(Int32 referenceID, API_PaletteMessageID message);
 // The host's message to every registered palette (hiding or disabling all palettes).
 void PaletteMessageToAll(API_PaletteMessageID message);
+// The user chooses item `item` (from 1) of the registered menu `menuStrResID`: its handler
+// gets the choice. False, failing the script, for a menu not registered, an item it does
+// not have or a disabled item.
+bool ChooseMenuItem(short menuStrResID, Int32 item);
+// The one menu the add-on registered; 0 when it registered none or several.
+short OnlyRegisteredMenu();
 }  // namespace user
 
 }  // namespace kvhost

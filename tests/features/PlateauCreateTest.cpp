@@ -65,12 +65,11 @@ TEST_F(PlateauScenario, AFillBecomesAPlainPlateauCuttingAndFillingTheTerrainToIt
     for (double z : inside)
         EXPECT_NEAR(z, kLevel, 1e-9);
 
-    // The sampling's own step, then the plateau's.
-    ASSERT_TRUE(kvhost::Undo());
-    EXPECT_EQ(Plateaus().result.size(), 1u);
+    // The sampling's temporary slabs leave no step of their own: one undo takes the plateau.
     ASSERT_TRUE(kvhost::Undo());
     EXPECT_TRUE(Plateaus().result.empty());
     EXPECT_TRUE(Plateaus().cut.empty());
+    EXPECT_TRUE(Plateaus().fill.empty());
 }
 
 TEST_F(PlateauScenario, ASlopedPlateauAsksForItsDirectionAndFollowsIt)

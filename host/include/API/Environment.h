@@ -47,6 +47,11 @@ struct API_ServerApplicationInfo {
 };
 // Fills the version record; the caller zero-fills it first.
 [[nodiscard]] GSErrCode ACAPI_GetReleaseNumber(API_ServerApplicationInfo* info);
+// 'APPL': the host application's information.
+struct API_ApplicationInfo {
+    GS::UniString languageCode;  // the host edition's language code, e.g. "INT", "AUT"
+};
+[[nodiscard]] GSErrCode ACAPI_Environment_ApplicationInfo(API_ApplicationInfo* info);
 // The add-on file's location: "/Addons/<name>" in the session's file system; its
 // folder "/Addons" (created on demand) holds "Documentation" and "QVW_Library".
 // ErrParam for a null pointer. Service "ACAPI_GetOwnLocation".

@@ -91,11 +91,32 @@ static_assert(sizeof(UC257HeaderRec) == 352 && sizeof(UC257ItemRec) == 3488, "th
 
 struct API_MenuItemRef {
     short menuResID;
-    Int32 itemIndex;   // from 1
+    Int32 itemIndex;   // from 1: the menu's item, string 3 of its list being item 1
 };
 
 constexpr Int32 API_MenuItemChecked = 2;
 constexpr Int32 API_MenuItemDisabled = 1;
+
+// Where the host puts a registered menu.
+enum APIMenuCodeID : Int32 {
+    MenuCode_UserDef = 0,  // the add-on's own menu group
+};
+
+// The menu choice the host hands to the menu's handler.
+struct API_MenuParams {
+    API_MenuItemRef menuItemRef;
+};
+using APIMenuCommandProc = GSErrCode(const API_MenuParams* menuParams);
+
+// Registers the menu whose items are the string list `menuStrResID` (string 1 the group,
+// 2 the title, 3 on the items); `promptStrResID` 0: no prompts. APIERR_RESOURCE when the
+// list has no item, APIERR_REFUSEDCMD when that menu is registered already. Only a
+// registered menu reaches the add-on.
+GSErrCode ACAPI_Register_Menu(short menuStrResID, short promptStrResID, APIMenuCodeID menuPosCode,
+                              Int32 menuFlags);
+// Installs the handler called for the items of the menu `menuStrResID`. Any id is
+// accepted; the handler is called only when that menu was registered.
+GSErrCode ACAPI_Install_MenuHandler(short menuStrResID, APIMenuCommandProc* handlerProc);
 
 // 'SMIT': the text shown for a menu item.
 GSErrCode ACAPI_Interface_SetMenuItemText(const API_MenuItemRef* ref, const GS::UniString* text);

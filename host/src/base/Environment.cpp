@@ -32,6 +32,16 @@ GSErrCode ACAPI_GetReleaseNumber(API_ServerApplicationInfo* info)
     return NoError;
 }
 
+GSErrCode ACAPI_Environment_ApplicationInfo(API_ApplicationInfo* info)
+{
+    if (auto code = kvhost::InjectedFailure("ACAPI_Environment_ApplicationInfo"))
+        return *code;
+    if (!info)
+        return APIERR_BADPARS;
+    info->languageCode = GS::UniString::FromUTF8(kvhost::CurrentSession().Options().languageCode);
+    return NoError;
+}
+
 void ACAPI_KeepInMemory(bool keep)
 {
     kvhost::Record("ACAPI_KeepInMemory", keep ? "true" : "false");

@@ -4,6 +4,7 @@
 #include "db/Store.h"
 
 #include "GS/GSMemory.h"
+#include "Project.h"
 #include "Session.h"
 #include "base/AddonCall.h"
 #include "undo/Undo.h"
@@ -364,20 +365,39 @@ GSErrCode ACAPI_Environment_GetToolBoxItem(API_ToolBoxItem* item)
     return NoError;
 }
 
+namespace {
+
+// The toolbox's tool becomes `item`; a change reaches the add-on's tool change handler.
+void ChangeTool(const API_ToolBoxItem& item)
+{
+    Project& p = GetProject();
+    const bool changed = p.toolbox.typeID != item.typeID || p.toolbox.variationID != item.variationID;
+    p.toolbox = item;
+    if (changed && p.handlers.toolChange)
+        (void)kvhost::CallAddon("tool change handler", APIERR_GENERAL,
+                                [&] { return p.handlers.toolChange(&p.toolbox); });
+}
+
+}  // namespace
+
 GSErrCode ACAPI_Environment_SetToolBoxItem(const API_ToolBoxItem* item)
 {
     if (auto f = Refused("ACAPI_Environment_SetToolBoxItem"))
         return *f;
     if (!item || (item->typeID != API_ZombieElemID && !FindType(item->typeID)))
         return APIERR_BADPARS;
-    Project& p = GetProject();
-    const bool changed = p.toolbox.typeID != item->typeID || p.toolbox.variationID != item->variationID;
-    p.toolbox = *item;
     kvhost::Record("ACAPI_Environment_SetToolBoxItem", std::to_string(item->typeID));
-    if (changed && p.handlers.toolChange)
-        (void)kvhost::CallAddon("tool change handler", APIERR_GENERAL,
-                                [&] { return p.handlers.toolChange(&p.toolbox); });
+    ChangeTool(*item);
     return NoError;
+}
+
+bool kvhost::UserChooseTool(const API_ToolBoxItem& item)
+{
+    if (item.typeID != API_ZombieElemID && !FindType(item.typeID))
+        return false;
+    kvhost::Record("tool", std::to_string(item.typeID));
+    ChangeTool(item);
+    return true;
 }
 
 GSErrCode ACAPI_Environment_GetProjectInfo(API_ProjectInfo* info)

@@ -1,7 +1,8 @@
-// The user's preferences: the decimals of the working units.
+// The user's preferences: the working units.
 #include "API/Preferences.h"
 
 #include "API/HostErrors.h"
+#include "DialogModel.h"
 #include "Project.h"
 #include "Session.h"
 #include "db/Store.h"
@@ -28,5 +29,18 @@ GSErrCode ACAPI_Environment_GetPreferences(void* prefs, API_PrefsTypeID kind)
 namespace kvhost {
 
 void SetLengthDecimals(Int16 decimals) { GetProject().lengthDecimals = decimals; }
+
+bool UserSetLengthUnit(Int32 unit)
+{
+    if (unit < 0 || unit > 2)
+        return false;
+    DGUnitData& units = dg::Dialogs().units;
+    const bool changed = units.lengthUnit != unit;
+    units.lengthUnit = unit;
+    Record("length unit", std::to_string(unit));
+    if (changed)
+        SendProjectEvent(APINotify_UnitChanged);
+    return true;
+}
 
 }  // namespace kvhost

@@ -3,6 +3,8 @@
 #include "db/PlanBounds.h"
 #include "db/Store.h"
 
+#include "API/LibPart.h"
+#include "IO/Location.h"
 #include "GS/GSMemory.h"
 #include "Drawing.h"
 #include "Project.h"
@@ -356,6 +358,43 @@ std::vector<API_Guid> AllElements()
 {
     std::vector<API_Guid> out;
     GetProject().elements.ForEach([&](const ElemPtr& e) { out.push_back(e->elem.header.guid); });
+    return out;
+}
+
+bool ElementTypeNamed(const std::string& name, API_ElemTypeID* type)
+{
+    const TypeInfo* t = FindType(name);
+    if (t && type)
+        *type = t->type;
+    return t != nullptr;
+}
+
+std::vector<API_Guid> ElementsOfType(API_ElemTypeID type)
+{
+    std::vector<API_Guid> out;
+    GetProject().elements.ForEach([&](const ElemPtr& e) {
+        if (e->elem.header.typeID == type)
+            out.push_back(e->elem.header.guid);
+    });
+    return out;
+}
+
+std::vector<API_Guid> ElementsOfPart(const std::string& partName)
+{
+    std::vector<API_Guid> out;
+    const GS::UniString wanted = GS::UniString::FromUTF8(partName);
+    GetProject().elements.ForEach([&](const ElemPtr& e) {
+        API_Element elem = e->elem;
+        const Int32* index = KV_LibPartIndexOf(elem);
+        if (!index || *index <= 0)
+            return;
+        API_LibPart part{};
+        part.index = *index;
+        const GSErrCode err = ACAPI_LibPart_Get(&part);
+        delete part.location;
+        if (err == NoError && GS::UniString(part.docu_UName) == wanted)
+            out.push_back(e->elem.header.guid);
+    });
     return out;
 }
 

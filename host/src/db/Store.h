@@ -297,6 +297,7 @@ struct Counters {
     UInt64 seq = 1;
 };
 struct CounterStore {
+    static constexpr bool kBookkeeping = true;
     using Key = int;
     using Value = std::optional<Counters>;
     Counters c;

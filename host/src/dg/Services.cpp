@@ -189,10 +189,11 @@ void UC257SetCallBack(short dialID, short item, UC257CallBack callback)
 
 namespace {
 
-// A menu item exists when the menu's string list has its entry.
+// A menu item exists when the menu's string list has its entry: strings 1 and 2 are the
+// menu's group and title, item 1 is string 3.
 bool MenuItemExists(const API_MenuItemRef* ref)
 {
-    return ref && ref->itemIndex >= 1 && ref->itemIndex <= res::StringCount(ref->menuResID);
+    return ref && ref->itemIndex >= 1 && ref->itemIndex <= res::StringCount(ref->menuResID) - kMenuFirstItemString + 1;
 }
 
 }  // namespace
@@ -223,7 +224,9 @@ GSErrCode kvhost::dg::MenuItemText(const API_MenuItemRef* ref, GS::UniString* te
         *text = it->second;
         return NoError;
     }
-    return ACAPI_Resource_GetLocUStr(text, ref->menuResID, Int16(ref->itemIndex), 0) ? NoError : APIERR_RESOURCE;
+    return ACAPI_Resource_GetLocUStr(text, ref->menuResID, Int16(ref->itemIndex + kMenuFirstItemString - 1), 0)
+               ? NoError
+               : APIERR_RESOURCE;
 }
 
 GSErrCode ACAPI_Interface_GetMenuItemFlags(const API_MenuItemRef* ref, Int32* flags)

@@ -30,6 +30,14 @@ bool Step::Empty() const
     return true;
 }
 
+bool Step::Unchanged() const
+{
+    for (const auto& p : parts_)
+        if (!p.second->Unchanged())
+            return false;
+    return true;
+}
+
 History& GetHistory() { return CurrentSession().State<History>(); }
 
 void Begin(const std::string& name)
@@ -50,7 +58,8 @@ void Commit()
         step->MergeInto(*h.open.back());
         return;
     }
-    if (step->Empty())
+    // A step whose changes cancel out (an element made and deleted again) is no step.
+    if (step->Empty() || step->Unchanged())
         return;
     h.undo.push_back(std::move(step));
     h.redo.clear();

@@ -39,10 +39,43 @@ struct MapStore {
     }
 };
 
+// Whether two values of a store are the same: pointers by identity, optionals when both are
+// absent or hold equal values, other values by ==. A value without == is taken as changed.
+template <class T, class = void>
+struct Comparable : std::false_type {};
+template <class T>
+struct Comparable<T, std::void_t<decltype(std::declval<const T&>() == std::declval<const T&>())>> : std::true_type {};
+
+template <class V>
+bool SameValue(const V& a, const V& b)
+{
+    if constexpr (Comparable<V>::value) {
+        return bool(a == b);
+    } else {
+        return false;
+    }
+}
+template <class V>
+bool SameValue(const std::optional<V>& a, const std::optional<V>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return SameValue(*a, *b);
+}
+
+// A store whose changes are the host's own bookkeeping (counters of stamps and order), not
+// project content, declares `static constexpr bool kBookkeeping = true`.
+template <class S, class = void>
+struct Bookkeeping : std::false_type {};
+template <class S>
+struct Bookkeeping<S, std::void_t<decltype(S::kBookkeeping)>> : std::bool_constant<S::kBookkeeping> {};
+
 class Part {
 public:
     virtual ~Part() = default;
     virtual void Swap() = 0;
+    // True when every key logged holds again the value it had before: the changes cancel out.
+    virtual bool Unchanged() const = 0;
     // Hands the before-values of keys the outer step has not seen to it.
     virtual void MergeInto(Part& outer) = 0;
     virtual bool Empty() const = 0;
@@ -125,6 +158,24 @@ public:
 
     bool Empty() const override { return order_.empty(); }
 
+    bool Unchanged() const override
+    {
+        if constexpr (Bookkeeping<Store>::value) {
+            return true;
+        } else {
+            for (std::size_t i = 0; i < order_.size(); ++i) {
+                if constexpr (kPlaces) {
+                    if (!SameValue(store_.ReadAt(places_[i]), saved_[i]))
+                        return false;
+                } else {
+                    if (!SameValue(store_.Read(order_[i]), saved_[i]))
+                        return false;
+                }
+            }
+            return true;
+        }
+    }
+
 private:
     static constexpr bool kPlaces = Places<Store>::value;
     Store& store_;
@@ -157,6 +208,8 @@ public:
     }
     void MergeInto(Step& outer);
     bool Empty() const;
+    // No part changed anything that stays: what the step made it also removed again.
+    bool Unchanged() const;
     const std::string& Name() const { return name_; }
 
 private:
@@ -197,7 +250,7 @@ void Remember(Store& store, const typename Store::Key& key)
 // Opens a (possibly nested) step.
 void Begin(const std::string& name);
 // Closes the innermost step: merged into the outer one, or pushed on the
-// history when outermost and not empty.
+// history when outermost and its changes do not cancel out.
 void Commit();
 // Undoes the innermost step's changes and drops it.
 void Rollback();

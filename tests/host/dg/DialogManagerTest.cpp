@@ -50,7 +50,7 @@ const char* kLayouts = R"([{"file": "dialogs/test.json", "content": [
   {"type": "DHLP", "id": 32703, "items": {"1": ["first tip", "erster Tipp"]}},
   {"type": "GDLG", "id": 32704, "items": [{"n": 1, "kind": "button"}, {"n": 1, "kind": "button"}]},
   {"type": "GDLG", "id": 32706, "items": [{"n": 1, "kind": "wheel"}]},
-  {"type": "STR#", "id": 32501, "strings": ["Show Palette", "Language"]}
+  {"type": "STR#", "id": 32501, "strings": ["Group", "Menu", "Show Palette", "Language"]}
 ]}])";
 
 struct Msg {
@@ -610,6 +610,65 @@ TEST_F(DialogManager, MenuItemTextsAndFlags)
     EXPECT_EQ(ACAPI_Interface_GetMenuItemFlags(&bad, &flags), APIERR_BADINDEX);
     session.FailNext("ACAPI_Interface_SetMenuItemText", APIERR_GENERAL);
     EXPECT_EQ(ACAPI_Interface_SetMenuItemText(&ref, &hide), APIERR_GENERAL);
+}
+
+std::vector<API_MenuItemRef> gChosen;
+
+GSErrCode OnMenu(const API_MenuParams* params)
+{
+    gChosen.push_back(params->menuItemRef);
+    return NoError;
+}
+
+TEST_F(DialogManager, OnlyARegisteredMenuReachesItsHandler)
+{
+    gChosen.clear();
+    // Any menu id takes a handler; 32502 has no string list and is never registered.
+    EXPECT_EQ(ACAPI_Install_MenuHandler(32502, &OnMenu), NoError);
+    EXPECT_EQ(ACAPI_Install_MenuHandler(32501, &OnMenu), NoError);
+    EXPECT_EQ(ACAPI_Install_MenuHandler(32501, nullptr), APIERR_BADPARS);
+    EXPECT_EQ(kvhost::user::OnlyRegisteredMenu(), 0);
+    EXPECT_EQ(ACAPI_Register_Menu(32502, 0, MenuCode_UserDef, 0), APIERR_RESOURCE);
+    EXPECT_EQ(ACAPI_Register_Menu(32501, 0, MenuCode_UserDef, 0), NoError);
+    EXPECT_EQ(ACAPI_Register_Menu(32501, 0, MenuCode_UserDef, 0), APIERR_REFUSEDCMD);
+    EXPECT_EQ(kvhost::user::OnlyRegisteredMenu(), 32501);
+    EXPECT_TRUE(kvhost::user::ChooseMenuItem(32501, 2));
+    ASSERT_EQ(gChosen.size(), 1u);
+    EXPECT_EQ(gChosen[0].menuResID, 32501);
+    EXPECT_EQ(gChosen[0].itemIndex, 2);
+    EXPECT_TRUE(session.GetJournal().Contains("menu"));
+    session.FailNext("ACAPI_Register_Menu", APIERR_GENERAL);
+    EXPECT_EQ(ACAPI_Register_Menu(32501, 0, MenuCode_UserDef, 0), APIERR_GENERAL);
+    session.FailNext("ACAPI_Install_MenuHandler", APIERR_MEMFULL);
+    EXPECT_EQ(ACAPI_Install_MenuHandler(32501, &OnMenu), APIERR_MEMFULL);
+}
+
+// What the user cannot choose fails the script and reaches no handler; a failure ends the
+// script, so each case has a session of its own.
+TEST(Menus, AnItemTheUserCannotChooseFailsTheScript)
+{
+    struct Case {
+        short menu;
+        Int32 item;
+        bool disableFirst;
+    };
+    for (const Case& c : {Case{32502, 1, false}, Case{32501, 3, false}, Case{32501, 0, false}, Case{32501, 1, true}}) {
+        Session session;
+        std::string error;
+        ASSERT_TRUE(session.LoadAddonResources(kLayouts, &error)) << error;
+        gChosen.clear();
+        ASSERT_EQ(ACAPI_Install_MenuHandler(32501, &OnMenu), NoError);
+        ASSERT_EQ(ACAPI_Register_Menu(32501, 0, MenuCode_UserDef, 0), NoError);
+        if (c.disableFirst) {
+            const Int32 disabled = API_MenuItemDisabled;
+            const API_MenuItemRef first{32501, 1};
+            ASSERT_EQ(ACAPI_Interface_SetMenuItemFlags(&first, &disabled), NoError);
+        }
+        FailureCollector failures;
+        EXPECT_FALSE(kvhost::user::ChooseMenuItem(c.menu, c.item)) << c.menu << "/" << c.item;
+        EXPECT_EQ(failures.messages.size(), 1u) << c.menu << "/" << c.item;
+        EXPECT_TRUE(gChosen.empty());
+    }
 }
 
 TEST_F(DialogManager, AttributePickersBindToUserControls)
