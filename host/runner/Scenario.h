@@ -63,6 +63,7 @@ struct Step {
     UInt16 rgb[3] = {0, 0, 0};
     Int32 reference = 0;
     Int32 message = 0;
+    Int32 count = 1;  // idle messages
     std::vector<DialogStep> dialogSteps;
 };
 
