@@ -3,6 +3,7 @@
 #pragma once
 #include "AddonSession.h"
 #include "EntryPoints.h"
+#include "Main.h"
 #include "ScriptedUser.h"
 #include "SubPlts.h"
 #include "ToolsPlt.h"
@@ -53,6 +54,9 @@ public:
         : kvtest::AddonSession(std::move(options))
     {
         EXPECT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
+        gMain = Main();
+        gMain.InitDefaults();
+        gIsCreating = false;
         gIsACNorvegian = false;
         gIsACAustrian = false;
         gIsXYEdit = true;
@@ -65,6 +69,8 @@ public:
         gIsACNorvegian = false;
         gIsACAustrian = false;
         gIsXYEdit = true;
+        gMain = Main();
+        gIsCreating = false;
     }
     // Declared after the session's own state: it checks the script once the palette is closed.
     kvtest::ScriptedUser user;
