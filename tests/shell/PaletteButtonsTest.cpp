@@ -16,7 +16,8 @@ namespace {
 
 using namespace palettetest;
 
-enum class Meets { Dialog, Alert, FileDialog, Input, HostSettings, Nothing };
+// What the user meets first; a drawing tool's button only chooses the host's tool.
+enum class Meets { Dialog, Alert, FileDialog, Input, HostSettings, Tool, Nothing };
 
 struct Row {
     short palette;  // layout
@@ -25,6 +26,7 @@ struct Row {
     short dialog = 0;        // Meets::Dialog
     const char* text = "";   // Meets::Alert: what it says
     bool onlyOK = false;     // a dialog without Cancel
+    API_ElemTypeID tool = API_ZombieElemID;  // Meets::Tool
 };
 
 // How the main palette reaches each sub-palette: the window in front, the button, the hosts.
@@ -113,11 +115,18 @@ TEST_P(PaletteButtons, StartTheirCommandPressedWithBothPalettesDisabled)
         break;
     }
     case Meets::HostSettings: user->HostSettings("SETD", [&](void*) { busy(); }, false); break;
+    case Meets::Tool:
     case Meets::Nothing: break;
     }
     ASSERT_TRUE(kvhost::user::Click(r.palette, r.item));
     EXPECT_EQ(kvhost::GetScript().Pending(), 0u);
-    EXPECT_EQ(checks, r.meets == Meets::Nothing ? 0 : 1);
+    const bool seen = r.meets != Meets::Nothing && r.meets != Meets::Tool;
+    EXPECT_EQ(checks, seen ? 1 : 0);
+    if (r.meets == Meets::Tool) {
+        API_ToolBoxItem tool{};
+        ASSERT_EQ(NoError, ACAPI_Environment_GetToolBoxItem(&tool));
+        EXPECT_EQ(tool.typeID, r.tool);
+    }
 
     // Afterwards: the palette open as before, nothing pressed, everything enabled.
     ASSERT_EQ(OpenSubs(), std::vector<short>{r.palette});
@@ -158,8 +167,8 @@ std::vector<Row> Rows()
     inputs(32401, false, {});
     inputs(32407, true, {32407, 5, Meets::Dialog, 32538});
     inputs(32575, true, {32575, 5, Meets::FileDialog});
-    for (Row r : std::vector<Row>{{32402, 1, Meets::Nothing},
-                                  {32402, 2, Meets::Nothing},
+    for (Row r : std::vector<Row>{{32402, 1, Meets::Tool, 0, "", false, API_PolyLineID},
+                                  {32402, 2, Meets::Tool, 0, "", false, API_HatchID},
                                   {32402, 3, Meets::Dialog, 32553},
                                   {32402, 4, Meets::Dialog, 32554},
                                   {32402, 5, Meets::Dialog, 32556},
@@ -169,8 +178,8 @@ std::vector<Row> Rows()
     if (win)
         rows.push_back({32402, 8, Meets::Nothing});
     rows.push_back({32402, short(win ? 9 : 8), Meets::Alert});
-    rows.push_back({32403, 1, Meets::Nothing});
-    rows.push_back({32403, 2, Meets::Nothing});
+    rows.push_back({32403, 1, Meets::Tool, 0, "", false, API_PolyLineID});
+    rows.push_back({32403, 2, Meets::Tool, 0, "", false, API_HatchID});
     rows.push_back({32403, 3, Meets::Dialog, 32564});
     const short d = win ? 0 : 1;
     if (!win)

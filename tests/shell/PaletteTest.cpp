@@ -5,6 +5,7 @@
 
 #include "QM_Globals.h"
 #include "QM_Language.h"
+#include "QmText.h"
 #include "ScriptInput.h"
 
 #include "API/Database.h"
@@ -381,6 +382,98 @@ TEST(Palette, WithoutADialogOnlyTheMenuTextsAreSet)
     GS::UniString text;
     ASSERT_EQ(NoError, kvhost::dg::MenuItemText(&ref, &text));
     EXPECT_EQ(text.ToUTF8(), "Show KorvanePlus Palette");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace palettetest;
+
+TEST(SubPalette, TheXYEditButtonShowsTheModeInEveryState)
+{
+    PaletteSession session;
+    auto& user = session.user;
+    const short xyz = std::string(KV_TEST_VARIANT) == "win" ? 9 : 10;
+    session.Open();
+    ASSERT_TRUE(kvhost::user::Click(kMain, 4));
+    EXPECT_EQ(Drawn(32403, xyz), Picture("Pal_XYZ.jpg"));
+    gIsXYEdit = false;
+    DGRedrawItem(32403, xyz);
+    EXPECT_EQ(Drawn(32403, xyz), Picture("Pal_XYZ1.jpg"));
+    CUrbansPlt::EnableDisable(false);
+    EXPECT_EQ(Drawn(32403, xyz), Picture("Pal_XYZ1_Dis.jpg"));
+    EXPECT_FALSE(DGIsItemEnabled(32403, 1));
+    CUrbansPlt::EnableDisable(true);
+    EXPECT_EQ(kvtest::Utf8(CUrbansPlt::GetImgPressed(short(xyz))), "Pal_XYZ1.jpg");
+    EXPECT_EQ(kvtest::Utf8(CUrbansPlt::GetImg(short(xyz + 1))), "Pal_Manual.jpg");
+    EXPECT_EQ(CUrbansPlt::GetImg(short(xyz + 2)).length, 0u);
+}
+
+TEST(SubPalette, TheHostClosesItOnlyWithItsOwnReference)
+{
+    PaletteSession session;
+    auto& user = session.user;
+    session.Open();
+    ASSERT_TRUE(kvhost::user::Click(kMain, 5));
+    ASSERT_TRUE(kvhost::user::PaletteMessage(32404, APIPalMsg_HidePalette_Begin));
+    EXPECT_TRUE(DGIsModelessDialogVisible(32404));  // only the close message is heard
+    EXPECT_EQ(CSettingsPlt::ControlCallBack(32401, APIPalMsg_ClosePalette, 0), 0);
+    EXPECT_TRUE(DGIsDialogOpen(32404));
+    ASSERT_TRUE(kvhost::user::PaletteMessage(32404, APIPalMsg_ClosePalette));
+    EXPECT_FALSE(DGIsDialogOpen(32404));
+    EXPECT_EQ(gCSettingsPlt.dialogId, 0);
+    EXPECT_EQ(gCSettingsPlt.paletteFlags, 0u);
+    EXPECT_EQ(kvhost::dg::Dialogs().palettes.count(32404), 0u);
+    // The main palette's button comes up with its next drawing.
+    gCToolsPlt.RedrawSubsItms();
+    EXPECT_EQ(Drawn(kMain, 5), Picture("Pal_Settings.jpg"));
+}
+
+TEST(SubPalette, ShowHideKeepsItOpen)
+{
+    PaletteSession session;
+    auto& user = session.user;
+    session.Open();
+    ASSERT_TRUE(kvhost::user::Click(kMain, 2));
+    CInputsPlt::ShowHide();
+    EXPECT_FALSE(DGIsModelessDialogVisible(32401));
+    EXPECT_TRUE(DGIsDialogOpen(32401));
+    CInputsPlt::ShowHideMsg(false);
+    EXPECT_TRUE(DGIsModelessDialogVisible(32401));
+    CInputsPlt::ShowHideMsg(true);
+    EXPECT_FALSE(DGIsModelessDialogVisible(32401));
+    // Opening an open one only refreshes it.
+    CInputsPlt::Open(0x47);
+    EXPECT_FALSE(DGIsModelessDialogVisible(32401));
+}
+
+TEST(SubPalette, TheTooltipsAreTheVariantsButtons)
+{
+    PaletteSession session;
+    auto& user = session.user;
+    session.Open();
+    ASSERT_TRUE(kvhost::user::Click(kMain, 4));
+    const bool win = std::string(KV_TEST_VARIANT) == "win";
+    EXPECT_EQ(kvhost::dg::ItemHelpText(32403, 4).ToUTF8(), win ? "Basin" : "Dam");
+    EXPECT_EQ(kvhost::dg::ItemHelpText(32403, win ? 10 : 11).ToUTF8(), "Help");
+    ASSERT_TRUE(kvhost::user::Click(kMain, 3));
+    EXPECT_EQ(kvhost::dg::ItemHelpText(32402, 8).ToUTF8(), win ? "Railway" : "Help");
+}
+
+TEST(Palette, AClickDuringAnInputEndsIt)
+{
+    PaletteSession session;
+    auto& user = session.user;
+    session.Open();
+    kvhost::PickOptions o;
+    o.path = {{1, 2, 0}};
+    o.during = [] { EXPECT_TRUE(kvhost::user::Click(kMain, 5)); };
+    kvhost::Inputs().Point({3, 4, 0}, o);
+    ASSERT_TRUE(kvhost::user::Tick(kMain, 8));
+    ASSERT_EQ(kvhost::InputLog().size(), 1u);
+    EXPECT_EQ(kvhost::InputLog()[0].result, APIERR_CANCEL);
+    EXPECT_EQ(OpenSubs(), std::vector<short>{32404});
 }
 
 }  // namespace
