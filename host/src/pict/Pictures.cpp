@@ -58,11 +58,14 @@ GSErrCode Convert(Kind from, const UInt8* data, std::size_t size, Kind to, GSHan
         bytes.assign(data, data + size);  // passed through
     } else {
         Raster raster;
-        // Decoded by content: a picture file named for another format still reads.
-        switch (kvhost::pict::Sniff(data, size)) {
-        case kvhost::pict::Codec::Bmp: from = Kind::Bmp; break;
-        case kvhost::pict::Codec::Png: from = Kind::Png; break;
-        case kvhost::pict::Codec::Unknown: break;
+        // This host has no JPEG decoder: data declared JPEG (a picture file named ".jpg") is
+        // read by its content when that is a format the host decodes.
+        if (from == Kind::Jpeg) {
+            switch (kvhost::pict::Sniff(data, size)) {
+            case kvhost::pict::Codec::Bmp: from = Kind::Bmp; break;
+            case kvhost::pict::Codec::Png: from = Kind::Png; break;
+            case kvhost::pict::Codec::Unknown: break;
+            }
         }
         switch (from) {
         case Kind::Bmp:
