@@ -183,6 +183,8 @@ public:
 
     // The operator layer hidden, unlocked and in wireframe again (nothing when it has none).
     static void HideOperators();
+    // The coordinate read-out on request: one point input that shows the cursor's coordinates.
+    static void ShowCoords();
     // The upgrades an open project gets when created, opened or shown the point palette:
     // observers, old roads, old slabs. Each is harmless when repeated and skips what it
     // cannot read.

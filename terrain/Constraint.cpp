@@ -10,6 +10,7 @@
 #include "QM_GraphicInput.h"
 #include "QM_Language.h"
 #include "QM_Selection.h"
+#include "ToolsPlt.h"
 
 #include <cstring>
 
@@ -117,19 +118,21 @@ bool ConstraintCls::Input(API_Coord3D& start, API_Coord3D& end, bool chained, Co
     QM_CursorSet_Set(cursors, kCursorForms[0], kCursorForms[1], kCursorForms[2], kCursorForms[3], kCursorForms[4],
                      kCursorForms[5], kCursorForms[6], kCursorForms[7]);
     const short prompts = short(kPromptStrings + gQM_Language);
+    gCToolsPlt.CoordHdl();
     while (!chained) {
         const QM_String prompt = QM_Resource_GetString(prompts, kFirstPrompt, true);
         API_Coord3D pos{0, 0, 0};
         API_Neig neig{};
         GSErrCode hostErr = APIERR_GENERAL;
         (void)FeatureCommand([&] {
-            hostErr = QM_User_Input_Point(pos, neig, prompt, &cursors, nullptr, nullptr, nullptr, -1, nullptr,
+            hostErr = QM_User_Input_Point(pos, neig, prompt, &cursors, nullptr, nullptr, nullptr, -1, CoordsRubber,
                                           nullptr, true);
             return true;
         });
         if (hostErr != NoError) {
             if (hostErr != APIERR_CANCEL)
                 err = Err_SpecifyPoint;
+            gCToolsPlt.CoordReset();
             return false;
         }
         if (PickedPoint(points, pos, neig, start))
@@ -141,24 +144,28 @@ bool ConstraintCls::Input(API_Coord3D& start, API_Coord3D& end, bool chained, Co
         QM_GraphicInput_LineInit(line, start, prompts, short(kSecondPrompt), &cursors, false, nullptr, nullptr, -1);
         GSErrCode hostErr = APIERR_GENERAL;
         (void)FeatureCommand([&] {
-            hostErr = ACAPI_Interface_GetLine(&line, nullptr);
+            hostErr = ACAPI_Interface_GetLine(&line, CoordsRubberProc());
             return true;
         });
         if (hostErr != NoError) {
             if (hostErr != APIERR_CANCEL)
                 err = Err_SpecifyLine;
+            gCToolsPlt.CoordReset();
             return false;
         }
         if (!PickedPoint(points, line.pos, line.neig, end)) {
             Errors(Err_SelectPoint, -1);
             continue;
         }
-        if (QM_Coincide(API_Coord{end.x, end.y}, API_Coord{start.x, start.y}))
+        if (QM_Coincide(API_Coord{end.x, end.y}, API_Coord{start.x, start.y})) {
+            gCToolsPlt.CoordReset();
             return false;
+        }
         if (ConstraintIntersect(start, end, false)) {
             Errors(Err_ConstraintsCross, -1);
             continue;
         }
+        gCToolsPlt.CoordReset();
         return true;
     }
 }

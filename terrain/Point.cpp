@@ -9,6 +9,7 @@
 #include "QM_GraphicInput.h"
 #include "QM_Language.h"
 #include "QM_Selection.h"
+#include "ToolsPlt.h"
 
 #include "API/Selection.h"
 
@@ -120,11 +121,13 @@ bool PointCls::Input(CodeErrs& err)
         API_Coord3D pos{0, 0, 0};
         API_Neig neig{};
         GSErrCode hostErr = APIERR_GENERAL;
+        gCToolsPlt.CoordHdl();
         (void)FeatureCommand([&] {
-            hostErr = QM_User_Input_Point(pos, neig, prompt, nullptr, nullptr, nullptr, nullptr, -1, nullptr,
+            hostErr = QM_User_Input_Point(pos, neig, prompt, nullptr, nullptr, nullptr, nullptr, -1, CoordsRubber,
                                           nullptr, true);
             return true;
         });
+        gCToolsPlt.CoordReset();
         if (hostErr != NoError) {
             if (hostErr != APIERR_CANCEL)
                 err = Err_SpecifyPoint;

@@ -9,6 +9,7 @@
 #include "Main.h"
 #include "ObjectLP.h"
 #include "Road.h"
+#include "ToolsPlt.h"
 #include "Utils.h"
 
 #include "QM_Elements.h"
@@ -339,6 +340,8 @@ CodeErrs SectionCls::Update(API_Element& section)
         // moved, and is reported.
         if (fit.Update(road) != Err_None)
             return false;
+        if (sectionWindow)
+            gCToolsPlt.DoWindowSetup();
         result = Err_None;
         return true;
     });

@@ -247,7 +247,13 @@ bool ReadColour(Fields& f, Step& s)
 
 bool ReadPress(Fields& f, Step& s)
 {
-    return f.WholeAs("dialog", kShortMin, kShortMax, s.dialog) && f.WholeAs("item", kShortMin, kShortMax, s.item);
+    return f.WholeAs("dialog", kShortMin, kShortMax, s.dialog) && f.WholeAs("item", kShortMin, kShortMax, s.item) &&
+           f.WholeAs("modifiers", 0, kModifiersMax, s.modifiers);
+}
+
+bool ReadIdle(Fields& f, Step& s)
+{
+    return f.WholeAs("dialog", kShortMin, kShortMax, s.dialog, true) && f.WholeAs("count", 1, kMaxIdleCount, s.count);
 }
 
 bool ReadPaletteMessage(Fields& f, Step& s)
@@ -581,7 +587,12 @@ const Action kActions[] = {
     {"cancel colour", ReadNothing, [](Stage&, const Step&, std::string&) { GetScript().CancelColor(); return true; }},
     // Direct actions on open palettes and modeless dialogs; a refusal fails the script itself.
     {"press", ReadPress,
-     [](Stage&, const Step& s, std::string&) { kvhost::user::Click(s.dialog, s.item); return true; }},
+     [](Stage&, const Step& s, std::string&) {
+         kvhost::user::Click(s.dialog, s.item, UInt32(s.modifiers));
+         return true;
+     }},
+    {"idle", ReadIdle,
+     [](Stage&, const Step& s, std::string&) { kvhost::user::Idle(s.dialog, int(s.count)); return true; }},
     {"palette message", ReadPaletteMessage, PlayPaletteMessage},
     {"render", ReadRender, PlayRender},
     // The add-on's menu.

@@ -77,6 +77,7 @@ struct Step {
     std::string elemTypeName;           // "select": by element type
     API_ElemTypeID elemType = API_ZombieElemID;
     std::string partName;               // "select": by library part
+    Int32 count = 1;  // idle messages
     std::vector<DialogStep> dialogSteps;
     RenderStep render;
 };

@@ -142,7 +142,12 @@ struct DrawOp {
     std::vector<UInt8> pattern;
     GS::UniString text;
     Int32 bytes = 0;               // pictures: size of the data
+    UInt64 pixels = 0;             // pictures: PictureDigest of the data
 };
+
+// A digest of a picture's pixel colours (alpha left out), the same whatever format carries
+// them; 0 for data the host cannot decode. Tells which picture was drawn.
+UInt64 PictureDigest(const void* data, std::size_t size);
 
 // A drawing target: a user item (row 0, tab 0), a list cell or a list-view entry (tab 0).
 struct DrawKey {

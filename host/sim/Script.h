@@ -110,8 +110,8 @@ public:
     // Modal dialog `resID` opens next.
     DialogSteps& Dialog(short resID);
     // An alert opens; the user presses `button` (1 to 3). When `text` is given, the large or
-    // small text must contain it.
-    Script& Alert(short button, const std::string& text = {});
+    // small text must contain it; `check` runs while the alert shows.
+    Script& Alert(short button, const std::string& text = {}, std::function<void()> check = {});
     // A file dialog opens (open one, open several or save); the user chooses these paths.
     Script& ChooseFiles(const std::vector<std::string>& paths, Int32 filter = 0,
                         std::function<void(const FileDialogRequest&)> check = {});

@@ -45,6 +45,9 @@ struct PickOptions {
     UInt64 modifiers = 0;
     // Runs after the path, before the click (a palette button pressed meanwhile).
     std::function<void()> during;
+    // Runs at each position of the path once the rubber-band callback has (what a palette
+    // shows while the cursor is there).
+    std::function<void(const API_Coord3D&)> afterMove;
     // Checks what the input was asked with.
     std::function<void(const InputRequest&)> check;
 };

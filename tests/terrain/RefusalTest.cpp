@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,28 @@ void RefuseEachCall(Scenario const& s, std::vector<std::string> const& optional,
         depth = kvhost::UndoDepth();
     };
     loop.operation = [&] { return s.operation(err); };
+    // Before each input the coordinate read-out of the main palette looks for the first
+    // terrain (its list, box and outline); the input runs as well without it. Its calls, in
+    // this order, are the ones the runs did without.
+    std::map<int, std::string> absorbed;
+    auto readOutCall = [&absorbed](int call) {
+        auto is = [&absorbed](int c, const char* service) {
+            const auto it = absorbed.find(c);
+            return it != absorbed.end() && it->second == service;
+        };
+        for (const auto& [bounds, service] : absorbed) {
+            if (service != "ACAPI_Database_CalcBounds" || !is(bounds - 1, "ACAPI_Element_GetElemList") ||
+                !is(bounds - 2, "BMAllocateHandle"))
+                continue;
+            if (call >= bounds - 2 && call <= bounds)
+                return true;
+            if (call == bounds + 1 && is(call, "ACAPI_Element_Get"))
+                return true;
+        }
+        return false;
+    };
     loop.mayAbsorb = [&](const kvtest::FaultRun& run, int) {
-        return std::find(accepted.begin(), accepted.end(), run.call) != accepted.end();
+        return std::find(accepted.begin(), accepted.end(), run.call) != accepted.end() || readOutCall(run.call);
     };
     loop.check = [&](const kvtest::FaultRun& run) {
         const std::string call = "refused call " + std::to_string(run.call) + " (" + run.service + ")";
@@ -207,6 +228,8 @@ void RefuseEachCall(Scenario const& s, std::vector<std::string> const& optional,
         const Seen seen = SeenSince(session, mark);
         if (run.ok) {
             EXPECT_TRUE(AlertsOf(seen).empty()) << call;
+            if (run.refused)
+                absorbed[run.call] = run.service;
             const bool optionalCall = std::find(optional.begin(), optional.end(), run.service) != optional.end();
             if (run.refused && (optionalCall || seen.afterMade))
                 accepted.push_back(run.call);

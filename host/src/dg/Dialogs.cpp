@@ -325,8 +325,11 @@ bool BuildDialog(short resID, Dialog& d, std::string& error)
         d.order.push_back(item.number);
         d.items.emplace(item.number, std::move(item));
     }
-    if (const auto* help = res::Find("DHLP", resID))
+    // Tooltips follow the layout: the variant's own first.
+    if (const auto* help = res::Find(std::string("DHLP:") + Variant(), resID))
         d.help = *help;
+    else if (const auto* shared = res::Find("DHLP", resID))
+        d.help = *shared;
     // Placed by the host: a fixed place per layout, so that moves are visible in tests.
     d.x = short(100 + resID % 97);
     d.y = short(60 + resID % 53);

@@ -2,6 +2,8 @@
 #include "DG/DGDrawing.h"
 
 #include "Engine.h"
+#include "DialogModel.h"
+#include "pict/Codecs.h"
 
 #include <cstring>
 
@@ -98,9 +100,33 @@ void NativeContext::DrawPicture(const char* data, Int32 nBytes, float left, floa
 {
     KV_DRAWOP("picture", left, top, right, bottom)
     op.bytes = data ? nBytes : 0;
+    op.pixels = data && nBytes > 0 ? kvhost::dg::PictureDigest(data, std::size_t(nBytes)) : 0;
     Put(sink_, std::move(op));
 }
 
 #undef KV_DRAWOP
 
 }  // namespace NewDisplay
+
+namespace kvhost::dg {
+
+UInt64 PictureDigest(const void* data, std::size_t size)
+{
+    pict::Raster raster;
+    if (!data || !pict::Decode(static_cast<const UInt8*>(data), size, raster))
+        return 0;
+    // FNV-1a over the size and the red, green and blue of every pixel.
+    UInt64 h = 14695981039346656037ull;
+    auto mix = [&h](UInt64 v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(raster.width);
+    mix(raster.height);
+    for (std::size_t i = 0; i + 3 < raster.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            mix(raster.rgba[i + c]);
+    return h;
+}
+
+}  // namespace kvhost::dg

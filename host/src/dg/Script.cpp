@@ -23,6 +23,7 @@ struct Expectation {
     bool confirm = true;
     FileDialogAnswer answer;
     std::function<void(const FileDialogRequest&)> fileCheck;
+    std::function<void()> alertCheck;
     UInt16 rgb[3] = {};
     std::function<void(UInt16, UInt16, UInt16)> colorCheck;
     std::string settingsKind;
@@ -91,12 +92,13 @@ DialogSteps& Script::Dialog(short resID)
     return *impl_->queue.back().steps;
 }
 
-Script& Script::Alert(short button, const std::string& text)
+Script& Script::Alert(short button, const std::string& text, std::function<void()> check)
 {
     Expectation e;
     e.kind = ExpKind::Alert;
     e.button = button;
     e.text = text;
+    e.alertCheck = std::move(check);
     impl_->queue.push_back(std::move(e));
     return *this;
 }
@@ -609,7 +611,10 @@ short TakeAlert(short kind, const GS::UniString& title, const GS::UniString& lar
         return 1;
     const short button = e->button;
     const std::string want = e->text;
+    const std::function<void()> check = std::move(e->alertCheck);
     S().queue.pop_front();
+    if (check)
+        check();
     if (!want.empty() && text.find(want) == std::string::npos && dg::Utf8(small).find(want) == std::string::npos) {
         ScriptFail("alert \"" + text + "\" / \"" + dg::Utf8(small) + "\" does not say \"" + want + "\"");
         return 1;

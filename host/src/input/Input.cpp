@@ -322,6 +322,8 @@ bool Walk(Run& run, const Answer& a, const API_Coord3D* hostFrom, Int32 step)
 {
     for (const API_Coord3D& p : a.options.path) {
         run.Move(p, step, hostFrom);
+        if (a.options.afterMove)
+            a.options.afterMove(p);
         if (run.Cancelled())
             return false;
     }

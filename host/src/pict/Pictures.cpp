@@ -58,6 +58,15 @@ GSErrCode Convert(Kind from, const UInt8* data, std::size_t size, Kind to, GSHan
         bytes.assign(data, data + size);  // passed through
     } else {
         Raster raster;
+        // This host has no JPEG decoder: data declared JPEG (a picture file named ".jpg") is
+        // read by its content when that is a format the host decodes.
+        if (from == Kind::Jpeg) {
+            switch (kvhost::pict::Sniff(data, size)) {
+            case kvhost::pict::Codec::Bmp: from = Kind::Bmp; break;
+            case kvhost::pict::Codec::Png: from = Kind::Png; break;
+            case kvhost::pict::Codec::Unknown: break;
+            }
+        }
         switch (from) {
         case Kind::Bmp:
             if (!kvhost::pict::DecodeBmp(data, size, raster))

@@ -51,6 +51,13 @@ const BadScenario kBadScenarios[] = {
      R"(step 1 ("press"): "dialog" must be a whole number from -32768 to 32767)"},
     {"PressItemOutOfRange", R"({"actions":[{"action":"press","dialog":1,"item":1e300}]})",
      R"(step 1 ("press"): "item" must be a whole number from -32768 to 32767)"},
+    {"PressModifiersOutOfRange", R"({"actions":[{"action":"press","dialog":1,"item":1,"modifiers":-1}]})",
+     R"(step 1 ("press"): "modifiers" must be a whole number from 0 to 4294967295)"},
+    {"IdleWithoutDialog", R"({"actions":[{"action":"idle","count":2}]})", R"(step 1 ("idle"): "dialog" is missing)"},
+    {"IdleCountNone", R"({"actions":[{"action":"idle","dialog":1,"count":0}]})",
+     R"(step 1 ("idle"): "count" must be a whole number from 1 to 100000)"},
+    {"IdleCountTooMany", R"({"actions":[{"action":"idle","dialog":1,"count":100001}]})",
+     R"(step 1 ("idle"): "count" must be a whole number from 1 to 100000)"},
     {"ModifiersOutOfRange", R"({"actions":[{"action":"pick point","at":[0,0],"modifiers":1e300}]})",
      R"(step 1 ("pick point"): "modifiers" must be a whole number from 0 to 4294967295)"},
     {"PolylineWithoutPoints", R"({"actions":[{"action":"polyline","points":[]}]})",
@@ -131,6 +138,8 @@ const FailingStep kFailingSteps[] = {
      R"(kvhost: step 1 ("front window"): the project has no such window (index 4))"},
     {"PressInNoDialog", R"({"actions":[{"action":"press","dialog":3,"item":2}]})",
      R"(kvhost: step 1 ("press"): the scenario failed: click: no dialog 3 is open)"},
+    {"IdleInNoDialog", R"({"actions":[{"action":"idle","dialog":3}]})",
+     R"(kvhost: step 1 ("idle"): the scenario failed: idle: dialog 3 (not open))"},
 };
 
 class FailingSteps : public KvhostRun, public ::testing::WithParamInterface<FailingStep> {};
