@@ -108,13 +108,17 @@ TEST_F(RailwayEdit, TheModelIsRebuiltOnceWhenTheEditCameFromThe3DWindow)
     const std::vector<API_Guid> results = MakeThree();
     for (bool threeD : {false, true}) {
         SCOPED_TRACE(threeD);
+        QM_List<API_Element> selected = Listed(results);
         Front(threeD ? APIWind_3DModelID : APIWind_FloorPlanID);
         user->Dialog(kDialog).TypeLong(kResolution, threeD ? 12 : 11).OK();
         RailwayCls railway;
-        QM_List<API_Element> selected = Listed(results);
         const std::size_t mark = session.GetJournal().Entries().size();
         ASSERT_EQ(railway.Edit(selected), Err_None);
         EXPECT_EQ(Calls(session, mark, "ACAPI_Automate_Rebuild"), threeD ? 1u : 0u);
+        API_DatabaseInfo current{};
+        ASSERT_EQ(NoError, ACAPI_Database_GetCurrentDatabase(&current));
+        EXPECT_EQ(current.typeID, threeD ? APIWind_3DModelID : APIWind_FloorPlanID) << "back where the edit began";
+        Front(APIWind_FloorPlanID);
         for (const API_Guid& g : results)
             EXPECT_EQ(SettingsOf(g).resolution, threeD ? 12 : 11);
     }
@@ -124,10 +128,10 @@ TEST_F(RailwayEdit, TheModelIsRebuiltOnceWhenTheEditCameFromThe3DWindow)
 TEST_F(RailwayEdit, ARefusedSwitchToTheFloorPlanSaysSo)
 {
     const std::vector<API_Guid> results = MakeThree();
+    QM_List<API_Element> selected = Listed(results);
     Front(APIWind_3DModelID);
     session.FailNext("ACAPI_Database_ChangeCurrentDatabase", APIERR_GENERAL);
     RailwayCls railway;
-    QM_List<API_Element> selected = Listed(results);
     EXPECT_EQ(railway.Edit(selected), Err_Database);
     session.ClearFailures();
     Front(APIWind_FloorPlanID);
@@ -150,9 +154,16 @@ TEST_F(RailwayEdit, EveryRefusalDuringAnEditLeavesEveryRailway)
             return FeatureCreateCommand([&] { return railway.EditUpdSettings(selected); });
         },
         [&](std::string const& when, bool ok) {
-            if (ok)
-                ASSERT_TRUE(kvhost::Undo()) << when;
-        });
+            if (!ok)
+                return;  // the project is compared: every railway as it was
+            // A refusal in the notifications after the change: every object has it.
+            const roadtest::RoadObjects all = Railways();
+            for (const auto* role : {&all.cut, &all.fill, &all.result})
+                for (const API_Guid& g : *role)
+                    EXPECT_EQ(SettingsOf(g).leftFillAngle, 0.5) << when;
+            ASSERT_TRUE(kvhost::Undo()) << when;
+        },
+        true);
     EXPECT_GT(refusals, 10);
 }
 

@@ -134,8 +134,11 @@ inline int RefuseEachHostCall(kvhost::Session& session, std::function<void()> co
             const auto& entries = session.GetJournal().Entries();
             for (std::size_t k = mark; k < entries.size() && !refused; ++k)
                 refused = entries[k].detail == "refused by FailNext";
-            if (!refused)
+            if (!refused) {
+                EXPECT_TRUE(ok) << "without a refusal of " << service;
+                check(service + " never refused", ok);  // takes the work back
                 break;
+            }
             ++refusals;
             const std::string when = service + " call " + std::to_string(skip + 1);
             EXPECT_TRUE(!ok || mayPass) << "the refusal of " << when << " was not reported";
