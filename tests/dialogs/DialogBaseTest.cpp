@@ -267,7 +267,7 @@ TEST(DlgHeader, ByMode)
         {2, 0, kQM_English, "Creation"},
         {3, 4, kQM_English, "Editing 4 entities"},
         {3, 12, kQM_English, "Editing 12 entities"},
-        {2, 0, QM_LanguageIndex(0), "Creation"},  // not translated yet: the English text
+        {2, 0, QM_LanguageIndex(0), "Creazione"},  // the Italian list's own text
     };
     for (Row const& r : rows) {
         SCOPED_TRACE(r.text);

@@ -3,6 +3,7 @@
 // every refusal of the host on the way.
 #include "RailwayFixtures.h"
 
+#include "Drawing.h"
 #include "FaultLoop.h"
 
 #include <cmath>
@@ -57,6 +58,12 @@ TEST_F(RailwayScenario, PlacementsPutTheBandOnTheirSideInOneUndoStep)
             EXPECT_NEAR(d.trackGauge, 1.435, 1e-12);
             EXPECT_EQ(d.secondTrack, 0);
         }
+        // In plan the result draws as a road's result does; its cut and fill draw nothing.
+        kvhost::PrimBuilder result, cut;
+        ASSERT_TRUE(kvhost::DrawStandIn(Get(r.result[0]), result));
+        ASSERT_TRUE(kvhost::DrawStandIn(Get(r.cut[0]), cut));
+        EXPECT_FALSE(result.items.empty());
+        EXPECT_TRUE(cut.items.empty());
         EXPECT_EQ(Get(r.cut[0]).header.layer, gLayer.GetIdx(0));
         EXPECT_EQ(Get(r.result[0]).header.layer, 1);
         API_SolidOperationID op{};

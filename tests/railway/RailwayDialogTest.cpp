@@ -47,7 +47,13 @@ TEST_F(RailwayDialog, EditingLocksWhatExistingRailwaysCannotChange)
 
 TEST_F(RailwayDialog, ChangingOnlyTheLeftFillSlopeFlagsOnlyItsField)
 {
-    user->Dialog(kDialog).ExpectReal(kLeftFill, 45, 1e-9).TypeReal(kLeftFill, 30).OK();
+    user->Dialog(kDialog)
+        .ExpectTitle("Railway settings")
+        .ExpectText(5, "Railway")
+        .ExpectText(3, "Default")
+        .ExpectReal(kLeftFill, 45, 1e-9)
+        .TypeReal(kLeftFill, 30)
+        .OK();
     RailwayCls tool;
     ASSERT_TRUE(Run(tool, 1, true, false, false));
     EXPECT_EQ(Flagged(tool), std::vector<short>{3});

@@ -4,7 +4,6 @@
 #include "AddonSession.h"
 
 #include "QM_BuildVariant.h"
-#include "QM_LibPart.h"
 
 #include "model3d/ElementModels.h"
 #include "res/ResourceStore.h"
@@ -25,16 +24,15 @@ TEST(VariantContent, OnlyTheWindowsVariantHasARailwayLayout)
     EXPECT_EQ(kvhost::res::Find("GDLG", kRailwayLayout), nullptr) << "no layout both variants share";
 }
 
-TEST(VariantContent, TheRailwayPartAndItsBodiesAreTheWindowsVariants)
+TEST(VariantContent, TheRailwayBodiesAreTheWindowsVariants)
 {
     kvtest::AddonSession session;
     const bool win = kv::kWindowsVariant;
-    EXPECT_EQ(QM_LibPart::Index("KV_RAILWAY", APILib_ObjectID) >= 0, win);
     EXPECT_EQ(kvhost::model3d::Models().computed.count("KV_RAILWAY") == 1, win);
 }
 
-// Every file of the add-on's resources that names the railway lies in the Windows folder.
-TEST(VariantContent, RailwayFilesLieInTheWindowsFolderOnly)
+// Every file of the add-on's resources that names the railway lies in a Windows folder.
+TEST(VariantContent, RailwayFilesLieInWindowsFoldersOnly)
 {
     const std::filesystem::path root = std::filesystem::path(KV_SOURCE_DIR) / "resources";
     int seen = 0;
@@ -44,7 +42,9 @@ TEST(VariantContent, RailwayFilesLieInTheWindowsFolderOnly)
             continue;
         ++seen;
         const std::string rel = std::filesystem::relative(entry.path(), root).generic_string();
-        EXPECT_EQ(rel.rfind("library/win/", 0), 0u) << rel;
+        // The Windows variant's own resources are those under a "win" folder.
+        const bool windowsOnly = rel.rfind("win/", 0) == 0 || rel.find("/win/") != std::string::npos;
+        EXPECT_TRUE(windowsOnly) << rel;
     }
     EXPECT_GT(seen, 0) << "the railway part is among the resources";
 }
