@@ -144,6 +144,15 @@ void PutRailway(Block* block, Text const& text)
 }
 
 template <class Text>
+void SetRailway(Text& field, QM_String const& text)
+{
+    if constexpr (kv::kHasRailway)
+        field = text;
+    else
+        (void)field, (void)text;
+}
+
+template <class Text>
 void GetRailway(Block const* block, QM_Long size, Text& text)
 {
     if constexpr (kv::kHasRailway)
@@ -414,6 +423,9 @@ bool UserData::LinkEntities(Entities kind, API_Element& cut, API_Element& fill, 
     cutID = GuidText(cut.header.guid);
     terrainLink = GuidText(terrain.header.guid);
     roadID = road;
+    // The railway keeps the same text in a field of its own.
+    if (kind == Entity_Railway)
+        SetRailway(railwayID, road);
     if (!LinkEntity(kind, cut.header) || !LinkEntity(kind, fill.header))
         return false;
     if (deleteFirst && ACAPI_Element_DeleteUserData(&result.header) != NoError)

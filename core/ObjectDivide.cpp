@@ -75,6 +75,8 @@ bool Divide::ApplyIt(QM_Box3D& newBox, QM_Poly& poly, double newMargin)
     Add(frame, {box.xMax, box.yMax}, kPoint);
     Add(frame, {box.xMax, box.yMin}, kPoint);
     Add(frame, {box.xMin, box.yMin}, kEnd);
+    if (frame.count != 5)
+        return false;  // the host refused the memory
 
     // The connection vertices: the lowest index wins a tie.
     auto nearest = [&](API_Coord const& corner, QM_Long excluded) {

@@ -108,6 +108,7 @@ bool BaseCls::PolyToData()
     if (host.nCoords < 1)
         return true;
     AddBoth(coords3D, coords, host.Vertex(1), kVertex);
+    QM_Long points = 1, sides = 0;
     const QM_Long firstEnd = host.nContours >= 1 ? host.ContourEnd(1) : host.nCoords;
     for (QM_Long i = 1; i < host.nCoords; ++i) {
         const API_Coord p = host.Vertex(i), q = host.Vertex(i + 1);
@@ -116,15 +117,22 @@ bool BaseCls::PolyToData()
                 const ArcSide a = ArcOf(p, q, host.ArcAt(i));
                 AddBoth(coords3D, coords, a.halfway, kHalfway);
                 AddBoth(coords3D, coords, q, kVertex);
+                points += 2;
+                ++sides;
                 primPolys.AddData(PrimPoly{p, q, false, a.halfway, a.centre, a.radius}, -1);
             } else {
                 AddBoth(coords3D, coords, q, kVertex);
+                points += 1;
+                ++sides;
                 primPolys.AddData(PrimPoly{p, q, true, {0, 0}, {0, 0}, 0}, -1);
             }
         }
         if (i + 1 == firstEnd)
             break;
     }
+    // A list the host refused memory for is left short.
+    if (coords3D.count != points || coords.count != points || primPolys.count != sides)
+        return false;
     const API_Coord3D f = (*coords3D.handle)[0].coord, l = (*coords3D.handle)[coords3D.count - 1].coord;
     closed = QM_Coincide({f.x, f.y}, {l.x, l.y});
     return true;
@@ -163,6 +171,9 @@ bool BaseCls::HatchToData(bool reverseClockwise, bool withPrims, bool allContour
         // contour is never walked as a side.
         if (contour > host.nContours || i + 1 != host.ContourEnd(contour))
             continue;
+        // A list the host refused memory for is left short.
+        if (coords3D.count != coords.count || coords.count <= slot)
+            return false;
         const QM_Long last = coords.count - 1;
         if (firstFromLast) {
             (*coords3D.handle)[slot] = (*coords3D.handle)[last];

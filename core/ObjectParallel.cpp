@@ -161,7 +161,8 @@ void BaseCls_ParallelPolyPrimToCosCL(const QM_List<PrimPoly>& chain, QM_List<QM_
         }
         points.AddData(QM_CoordLong{p.end, kVertex}, -1);
     }
-    (*points.handle)[points.count - 1].status = kLast;
+    if (points.count > 0)  // none when the host refused the memory
+        (*points.handle)[points.count - 1].status = kLast;
 }
 
 void BaseCls::Parallel(bool right, double& distance, QM_List<PrimPoly>& result, bool regularize)
@@ -344,11 +345,17 @@ void BaseCls::ParallelRegularize(bool right, QM_List<PrimPoly>& chain)
     QM_List<QM_CoordLong> a, b;
     BaseCls_ParallelPolyPrimToCosCL(primPolys, a);
     BaseCls_ParallelPolyPrimToCosCL(reversed, b);
+    if (a.count == 0 || b.count == 0)
+        return;  // the host refused the memory: the chain stays as it is
 
     QM_List<QM_CoordLong> ring(b);
+    if (ring.count != b.count)
+        return;
     (*ring.handle)[ring.count - 1].status = kVertex;
     for (QM_Long i = 0; i < a.count; ++i)
         ring.AddData((*a.handle)[i], -1);
+    if (ring.count != a.count + b.count)
+        return;
     (*ring.handle)[ring.count - 1].status = kVertex;
     ring.AddData(QM_CoordLong{(*b.handle)[0].coord, kLast}, -1);
 

@@ -222,37 +222,48 @@ void RoadCls::Default()
 
 // --- Creation ----------------------------------------------------------------------------------
 
-bool RoadCls::PolylineEdges(short placement, double width)
+bool BandPolylineEdges(BaseRSWCls& band, short placement, double width)
 {
     double half = width * 0.5;
     double full = width;
-    firstSide.Reset();
-    secondSide.Reset();
+    band.firstSide.Reset();
+    band.secondSide.Reset();
     if (placement == 2) {
-        Parallel(false, half, firstSide, true);
-        Parallel(true, half, secondSide, true);
+        band.Parallel(false, half, band.firstSide, true);
+        band.Parallel(true, half, band.secondSide, true);
     } else {
         QM_List<PrimPoly> axis;
         if (placement == 1) {
-            Parallel(true, half, axis, true);
+            band.Parallel(true, half, axis, true);
             PrimPolyReverse(axis);
-            Parallel(true, full, secondSide, true);
-            if (!firstSide.InsertData(primPolys, -1))
+            band.Parallel(true, full, band.secondSide, true);
+            if (!band.firstSide.InsertData(band.primPolys, -1))
                 return false;
         } else {
-            Parallel(false, full, firstSide, true);
-            Parallel(false, half, axis, true);
-            if (!secondSide.InsertData(primPolys, -1))
+            band.Parallel(false, full, band.firstSide, true);
+            band.Parallel(false, half, axis, true);
+            if (!band.secondSide.InsertData(band.primPolys, -1))
                 return false;
-            PrimPolyReverse(secondSide);
+            PrimPolyReverse(band.secondSide);
         }
-        primPolys.Reset();
-        if (!primPolys.InsertData(axis, -1))
+        band.primPolys.Reset();
+        if (!band.primPolys.InsertData(axis, -1))
             return false;
-        PrimPolyToCoordLong(primPolys, coords);
-        PrimPolyToCoord3DLong(primPolys, coords3D);
+        PrimPolyToCoordLong(band.primPolys, band.coords);
+        PrimPolyToCoord3DLong(band.primPolys, band.coords3D);
     }
-    return UnifyParallels();
+    return band.UnifyParallels();
+}
+
+bool BandFromOutline(BaseRSWCls& band, short story)
+{
+    // The joining segments name the band's ends in the temporary fill.
+    PrimPoly const& lastJoin = (*band.primPolys.handle)[band.lastExtreme - 1];
+    PrimPoly const& firstJoin = (*band.primPolys.handle)[band.firstExtreme - 1];
+    PrimSeg ends[2] = {{lastJoin.beg, lastJoin.end, true}, {firstJoin.beg, firstJoin.end, true}};
+    return band.CreateHatch(story) && band.SearchExtreme(ends[0], band.lastExtreme) &&
+           band.SearchExtreme(ends[1], band.firstExtreme) && band.Causeway() && band.firstEdge.count >= 2 &&
+           band.secondEdge.count >= 2;
 }
 
 CodeErrs RoadCls::CreateFromPolyline(API_Element& polyline, API_Element& terrainMesh)
@@ -270,17 +281,11 @@ CodeErrs RoadCls::CreateFromPolyline(API_Element& polyline, API_Element& terrain
     gMain.roadData = data;
     const double width = gMain.GetDbl(Entity_Global, 5);
     gMain.UpdateObstacleData(data.obstacleShow2D, data.obstaclePen, data.obstacleLineType);
-    if (!PolylineEdges(gMain.GetShrt(Entity_Global, 14), width))
+    if (!BandPolylineEdges(*this, gMain.GetShrt(Entity_Global, 14), width))
         return Err_ObjectModifyCreate;
-    // The joining segments name the road's ends in the temporary fill.
-    PrimPoly const& lastJoin = (*primPolys.handle)[lastExtreme - 1];
-    PrimPoly const& firstJoin = (*primPolys.handle)[firstExtreme - 1];
-    PrimSeg ends[2] = {{lastJoin.beg, lastJoin.end, true}, {firstJoin.beg, firstJoin.end, true}};
-
     const bool made = FeatureCreateCommand([&] {
         // A failing temporary fill or perimeter split leaves no road, and says so.
-        if (!CreateHatch(terrainMesh.header.floorInd) || !SearchExtreme(ends[0], lastExtreme) ||
-            !SearchExtreme(ends[1], firstExtreme) || !Causeway() || firstEdge.count < 2 || secondEdge.count < 2)
+        if (!BandFromOutline(*this, terrainMesh.header.floorInd))
             return false;
         if (!HeightsNew() || !HeightsTerrain() || !CreateObj(nullptr, nullptr, nullptr))
             return false;
@@ -354,25 +359,27 @@ bool RoadCls::HeightsTerrainCos(QM_List<QM_Coord3DLong>& edge, QM_List<API_Coord
     return true;
 }
 
-bool RoadCls::HeightsTerrain()
+bool BandSampledHeights(BaseRSWCls& band, QM_List<API_Coord3D>& left, QM_List<API_Coord3D>& right)
 {
-    (void)HeightsTerrainCos(firstEdge, leftSamples);
-    (void)HeightsTerrainCos(secondEdge, rightSamples);
+    (void)RoadCls::HeightsTerrainCos(band.firstEdge, left);
+    (void)RoadCls::HeightsTerrainCos(band.secondEdge, right);
     QM_List<QM_Coord3DLong> points;
-    for (QM_List<API_Coord3D>* side : {&leftSamples, &rightSamples})
+    for (QM_List<API_Coord3D>* side : {&left, &right})
         for (QM_Long i = 0; i < side->count; ++i)
             points.AddData(QM_Coord3DLong{(*side->handle)[i], 0}, -1);
-    if (points.count != leftSamples.count + rightSamples.count)
+    if (points.count != left.count + right.count)
         return false;
     Mesh mesh;
-    if (!mesh.HeightsPoly2(terrain, points, minLevel, maxLevel))
+    if (!mesh.HeightsPoly2(band.terrain, points, band.minLevel, band.maxLevel))
         return false;
     QM_Long k = 0;
-    for (QM_List<API_Coord3D>* side : {&leftSamples, &rightSamples})
+    for (QM_List<API_Coord3D>* side : {&left, &right})
         for (QM_Long i = 0; i < side->count; ++i)
             (*side->handle)[i].z = (*points.handle)[k++].coord.z;
     return true;
 }
+
+bool RoadCls::HeightsTerrain() { return BandSampledHeights(*this, leftSamples, rightSamples); }
 
 void RoadCls::MoveCoordinates(API_Coord& offset)
 {
@@ -386,37 +393,35 @@ void RoadCls::MoveCoordinates(API_Coord& offset)
 
 // --- The three objects ------------------------------------------------------------------------
 
-bool RoadCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, short& layer, QM_String& operatorText,
-                              QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles)
+bool BandObjectHead(BaseRSWCls& band, BaseIDLP& lp, QM_List<API_Coord3D>& left, QM_List<API_Coord3D>& right,
+                    QM_String& operatorText)
 {
-    element.header.layer = layer;
-    RoadLP lp;
-    lp.Bind(memo.params);
-    QM_Long terrainID = terrain.header.guid == APINULLGuid ? -1 : 0;
+    QM_Long terrainID = band.terrain.header.guid == APINULLGuid ? -1 : 0;
     QM_Long original = -1;
-    double storyLevel = 0;
-    bool ok = lp.perimetrobaseSX(firstEdge, kWrite) && lp.perimetrobaseDX(secondEdge, kWrite) &&
-              lp.roadSX(leftSamples, kWrite) && lp.roadDX(rightSamples, kWrite) && lp.StrPar(operatorText, 7, kWrite) &&
-              lp.LngPar(terrainID, 6, kWrite) && lp.LngPar(original, 45, kWrite) && lp.Data(data, kWrite);
+    return lp.perimetrobaseSX(band.firstEdge, kWrite) && lp.perimetrobaseDX(band.secondEdge, kWrite) &&
+           lp.Points3D(left, 43, kWrite) && lp.Points3D(right, 44, kWrite) && lp.StrPar(operatorText, 7, kWrite) &&
+           lp.LngPar(terrainID, 6, kWrite) && lp.LngPar(original, 45, kWrite);
+}
+
+bool BandObjectTail(BaseRSWCls& band, BaseIDLP& lp, Entities kind)
+{
     // A terrain on no known story has no level to write.
-    ok = ok && StoryLevelOf(terrain.header.floorInd, storyLevel);
-    double meshLevel = terrain.mesh().level + storyLevel;
-    ok = ok && lp.DblPar(meshLevel, 38, kWrite) && WriteLanguage(lp) && LibPartData(&lp, Entity_Road);
-    if (ok && obstacleNodes && obstacles) {
-        QM_List<QM_Long> counts;
-        for (QM_Long i = 0; i < obstacleNodes->count; ++i)
-            counts.AddData(QM_Long((*obstacleNodes->handle)[i]), -1);
-        ok = lp.ostacolo(counts, *obstacles, kWrite);
-    }
-    lp.Bind(nullptr);
-    if (!ok)
+    double storyLevel = 0;
+    if (!StoryLevelOf(band.terrain.header.floorInd, storyLevel))
         return false;
+    double meshLevel = band.terrain.mesh().level + storyLevel;
+    return lp.DblPar(meshLevel, 38, kWrite) && WriteLanguage(lp) && band.LibPartData(&lp, kind);
+}
+
+bool BandCreateObject(API_Element& element, API_ElementMemo& memo)
+{
     if (QM_Element::Create(element, &memo, false) != NoError)
         return false;
     return ACAPI_Element_AttachObserver(element.header.guid) == NoError;
 }
 
-bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles)
+bool BandPlaceTrio(BaseRSWCls& band, QM_Long part, Entities kind, short pen, short resultLayer, QM_String const& name,
+                   std::function<void(API_Coord&)> const& move, BandSingle const& single)
 {
     const short operatorLayer = gLayer.GetIdx(0);
     QM_LayerState before;
@@ -434,20 +439,20 @@ bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_C
     double a = 0, b = 0;
     Int32 count = 0;
     API_AddParType** params = nullptr;
-    ok = ok && ACAPI_LibPart_GetParams(Int32(sRdLPIdx), &a, &b, &count, &params) == NoError;
+    ok = ok && ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &params) == NoError;
 
     std::vector<API_Element> made;
     if (ok) {
-        secondEdge.Reverse();  // both perimeters run the same way
-        API_Coord origin{(*firstEdge.handle)[0].coord.x, (*firstEdge.handle)[0].coord.y};
-        MoveCoordinates(origin);
+        band.secondEdge.Reverse();  // both perimeters run the same way
+        API_Coord origin{(*band.firstEdge.handle)[0].coord.x, (*band.firstEdge.handle)[0].coord.y};
+        move(origin);
         double storyLevel = 0;
-        ok = StoryLevelOf(terrain.header.floorInd, storyLevel);
-        element.header.floorInd = terrain.header.floorInd;
-        element.object().libInd = Int32(sRdLPIdx);
+        ok = StoryLevelOf(band.terrain.header.floorInd, storyLevel);
+        element.header.floorInd = band.terrain.header.floorInd;
+        element.object().libInd = Int32(part);
         element.object().pos = origin;
         element.object().level = -storyLevel;
-        element.object().pen = data.pen3D;
+        element.object().pen = pen;
         element.object().xRatio = a;
         element.object().yRatio = b;
         gIsCreating = true;
@@ -456,28 +461,55 @@ bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_C
             if (!ok)
                 break;
             API_Element one = element;
-            short layer = std::strcmp(role, "result") == 0 ? data.layer : operatorLayer;
+            short layer = std::strcmp(role, "result") == 0 ? resultLayer : operatorLayer;
             QM_String text(role);
             MemoGuard memo;
-            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
+            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(name));
             if (!memo.memo.elemInfoString ||
-                ACAPI_LibPart_GetParams(Int32(sRdLPIdx), &a, &b, &count, &memo.memo.params) != NoError) {
+                ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &memo.memo.params) != NoError) {
                 ok = false;
                 break;
             }
-            ok = CreateObjSingle(one, memo.memo, layer, text, obstacleNodes, obstacles);
+            ok = single(one, memo.memo, layer, text);
             if (ok)
                 made.push_back(one);
         }
     }
     if (params)
         (void)ACAPI_DisposeAddParHdl(&params);
-    ok = JoinTrio(ok, made, Entity_Road);
+    ok = band.JoinTrio(ok, made, kind);
     if (opened)
         gLayer.SetState(0, before);
     if (ok)
         (void)ACAPI_Automate_Rebuild(false);
     return ok;
+}
+
+bool RoadCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, short& layer, QM_String& operatorText,
+                              QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles)
+{
+    element.header.layer = layer;
+    RoadLP lp;
+    lp.Bind(memo.params);
+    bool ok = BandObjectHead(*this, lp, leftSamples, rightSamples, operatorText) && lp.Data(data, kWrite) &&
+              BandObjectTail(*this, lp, Entity_Road);
+    if (ok && obstacleNodes && obstacles) {
+        QM_List<QM_Long> counts;
+        for (QM_Long i = 0; i < obstacleNodes->count; ++i)
+            counts.AddData(QM_Long((*obstacleNodes->handle)[i]), -1);
+        ok = lp.ostacolo(counts, *obstacles, kWrite);
+    }
+    lp.Bind(nullptr);
+    return ok && BandCreateObject(element, memo);
+}
+
+bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles)
+{
+    return BandPlaceTrio(
+        *this, sRdLPIdx, Entity_Road, data.pen3D, data.layer, data.name, [this](API_Coord& o) { MoveCoordinates(o); },
+        [&](API_Element& e, API_ElementMemo& m, short& layer, QM_String& text) {
+            return CreateObjSingle(e, m, layer, text, obstacleNodes, obstacles);
+        });
 }
 
 // --- Edit --------------------------------------------------------------------------------------

@@ -10,6 +10,10 @@
 #include "API/Elements.h"
 #include "GS/Array.h"
 
+#include <functional>
+
+class BaseIDLP;
+
 constexpr short kRoadChangeFlags = 18;
 
 // One solid operation whose target is the terrain mesh.
@@ -57,7 +61,7 @@ public:
 
     // 8 samples per segment of the coded edge (by length on a line, by angle on an arc) and its
     // last vertex; the points between vertices get height 0.
-    bool HeightsTerrainCos(QM_List<QM_Coord3DLong>& edge, QM_List<API_Coord3D>& samples);
+    static bool HeightsTerrainCos(QM_List<QM_Coord3DLong>& edge, QM_List<API_Coord3D>& samples);
     // Both perimeters sampled, the samples given the terrain's heights.
     [[nodiscard]] bool HeightsTerrain();
     // The cut, fill and result objects of the road; every caller passes null for all three.
@@ -82,8 +86,6 @@ public:
     [[nodiscard]] bool UpdateSectSections(API_Element& object);
 
 private:
-    // The edges, the outline and the body of a polyline road once the width is known.
-    [[nodiscard]] bool PolylineEdges(short placement, double width);
     // The re-fit inside the update's command.
     [[nodiscard]] bool Refit(API_Element& object, API_Guid ids[3], API_Element& realTerrain, bool& made);
     // The road's current geometry into one section object.
@@ -96,3 +98,26 @@ private:
 // and back.
 API_Coord3D RoadToPlan(API_ObjectType const& o, API_Coord3D p);
 API_Coord3D RoadToObject(API_ObjectType const& o, API_Coord3D p);
+
+// What the road and the railway share of a band on a terrain. The edges and outline of a band
+// along the polyline of primPolys at the placement (1 left edge, 2 axis, other right edge);
+// false when the outline crosses itself.
+[[nodiscard]] bool BandPolylineEdges(BaseRSWCls& band, short placement, double width);
+// Inside the creation's command: the temporary fill of the outline on the story and the two
+// base perimeters split at its ends; false when either cannot be made.
+[[nodiscard]] bool BandFromOutline(BaseRSWCls& band, short story);
+// Both base perimeters sampled into `left` and `right`, with the terrain's heights.
+[[nodiscard]] bool BandSampledHeights(BaseRSWCls& band, QM_List<API_Coord3D>& left, QM_List<API_Coord3D>& right);
+// One object's parameters before its record (perimeters, sampled edges, role, identities) and
+// after it (levels, language, terrain data), and its creation with an observer.
+[[nodiscard]] bool BandObjectHead(BaseRSWCls& band, BaseIDLP& lp, QM_List<API_Coord3D>& left,
+                                  QM_List<API_Coord3D>& right, QM_String& operatorText);
+[[nodiscard]] bool BandObjectTail(BaseRSWCls& band, BaseIDLP& lp, Entities kind);
+[[nodiscard]] bool BandCreateObject(API_Element& element, API_ElementMemo& memo);
+// One object of the trio made from the element, its memo, its layer and its role.
+using BandSingle = std::function<bool(API_Element&, API_ElementMemo&, short&, QM_String&)>;
+// The cut, fill and result objects of part `part` at the left perimeter's first vertex, moved
+// there by `move`, joined into one feature of `kind`; on failure none is left.
+[[nodiscard]] bool BandPlaceTrio(BaseRSWCls& band, QM_Long part, Entities kind, short pen, short resultLayer,
+                                 QM_String const& name, std::function<void(API_Coord&)> const& move,
+                                 BandSingle const& single);

@@ -6,7 +6,7 @@
 namespace {
 
 using R = RailwayData;
-constexpr std::size_t kFields = 25;
+constexpr std::size_t kFields = kRailwayFields;
 constexpr short kName = 5;
 
 constexpr double R::* const kDoubles[kFields] = {
@@ -106,4 +106,24 @@ void RailwayData::SetStr(short index, QM_String const& value)
 {
     if (index == kName)
         name = value;
+}
+
+bool RailwayDataChg::Any() const
+{
+    for (unsigned char f : flags)
+        if (f)
+            return true;
+    return false;
+}
+
+void RailwayDataChg::FillParams(RailwayData& to, RailwayData& from) const
+{
+    for (short k = 1; k <= 21; ++k) {
+        if (!flags[k] || k == kName || k == 14)
+            continue;
+        if (kDoubles[k])
+            to.SetDbl(k, from.GetDbl(k));
+        else if (kShorts[k])
+            to.SetShrt(k, from.GetShrt(k));
+    }
 }

@@ -49,3 +49,17 @@ public:
     void SetShrt(short index, short value);
     void SetStr(short index, QM_String const& value);
 };
+
+constexpr short kRailwayFields = 25;
+
+// The fields a settings dialog changed, one flag per field index; an edit writes only those.
+class RailwayDataChg {
+public:
+    unsigned char flags[kRailwayFields] = {};
+
+    bool Any() const;
+    // The flagged fields 1-4, 6-13 and 15-21 of `from` into `to`, each through its own type's
+    // accessor. Layer and pen (0, 14) go to the element header instead; the ID text and the
+    // track's gauge, tie distance and level crossing (5, 22-24) are not changed by an edit.
+    void FillParams(RailwayData& to, RailwayData& from) const;
+};

@@ -54,10 +54,13 @@ bool RailwayLP::Data(RailwayData& rec, short mode)
         return false;
     if (mode == 1)
         return true;
-    // Older objects keep their extensions in the common slope parameters.
-    double cut = 0, fill = 0;
-    short newSlope = 0;
-    if (!DblPar(cut, 19, mode) || !DblPar(fill, 18, mode) || !ShrtPar(newSlope, 65, mode))
+    // The depths are the extensions; only an object not yet converted to them still keeps
+    // its extensions in the common slope parameters, which nothing writes any more.
+    short newSlope = 1;
+    if (!ShrtPar(newSlope, 65, mode))
+        return false;
+    double cut = w.GetDbl(18), fill = w.GetDbl(19);
+    if (newSlope == 0 && (!DblPar(cut, 19, mode) || !DblPar(fill, 18, mode)))
         return false;
     w.SetShrt(17, lineType);
     // A count other than 2 is one track.

@@ -1,7 +1,23 @@
 // The settings store: construction and the by-index accessors.
 #include "Main.h"
 
+#include <type_traits>
+
 Main gMain;
+
+namespace {
+
+// A field of the Windows variant's records, or nothing where the variant lacks it.
+template <class T>
+short* RailwayShort(T& field)
+{
+    if constexpr (std::is_same_v<T, short>)
+        return &field;
+    else
+        return ((void)field, nullptr);
+}
+
+}  // namespace
 
 Main::Main()
 {
@@ -25,6 +41,7 @@ short* Main::ShortField(Entities entity, short i)
         case 12: return &r.sosiPen;
         case 13: return &r.sosiLineType;
         case 14: return &r.roadPlacement;
+        case 15: return RailwayShort(r.railwayPlacement);
         }
         break;
     }

@@ -197,6 +197,17 @@ public:
     // The add-on's library folder made the last library of the project, once.
     static void ReloadLibrary();
 
+    // The band objects of a kind still of the old slope layout (`use_new_slope` 0) given their
+    // slope increments as depths, once, in one undo step; the road's and the railway's upgrade.
+    static void UpdateOldSlopes(char const* partName, Entities kind);
+#if defined(KV_VARIANT_WINDOWS)
+    // The railway command: the selected railways edited as selected; else a railway made on the
+    // first terrain from the one selected fill or polyline; else the defaults.
+    void Railways();
+    // The upgrade of old railway objects, run when the palette opens after the road's.
+    static void UpdateToNewRailway();
+#endif
+
 private:
     // The stored field of the pair when it has that type; nullptr otherwise (entities 9, 12
     // and 21 go through their records' own accessors instead).

@@ -43,7 +43,16 @@ bool MoveRecords(Main& m, PrefsLP& lp, short mode, bool stopAtFirst)
               step(lp.DefaultsWall(m.wallData, mode)) && step(lp.DefaultsObstacle(m.obstacleData, mode)) &&
               step(lp.DefaultsMarker(m.markerData, mode)) && step(lp.DefaultsSlope(m.slopeRangeData, mode)) &&
               step(lp.DefaultsBridge(m.bridgeData, mode));
-    WithRailway(m.railwayData, [&](auto& r) { go = go && step(lp.DefaultsRailway(r, mode)); });
+    WithRailway(m.railwayData, [&](auto& r) {
+        // The preferences carry neither the rail and tie materials nor the track: a read
+        // starts from the built-in values, so these keep them. The layer is not a preference.
+        if (go && mode == 0) {
+            const short layer = r.layer;
+            r.Default();
+            r.layer = layer;
+        }
+        go = go && step(lp.DefaultsRailway(r, mode));
+    });
     go = go && step(lp.DefaultsGlobal(m.globalData, mode));
     return all;
 }

@@ -25,7 +25,8 @@
 
 namespace {
 
-// Indexes of the road adapter (RoadLP) that the road upgrade touches.
+// Indexes of the road adapter (RoadLP) that the slope upgrade touches; the railway part has the
+// same parameters under the same names.
 constexpr long kSlopeIncFill = 18;
 constexpr long kSlopeIncCut = 19;
 constexpr long kUseNewSlope = 65;
@@ -64,15 +65,15 @@ void ForEachLinked(API_ElemTypeID type, std::initializer_list<Entities> kinds, E
     }
 }
 
-bool ReadUseNewSlope(API_Element& road, short& value)
+bool ReadUseNewSlope(API_Element& object, short& value)
 {
-    return WithObjectParams<RoadLP>(road, false, [&](RoadLP& lp) { return lp.ShrtPar(value, kUseNewSlope, kRead); });
+    return WithObjectParams<RoadLP>(object, false, [&](RoadLP& lp) { return lp.ShrtPar(value, kUseNewSlope, kRead); });
 }
 
 // The old layout's slope increments moved into the new layout's depths.
-bool ConvertRoad(API_Element& road)
+bool ConvertSlopes(API_Element& object)
 {
-    return WithObjectParams<RoadLP>(road, true, [](RoadLP& lp) {
+    return WithObjectParams<RoadLP>(object, true, [](RoadLP& lp) {
         short useNew = 1;
         double fill = 0, cut = 0;
         if (!lp.ShrtPar(useNew, kUseNewSlope, kRead) || useNew != 0)
@@ -115,17 +116,18 @@ void Main::AttachObserverEntities()
                   observe);
 }
 
-void Main::UpdateToNewRoad()
+void Main::UpdateToNewRoad() { UpdateOldSlopes(LibPartName(LibParts::Road), Entity_Road); }
+
+void Main::UpdateOldSlopes(char const* partName, Entities kind)
 {
-    QM_Long roadPart = 0;
-    if (!QM_General::GetLPIdxFullLibNoCheckLibs(QM_String(LibPartName(LibParts::Road)), roadPart, false, QM_String(),
-                                                APILib_ObjectID))
+    QM_Long part = 0;
+    if (!QM_General::GetLPIdxFullLibNoCheckLibs(QM_String(partName), part, false, QM_String(), APILib_ObjectID))
         return;
-    // Only roads still of the old layout: a project already converted gets no undo step.
+    // Only objects still of the old layout: a project already converted gets no undo step.
     std::vector<API_Element> old;
-    ForEachLinked(API_ObjectID, {Entity_Road}, [&](API_Element& e) {
+    ForEachLinked(API_ObjectID, {kind}, [&](API_Element& e) {
         short useNew = 1;
-        if (e.object().libInd == roadPart && ReadUseNewSlope(e, useNew) && useNew == 0)
+        if (e.object().libInd == part && ReadUseNewSlope(e, useNew) && useNew == 0)
             old.push_back(e);
     });
     if (old.empty())
@@ -137,8 +139,8 @@ void Main::UpdateToNewRoad()
         (void)gLayer.SetState(0, &off, &off, &third, &wire);
     }
     (void)QM_UndoableCommand(FeatureUndoName(), [&] {
-        for (API_Element& road : old)
-            (void)ConvertRoad(road);  // a road that cannot be read or written stays as it is
+        for (API_Element& e : old)
+            (void)ConvertSlopes(e);  // an object that cannot be read or written stays as it is
         return NoError;
     });
     if (hasOperators)

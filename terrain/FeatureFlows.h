@@ -65,6 +65,7 @@ struct FeatureEditOptions {
     bool floorPlan = true;         // switch from the 3D window to the floor plan and back (then rebuild)
     bool ownCommand = false;       // EditUpdSettings opens its own undo step
     bool rebuildAfterUpdate = false;  // ask the host to rebuild after every successful update
+    CodeErrs switchRefused = Err_None;  // what a refused switch to the floor plan returns
 };
 
 // The edit flow on the selected objects: the first object's values shown, the exchange, and
@@ -79,7 +80,7 @@ CodeErrs FeatureEdit(Feature& feature, List& objects, FeatureEditOptions options
             return Err_None;
         if (threeD) {
             if (ChangeDatabaseTo(APIWind_FloorPlanID) != NoError)
-                return Err_None;
+                return options.switchRefused;
             switched = true;
         }
     }

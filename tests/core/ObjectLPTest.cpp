@@ -1098,8 +1098,7 @@ void RailwayRoundTrips()
             {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 21, 22, 23, 24}, {}, [](RailwayData& r) {
                 r.firstTrack = 1;  // two tracks were written
                 r.secondTrack = 1;
-                r.cutExtension = 0;  // read from the common slope parameters, which hold 0
-                r.fillExtension = 0;
+                // The depths come back as written: the part is of the new slope layout.
             });
         RoundTrip<RailwayData, Prefs>(
             LibParts::Prefs, [](Prefs& lp, RailwayData& r, short m) { return lp.DefaultsRailway(r, m); },

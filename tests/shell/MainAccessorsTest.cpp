@@ -28,6 +28,8 @@ std::vector<Row> Table()
             rows.push_back({e, i, t});
     };
     add(Entity_Global, {0, 1, 2, 3, 7, 12, 13, 14}, T::S);
+    if (kv::kHasRailway)
+        add(Entity_Global, {15}, T::S);  // the railway's placement
     add(Entity_Global, {4, 5, 6, 8, 9}, T::D);
     add(Entity_Global, {10, 11}, T::X);
     add(Entity_Point, {0, 1}, T::S);
@@ -188,7 +190,7 @@ TEST(MainAccessors, ConstructionValues)
         std::string want = Zero(r.t);
         if (r.e == Entity_Global && (r.i == 12 || r.i == 13))
             want = "1";
-        if (r.e == Entity_Global && r.i == 14)
+        if (r.e == Entity_Global && (r.i == 14 || r.i == 15))
             want = "2";
         if (r.e == Entity_SlopeRange && r.i == 24)
             want = "1";

@@ -41,6 +41,9 @@ struct StandInRegistry {
         drawings["kv_contourlines"] = ContourLinesDrawing;
         drawings["kv3_road"] = RoadDrawing;
         drawings["kv_road"] = RoadDrawing;
+        // The railway's result draws as the road's, in the Windows-variant host only.
+        if (CurrentSession().Options().releaseNumber >= 23)
+            drawings["kv_railway"] = RoadDrawing;
         drawings["kv3_plateau"] = PlateauDrawing;
         drawings["kv_plateau"] = PlateauDrawing;
         drawings["kv3_sloped_plateau"] = PlateauDrawing;

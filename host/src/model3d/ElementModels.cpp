@@ -28,6 +28,10 @@ SessionModels::SessionModels()
     };
     computed["KV3_ROAD"] = road;
     computed["KV_ROAD"] = road;
+    // The railway's cut and fill take the road's bodies from the same parameters; only the
+    // Windows-variant host (release 23 on) has the railway part.
+    if (CurrentSession().Options().releaseNumber >= 23)
+        computed["KV_RAILWAY"] = road;
     const ComputedStandIn plateau = [](const API_Element&, const StandInParams& params, std::vector<API_Coord3D>& tris) {
         return PlateauStandInBody(params, false, tris);
     };

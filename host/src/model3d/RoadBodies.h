@@ -14,7 +14,8 @@ StandInParams ParamsOf(const std::optional<std::vector<db::StoredParam>>& params
 
 namespace kvhost {
 class PrimBuilder;
-// The plan drawing registered for both road parts in every session.
+// The plan drawing registered for both road parts in every session, and for the railway part
+// in the Windows-variant sessions.
 void RoadDrawing(const API_Element& element, PrimBuilder& out);
 // The plan drawing registered for the plateau parts: the road's, without cross sections.
 void PlateauDrawing(const API_Element& element, PrimBuilder& out);
