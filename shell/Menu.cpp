@@ -33,7 +33,12 @@ bool sFirstTimeDone = false;
 void OpenPalette()
 {
     (void)gLayer.CreateAll();
-    Main::UpdateProjectData();
+    Main::AttachObserverEntities();
+    Main::UpdateToNewRoad();
+#if defined(KV_VARIANT_WINDOWS)
+    Main::UpdateToNewRailway();
+#endif
+    Main::RemoveKVSlabs();
     gCToolsPlt.DoOpen(nullptr);
     gCToolsPltClose = false;
     (void)QM_Library::Load(true);

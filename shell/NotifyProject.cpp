@@ -36,6 +36,9 @@ GSErrCode Notify_Project_Proc(API_NotifyEventID event, Int32 /*param*/)
             if (!gCToolsPltClose)
                 gCToolsPlt.DoWindowSetup();
             break;
+        case APINotify_UnitChanged:
+            gCToolsPlt.CoordReset();
+            break;
         default:
             break;
         }
@@ -45,5 +48,8 @@ GSErrCode Notify_Project_Proc(API_NotifyEventID event, Int32 /*param*/)
 
 GSErrCode Notify_ToolChange_Proc(const API_ToolBoxItem* /*newTool*/)
 {
-    return QM_Guarded("tool change notification", GSErrCode(NoError), [] { return GSErrCode(NoError); });
+    return QM_Guarded("tool change notification", GSErrCode(NoError), [] {
+        gCToolsPlt.CoordReset();
+        return GSErrCode(NoError);
+    });
 }

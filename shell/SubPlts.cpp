@@ -78,7 +78,7 @@ std::vector<Button> InputButtons(Button fifth, bool withFifth)
     std::vector<Button> b{{"Pal_TXT", &Main::ImportTXT},
                           {"Pal_DXF", &Main::ImportDXF},
                           {"Pal_SHP", &Main::ImportSHAPE},
-                          {"Pal_MeshAC", nullptr}};
+                          {"Pal_MeshAC", &Main::MeshAC}};
     if (withFifth)
         b.push_back(fifth);
     b.insert(b.end(), {{"Pal_Point", &Main::Points},
@@ -87,7 +87,7 @@ std::vector<Button> InputButtons(Button fifth, bool withFifth)
                        {"Pal_Mesh", &Main::Terrain},
                        {"Pal_CL", &Main::ContourLines},
                        {"Pal_Slopes", &Main::SlopeRanges},
-                       {"Pal_ExpTxt", nullptr},
+                       {"Pal_ExpTxt", &Main::ExportTXT},
                        kHelp});
     return b;
 }
@@ -98,8 +98,9 @@ std::vector<Button> EarthButtons()
                           {"Pal_Plateau", &Main::Plateaus}, {"Pal_Road", &Main::Roads},
                           {"Pal_RoadSect", &Main::Sections}, {"Pal_Bridge", &Main::Bridges},
                           {"Pal_Sidewalk", &Main::SideWalks}};
-    if constexpr (kv::kHasRailway)
-        b.push_back({"Pal_Railway", nullptr});
+#if defined(KV_VARIANT_WINDOWS)
+    b.push_back({"Pal_Railway", &Main::Railways});
+#endif
     b.push_back(kHelp);
     return b;
 }
@@ -136,7 +137,7 @@ const SubPltDesc& Desc(SubPltKind kind)
                                       kHelp}};
     static const SubPltDesc sect{32405, &gCSectWindPlt, true, {{"Pal_RoadSect", &Main::Sections}, kHelp}};
     static const SubPltDesc ws{32406, &gCWSWindPlt, true,
-                               {{"Pal_SOSI_XYZ", nullptr, Pictures::Single},
+                               {{"Pal_SOSI_XYZ", &Main::SOSIObj, Pictures::Single},
                                 {"Pal_SOSI_Imp", &Main::SOSIImp, Pictures::Single},
                                 kHelp}};
     switch (kind) {

@@ -26,12 +26,12 @@
 
 namespace {
 
-// Item 2's text in each language's menu, with the host's flags as the menu lists them.
+// Item 2's text in each language's menu, as the main palette sets it.
 const char* const kLanguageItem[kQM_LanguageCount] = {
-    "Lingua^E3^ES^ED^EL", "Language^E3^ES^ED^EL", "Langue^E3^ES^ED^EL", "Sprache^E3^ES^ED^EL",
-    "Idioma^E3^ES^ED^EL", "言語^E3^ES^ED^EL",     "Язык^E3^ES^ED^EL",
+    "Lingua", "Language", "Langue", "Sprache",
+    "Idioma", "言語",     "Язык",
 };
-const char* const kPaletteItemEnglish = "Show KorvanePlus Palette^E3^ES^32717";
+const char* const kPaletteItemEnglish = "Show KorvanePlus Palette";
 
 bool Load()
 {

@@ -161,7 +161,7 @@ std::vector<Row> Rows()
         rows.push_back({palette, short(8 + d), Meets::Dialog, 32547});
         rows.push_back({palette, short(9 + d), Meets::Dialog, 32549});
         rows.push_back({palette, short(10 + d), Meets::Dialog, 32548});
-        rows.push_back({palette, short(11 + d), Meets::Nothing});
+        rows.push_back({palette, short(11 + d), Meets::Alert, 0, "The conditions do not exist to apply the command!!!"});
         rows.push_back({palette, short(12 + d), Meets::Alert});
     };
     inputs(32401, false, {});
@@ -176,7 +176,7 @@ std::vector<Row> Rows()
                                   {32402, 7, Meets::Dialog, 32552}})
         rows.push_back(r);
     if (win)
-        rows.push_back({32402, 8, Meets::Nothing});
+        rows.push_back({32402, 8, Meets::Dialog, 32580});
     rows.push_back({32402, short(win ? 9 : 8), Meets::Alert});
     rows.push_back({32403, 1, Meets::Tool, 0, "", false, API_PolyLineID});
     rows.push_back({32403, 2, Meets::Tool, 0, "", false, API_HatchID});
@@ -199,7 +199,7 @@ std::vector<Row> Rows()
                                   {32404, 6, Meets::Alert},
                                   {32405, 1, Meets::Dialog, 32556},
                                   {32405, 2, Meets::Alert},
-                                  {32406, 1, Meets::Nothing},
+                                  {32406, 1, Meets::HostSettings},
                                   {32406, 2, Meets::FileDialog},
                                   {32406, 3, Meets::Alert}})
         rows.push_back(r);

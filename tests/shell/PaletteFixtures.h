@@ -22,10 +22,13 @@ namespace palettetest {
 
 constexpr short kMain = 32400;
 
-// The digest of a shipped picture, as the host decodes it.
+// The digest of a shipped picture, as the host decodes it (the variant's own folder first).
 inline UInt64 Picture(const std::string& name)
 {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/resources/library/BuiltIn/" + name, std::ios::binary);
+    const std::string library = std::string(KV_SOURCE_DIR) + "/resources/library/";
+    std::ifstream in(library + KV_TEST_VARIANT + "/BuiltIn/" + name, std::ios::binary);
+    if (!in)
+        in.open(library + "BuiltIn/" + name, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(bytes.empty()) << "no picture " << name;
     return kvhost::dg::PictureDigest(bytes.data(), bytes.size());

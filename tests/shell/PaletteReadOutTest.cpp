@@ -81,14 +81,11 @@ protected:
         return o;
     }
 
-    // What the read-out may leave in the undo history changes nothing: undone, the project is
-    // the same.
-    void ExpectNoChangeUndone(const std::string& project, std::size_t depth)
+    // The read-out's temporary slabs cancel out: no undo step, the project the same.
+    void ExpectUnchanged(const std::string& project, std::size_t depth)
     {
-        EXPECT_LE(kvhost::UndoDepth(), depth + 1);
-        while (kvhost::UndoDepth() > depth)
-            ASSERT_TRUE(kvhost::Undo());
-        EXPECT_TRUE(Project() == project) << "the step of the read-out changed the project";
+        EXPECT_EQ(kvhost::UndoDepth(), depth);
+        EXPECT_TRUE(Project() == project) << "the read-out changed the project";
     }
 
     void ExpectCleared()
@@ -110,7 +107,7 @@ TEST_F(ReadOut, ShowCoordinatesGivesTheTerrainsHeightInsideAndTheCursorsZOutside
     EXPECT_EQ(seen, int(kPath.size()));
     ExpectCleared();
     EXPECT_TRUE(Project() == project) << "the project changed";
-    ExpectNoChangeUndone(project, depth);
+    ExpectUnchanged(project, depth);
 }
 
 TEST_F(ReadOut, TheClickThatEndsTheInputIsNotUsed)
@@ -150,7 +147,7 @@ TEST_F(ReadOut, ThePointInputShowsItToo)
     EXPECT_EQ(seen, int(kPath.size()));
     ExpectCleared();
     EXPECT_TRUE(Project() == project) << "the project changed";
-    ExpectNoChangeUndone(project, depth);
+    ExpectUnchanged(project, depth);
 }
 
 TEST_F(ReadOut, TheFirstTerrainsStoryBecomesCurrent)

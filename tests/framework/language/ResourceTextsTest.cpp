@@ -30,7 +30,7 @@ const char* const kLanguageNames[kLanguages] = {"Italian", "English", "French", 
 
 // The families the add-on reads; any other list in the add-on's or the framework's range
 // must belong to a family too and is checked alike.
-const short kFamilies[] = {32500, 32520, 32530, 32540, 32550, 32560, 32570, 32580, 32590, 32710};
+const short kFamilies[] = {32500, 32510, 32520, 32530, 32540, 32550, 32560, 32570, 32580, 32590, 32710};
 
 short FamilyOf(Int32 id)
 {

@@ -22,9 +22,9 @@ struct Played {
 const Played kPlayed[] = {
     {"MenuAboutOpensTheInformationDialog",
      R"({"actions":[{"action":"answer dialog","dialog":32529,"steps":[{"do":"ok"}]},{"action":"menu","item":3}]})",
-     "  menu: 32501/3 \"About...^E3^ES^ED^EL\"\n", 0},
+     "  menu: 32501/3 \"About...\"\n", 0},
     {"MenuOfTheRegisteredId", R"({"actions":[{"action":"menu","item":1,"menu":32501}]})",
-     "  menu: 32501/1 \"Show KorvanePlus Palette^E3^ES^32717\"\n", 0},
+     "  menu: 32501/1 \"Show KorvanePlus Palette\"\n", 0},
     {"FrontWindowTo3DAndBack",
      R"({"actions":[{"action":"front window","kind":"3d"},{"action":"front window","kind":"floor plan"}]})",
      "  FreeData: 0x00000000\n", 0},
