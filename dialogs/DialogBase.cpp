@@ -42,6 +42,11 @@ GS::UniString DlgText(short list, QM_Long index)
 void DlgSetStdTexts(short dialID, QM_Long titleIndex)
 {
     DGSetDialogTitle(dialID, DlgText(kDlgTitleStrings, titleIndex));
+    DlgSetButtonTexts(dialID);
+}
+
+void DlgSetButtonTexts(short dialID)
+{
     DGSetItemText(dialID, kDlgItemOK, QM_ToUniString(QM_FrameworkString(kQM_Text_OK)));
     DGSetItemText(dialID, kDlgItemCancel, QM_ToUniString(QM_FrameworkString(kQM_Text_Cancel)));
 }

@@ -57,6 +57,8 @@ public:
 GS::UniString DlgText(short list, QM_Long index);
 // The title (string `titleIndex` of the titles) and the texts of OK and Cancel.
 void DlgSetStdTexts(short dialID, QM_Long titleIndex);
+// The texts of OK and Cancel alone, for dialogs whose title comes from another list.
+void DlgSetButtonTexts(short dialID);
 // What header item 3 of a compact layout reads for gDlgCmd: "Default", "Creation", or
 // "Editing " with the number of elements edited and " entities".
 GS::UniString DlgHeaderText();

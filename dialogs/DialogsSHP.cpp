@@ -73,7 +73,7 @@ bool SHAPEChooseDlg::ShowDialog()
 
 void SHAPEChooseDlg::SetItems()
 {
-    DlgSetStdTexts(dialogId, 0);
+    DlgSetButtonTexts(dialogId);
     DGSetDialogTitle(dialogId, DlgText(kDlgTextStrings, kChooseTitle));
     SetTexts(dialogId, {{kChooseTerrain, kTerrainText}, {kChooseObjects, kObjectsText}});
     DGHideItem(dialogId, kDlgItemOK);
@@ -772,7 +772,7 @@ bool ShapeNameDlg::ShowDialog()
 
 void ShapeNameDlg::SetItems()
 {
-    DlgSetStdTexts(dialogId, 0);
+    DlgSetButtonTexts(dialogId);
     DGSetDialogTitle(dialogId, DlgText(kDlgTextStrings, kNameTitle));
     DGSetItemText(dialogId, 3, QM_ToUniString(name));
     DGSetFocus(dialogId, 3);

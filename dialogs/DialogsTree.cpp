@@ -141,7 +141,7 @@ void TreeDlgValues::Fill(TreeDlgItems const& at)
 {
     items = &at;
     const short d = dialogId;
-    DlgSetStdTexts(d, 0);
+    DlgSetButtonTexts(d);
     DGSetDialogTitle(d, DlgText(kDlgTextStrings, kTreeTitle));
     const std::pair<short, QM_Long> texts[] = {
         {at.geometryTitle, kGeometryText}, {at.diameterText, kDiameterText},   {at.branchesTitle, kBranchesText},
