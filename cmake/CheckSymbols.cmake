@@ -1,5 +1,7 @@
 # Lists the symbols of a built library with `nm -C` and fails when one matches ABSENT, or
 # when none matches PRESENT (given to show that the names looked for are the right ones).
+# TEXT_ABSENT and TEXT_PRESENT do the same for the texts the library's bytes hold (its
+# string constants and embedded resources).
 execute_process(COMMAND ${NM} -C ${LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} -C ${LIB} failed (${status})")
@@ -9,5 +11,15 @@ if(DEFINED ABSENT AND symbols MATCHES "${ABSENT}")
 endif()
 if(DEFINED PRESENT AND NOT symbols MATCHES "${PRESENT}")
   message(FATAL_ERROR "${LIB} lacks the symbols of ${PRESENT}")
+endif()
+if(DEFINED TEXT_ABSENT OR DEFINED TEXT_PRESENT)
+  file(STRINGS ${LIB} texts)
+  string(JOIN "\n" texts ${texts})
+  if(DEFINED TEXT_ABSENT AND texts MATCHES "${TEXT_ABSENT}")
+    message(FATAL_ERROR "${LIB} holds a text it must not: ${CMAKE_MATCH_0}")
+  endif()
+  if(DEFINED TEXT_PRESENT AND NOT texts MATCHES "${TEXT_PRESENT}")
+    message(FATAL_ERROR "${LIB} lacks the texts of ${TEXT_PRESENT}")
+  endif()
 endif()
 message(STATUS "symbols of ${LIB} as expected")

@@ -1,6 +1,10 @@
 # Merges resources/**/*.json into one JSON array (one element per file, in path
-# order) and writes it as a C++ byte array behind KV_AddonResources().
+# order) and writes it as a C++ byte array behind KV_AddonResources(). Files
+# under a folder "win" belong to the Windows variant (VARIANT win) alone.
 file(GLOB_RECURSE files ${ROOT}/*.json)
+if(NOT VARIANT STREQUAL "win")
+  list(FILTER files EXCLUDE REGEX "/win/")
+endif()
 list(SORT files)
 set(json "[")
 set(first TRUE)

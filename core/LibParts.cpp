@@ -25,7 +25,7 @@ constexpr PartNames kNames[kLibPartsCount] = {
     {"KV3_LEVEL_MARKER", "KV_LEVEL_MARKER"},
     {"KV3_POINT_MARKER", "KV_POINT_MARKER"},
     {"KV4_SLOPE_RANGE", "KV_SLOPE_RANGE"},
-    {"", "KV_RAILWAY"},
+    {"", kv::kHasRailway ? "KV_RAILWAY" : ""},  // the macOS plug-in holds no railway name
     {"KV3_BasinBuilder", "KV3_BasinBuilder"},
     {"KV3_Localizator", "KV3_Localizator"},
     {"SOSI_COORDINATE_LOCATOR", "SOSI_COORDINATE_LOCATOR"},
