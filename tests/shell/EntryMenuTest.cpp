@@ -32,6 +32,12 @@ const char* const kLanguageItem[kQM_LanguageCount] = {
     "Idioma", "言語",     "Язык",
 };
 const char* const kPaletteItemEnglish = "Show KorvanePlus Palette";
+// Item 1 while the palette shows, in each language.
+const char* const kHideItem[kQM_LanguageCount] = {
+    "Nascondi palette KorvanePlus",   "Hide KorvanePlus Palette",   "Masquer la palette KorvanePlus",
+    "KorvanePlus-Palette ausblenden", "Ocultar paleta KorvanePlus", "KorvanePlusパレットを隠す",
+    "Скрыть палитру KorvanePlus",
+};
 
 bool Load()
 {
@@ -162,8 +168,10 @@ TEST_P(InLanguage, PaletteItemOpensFromClosedAndOnlyTogglesWhenOpen)
 {
     ASSERT_TRUE(Load());
     ASSERT_TRUE(gCToolsPltClose);
+    const std::string showText = ItemText(menu, 1);
     EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
     EXPECT_FALSE(gCToolsPltClose);
+    EXPECT_EQ(ItemText(menu, 1), kHideItem[GetParam()]);
     EXPECT_GT(gNFixParams, 0);  // the first choice read GIS_SUBTYPE
     EXPECT_TRUE(session.GetJournal().Contains("ACAPI_Attribute_Create"));
     EXPECT_NE(OperatorLayerFlags() & APILay_Hidden, 0u);
@@ -171,6 +179,7 @@ TEST_P(InLanguage, PaletteItemOpensFromClosedAndOnlyTogglesWhenOpen)
     ShowOperatorLayer();
     EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
     EXPECT_FALSE(gCToolsPltClose);
+    EXPECT_EQ(ItemText(menu, 1), showText);
     EXPECT_EQ(OperatorLayerFlags() & APILay_Hidden, 0u);
     // Closed with the project, the next choice opens it again from the start.
     kvhost::CloseProject();
@@ -230,8 +239,11 @@ TEST_P(InLanguage, LanguageDialogNewLanguageIsStoredAndToldToTheLanguageObject)
     EXPECT_EQ(gQM_Language, other);
     EXPECT_EQ(StoredLanguage(), other);
     EXPECT_EQ(LocalizatorLanguage(), other + 1);
-    // The registered menu keeps its language until the host starts again.
+    // The registered menu keeps its language until the host starts again; its texts follow.
     EXPECT_EQ(kvhost::user::OnlyRegisteredMenu(), menu);
+    EXPECT_EQ(ItemText(menu, 2), kLanguageItem[other]);
+    EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
+    EXPECT_EQ(ItemText(menu, 1), kHideItem[other]);
 }
 
 INSTANTIATE_TEST_SUITE_P(SevenLanguages, InLanguage, ::testing::Range(0, kQM_LanguageCount),
