@@ -39,7 +39,7 @@ void OpenPalette()
     Main::UpdateToNewRailway();
 #endif
     Main::RemoveKVSlabs();
-    gCToolsPlt.DoOpen(nullptr);
+    gCToolsPlt.DoOpen();
     gCToolsPltClose = false;
     (void)QM_Library::Load(true);
     gMain.InitDefaults();
