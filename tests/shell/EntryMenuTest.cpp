@@ -164,6 +164,8 @@ TEST_P(InLanguage, PaletteItemOpensFromClosedAndOnlyTogglesWhenOpen)
     ASSERT_TRUE(gCToolsPltClose);
     EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
     EXPECT_FALSE(gCToolsPltClose);
+    ASSERT_EQ(gCToolsPlt.dialogId, 32400) << "the main palette's own layout is open";
+    EXPECT_TRUE(DGIsModelessDialogVisible(gCToolsPlt.dialogId));
     EXPECT_GT(gNFixParams, 0);  // the first choice read GIS_SUBTYPE
     EXPECT_TRUE(session.GetJournal().Contains("ACAPI_Attribute_Create"));
     EXPECT_NE(OperatorLayerFlags() & APILay_Hidden, 0u);
