@@ -171,6 +171,8 @@ TEST_P(InLanguage, PaletteItemOpensFromClosedAndOnlyTogglesWhenOpen)
     const std::string showText = ItemText(menu, 1);
     EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
     EXPECT_FALSE(gCToolsPltClose);
+    ASSERT_EQ(gCToolsPlt.dialogId, 32400) << "the main palette's own layout is open";
+    EXPECT_TRUE(DGIsModelessDialogVisible(gCToolsPlt.dialogId));
     EXPECT_EQ(ItemText(menu, 1), kHideItem[GetParam()]);
     EXPECT_GT(gNFixParams, 0);  // the first choice read GIS_SUBTYPE
     EXPECT_TRUE(session.GetJournal().Contains("ACAPI_Attribute_Create"));
