@@ -53,6 +53,10 @@ public:
     // fails the test that gave it: a misspelt name would otherwise inject nothing.
     void FailNext(std::string_view service, GSErrCode code, int skip = 0);
     void ClearFailures();
+    // From RecordCalls(true) on, the injectable services called, each once, in the order of
+    // their first call (for fault loops that refuse only what an operation calls).
+    void RecordCalls(bool on);
+    const std::vector<std::string>& CalledServices() const;
     // Called by each injectable host service on entry; the code to fail with, if any.
     std::optional<GSErrCode> TakeFailure(std::string_view service);
 

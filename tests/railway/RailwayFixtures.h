@@ -113,8 +113,16 @@ inline int RefuseEachHostCall(kvhost::Session& session, std::function<void()> co
                               std::function<void(std::string const&, bool)> const& check, bool mayPass = false)
 {
     int refusals = 0;
-    for (std::string_view name : kvhost::InjectableServices()) {
-        const std::string service(name);
+    // One run without a refusal names the services the operation calls; only those are refused.
+    session.ClearFailures();
+    prepare();
+    session.RecordCalls(true);
+    const bool clean = operation();
+    session.RecordCalls(false);
+    EXPECT_TRUE(clean) << "without a refusal";
+    check("without a refusal", clean);  // takes the work back
+    const std::vector<std::string> called = session.CalledServices();
+    for (const std::string& service : called) {
         if (service.rfind("BM", 0) == 0)
             continue;
         for (int skip = 0; skip < 200; ++skip) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -24,6 +25,9 @@ struct Session::Impl {
     SessionOptions options;
     Journal journal;
     std::vector<Failure> failures;
+    bool recordCalls = false;
+    std::vector<std::string> called;
+    std::set<std::string, std::less<>> calledSet;
     std::mt19937_64 guidRng;
     Int64 clock = 0;
     std::filesystem::path root;
@@ -90,8 +94,23 @@ void Session::FailNext(std::string_view service, GSErrCode code, int skip)
 
 void Session::ClearFailures() { impl_->failures.clear(); }
 
+void Session::RecordCalls(bool on)
+{
+    impl_->recordCalls = on;
+    if (on) {
+        impl_->called.clear();
+        impl_->calledSet.clear();
+    }
+}
+
+const std::vector<std::string>& Session::CalledServices() const { return impl_->called; }
+
 std::optional<GSErrCode> Session::TakeFailure(std::string_view service)
 {
+    if (impl_->recordCalls && impl_->calledSet.find(service) == impl_->calledSet.end()) {
+        impl_->calledSet.emplace(service);
+        impl_->called.emplace_back(service);
+    }
     for (auto it = impl_->failures.begin(); it != impl_->failures.end(); ++it) {
         if (it->service != service && it->service != "*")
             continue;
