@@ -106,7 +106,6 @@ TEST_P(PaletteTable, TheButtonOpensThePaletteOfTheWindowAndHost)
 {
     const Case& c = GetParam();
     PaletteSession session;
-    auto& user = session.user;
     gIsACNorvegian = c.sosi;
     gIsACAustrian = c.austrian;
     session.Open();

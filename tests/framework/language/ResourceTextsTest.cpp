@@ -244,9 +244,10 @@ TEST_F(ResourceTexts, OnlyTheNamedExceptionsEqualTheEnglishText)
     // An exception that explains nothing any more goes.
     for (const SameAsEnglish& x : kSameAsEnglish)
         for (int l = 0; l < kLanguages; ++l)
-            if (x.languages & Lang(l))
+            if (x.languages & Lang(l)) {
                 EXPECT_TRUE(used.count({&x, l}))
                     << "\"" << x.text << "\" is no longer English in " << kLanguageNames[l] << " (" << x.reason << ")";
+            }
 }
 
 TEST_F(ResourceTexts, TranslationsKeepBlanksSuffixesLineBreaksAndExtensions)
@@ -285,8 +286,9 @@ TEST_F(ResourceTexts, TranslationsKeepBlanksSuffixesLineBreaksAndExtensions)
             EXPECT_EQ(Leading(t), Leading(en)) << where;
             EXPECT_EQ(Trailing(t), Trailing(en)) << where;
             EXPECT_EQ(CountOf(t, "\r\n"), CountOf(en, "\r\n")) << where;
-            if (family == 32500)
+            if (family == 32500) {
                 EXPECT_EQ(MenuSuffix(t), MenuSuffix(en)) << where;
+            }
             for (const std::string& ext : Extensions(en))
                 EXPECT_NE(t.find(ext), std::string::npos) << where << " lost " << ext;
         }
