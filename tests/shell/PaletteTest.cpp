@@ -164,7 +164,6 @@ INSTANTIATE_TEST_SUITE_P(Palette, PaletteTable, ::testing::ValuesIn(Cases()),
 TEST(Palette, OpensAsTheMenuOpensIt)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     EXPECT_FALSE(gCToolsPlt.closed);
     EXPECT_EQ(kvhost::dg::Dialogs().palettes.at(kMain).flags, 0x47u);
@@ -197,7 +196,6 @@ TEST(Palette, OpensAsTheMenuOpensIt)
 TEST(Palette, ShowHideClosesTheSubPaletteAndTheMenuTextFollows)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     ASSERT_TRUE(kvhost::user::Click(kMain, 4));
     ASSERT_EQ(OpenSubs(), std::vector<short>{32403});
@@ -230,7 +228,6 @@ TEST_P(PaletteLanguages, TooltipsAndMenuTextsAreInTheAddonsLanguage)
 {
     const LanguageCase& c = GetParam();
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     ASSERT_TRUE(kvhost::user::Click(kMain, 3));
     gQM_Language = c.language;
@@ -312,7 +309,6 @@ TEST(Palette, TheUpdateButtonRunsTheUpdateWhereItMay)
 TEST(Palette, ADisabledPaletteDrawsEveryButtonDisabled)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     gCToolsPlt.DoEnableDisable(false);
     for (short item = 1; item <= 14; ++item)
@@ -328,7 +324,6 @@ TEST(Palette, ADisabledPaletteDrawsEveryButtonDisabled)
 TEST(Palette, TheOpenSubPaletteFollowsTheMainPaletteOnIdle)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     ASSERT_TRUE(kvhost::user::Click(kMain, 5));
     kvhost::dg::FindDialog(kMain)->x = 300;
@@ -341,7 +336,6 @@ TEST(Palette, TheOpenSubPaletteFollowsTheMainPaletteOnIdle)
 TEST(Palette, AWindowChangeClosesTheSubPaletteAndShowsTheHiddenPalette)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     BringToFront(Window::Worksheet);
     EXPECT_FALSE(DGIsModelessDialogVisible(kMain));
@@ -356,7 +350,6 @@ TEST(Palette, AWindowChangeClosesTheSubPaletteAndShowsTheHiddenPalette)
 TEST(Palette, ShowCoordinatesPopsUpAgain)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     kvhost::Inputs().Cancel();
     ASSERT_TRUE(kvhost::user::Tick(kMain, 8));
@@ -367,7 +360,6 @@ TEST(Palette, ShowCoordinatesPopsUpAgain)
 TEST(Palette, WithoutADialogOnlyTheMenuTextsAreSet)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.FailNext("DGModelessInit", APIERR_GENERAL);
     gCToolsPlt.DoOpen();
     EXPECT_EQ(gCToolsPlt.dialogId, 0);
@@ -392,7 +384,6 @@ using namespace palettetest;
 TEST(SubPalette, TheXYEditButtonShowsTheModeInEveryState)
 {
     PaletteSession session;
-    auto& user = session.user;
     const short xyz = std::string(KV_TEST_VARIANT) == "win" ? 9 : 10;
     session.Open();
     ASSERT_TRUE(kvhost::user::Click(kMain, 4));
@@ -412,7 +403,6 @@ TEST(SubPalette, TheXYEditButtonShowsTheModeInEveryState)
 TEST(SubPalette, TheHostClosesItOnlyWithItsOwnReference)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     ASSERT_TRUE(kvhost::user::Click(kMain, 5));
     ASSERT_TRUE(kvhost::user::PaletteMessage(32404, APIPalMsg_HidePalette_Begin));
@@ -432,7 +422,6 @@ TEST(SubPalette, TheHostClosesItOnlyWithItsOwnReference)
 TEST(SubPalette, ShowHideKeepsItOpen)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     ASSERT_TRUE(kvhost::user::Click(kMain, 2));
     CInputsPlt::ShowHide();
@@ -450,7 +439,6 @@ TEST(SubPalette, ShowHideKeepsItOpen)
 TEST(SubPalette, TheTooltipsAreTheVariantsButtons)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     ASSERT_TRUE(kvhost::user::Click(kMain, 4));
     const bool win = std::string(KV_TEST_VARIANT) == "win";
@@ -463,7 +451,6 @@ TEST(SubPalette, TheTooltipsAreTheVariantsButtons)
 TEST(Palette, AClickDuringAnInputEndsIt)
 {
     PaletteSession session;
-    auto& user = session.user;
     session.Open();
     kvhost::PickOptions o;
     o.path = {{1, 2, 0}};
