@@ -2,10 +2,17 @@
 // and level changes of placed objects.
 #include "Object.h"
 
+#include "Mesh.h"
+#include "Utils.h"
+
+#include "QM_Elements.h"
+
+#include "API/LibPart.h"
 #include "GS/Array.h"
 
 #include <cfloat>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -156,6 +163,72 @@ bool BaseCls::JoinTrio(bool ok, std::vector<API_Element>& made, Entities kind)
         (void)ACAPI_Element_Delete(guids);
     }
     return ok;
+}
+
+bool BaseCls::PlaceTrio(QM_Long part, Entities kind, short pen, short resultLayer, QM_String const& name,
+                        std::function<API_Coord()> const& origin, TrioSingle const& single)
+{
+    // The operator layer is shown while its objects are placed.
+    const short operatorLayer = gLayer.GetIdx(0);
+    QM_LayerState before;
+    const bool opened = operatorLayer != 1 && gLayer.GetState(0, before);
+    if (opened) {
+        bool no = false;
+        bool notMine = before.notMyControl, wire = before.forceToWire;
+        (void)gLayer.SetState(0, &no, &no, &notMine, &wire);
+    }
+    API_Element element;
+    std::memset(&element, 0, sizeof element);
+    element.header.typeID = API_ObjectID;
+    MemoGuard defaults;
+    bool ok = ACAPI_Element_GetDefaults(&element, &defaults.memo) == NoError;
+    double a = 0, b = 0;
+    Int32 count = 0;
+    API_AddParType** params = nullptr;
+    ok = ok && ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &params) == NoError;
+    if (params)
+        (void)ACAPI_DisposeAddParHdl(&params);
+    std::vector<API_Element> made;
+    if (ok) {
+        const API_Coord at = origin();
+        double storyLevel = DBL_MAX;
+        ok = Mesh::StoryLevel(terrain.header.floorInd, storyLevel);
+        element.header.floorInd = terrain.header.floorInd;
+        element.object().libInd = Int32(part);
+        element.object().pos = at;
+        element.object().level = -storyLevel;
+        element.object().pen = pen;
+        element.object().xRatio = a;
+        element.object().yRatio = b;
+    }
+    if (ok) {
+        gIsCreating = true;
+        for (const char* role : {"cut", "fill", "result"}) {
+            API_Element one = element;
+            const bool result = std::strcmp(role, "result") == 0;
+            MemoGuard memo;
+            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(name));
+            ok = memo.memo.elemInfoString &&
+                 ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &memo.memo.params) == NoError &&
+                 single(one, memo.memo, result ? resultLayer : operatorLayer, QM_String(role));
+            if (!ok)
+                break;
+            made.push_back(one);
+        }
+    }
+    ok = JoinTrio(ok, made, kind);
+    if (opened)
+        gLayer.SetState(0, before);
+    if (ok)
+        (void)ACAPI_Automate_Rebuild(false);
+    return ok;
+}
+
+bool BaseCls::CreateObserved(API_Element& element, API_ElementMemo& memo)
+{
+    if (QM_Element::Create(element, &memo, false) != NoError)
+        return false;
+    return ACAPI_Element_AttachObserver(element.header.guid) == NoError;
 }
 
 bool BaseCls::CreateLink(API_Guid& cut, API_Guid& fill)

@@ -2,6 +2,7 @@
 // selected polyline or fill, the solid links of the cut and fill objects and the small
 // position and level changes of a placed object.
 #pragma once
+#include <functional>
 #include <vector>
 #include "Defs.h"
 
@@ -153,6 +154,15 @@ public:
     // `kind` on the working terrain when `ok`: identities, link records, solid links. Every
     // step counts; on any failure all of `made` is deleted and false is returned.
     [[nodiscard]] bool JoinTrio(bool ok, std::vector<API_Element>& made, Entities kind);
+    // One object of a trio made from the element, its memo, its layer and its role text.
+    using TrioSingle = std::function<bool(API_Element&, API_ElementMemo&, short, QM_String const&)>;
+    // Places the cut, fill and result objects of part `part` on the working terrain's story:
+    // `origin` gives their position once the host's defaults are read, `single` makes each one
+    // (cut and fill on the operator layer, shown while placed), then `JoinTrio`; one rebuild.
+    [[nodiscard]] bool PlaceTrio(QM_Long part, Entities kind, short pen, short resultLayer, QM_String const& name,
+                                 std::function<API_Coord()> const& origin, TrioSingle const& single);
+    // Creates the element with its memo and attaches the add-on's observer to it.
+    [[nodiscard]] static bool CreateObserved(API_Element& element, API_ElementMemo& memo);
 
     // Position and level changes of a placed object: exactly the named fields change.
     [[nodiscard]] bool UpdPos(API_Element& object, API_Coord& pos);

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -284,11 +283,7 @@ bool DiggingCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, bo
     }
     memo.params = lp.params.params;  // the list may have grown while written
     lp.Bind(nullptr);
-    if (!ok)
-        return false;
-    if (QM_Element::Create(element, &memo, false) != NoError)
-        return false;
-    return ACAPI_Element_AttachObserver(element.header.guid) == NoError;
+    return ok && CreateObserved(element, memo);
 }
 
 bool DiggingCls::CreateObj()
@@ -312,56 +307,10 @@ bool DiggingCls::CreateObj()
     if (!UpdSkirtLevel(level))
         return false;
 
-    const short operatorLayer = gLayer.GetIdx(0);
-    QM_LayerState before;
-    const bool opened = operatorLayer != 1 && gLayer.GetState(0, before);
-    if (opened) {
-        bool no = false;
-        bool notMine = before.notMyControl, wire = before.forceToWire;
-        (void)gLayer.SetState(0, &no, &no, &notMine, &wire);
-    }
-    API_Element element;
-    std::memset(&element, 0, sizeof element);
-    element.header.typeID = API_ObjectID;
-    MemoGuard defaults;
-    bool ok = ACAPI_Element_GetDefaults(&element, &defaults.memo) == NoError;
-    double a = 0, b = 0;
-    Int32 count = 0;
-    API_AddParType** params = nullptr;
-    ok = ok && ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &params) == NoError;
-    if (params)
-        (void)ACAPI_DisposeAddParHdl(&params);
-    double storyLevel = 0;
-    ok = ok && StoryLevelOf(terrain.header.floorInd, storyLevel);
-    std::vector<API_Element> made;
-    if (ok) {
-        element.header.floorInd = terrain.header.floorInd;
-        element.object().libInd = Int32(part);
-        element.object().pos = origin;
-        element.object().level = -storyLevel;
-        element.object().pen = data.pen3D;
-        element.object().xRatio = a;
-        element.object().yRatio = b;
-        gIsCreating = true;
-        for (const char* role : {"cut", "fill", "result"}) {
-            API_Element one = element;
-            const bool result = std::strcmp(role, "result") == 0;
-            MemoGuard memo;
-            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
-            ok = memo.memo.elemInfoString &&
-                 ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &memo.memo.params) == NoError &&
-                 CreateObjSingle(one, memo.memo, sloped, result ? data.layer : operatorLayer, QM_String(role));
-            if (!ok)
-                break;
-            made.push_back(one);
-        }
-    }
-    ok = JoinTrio(ok, made, Entity_Plateau);
-    if (opened)
-        gLayer.SetState(0, before);
-    if (ok)
-        (void)ACAPI_Automate_Rebuild(false);
-    return ok;
+    return PlaceTrio(part, Entity_Plateau, data.pen3D, data.layer, data.name, [&] { return origin; },
+                     [&](API_Element& element, API_ElementMemo& memo, short layer, QM_String const& role) {
+                         return CreateObjSingle(element, memo, sloped, layer, role);
+                     });
 }
 
 // --- Edit --------------------------------------------------------------------------------------

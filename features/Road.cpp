@@ -23,7 +23,6 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -413,76 +412,21 @@ bool BandObjectTail(BaseRSWCls& band, BaseIDLP& lp, Entities kind)
     return lp.DblPar(meshLevel, 38, kWrite) && WriteLanguage(lp) && band.LibPartData(&lp, kind);
 }
 
-bool BandCreateObject(API_Element& element, API_ElementMemo& memo)
-{
-    if (QM_Element::Create(element, &memo, false) != NoError)
-        return false;
-    return ACAPI_Element_AttachObserver(element.header.guid) == NoError;
-}
-
 bool BandPlaceTrio(BaseRSWCls& band, QM_Long part, Entities kind, short pen, short resultLayer, QM_String const& name,
                    std::function<void(API_Coord&)> const& move, BandSingle const& single)
 {
-    const short operatorLayer = gLayer.GetIdx(0);
-    QM_LayerState before;
-    const bool opened = operatorLayer != 1 && gLayer.GetState(0, before);
-    if (opened) {
-        bool no = false;
-        bool notMine = before.notMyControl, wire = before.forceToWire;
-        (void)gLayer.SetState(0, &no, &no, &notMine, &wire);
-    }
-    API_Element element;
-    std::memset(&element, 0, sizeof element);
-    element.header.typeID = API_ObjectID;
-    MemoGuard defaults;
-    bool ok = ACAPI_Element_GetDefaults(&element, &defaults.memo) == NoError;
-    double a = 0, b = 0;
-    Int32 count = 0;
-    API_AddParType** params = nullptr;
-    ok = ok && ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &params) == NoError;
-
-    std::vector<API_Element> made;
-    if (ok) {
-        band.secondEdge.Reverse();  // both perimeters run the same way
-        API_Coord origin{(*band.firstEdge.handle)[0].coord.x, (*band.firstEdge.handle)[0].coord.y};
-        move(origin);
-        double storyLevel = 0;
-        ok = StoryLevelOf(band.terrain.header.floorInd, storyLevel);
-        element.header.floorInd = band.terrain.header.floorInd;
-        element.object().libInd = Int32(part);
-        element.object().pos = origin;
-        element.object().level = -storyLevel;
-        element.object().pen = pen;
-        element.object().xRatio = a;
-        element.object().yRatio = b;
-        gIsCreating = true;
-        const char* roles[] = {"cut", "fill", "result"};
-        for (const char* role : roles) {
-            if (!ok)
-                break;
-            API_Element one = element;
-            short layer = std::strcmp(role, "result") == 0 ? resultLayer : operatorLayer;
+    return band.PlaceTrio(
+        part, kind, pen, resultLayer, name,
+        [&] {
+            band.secondEdge.Reverse();  // both perimeters run the same way
+            API_Coord origin{(*band.firstEdge.handle)[0].coord.x, (*band.firstEdge.handle)[0].coord.y};
+            move(origin);
+            return origin;
+        },
+        [&](API_Element& element, API_ElementMemo& memo, short layer, QM_String const& role) {
             QM_String text(role);
-            MemoGuard memo;
-            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(name));
-            if (!memo.memo.elemInfoString ||
-                ACAPI_LibPart_GetParams(Int32(part), &a, &b, &count, &memo.memo.params) != NoError) {
-                ok = false;
-                break;
-            }
-            ok = single(one, memo.memo, layer, text);
-            if (ok)
-                made.push_back(one);
-        }
-    }
-    if (params)
-        (void)ACAPI_DisposeAddParHdl(&params);
-    ok = band.JoinTrio(ok, made, kind);
-    if (opened)
-        gLayer.SetState(0, before);
-    if (ok)
-        (void)ACAPI_Automate_Rebuild(false);
-    return ok;
+            return single(element, memo, layer, text);
+        });
 }
 
 bool RoadCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, short& layer, QM_String& operatorText,
@@ -500,7 +444,7 @@ bool RoadCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, short
         ok = lp.ostacolo(counts, *obstacles, kWrite);
     }
     lp.Bind(nullptr);
-    return ok && BandCreateObject(element, memo);
+    return ok && BaseCls::CreateObserved(element, memo);
 }
 
 bool RoadCls::CreateObj(API_Element*, QM_List<long>* obstacleNodes, QM_List<QM_CoordLong>* obstacles)

@@ -109,11 +109,10 @@ API_Coord3D RoadToObject(API_ObjectType const& o, API_Coord3D p);
 // Both base perimeters sampled into `left` and `right`, with the terrain's heights.
 [[nodiscard]] bool BandSampledHeights(BaseRSWCls& band, QM_List<API_Coord3D>& left, QM_List<API_Coord3D>& right);
 // One object's parameters before its record (perimeters, sampled edges, role, identities) and
-// after it (levels, language, terrain data), and its creation with an observer.
+// after it (levels, language, terrain data).
 [[nodiscard]] bool BandObjectHead(BaseRSWCls& band, BaseIDLP& lp, QM_List<API_Coord3D>& left,
                                   QM_List<API_Coord3D>& right, QM_String& operatorText);
 [[nodiscard]] bool BandObjectTail(BaseRSWCls& band, BaseIDLP& lp, Entities kind);
-[[nodiscard]] bool BandCreateObject(API_Element& element, API_ElementMemo& memo);
 // One object of the trio made from the element, its memo, its layer and its role.
 using BandSingle = std::function<bool(API_Element&, API_ElementMemo&, short&, QM_String&)>;
 // The cut, fill and result objects of part `part` at the left perimeter's first vertex, moved

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -127,11 +126,7 @@ bool SideWalkCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, s
     ok = ok && lp.DblPar(meshLevel, kMeshLevelIndex, kWrite) && LibPartData(&lp, Entity_SideWalk);
     memo.params = lp.params.params;  // the list may have grown while written
     lp.Bind(nullptr);
-    if (!ok)
-        return false;
-    if (QM_Element::Create(element, &memo, false) != NoError)
-        return false;
-    return ACAPI_Element_AttachObserver(element.header.guid) == NoError;
+    return ok && CreateObserved(element, memo);
 }
 
 bool SideWalkCls::CreateObj()
@@ -146,56 +141,10 @@ bool SideWalkCls::CreateObj()
     for (QM_Long i = 0; i < n; ++i)
         (*secondEdge.handle)[i].coord.z = (*firstEdge.handle)[i].coord.z;
 
-    const short operatorLayer = gLayer.GetIdx(0);
-    QM_LayerState before;
-    const bool opened = operatorLayer != 1 && gLayer.GetState(0, before);
-    if (opened) {
-        bool no = false;
-        bool notMine = before.notMyControl, wire = before.forceToWire;
-        (void)gLayer.SetState(0, &no, &no, &notMine, &wire);
-    }
-    API_Element element;
-    std::memset(&element, 0, sizeof element);
-    element.header.typeID = API_ObjectID;
-    MemoGuard defaults;
-    bool ok = ACAPI_Element_GetDefaults(&element, &defaults.memo) == NoError;
-    double a = 0, b = 0;
-    Int32 count = 0;
-    API_AddParType** params = nullptr;
-    ok = ok && ACAPI_LibPart_GetParams(Int32(sSWLPIdx), &a, &b, &count, &params) == NoError;
-    if (params)
-        (void)ACAPI_DisposeAddParHdl(&params);
-    double storyLevel = DBL_MAX;
-    ok = ok && Mesh::StoryLevel(terrain.header.floorInd, storyLevel);
-    std::vector<API_Element> made;
-    if (ok) {
-        element.header.floorInd = terrain.header.floorInd;
-        element.object().libInd = Int32(sSWLPIdx);
-        element.object().pos = origin;
-        element.object().level = -storyLevel;
-        element.object().pen = data.pen3D;
-        element.object().xRatio = a;
-        element.object().yRatio = b;
-        gIsCreating = true;
-        for (const char* role : {"cut", "fill", "result"}) {
-            API_Element one = element;
-            const bool result = std::strcmp(role, "result") == 0;
-            MemoGuard memo;
-            memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(data.name));
-            ok = memo.memo.elemInfoString &&
-                 ACAPI_LibPart_GetParams(Int32(sSWLPIdx), &a, &b, &count, &memo.memo.params) == NoError &&
-                 CreateObjSingle(one, memo.memo, result ? data.layer : operatorLayer, QM_String(role));
-            if (!ok)
-                break;
-            made.push_back(one);
-        }
-    }
-    ok = JoinTrio(ok, made, Entity_SideWalk);
-    if (opened)
-        gLayer.SetState(0, before);
-    if (ok)
-        (void)ACAPI_Automate_Rebuild(false);
-    return ok;
+    return PlaceTrio(sSWLPIdx, Entity_SideWalk, data.pen3D, data.layer, data.name, [&] { return origin; },
+                     [&](API_Element& element, API_ElementMemo& memo, short layer, QM_String const& role) {
+                         return CreateObjSingle(element, memo, layer, role);
+                     });
 }
 
 // --- Edit --------------------------------------------------------------------------------------

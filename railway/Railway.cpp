@@ -151,7 +151,7 @@ bool RailwayCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, sh
     const bool ok = BandObjectHead(*this, lp, leftSamples, rightSamples, operatorText) && lp.Data(data, kWrite) &&
                     BandObjectTail(*this, lp, Entity_Railway);
     lp.Bind(nullptr);
-    return ok && BandCreateObject(element, memo);
+    return ok && BaseCls::CreateObserved(element, memo);
 }
 
 bool RailwayCls::CreateObj(API_Element*, QM_List<long>*, QM_List<QM_CoordLong>*)
