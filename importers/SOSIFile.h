@@ -318,6 +318,9 @@ private:
     bool CreateKurve(SOSIData& object);
     bool CreateBue(SOSIData& object);
     bool CreateSirkel(SOSIData& object);
+    // An arc or a whole circle: an object along it when objects are imported, else the drawing
+    // element; a degenerate one or one leaving the import area makes nothing.
+    bool CreateCurve(SOSIData& object, QM_Arc& arc, bool whole);
     bool CreateBezier(SOSIData& object);
     bool CreateTekst(SOSIData& object);
     bool CreateFlate(SOSIData& object);

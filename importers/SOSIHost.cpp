@@ -678,34 +678,18 @@ bool SOSIFileCls::CreateBue(SOSIData& o)
 {
     QM_Arc arc;
     ArcFromBUE(o, arc);
-    if (arc.radiusX <= 0)
-        return true;
-    std::vector<API_Coord3D> pts;
-    if (importKind == 1) {
-        QM_List<API_Coord3D> list;
-        arc.GetArcCos3D(list, gNArcDiv, gNArcDivR, gRlim);
-        for (QM_Long i = 0; i < list.count; ++i)
-            pts.push_back({(*list.handle)[i].x, (*list.handle)[i].y, o.coords[0].z});
-        return CreateObject(pts, o.objType);
-    }
-    if (!ArcCos(o, arc, kSOSIArcSteps, pts))
-        return false;
-    if (AnyOutside(pts))
-        return true;
-    arc_.arc().linePen = currentPen;
-    arc_.arc().origC = {arc.origin.x - gOffset.x, arc.origin.y - gOffset.y};
-    arc_.arc().r = arc.radiusX;
-    arc_.arc().begAng = arc.begAng;
-    arc_.arc().endAng = std::fmod(arc.endAng, kTwoPi);
-    arc_.arc().ratio = 1;
-    arc_.arc().whole = false;
-    return Made(arc_, nullptr);
+    return CreateCurve(o, arc, false);
 }
 
 bool SOSIFileCls::CreateSirkel(SOSIData& o)
 {
     QM_Arc arc;
     CircleFromSIRKEL(o, arc);
+    return CreateCurve(o, arc, true);
+}
+
+bool SOSIFileCls::CreateCurve(SOSIData& o, QM_Arc& arc, bool whole)
+{
     if (arc.radiusX <= 0)
         return true;
     std::vector<API_Coord3D> pts;
@@ -720,15 +704,17 @@ bool SOSIFileCls::CreateSirkel(SOSIData& o)
         return false;
     if (AnyOutside(pts))
         return true;
-    circle_.arc().linePen = currentPen;
-    circle_.arc().origC = {arc.origin.x - gOffset.x, arc.origin.y - gOffset.y};
-    circle_.arc().r = arc.radiusX;
-    circle_.arc().begAng = 0;
-    circle_.arc().endAng = kTwoPi;
-    circle_.arc().mainAxisDir = 0;
-    circle_.arc().ratio = 1;
-    circle_.arc().whole = true;
-    return Made(circle_, nullptr);
+    API_Element& element = whole ? circle_ : arc_;
+    element.arc().linePen = currentPen;
+    element.arc().origC = {arc.origin.x - gOffset.x, arc.origin.y - gOffset.y};
+    element.arc().r = arc.radiusX;
+    element.arc().begAng = whole ? 0 : arc.begAng;
+    element.arc().endAng = whole ? kTwoPi : std::fmod(arc.endAng, kTwoPi);
+    if (whole)
+        element.arc().mainAxisDir = 0;
+    element.arc().ratio = 1;
+    element.arc().whole = whole;
+    return Made(element, nullptr);
 }
 
 bool SOSIFileCls::CreateBezier(SOSIData& o)
