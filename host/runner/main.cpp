@@ -77,6 +77,9 @@ const char* kUsage =
     "      F relative, inside --out, ending in .png or .bmp; W and H from 1 to 4096 pixels\n"
     "The add-on's menu (\"menu\": its string list, needed only when it registered several):\n"
     "  {\"action\": \"menu\", \"item\": 1}\n"
+    "The scenario's \"inputs\" (a list of relative paths, without \"..\") are files beside\n"
+    "it, copied into the session's folder before the add-on loads; \"choose file\" finds\n"
+    "them there by the same path (\"/valley.txt\").\n"
     "The whole scenario is checked before it runs: a step of an unknown action or\n"
     "with a field of the wrong kind fails the run (status 1), naming the step.\n"
     "A dialog nobody expected, an answer left unused or an action on a missing or\n"
@@ -217,6 +220,12 @@ int Run(int argc, char** argv)
     if (std::filesystem::is_directory(variantDir, variantError) &&
         !kvhost::lib::InstallAddonLibrary(variantDir, &error)) {
         std::cerr << "kvhost: cannot install the add-on's library: " << error << "\n";
+        return 1;
+    }
+
+    const std::string scenarioDir = std::filesystem::path(scenarioPath).parent_path().string();
+    if (!kvrunner::StageInputs(scenario, scenarioDir.empty() ? "." : scenarioDir, session.Root().string(), error)) {
+        std::cerr << "kvhost: " << error << "\n";
         return 1;
     }
 
