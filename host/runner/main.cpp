@@ -93,6 +93,7 @@ const char* kUsage =
     "--library DIR is the add-on's library tree (BuiltIn and QVW_Library, and the same\n"
     "in its folder \"mac\" or \"win\" for the release's variant), copied into the\n"
     "session's add-on folder (default: the source tree's resources/library).\n"
+    "The journal's \"DGShown\" lines give each dialog's title and tooltips as it closed.\n"
     "Status: 0 when everything passed, 1 when the add-on or the scenario failed,\n"
     "2 for wrong arguments.\n";
 
@@ -202,6 +203,7 @@ int Run(int argc, char** argv)
     // The plug-in's file name and the separator of its path texts follow the variant.
     options.addonFileName = std::filesystem::path(addonPath).stem().string();
     options.pathSeparator = release >= 23 ? '\\' : '/';
+    options.journalShownTexts = true;
     kvhost::Session session(options);
     std::string scriptFailure;
     kvhost::GetScript().SetFailureHandler([&](const std::string& m) { scriptFailure = m; });

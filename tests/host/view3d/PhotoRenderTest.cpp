@@ -293,7 +293,7 @@ TEST_F(PhotoRender, LeavesOutHiddenLayersAndDrawsMissingMaterialsGrey)
     layer.header.flags = APILay_Hidden;
     std::strcpy(layer.header.name, "Operators");
     ASSERT_EQ(NoError, ACAPI_Attribute_Create(&layer, nullptr));
-    SquareMesh(0, 0, 10, 0, 99);
+    SquareMesh(0, 0, 10, 0, 999);
     SquareMesh(2, 2, 6, 4, 2, layer.header.index);
     LookDown(5, 5);
     session_.GetJournal().Clear();
@@ -302,7 +302,7 @@ TEST_F(PhotoRender, LeavesOutHiddenLayersAndDrawsMissingMaterialsGrey)
     ASSERT_EQ(pic.pixels.size(), 1u);
     ExpectColour(pic.pixels[0], LitLevel(kGrey, 1.0), "the visible square, in grey");
     const std::string journal = session_.GetJournal().Text();
-    const std::string line = "material 99 is not in the project: drawn in grey";
+    const std::string line = "material 999 is not in the project: drawn in grey";
     ASSERT_NE(journal.find(line), std::string::npos) << journal;
     EXPECT_EQ(journal.find(line, journal.find(line) + 1), std::string::npos) << journal;
 }
