@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -166,6 +168,35 @@ TEST_P(SiteSessionIn, PlaysAndPassesTheReportChecks)
 
 INSTANTIATE_TEST_SUITE_P(Runner, SiteSessionIn, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On the whole valley, the road along this polyline makes an overlay where a crossing rounds
+// onto a point of the terrain's triangulation: the terrain's model is still made, the road
+// in it.
+TEST_F(SiteSession, ARoadWhoseOverlayRoundsACrossingOntoAPointIsModelled)
+{
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "examples" / "valley.txt", Dir() / "valley.txt");
+    std::ifstream in(fs::path(KV_SOURCE_DIR) / "examples" / "site-session.json", std::ios::binary);
+    nlohmann::json scenario = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(scenario.is_object() && scenario["actions"].is_array());
+    nlohmann::json actions = nlohmann::json::array();
+    for (auto a : scenario["actions"]) {
+        if (a.value("id", "") == "axis")
+            a["points"] = {{80, 90}, {200, 150}, {300, 220}, {410, 290}};
+        actions.push_back(a);
+        if (a.value("action", "") == "press" && a.value("dialog", 0) == 32402 && a.value("item", 0) == 4)
+            break;  // the road made
+    }
+    scenario["actions"] = actions;
+    const Result r = PlayIn(kVariants[0], Write("session.json", scenario.dump(1)));
+    ASSERT_EQ(r.status, 0) << r.output;
+    ExpectNoSanitizerReport(r);
+    EXPECT_NE(r.output.find("    KV3_ROAD: 3\n"), std::string::npos) << r.output;
+    const std::size_t at = r.output.find("  mesh 1 \"TERRAIN\": ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    double with = 0, without = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "  mesh 1 \"TERRAIN\": %lf m3, %lf m3", &with, &without), 2);
+    EXPECT_GT(std::fabs(with - without), 1.0) << "the road changes the terrain's volume";
+}
 
 struct LanguageRun {
     Variant variant;
