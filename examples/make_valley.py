@@ -21,7 +21,16 @@ POINTS points are drawn uniformly over the rectangle with a fixed seed, so that
 the same file comes out every time; the four corners come first. Run with
 Debian's /usr/bin/python3 and no other module than the standard library:
 
-  examples/make_valley.py [OUTPUT]    (default: valley.txt beside this script)
+  examples/make_valley.py [OUTPUT] [--points N]
+
+OUTPUT defaults to valley.txt beside this script; N (4 to 100000) to POINTS. A
+smaller valley, the same valley sampled more thinly, is what the tests play the
+site session on in every language.
+
+POINTS is 3000: the site session (examples/site-session.json) imports about 2050
+of them and plays in about two seconds per plug-in on a warm build, far inside
+the demo's two minutes for both; the terrain's triangulation and the volumes
+grow with the count, so keep it to a few thousand.
 """
 
 import math
@@ -31,6 +40,7 @@ import sys
 
 SEED = 44
 POINTS = 3000
+MAX_POINTS = 100000
 X0, X1 = 512000.0, 512480.0
 Y0, Y1 = 6791000.0, 6791360.0
 AXIS_X, AXIS_Y = 512240.0, 6791180.0
@@ -47,18 +57,29 @@ def height(x, y):
             + 0.5 * math.sin(u / 35.0) * math.cos(v / 40.0))
 
 
-def points():
+def points(count):
     rng = random.Random(SEED)
     out = [(X0, Y0), (X1, Y0), (X1, Y1), (X0, Y1)]
-    while len(out) < POINTS:
+    while len(out) < count:
         out.append((rng.uniform(X0, X1), rng.uniform(Y0, Y1)))
     return out
 
 
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
-    target = argv[1] if len(argv) > 1 else os.path.join(here, "valley.txt")
-    rows = ["%.3f %.3f %.3f\n" % (x, y, height(x, y)) for x, y in points()]
+    args = list(argv[1:])
+    count = POINTS
+    if "--points" in args:
+        at = args.index("--points")
+        try:
+            count = int(args[at + 1])
+        except (IndexError, ValueError):
+            count = 0
+        if not 4 <= count <= MAX_POINTS:
+            sys.exit("make_valley.py: --points needs a whole number from 4 to %d" % MAX_POINTS)
+        del args[at:at + 2]
+    target = args[0] if args else os.path.join(here, "valley.txt")
+    rows = ["%.3f %.3f %.3f\n" % (x, y, height(x, y)) for x, y in points(count)]
     with open(target, "w", encoding="ascii", newline="\n") as f:
         f.writelines(rows)
     return 0

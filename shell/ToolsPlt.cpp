@@ -40,6 +40,7 @@ constexpr short kLanguages = 7;
 constexpr short kItemAbout = 1, kItemInput = 2, kItemEarth = 3, kItemUrban = 4, kItemSettings = 5,
                 kItemUpdate = 6, kItemReadOutFirst = 7, kItemShowCoords = 8, kItemX = 10, kItemY = 12, kItemZ = 14;
 constexpr short kLastItemWithTip = 14;
+constexpr short kItemVersion = 15;  // a read-only text, but with its tooltip
 
 // The About box.
 constexpr QM_Long kVersionText = 26, kDateText = 27;
@@ -176,7 +177,7 @@ void CToolsPlt::DoUpdate()
         (void)QM_Menu_SetText(menu, 3, about);
     }
     if (dialogId != 0) {
-        for (short item = kItemAbout; item <= kLastItemWithTip; ++item)
+        for (short item = kItemAbout; item <= kItemVersion; ++item)
             DGSetItemHelpIndex(dialogId, item, short(gQM_Language + 1));
         DoInit();
     }

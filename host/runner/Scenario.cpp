@@ -73,6 +73,21 @@ bool Read(std::string_view text, Scenario& out, std::string& error)
         return fields.Fail("release",
                            "must be " + std::to_string(kFirstRelease) + " or " + std::to_string(kLastRelease));
     scenario.release = Int32(release);
+    if (fields.Has("inputs")) {
+        const nlohmann::json& inputs = *top.find("inputs");
+        if (!inputs.is_array() || inputs.size() > kMaxInputFiles)
+            return fields.Fail("inputs", "must be a list of at most " + std::to_string(kMaxInputFiles) + " files");
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            nlohmann::json entry = {{"file", inputs[i]}};
+            std::string why;
+            Fields file(entry, why);
+            std::string name;
+            if (!file.FileInside("file", name))
+                return fields.Fail("inputs", "entry " + std::to_string(i + 1) +
+                                                 " must name a file beside the scenario (a relative path without \"..\")");
+            scenario.inputs.push_back(name);
+        }
+    }
     scenario.steps.resize(actions->size());
     for (std::size_t i = 0; i < actions->size(); ++i) {
         Step& step = scenario.steps[i];
@@ -147,6 +162,34 @@ bool ReadScenarioFile(const std::string& path, Scenario& out, std::string& error
     if (!ReadScenario(text, out, error)) {
         error = path + ": " + error;
         return false;
+    }
+    return true;
+}
+
+bool StageInputs(const Scenario& scenario, const std::string& scenarioDir, const std::string& root,
+                 std::string& error)
+{
+    namespace fs = std::filesystem;
+    for (const std::string& name : scenario.inputs) {
+        const fs::path from = fs::path(scenarioDir) / name, to = fs::path(root) / name;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(from, ec);
+        if (ec || !fs::is_regular_file(status)) {
+            error = "input " + from.string() + " is not a regular file";
+            return false;
+        }
+        const std::uintmax_t size = fs::file_size(from, ec);
+        if (ec || size > kMaxInputBytes) {
+            error = "input " + from.string() + (ec ? ": " + ec.message() : " is larger than " +
+                                                        std::to_string(kMaxInputBytes) + " bytes");
+            return false;
+        }
+        fs::create_directories(to.parent_path(), ec);
+        if (ec || !fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec) {
+            error = "cannot copy input " + from.string() + " into the session's folder" +
+                    (ec ? ": " + ec.message() : std::string());
+            return false;
+        }
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "GS/GSTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ constexpr std::size_t kMaxScenarioBytes = 16u << 20;
 constexpr int kMaxScenarioNesting = 16;
 // Most idle messages one dialog step asks for.
 constexpr long long kMaxIdleCount = 100000;
+// Most input files a scenario stages, and the largest one copied.
+constexpr std::size_t kMaxInputFiles = 32;
+constexpr std::uintmax_t kMaxInputBytes = 256u << 20;
 // The host releases kvhost can be: the two deliverables'.
 constexpr Int32 kFirstRelease = 22;
 constexpr Int32 kLastRelease = 23;
@@ -84,6 +88,9 @@ struct Step {
 
 struct Scenario {
     Int32 release = 0;  // 0: the scenario names none
+    // Files beside the scenario (relative paths without "..") that the user's file
+    // dialogs find at the same path in the session's folder.
+    std::vector<std::string> inputs;
     std::vector<Step> steps;
 };
 
@@ -97,5 +104,11 @@ std::string StepPlace(const Step& step);
 
 // The same for a file, which must be a regular file of at most kMaxScenarioBytes.
 [[nodiscard]] bool ReadScenarioFile(const std::string& path, Scenario& out, std::string& error);
+
+// Copies the scenario's inputs from `scenarioDir` to the same paths under `root`. Each
+// must be a regular file (not a link) of at most kMaxInputBytes; false with `error`
+// naming the file and why.
+[[nodiscard]] bool StageInputs(const Scenario& scenario, const std::string& scenarioDir, const std::string& root,
+                               std::string& error);
 
 }  // namespace kvrunner

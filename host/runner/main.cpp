@@ -77,6 +77,9 @@ const char* kUsage =
     "      F relative, inside --out, ending in .png or .bmp; W and H from 1 to 4096 pixels\n"
     "The add-on's menu (\"menu\": its string list, needed only when it registered several):\n"
     "  {\"action\": \"menu\", \"item\": 1}\n"
+    "The scenario's \"inputs\" (a list of relative paths, without \"..\") are files beside\n"
+    "it, copied into the session's folder before the add-on loads; \"choose file\" finds\n"
+    "them there by the same path (\"/valley.txt\").\n"
     "The whole scenario is checked before it runs: a step of an unknown action or\n"
     "with a field of the wrong kind fails the run (status 1), naming the step.\n"
     "A dialog nobody expected, an answer left unused or an action on a missing or\n"
@@ -90,6 +93,7 @@ const char* kUsage =
     "--library DIR is the add-on's library tree (BuiltIn and QVW_Library, and the same\n"
     "in its folder \"mac\" or \"win\" for the release's variant), copied into the\n"
     "session's add-on folder (default: the source tree's resources/library).\n"
+    "The journal's \"DGShown\" lines give each dialog's title and tooltips as it closed.\n"
     "Status: 0 when everything passed, 1 when the add-on or the scenario failed,\n"
     "2 for wrong arguments.\n";
 
@@ -199,6 +203,7 @@ int Run(int argc, char** argv)
     // The plug-in's file name and the separator of its path texts follow the variant.
     options.addonFileName = std::filesystem::path(addonPath).stem().string();
     options.pathSeparator = release >= 23 ? '\\' : '/';
+    options.journalShownTexts = true;
     kvhost::Session session(options);
     std::string scriptFailure;
     kvhost::GetScript().SetFailureHandler([&](const std::string& m) { scriptFailure = m; });
@@ -217,6 +222,12 @@ int Run(int argc, char** argv)
     if (std::filesystem::is_directory(variantDir, variantError) &&
         !kvhost::lib::InstallAddonLibrary(variantDir, &error)) {
         std::cerr << "kvhost: cannot install the add-on's library: " << error << "\n";
+        return 1;
+    }
+
+    const std::string scenarioDir = std::filesystem::path(scenarioPath).parent_path().string();
+    if (!kvrunner::StageInputs(scenario, scenarioDir.empty() ? "." : scenarioDir, session.Root().string(), error)) {
+        std::cerr << "kvhost: " << error << "\n";
         return 1;
     }
 

@@ -31,6 +31,9 @@ struct SessionOptions {
     std::string addonFileName = "KorvanePlus";
     // Seed of the C library's generator (std::srand), which the add-on's random values use.
     unsigned randSeed = 1;
+    // Whether each dialog's title and tooltips, as the user saw them before it closed, go to the journal
+    // ("DGShown" lines), so that a run shows which texts the user saw.
+    bool journalShownTexts = false;
 };
 
 class Session {

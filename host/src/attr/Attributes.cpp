@@ -111,6 +111,21 @@ struct Attributes {
         grass.header.index = 2;
         grass.material.surfaceRGB = {0.3, 0.6, 0.2};
         add(grass, "Grass");
+        // The surfaces the add-on's terrain, plateau and road are made of by default.
+        const struct {
+            API_AttributeIndex index;
+            const char* name;
+            double r, g, b;
+        } surfaces[] = {{26, "Meadow", 0.42, 0.62, 0.28},    {33, "Soil", 0.55, 0.42, 0.3},
+                        {69, "Gravel", 0.74, 0.72, 0.66},    {77, "Excavated Earth", 0.6, 0.48, 0.36},
+                        {78, "Filled Earth", 0.68, 0.58, 0.42}, {99, "Asphalt", 0.3, 0.3, 0.32}};
+        for (const auto& s : surfaces) {
+            API_Attribute m{};
+            m.header.typeID = API_MaterialID;
+            m.header.index = s.index;
+            m.material.surfaceRGB = {s.r, s.g, s.b};
+            add(m, s.name);
+        }
         API_Attribute bmat{};
         bmat.header.typeID = API_BuildingMaterialID;
         bmat.header.index = 1;

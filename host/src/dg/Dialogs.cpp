@@ -53,6 +53,28 @@ GS::UniString ItemHelpText(short dialID, short item)
     return GS::UniString::FromUTF8(texts[it->helpIndex - 1].get<std::string>());
 }
 
+namespace {
+
+// One journal line of what the user saw of a dialog that is closing: its title and the
+// tooltip of each item that has one, in layout order.
+void JournalShown(short dialID)
+{
+    if (!CurrentSession().Options().journalShownTexts)
+        return;
+    const Dialog* d = FindDialog(dialID);
+    if (!d)
+        return;
+    std::string line = std::to_string(d->resID) + " title " + nlohmann::json(d->title.ToUTF8()).dump();
+    for (short number : d->order) {
+        const GS::UniString tip = ItemHelpText(dialID, number);
+        if (!tip.IsEmpty())
+            line += " | " + std::to_string(number) + " " + nlohmann::json(tip.ToUTF8()).dump();
+    }
+    Record("DGShown", line);
+}
+
+}  // namespace
+
 const char* KindName(ItemKind kind)
 {
     switch (kind) {
@@ -409,6 +431,7 @@ short CloseModal(short dialID)
         return 0;
     const short item = d->endItem.value_or(0);
     d->closing = true;
+    JournalShown(dialID);
     Send(dialID, DG_MSG_CLOSE, item, 0);
     Record("DGModalDialog", std::to_string(dialID) + " closed with item " + std::to_string(item));
     Destroy(dialID);
@@ -479,6 +502,7 @@ void CloseModeless(short dialID, short item)
     if (!d || d->modal || d->page || d->closing)
         return;
     d->closing = true;
+    JournalShown(dialID);
     Send(dialID, DG_MSG_CLOSE, item, 0);
     Record("DGModelessClose", std::to_string(dialID) + " closed with item " + std::to_string(item));
     Destroy(dialID);

@@ -301,12 +301,15 @@ bool Resolve(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::v
             if (handles[std::size_t(s.a)] != handles[std::size_t(s.b)])
                 made.emplace_back(exact.insert_constraint(handles[std::size_t(s.a)], handles[std::size_t(s.b)]),
                                   s.origin);
+        // The points may repeat one (a crossing rounded onto it): each keeps the index
+        // of its first copy, the only one left in the new list.
         PointSet set;
-        for (const Pt2& p : pts)
-            set.Add(p);
+        std::vector<int> kept(pts.size());
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            kept[i] = set.Add(pts[i]);
         std::unordered_map<const void*, int> ids;
         for (std::size_t i = 0; i < handles.size(); ++i)
-            ids.emplace(&*handles[i], int(i));
+            ids.emplace(&*handles[i], kept[i]);
         auto idOf = [&](ECdtPlus::Vertex_handle v) {
             auto it = ids.find(&*v);
             if (it != ids.end())

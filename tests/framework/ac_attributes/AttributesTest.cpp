@@ -122,7 +122,7 @@ TEST(GetName, UnicodeOrCText)
     ASSERT_EQ(NoError, QM_Attribute::GetName(2, API_MaterialID, name));
     EXPECT_EQ(Utf8(name), "Grass");
     name = Qm("x");
-    EXPECT_NE(NoError, QM_Attribute::GetName(99, API_MaterialID, name));
+    EXPECT_NE(NoError, QM_Attribute::GetName(999, API_MaterialID, name));
     EXPECT_EQ(name.length, 0u);
     session.FailNext("ACAPI_Attribute_Get", APIERR_GENERAL);
     EXPECT_EQ(APIERR_GENERAL, QM_Attribute::GetName(1, API_PenID, name));

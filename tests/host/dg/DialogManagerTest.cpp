@@ -375,6 +375,37 @@ TEST_F(DialogManager, HelpTextsFollowTheHelpIndex)
     DGModelessClose(id);
 }
 
+// Asked to, the journal says what the user saw of each dialog as it closed: the title and
+// the tooltips that the add-on's last changes left; not asked, it says nothing of them.
+TEST(ShownTexts, AreJournalledAtTheClosingOnlyWhenAsked)
+{
+    for (const bool asked : {true, false}) {
+        kvhost::SessionOptions options;
+        options.journalShownTexts = asked;
+        Session session(options);
+        std::string error;
+        ASSERT_TRUE(session.LoadAddonResources(kLayouts, &error)) << error;
+        ScriptedUser user;
+        Probe probe;
+        probe.onInit = [](short dialID) { DGSetDialogTitle(dialID, GS::UniString("Tried \"here\"")); };
+        user->Dialog(32700).OK();
+        EXPECT_EQ(RunModal(32700, probe), 1);
+        const short palette = DGModelessInit(0, 32703, 0, &PaletteProbe::CallBack, 0, 1);
+        DGSetItemHelpIndex(palette, 1, 2);
+        DGModelessClose(palette);
+        const std::string journal = session.GetJournal().Text();
+        const std::string modal = "DGShown: 32700 title \"Tried \\\"here\\\"\"\n";
+        const std::string modeless = "DGShown: 32703 title \"\" | 1 \"erster Tipp\"\n";
+        if (asked) {
+            ASSERT_NE(journal.find(modal), std::string::npos) << journal;
+            EXPECT_LT(journal.find(modal), journal.find("32700 closed with item 1")) << journal;
+            EXPECT_NE(journal.find(modeless), std::string::npos) << journal;
+        } else {
+            EXPECT_EQ(journal.find("DGShown"), std::string::npos) << journal;
+        }
+    }
+}
+
 TEST_F(DialogManager, UnexpectedDialogFailsAtOnceWithTheJournal)
 {
     FailureCollector failures;

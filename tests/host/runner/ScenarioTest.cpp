@@ -27,6 +27,13 @@ const BadScenario kBadScenarios[] = {
     {"UnknownAction", R"({"actions":[{"action":"deselect"},{"action":"jump"}]})", R"(step 2 ("jump"): unknown action)"},
     {"ReleaseNotANumber", R"({"release":"x","actions":[]})", R"("release" must be 22 or 23)"},
     {"ReleaseOfNoDeliverable", R"({"release":21,"actions":[]})", R"("release" must be 22 or 23)"},
+    {"InputsNotAList", R"({"inputs":"valley.txt","actions":[]})", R"("inputs" must be a list of at most 32 files)"},
+    {"InputAbove", R"({"inputs":["a.txt","../x"],"actions":[]})",
+     R"("inputs" entry 2 must name a file beside the scenario (a relative path without ".."))"},
+    {"InputAbsolute", R"({"inputs":["/etc/hostname"],"actions":[]})",
+     R"("inputs" entry 1 must name a file beside the scenario (a relative path without ".."))"},
+    {"InputNotAText", R"({"inputs":[7],"actions":[]})",
+     R"("inputs" entry 1 must name a file beside the scenario (a relative path without ".."))"},
     {"DialogNotANumber", R"({"actions":[{"action":"answer dialog","dialog":"a"}]})",
      R"(step 1 ("answer dialog"): "dialog" must be a whole number from -32768 to 32767)"},
     {"DialogStepTextNotAText",
@@ -116,6 +123,21 @@ TEST_P(BadScenarios, FailWithTheStepActionAndWhatIsWrongBeforeAnythingRuns)
 
 INSTANTIATE_TEST_SUITE_P(Runner, BadScenarios, ::testing::ValuesIn(kBadScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An input that is not a regular file beside the scenario stops the run before the
+// add-on loads.
+TEST_F(KvhostRun, InputsMissingOrLinkedAreRefusedBeforeTheAddonLoads)
+{
+    Write("real.txt", "1 2 3\n");
+    fs::create_symlink(Dir() / "real.txt", Dir() / "link.txt");
+    fs::create_directories(Dir() / "folder.txt");
+    for (const char* name : {"none.txt", "link.txt", "folder.txt"}) {
+        const Result r = Play(std::string(R"({"inputs":["real.txt",")") + name + R"("],"actions":[]})");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("kvhost: input " + (Dir() / name).string() + " is not a regular file\n"));
+        EXPECT_THAT(r.output, ::testing::Not(HasSubstr("CheckEnvironment")));
+    }
+}
 
 struct FailingStep {
     const char* name;

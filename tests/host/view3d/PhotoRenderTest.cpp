@@ -293,7 +293,7 @@ TEST_F(PhotoRender, LeavesOutHiddenLayersAndDrawsMissingMaterialsGrey)
     layer.header.flags = APILay_Hidden;
     std::strcpy(layer.header.name, "Operators");
     ASSERT_EQ(NoError, ACAPI_Attribute_Create(&layer, nullptr));
-    SquareMesh(0, 0, 10, 0, 99);
+    SquareMesh(0, 0, 10, 0, 999);
     SquareMesh(2, 2, 6, 4, 2, layer.header.index);
     LookDown(5, 5);
     session_.GetJournal().Clear();
@@ -302,9 +302,33 @@ TEST_F(PhotoRender, LeavesOutHiddenLayersAndDrawsMissingMaterialsGrey)
     ASSERT_EQ(pic.pixels.size(), 1u);
     ExpectColour(pic.pixels[0], LitLevel(kGrey, 1.0), "the visible square, in grey");
     const std::string journal = session_.GetJournal().Text();
-    const std::string line = "material 99 is not in the project: drawn in grey";
+    const std::string line = "material 999 is not in the project: drawn in grey";
     ASSERT_NE(journal.find(line), std::string::npos) << journal;
     EXPECT_EQ(journal.find(line, journal.find(line) + 1), std::string::npos) << journal;
+}
+
+// The add-on's terrain, plateau and road surfaces are among a new project's materials:
+// each is drawn in its own colour, none in the grey of a missing one.
+TEST_F(PhotoRender, DrawsTheAddonsDefaultSurfacesInTheirColours)
+{
+    double z = 0;  // each square above the last, so that it is the one seen
+    for (const API_AttributeIndex material : {26, 33, 69, 77, 78, 99}) {
+        API_Attribute a{};
+        a.header.typeID = API_MaterialID;
+        a.header.index = material;
+        ASSERT_EQ(NoError, ACAPI_Attribute_Get(&a)) << "material " << material;
+        const Rgb grey = LitLevel(kGrey, 1.0), own = LitLevel(a.material.surfaceRGB, 1.0);
+        EXPECT_TRUE(own.r != grey.r || own.g != grey.g || own.b != grey.b) << "material " << material;
+        SquareMesh(0, 0, 10, z += 1, material);
+        LookDown(5, 5);
+        session_.GetJournal().Clear();
+        const std::string file = "surface" + std::to_string(material) + ".png";
+        ASSERT_EQ(NoError, Render(file.c_str()));
+        const Picture pic = ReadWithPillow(PathOf(file.c_str()), {{32, 24}});
+        ASSERT_EQ(pic.pixels.size(), 1u);
+        ExpectColour(pic.pixels[0], own, "material " + std::to_string(material));
+        EXPECT_EQ(session_.GetJournal().Text().find("is not in the project"), std::string::npos);
+    }
 }
 
 struct Refusal {
