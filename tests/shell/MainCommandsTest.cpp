@@ -15,14 +15,18 @@
 #include "ObjectLP.h"
 #include "LibParts.h"
 #include "QM_AC_Attributes.h"
+#include "QM_General.h"
 #include "Project.h"
 #include "Section.h"
 #include "Tree.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
+#include "SettingsDialog.h"
+#include "TestParts.h"
 
 #include "API/Attributes.h"
 #include "API/Database.h"
+#include "API/Model3D.h"
 #include "API/ElementEdit.h"
 #include "API/LibPart.h"
 #include "API/Selection.h"
@@ -792,31 +796,70 @@ TEST_F(Creations, APlateauIsMadeOnTheFirstOfTwoTerrains)
 }
 
 // Each creating rule confirmed: its objects are made in one undo step, on the first of two
-// terrains, and read back with that terrain's link.
+// terrains, and read back with that terrain's link; objects without one show where they stand.
 struct CreationRow {
     const char* name;
     void (Main::*command)();
-    short dialog;
+    short dialog;  // its "Creation" confirmed first; 0: `more` scripts what the user meets
     Shape selection;
-    Entities kind;
-    void (*more)();              // what the user does after the dialog, or nothing
-    Prepare prepare = nullptr;   // objects made first, and selected with the shapes
+    Entities kind;  // Entity_Global: every new element of `type`
+    void (*more)(Commands&);    // what the user does after the dialog, or nothing
+    Prepare prepare = nullptr;  // objects made first, and selected with the shapes
+    int terrains = 2;
+    API_ElemTypeID type = API_ObjectID;
+    void (*after)(Commands&) = nullptr;  // what the user does once the command has ended
+    // How the made elements show the first terrain; nothing: their terrain link names it.
+    void (*stands)(Commands&, std::vector<API_Guid> const&) = nullptr;
 };
+
+// The project's elements of `type` linked as `kind`, in the host's order.
+std::vector<API_Guid> ElementsOf(Entities kind, API_ElemTypeID type)
+{
+    std::vector<API_Guid> out;
+    for (API_Guid g : kvhost::AllElements()) {
+        API_Element e{};
+        e.header.guid = g;
+        if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != type)
+            continue;
+        UserData link;
+        if (kind == Entity_Global || link.IsEntity(kind, e.header, false))
+            out.push_back(g);
+    }
+    return out;
+}
 
 class ConfirmedCreation : public Commands, public ::testing::WithParamInterface<CreationRow> {};
 
 TEST_P(ConfirmedCreation, MakesItsObjectsOnTheFirstTerrainInOneStep)
 {
     const CreationRow& row = GetParam();
-    Terrains(2);
+    Terrains(row.terrains);
     std::vector<API_Guid> shapes = Shapes(row.selection);
     if (row.prepare)
         for (API_Guid g : row.prepare(*this))
             shapes.push_back(g);
+    const std::vector<API_Guid> before = ElementsOf(row.kind, row.type);
+    Select(shapes);
+    if (row.dialog != 0)
+        user->Dialog(row.dialog).ExpectText(3, "Creation").OK();
+    if (row.more)
+        row.more(*this);
     const std::size_t undo = kvhost::UndoDepth();
-    const std::vector<API_Guid> made =
-        Made(row.command, row.dialog, shapes, row.kind, row.more ? std::function<void()>(row.more) : nullptr);
+    (gMain.*row.command)();
+    gIsCreating = false;
+    EXPECT_EQ(gCodeErr, Err_None);
+    if (row.after)
+        row.after(*this);
+    std::vector<API_Guid> made;
+    for (API_Guid g : ElementsOf(row.kind, row.type))
+        if (std::find(before.begin(), before.end(), g) == before.end())
+            made.push_back(g);
+    ASSERT_FALSE(made.empty()) << "nothing of entity " << row.kind;
     EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    if (row.stands) {
+        row.stands(*this, made);
+        return;
+    }
     for (API_Guid g : made) {
         API_Element object = terraintest::GetElement(g);
         BaseIDLP lp(row.kind);
@@ -826,31 +869,163 @@ TEST_P(ConfirmedCreation, MakesItsObjectsOnTheFirstTerrainInOneStep)
     }
 }
 
-void FillSides() { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); }
-void BasinCentre() { kvhost::Inputs().Point({10, 10, 0}); }
-void WallSide() { kvhost::Inputs().Point({6, 8, 0}); }
+void FillSides(Commands&) { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); }
+void BasinCentre(Commands&) { kvhost::Inputs().Point({10, 10, 0}); }
+void WallSide(Commands&) { kvhost::Inputs().Point({6, 8, 0}); }
+
+// A click that only the first terrain holds, then Cancel.
+constexpr API_Coord kClick{5, 5};
+void Click(Commands&) { kvhost::Inputs().Point({kClick.x, kClick.y, 0}).Cancel(); }
+void TreeClick(Commands& c)
+{
+    TreeResetState();
+    EXPECT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
+    Click(c);
+}
+// The object tool's settings confirmed with a part of the embedded library, then the click.
+void GravityClick(Commands& c)
+{
+    const Int32 part = kvtest::MakeEmbeddedPart("Garden bench");
+    c.user->HostSettings(
+        "SETD", [part](void* r) { static_cast<kvhost::SettingsDialogRecord*>(r)->element.object().libInd = part; },
+        true);
+    Click(c);
+}
+// The terrain command's closing message.
+void TerrainMade(Commands& c) { c.user->Alert(1); }
+// Two outlines over their survey points, the first at x 0 to 10, none selected.
+std::vector<API_Guid> TwoOutlines(Commands&)
+{
+    QM_Long number = 1;
+    for (double x0 : {0.0, 30.0}) {
+        for (API_Coord p : std::vector<API_Coord>{{x0, 0}, {x0 + 10, 0}, {x0 + 10, 8}, {x0, 8}})
+            (void)terraintest::MakePoint(p.x, p.y, number++, kPlane.At(p.x, p.y));
+        (void)OutlineFill(x0);
+    }
+    return {};
+}
+// The section placed on the road with the armed Object tool.
+void PlaceSection(Commands&)
+{
+    API_Guid placed{};
+    ASSERT_EQ(NoError, kvhost::UserPlaceObject({6, 8}, &placed));
+    QM_List<API_Elem_Head> heads;
+    heads.AddData(terraintest::GetElement(placed).header, -1);
+    SectionNotifyCls handler;
+    EXPECT_TRUE(coretest::Within([&] { return handler.DoIt(APINotifyElement_New, heads); }));
+}
+
+// An array parameter of an object, its cells in order.
+std::vector<double> Cells(API_Guid g, const char* name)
+{
+    API_ElementMemo memo{};
+    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    QM_Params p;
+    p.Bind(memo.params);
+    QM_List<double> cells;
+    QM_Long rows = 0, cols = 0;
+    EXPECT_TRUE(p.GetSetMatrixDoubleParam(cells, rows, cols, QM_String(name), 0)) << name;
+    p.Bind(nullptr);
+    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    std::vector<double> out;
+    for (QM_Long i = 0; i < cells.count; ++i)
+        out.push_back((*cells.handle)[i]);
+    return out;
+}
+
+// Objects standing on the first terrain at the click, on its story.
+void AtTheClick(Commands& c, std::vector<API_Guid> const& made)
+{
+    EXPECT_EQ(made.size(), 1u);
+    for (API_Guid g : made) {
+        const API_Element e = terraintest::GetElement(g);
+        EXPECT_EQ(e.header.floorInd, c.terrains[0].header.floorInd);
+        EXPECT_NEAR(e.object().level, kPlane.At(kClick.x, kClick.y), 1e-9);
+    }
+}
+void MarkerAtTheClick(Commands&, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NEAR(terraintest::RealParam(made[0], "livello_singolo"), kPlane.At(kClick.x, kClick.y), 1e-9);
+}
+// The mesh over the first outline, from its survey points.
+void OverTheFirstOutline(Commands&, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), 1u);
+    API_Elem_Head head = terraintest::GetElement(made[0]).header;
+    API_Box3D box{};
+    ASSERT_EQ(NoError, ACAPI_Database_CalcBounds(&head, &box));
+    EXPECT_NEAR(box.xMin, 0, 1e-9);
+    EXPECT_NEAR(box.xMax, 10, 1e-9);
+    EXPECT_NEAR(box.zMax, kPlane.At(10, 8), 1e-9);
+}
+// One range for each terrain, in the host's order, its polygons on that terrain.
+void OnEachTerrain(Commands& c, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), c.terrains.size());
+    for (std::size_t t = 0; t < made.size(); ++t) {
+        const std::vector<double> mask = Cells(made[t], "XYZ_mask");
+        ASSERT_FALSE(mask.empty());
+        for (std::size_t i = 0; i < mask.size(); i += 3) {
+            EXPECT_GE(mask[i], 30.0 * double(t) - 1e-9) << t;
+            EXPECT_LE(mask[i], 30.0 * double(t) + 20 + 1e-9) << t;
+        }
+    }
+}
+// Cameras at the eye height of the host's camera defaults above the terrain.
+void CamerasOnTheTerrain(Commands&, std::vector<API_Guid> const& made)
+{
+    API_Element defaults = kvtest::DefaultOf(API_CameraID);
+    for (API_Guid g : made) {
+        const API_CameraType c = terraintest::GetElement(g).camera();
+        EXPECT_NEAR(c.z, kPlane.At(c.pos.x, c.pos.y) + defaults.camera().z, 1e-9);
+    }
+}
+// The section belongs to the selected road.
+void OnTheRoad(Commands&, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), 1u);
+    const API_Guid road = Commands::WithRole(terraintest::ObjectsOf(Entity_Road), "result");
+    UserData link;
+    API_Elem_Head head = terraintest::GetElement(made[0]).header;
+    ASSERT_TRUE(link.FromEntity(Entity_Section, head, false));
+    EXPECT_EQ(QM_General::StringToGuid(link.roadID), road);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ConfirmedCreation,
-    ::testing::Values(CreationRow{"PlateauFromFill", &Main::Plateaus, 32553, Shape::Fill, Entity_Plateau, nullptr},
-                      CreationRow{"PlateausFromFills", &Main::Plateaus, 32553, Shape::TwoFills, Entity_Plateau, nullptr},
-                      CreationRow{"RoadFromFill", &Main::Roads, 32554, Shape::Fill, Entity_Road, FillSides},
-                      CreationRow{"RoadFromPolyline", &Main::Roads, 32554, Shape::Polyline, Entity_Road, nullptr},
-                      CreationRow{"SideWalkFromFill", &Main::SideWalks, 32552, Shape::Fill, Entity_SideWalk,
-                                  FillSides},
-                      CreationRow{"BridgeFromPolyline", &Main::Bridges, 32579, Shape::Polyline, Entity_Bridge, nullptr},
-                      CreationRow{"BasinOnTheTerrain", &Main::Basins, 32559, Shape::None, Entity_Basin, BasinCentre},
-                      CreationRow{"BuildingFromFill", &Main::Buildings, 32561, Shape::Fill, Entity_Building, nullptr},
-                      CreationRow{"BuildingsFromFills", &Main::Buildings, 32561, Shape::TwoFills, Entity_Building,
-                                  nullptr},
-                      CreationRow{"WallFromPolyline", &Main::Walls, 32550, Shape::Polyline, Entity_Wall, nullptr},
-                      CreationRow{"ObstacleFromPolyline", &Main::Obstacle, 32560, Shape::Polyline, Entity_Obstacle,
-                                  WallSide},
-                      CreationRow{"ObstacleAttachedToARoad", &Main::Obstacle, 32560, Shape::None, Entity_Obstacle,
-                                  WallSide, APolylineAndARoad},
-                      CreationRow{"PaintFromFills", &Main::Paints, 32562, Shape::TwoFills, Entity_Paint, nullptr},
-                      CreationRow{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 32549, Shape::None,
-                                  Entity_ContourLine, nullptr}),
+    ::testing::Values(
+        CreationRow{"PlateauFromFill", &Main::Plateaus, 32553, Shape::Fill, Entity_Plateau, nullptr},
+        CreationRow{"PlateausFromFills", &Main::Plateaus, 32553, Shape::TwoFills, Entity_Plateau, nullptr},
+        CreationRow{"RoadFromFill", &Main::Roads, 32554, Shape::Fill, Entity_Road, FillSides},
+        CreationRow{"RoadFromPolyline", &Main::Roads, 32554, Shape::Polyline, Entity_Road, nullptr},
+        CreationRow{"SideWalkFromFill", &Main::SideWalks, 32552, Shape::Fill, Entity_SideWalk, FillSides},
+        CreationRow{"BridgeFromPolyline", &Main::Bridges, 32579, Shape::Polyline, Entity_Bridge, nullptr},
+        CreationRow{"BasinOnTheTerrain", &Main::Basins, 32559, Shape::None, Entity_Basin, BasinCentre},
+        CreationRow{"BuildingFromFill", &Main::Buildings, 32561, Shape::Fill, Entity_Building, nullptr},
+        CreationRow{"BuildingsFromFills", &Main::Buildings, 32561, Shape::TwoFills, Entity_Building, nullptr},
+        CreationRow{"WallFromPolyline", &Main::Walls, 32550, Shape::Polyline, Entity_Wall, nullptr},
+        CreationRow{"ObstacleFromPolyline", &Main::Obstacle, 32560, Shape::Polyline, Entity_Obstacle, WallSide},
+        CreationRow{"ObstacleAttachedToARoad", &Main::Obstacle, 32560, Shape::None, Entity_Obstacle, WallSide,
+                    APolylineAndARoad},
+        CreationRow{"PaintFromFills", &Main::Paints, 32562, Shape::TwoFills, Entity_Paint, nullptr},
+        CreationRow{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 32549, Shape::None, Entity_ContourLine,
+                    nullptr},
+        CreationRow{"TreesOnTheFirstTerrain", &Main::Trees, 32564, Shape::None, Entity_Global, TreeClick, nullptr, 2,
+                    API_ObjectID, nullptr, AtTheClick},
+        CreationRow{"GravityOnTheFirstTerrain", &Main::Gravity, 0, Shape::None, Entity_Global, GravityClick, nullptr,
+                    2, API_ObjectID, nullptr, AtTheClick},
+        CreationRow{"MarkersOnTheSelectedTerrain", &Main::Markers, 32551, Shape::None, Entity_LevelMarker, Click,
+                    TheTerrain, 2, API_ObjectID, nullptr, MarkerAtTheClick},
+        CreationRow{"TerrainFromTheFirstOutline", &Main::Terrain, 32547, Shape::None, Entity_Terrain, TerrainMade,
+                    TwoOutlines, 0, API_MeshID, nullptr, OverTheFirstOutline},
+        CreationRow{"SlopeRangesOnEveryTerrain", &Main::SlopeRanges, 32548, Shape::None, Entity_SlopeRange, nullptr,
+                    nullptr, 2, API_ObjectID, nullptr, OnEachTerrain},
+        // The camera path asks for exactly one terrain.
+        CreationRow{"CamerasAlongThePolyline", &Main::Cameras, 32558, Shape::Polyline, Entity_Global, nullptr,
+                    nullptr, 1, API_CameraID, nullptr, CamerasOnTheTerrain},
+        CreationRow{"SectionOnTheSelectedRoad", &Main::Sections, 32556, Shape::None, Entity_Section, nullptr,
+                    ARoadResult, 2, API_ObjectID, PlaceSection, OnTheRoad}),
     [](const ::testing::TestParamInfo<CreationRow>& info) { return std::string(info.param.name); });
 
 // Update by rule: the terrain raised by 1 m under an object, then `Main::Update` on the
