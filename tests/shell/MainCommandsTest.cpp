@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1028,8 +1029,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ARoadResult, 2, API_ObjectID, PlaceSection, OnTheRoad}),
     [](const ::testing::TestParamInfo<CreationRow>& info) { return std::string(info.param.name); });
 
-// Update by rule: the terrain raised by 1 m under an object, then `Main::Update` on the
-// selection. Only the objects of the rule's feature change, and a preview of the terrain is
+// Update by rule: the terrain raised by 1 m under an object (by its elevation, or by its survey
+// points and its surface refitted to them), then `Main::Update` on the selection. Only the objects of the rule's feature change, and a preview of the terrain is
 // replaced; the heights that follow the terrain rise by 1.
 struct UpdateRow {
     const char* name;
@@ -1097,9 +1098,16 @@ std::set<std::string> Expected(std::vector<Entities> const& kinds)
     return out;
 }
 
-class UpdateByRule : public Commands, public ::testing::WithParamInterface<UpdateRow> {
+// How the terrain rises by 1 m: its mesh's elevation raised in its settings, or its survey
+// points moved up and its surface refitted to them.
+enum class Raise { Level, SurveyPoints };
+
+// The mesh's elevation as the objects keep it: it follows the elevation, not the surface.
+constexpr const char* kMeshLevel = "original_mesh_level";
+
+class UpdateByRule : public Commands, public ::testing::WithParamInterface<std::tuple<UpdateRow, Raise>> {
 public:
-    void Raise()
+    void RaiseLevel()
     {
         API_Element raised = terraintest::GetElement(terrains[0].header.guid);
         raised.mesh().level += 1;
@@ -1108,11 +1116,45 @@ public:
         ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
         ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
     }
+    // Each survey point's height raised, then every vertex and level point of the mesh up with
+    // its point.
+    void RaiseSurveyPoints()
+    {
+        const std::vector<terraintest::SurveyPoint> points = terraintest::ReadPoints();
+        ASSERT_FALSE(points.empty());
+        for (terraintest::SurveyPoint const& p : points) {
+            API_Element e = terraintest::GetElement(p.guid);
+            UserData rec;
+            ASSERT_TRUE(rec.FromEntity(Entity_Point, e.header, false));
+            rec.z += 1;
+            ASSERT_EQ(NoError,
+                      kvtest::InCommand([&] { return rec.LinkEntity(Entity_Point, e.header) ? NoError : APIERR_GENERAL; }));
+        }
+        API_Element mesh = terraintest::GetElement(terrains[0].header.guid);
+        API_ElementMemo memo{};
+        const UInt64 parts = APIMemoMask_MeshPolyZ | APIMemoMask_MeshLevel;
+        ASSERT_EQ(NoError, ACAPI_Element_GetMemo(mesh.header.guid, &memo, parts));
+        ASSERT_NE(memo.meshPolyZ, nullptr);
+        for (Int32 i = 1; i <= mesh.mesh().poly.nCoords; ++i)
+            (*memo.meshPolyZ)[i] += 1;
+        for (Int32 i = 0; memo.meshLevelCoords && i < mesh.mesh().levelLines.nCoords; ++i)
+            (*memo.meshLevelCoords)[i].c.z += 1;
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&mesh, &mask, &memo, parts, true); }));
+        EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    }
 };
 
 TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
 {
-    const UpdateRow& row = GetParam();
+    const UpdateRow& row = std::get<0>(GetParam());
+    const Raise raise = std::get<1>(GetParam());
+    // A refitted surface leaves the mesh's elevation, and so the objects' copy of it, as it was.
+    std::vector<std::string> rises;
+    for (std::string const& name : row.rises)
+        if (raise == Raise::Level || name != kMeshLevel)
+            rises.push_back(name);
     Terrains(1);
     gShowForceDlg = false;
     const std::vector<API_Guid> selection = row.make(*this);
@@ -1120,7 +1162,10 @@ TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
     Select(selection);
     gMain.Update();
     ASSERT_EQ(gCodeErr, Err_None);
-    Raise();
+    if (raise == Raise::Level)
+        RaiseLevel();
+    else
+        RaiseSurveyPoints();
     const std::map<std::string, Numbers> before = ProjectNumbers();
     std::set<std::string> own = Expected(row.kinds);
     const std::size_t undo = kvhost::UndoDepth();
@@ -1147,10 +1192,10 @@ TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
             const std::vector<double>& old = was->second.at(name);
             if (values == old)
                 continue;
-            const bool rises = std::find(row.rises.begin(), row.rises.end(), name) != row.rises.end();
+            const bool rising = std::find(rises.begin(), rises.end(), name) != rises.end();
             const bool other = std::find(row.others.begin(), row.others.end(), name) != row.others.end();
-            EXPECT_TRUE(own.count(key) && (rises || other)) << name << " changed";
-            if (!rises)
+            EXPECT_TRUE(own.count(key) && (rising || other)) << name << " changed";
+            if (!rising)
                 continue;
             ASSERT_EQ(values.size(), old.size()) << name;
             for (std::size_t i = 0; i < values.size(); ++i) {
@@ -1161,7 +1206,7 @@ TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
             risen.insert(name);
         }
     }
-    for (std::string const& name : row.rises)
+    for (std::string const& name : rises)
         EXPECT_TRUE(risen.count(name)) << name << " did not rise";
 }
 
@@ -1174,7 +1219,7 @@ std::vector<API_Guid> ALevelMarkerAndTheTerrain(Commands& c)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, UpdateByRule,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         UpdateRow{"LevelMarker", ALevelMarkerAndTheTerrain, {Entity_LevelMarker}, {"livello_singolo"}, {}},
         UpdateRow{"Wall", AWall, {Entity_Wall}, {"perimetro_base", "original_mesh_level"}, {}},
         UpdateRow{"Bridge", ABridge, {Entity_Bridge}, {"perimetro_base", "original_mesh_level"}, {}},
@@ -1188,7 +1233,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"perimetro_base_DX", "perimetro_base_SX", "original_mesh_level"}, {}},
         UpdateRow{"Building", ABuilding, {Entity_Building}, {"ZZYZX", "perimetro_base", "original_mesh_level"}, {}},
         UpdateRow{"Paint", APainter, {Entity_Paint}, {}, {}}),
-    [](const ::testing::TestParamInfo<UpdateRow>& info) { return std::string(info.param.name); });
+        ::testing::Values(Raise::Level, Raise::SurveyPoints)),
+    [](const ::testing::TestParamInfo<std::tuple<UpdateRow, Raise>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Raise::Level ? "ByItsLevel" : "ByItsSurveyPoints");
+    });
 
 // The XY edit switch writes the new mode into the plateau and its siblings in one step; a
 // refused change takes the step back whole and keeps the mode.
