@@ -3,16 +3,19 @@
 // calls of the frame, the XY edit switch, the contour-line command's group suspension and the
 // update command.
 #include "../core/CoreFixtures.h"
+#include "../core/TrioFixtures.h"
 #include "../features/RoadFixtures.h"
 #include "../terrain/PlanarTerrain.h"
 
 #include "AddonSession.h"
 #include "ElementFixtures.h"
 #include "Handles.h"
+#include "ContourLine.h"
 #include "EntryPoints.h"
 #include "Errors.h"
 #include "Main.h"
 #include "ObjectLP.h"
+#include "Paint.h"
 #include "LibParts.h"
 #include "QM_AC_Attributes.h"
 #include "QM_General.h"
@@ -1370,6 +1373,90 @@ TEST_F(AttachedUpdates, TwoWallsInOneStepAndAWallWithABridgeIs52)
     gMain.Update();
     EXPECT_EQ(gCodeErr, Err_NoConditions);
     EXPECT_EQ(kvhost::UndoDepth(), undo);
+}
+
+// The terrain update: a terrain selected alone is the only one updated, its contour-line
+// preview rebuilt, while the other terrain, its preview and what stands on it stay as they
+// were; with nothing selected every terrain is updated.
+class TerrainUpdates : public Commands {
+protected:
+    std::vector<API_Guid> paints;  // one on each terrain
+
+    void SetUp() override
+    {
+        Commands::SetUp();
+        Terrains(2);
+        for (std::size_t t = 0; t < terrains.size(); ++t) {
+            paints.push_back(PaintOn(terrains[t], 30.0 * double(t) + 5));
+            user->Dialog(32549).OK();
+            ContourLineCls contours;
+            API_Element mesh = terraintest::GetElement(terrains[t].header.guid);
+            ASSERT_EQ(contours.EditCreate(mesh), Err_None);
+            gIsCreating = false;
+        }
+        gShowForceDlg = false;
+    }
+    API_Guid PaintOn(API_Element const& terrain, double x)
+    {
+        const std::vector<API_Guid> before = terraintest::ObjectsOf(Entity_Paint);
+        QM_List<API_Element> fills;
+        fills.AddData(terraintest::GetElement(Fill(x, 5)), -1);
+        user->Dialog(32562).OK();
+        PaintCls paint;
+        paint.libInd = coretest::PartIndex(LibParts::Painter);
+        API_Element mesh = terraintest::GetElement(terrain.header.guid);
+        EXPECT_EQ(paint.CreateFromHatches(fills, mesh), Err_None);
+        gIsCreating = false;
+        for (API_Guid g : terraintest::ObjectsOf(Entity_Paint))
+            if (std::find(before.begin(), before.end(), g) == before.end())
+                return g;
+        ADD_FAILURE() << "no coloured area";
+        return {};
+    }
+    // The contour-line preview whose link names the terrain.
+    static API_Guid PreviewOf(API_Element const& terrain)
+    {
+        API_Guid found{};
+        int n = 0;
+        for (API_Guid g : roadtest::ContourObjects()) {
+            BaseIDLP lp(Entity_ContourLine);
+            API_Elem_Head head = terraintest::GetElement(g).header;
+            API_Guid linked{};
+            if (lp.GetAttachTerrain(Entity_ContourLine, head, linked, false) && linked == terrain.header.guid) {
+                found = g;
+                ++n;
+            }
+        }
+        EXPECT_EQ(n, 1);
+        return found;
+    }
+};
+
+TEST_F(TerrainUpdates, TheSelectedTerrainAloneOrEveryTerrain)
+{
+    const API_Guid first = PreviewOf(terrains[0]), second = PreviewOf(terrains[1]);
+    const Numbers otherMesh = NumbersOf(terrains[1].header.guid), otherPaint = NumbersOf(paints[1]),
+                  otherPreview = NumbersOf(second), paint = NumbersOf(paints[0]);
+    Select({terrains[0].header.guid});
+    std::size_t undo = kvhost::UndoDepth();
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    const API_Guid rebuilt = PreviewOf(terrains[0]);
+    EXPECT_NE(rebuilt, first);
+    EXPECT_EQ(PreviewOf(terrains[1]), second);
+    EXPECT_EQ(NumbersOf(terrains[1].header.guid), otherMesh);
+    EXPECT_EQ(NumbersOf(paints[1]), otherPaint);
+    EXPECT_EQ(NumbersOf(second), otherPreview);
+    EXPECT_EQ(NumbersOf(paints[0]), paint) << "nothing it depends on changed";
+
+    Select({});
+    undo = kvhost::UndoDepth();
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + terrains.size()) << "each preview is rebuilt in a step of its own";
+    EXPECT_NE(PreviewOf(terrains[0]), rebuilt);
+    EXPECT_NE(PreviewOf(terrains[1]), second);
 }
 
 }  // namespace
