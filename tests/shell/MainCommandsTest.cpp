@@ -97,16 +97,7 @@ public:  // the rows' projects are made through it
     }
     static API_Guid Fill(double x, double y)
     {
-        const std::vector<API_Coord> corners{{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}};
-        QM_List<API_Coord> cos;
-        for (API_Coord p : corners)
-            cos.AddData(p, -1);
-        cos.AddData(corners[0], -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        EXPECT_EQ(NoError, kvtest::InCommand([&] { return CreateHatchSimple(cos, hatch, fill) ? NoError : APIERR_GENERAL; }));
-        return fill.header.guid;
+        return terraintest::FillAround({{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}}, false).header.guid;
     }
     static API_Guid Polyline(std::vector<API_Coord> const& nodes)
     {
@@ -273,18 +264,7 @@ std::vector<API_Guid> APointAndALine(Commands& c)
 }
 API_Guid OutlineFill(double x)
 {
-    QM_List<API_Coord> cos;
-    for (API_Coord p : std::vector<API_Coord>{{x, 0}, {x + 10, 0}, {x + 10, 8}, {x, 8}, {x, 0}})
-        cos.AddData(p, -1);
-    HatchData hatch;
-    hatch.layer = 1;
-    API_Element fill{};
-    EXPECT_EQ(NoError, kvtest::InCommand([&] {
-        UserData link;
-        return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                    : APIERR_GENERAL;
-    }));
-    return fill.header.guid;
+    return terraintest::FillAround({{x, 0}, {x + 10, 0}, {x + 10, 8}, {x, 8}}, true).header.guid;
 }
 std::vector<API_Guid> AnOutline(Commands&) { return {OutlineFill(0)}; }
 std::vector<API_Guid> AnOutlineUnselected(Commands&)
@@ -1033,8 +1013,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CreationRow>& info) { return std::string(info.param.name); });
 
 // Update by rule: the terrain raised by 1 m under an object (by its elevation, or by its survey
-// points and its surface refitted to them), then `Main::Update` on the selection. Only the objects of the rule's feature change, and a preview of the terrain is
-// replaced; the heights that follow the terrain rise by 1.
+// points and its surface refitted to them), then `Main::Update` on the selection. Only the
+// objects of the rule's feature change, and a preview of the terrain is replaced; the heights
+// that follow the terrain rise by 1.
 struct UpdateRow {
     const char* name;
     Prepare make;  // the objects, and the selection the update runs on
@@ -1130,8 +1111,9 @@ public:
             UserData rec;
             ASSERT_TRUE(rec.FromEntity(Entity_Point, e.header, false));
             rec.z += 1;
-            ASSERT_EQ(NoError,
-                      kvtest::InCommand([&] { return rec.LinkEntity(Entity_Point, e.header) ? NoError : APIERR_GENERAL; }));
+            ASSERT_EQ(NoError, kvtest::InCommand([&] {
+                          return rec.LinkEntity(Entity_Point, e.header) ? NoError : APIERR_GENERAL;
+                      }));
         }
         API_Element mesh = terraintest::GetElement(terrains[0].header.guid);
         API_ElementMemo memo{};
