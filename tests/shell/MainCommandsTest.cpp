@@ -3,26 +3,33 @@
 // calls of the frame, the XY edit switch, the contour-line command's group suspension and the
 // update command.
 #include "../core/CoreFixtures.h"
+#include "../core/TrioFixtures.h"
 #include "../features/RoadFixtures.h"
 #include "../terrain/PlanarTerrain.h"
 
 #include "AddonSession.h"
 #include "ElementFixtures.h"
 #include "Handles.h"
+#include "ContourLine.h"
 #include "EntryPoints.h"
 #include "Errors.h"
 #include "Main.h"
 #include "ObjectLP.h"
+#include "Paint.h"
 #include "LibParts.h"
 #include "QM_AC_Attributes.h"
+#include "QM_General.h"
 #include "Project.h"
 #include "Section.h"
 #include "Tree.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
+#include "SettingsDialog.h"
+#include "TestParts.h"
 
 #include "API/Attributes.h"
 #include "API/Database.h"
+#include "API/Model3D.h"
 #include "API/ElementEdit.h"
 #include "API/LibPart.h"
 #include "API/Selection.h"
@@ -36,6 +43,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -89,16 +97,7 @@ public:  // the rows' projects are made through it
     }
     static API_Guid Fill(double x, double y)
     {
-        const std::vector<API_Coord> corners{{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}};
-        QM_List<API_Coord> cos;
-        for (API_Coord p : corners)
-            cos.AddData(p, -1);
-        cos.AddData(corners[0], -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        EXPECT_EQ(NoError, kvtest::InCommand([&] { return CreateHatchSimple(cos, hatch, fill) ? NoError : APIERR_GENERAL; }));
-        return fill.header.guid;
+        return terraintest::FillAround({{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}}, false).header.guid;
     }
     static API_Guid Polyline(std::vector<API_Coord> const& nodes)
     {
@@ -265,18 +264,7 @@ std::vector<API_Guid> APointAndALine(Commands& c)
 }
 API_Guid OutlineFill(double x)
 {
-    QM_List<API_Coord> cos;
-    for (API_Coord p : std::vector<API_Coord>{{x, 0}, {x + 10, 0}, {x + 10, 8}, {x, 8}, {x, 0}})
-        cos.AddData(p, -1);
-    HatchData hatch;
-    hatch.layer = 1;
-    API_Element fill{};
-    EXPECT_EQ(NoError, kvtest::InCommand([&] {
-        UserData link;
-        return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                    : APIERR_GENERAL;
-    }));
-    return fill.header.guid;
+    return terraintest::FillAround({{x, 0}, {x + 10, 0}, {x + 10, 8}, {x, 8}}, true).header.guid;
 }
 std::vector<API_Guid> AnOutline(Commands&) { return {OutlineFill(0)}; }
 std::vector<API_Guid> AnOutlineUnselected(Commands&)
@@ -792,31 +780,70 @@ TEST_F(Creations, APlateauIsMadeOnTheFirstOfTwoTerrains)
 }
 
 // Each creating rule confirmed: its objects are made in one undo step, on the first of two
-// terrains, and read back with that terrain's link.
+// terrains, and read back with that terrain's link; objects without one show where they stand.
 struct CreationRow {
     const char* name;
     void (Main::*command)();
-    short dialog;
+    short dialog;  // its "Creation" confirmed first; 0: `more` scripts what the user meets
     Shape selection;
-    Entities kind;
-    void (*more)();              // what the user does after the dialog, or nothing
-    Prepare prepare = nullptr;   // objects made first, and selected with the shapes
+    Entities kind;  // Entity_Global: every new element of `type`
+    void (*more)(Commands&);    // what the user does after the dialog, or nothing
+    Prepare prepare = nullptr;  // objects made first, and selected with the shapes
+    int terrains = 2;
+    API_ElemTypeID type = API_ObjectID;
+    void (*after)(Commands&) = nullptr;  // what the user does once the command has ended
+    // How the made elements show the first terrain; nothing: their terrain link names it.
+    void (*stands)(Commands&, std::vector<API_Guid> const&) = nullptr;
 };
+
+// The project's elements of `type` linked as `kind`, in the host's order.
+std::vector<API_Guid> ElementsOf(Entities kind, API_ElemTypeID type)
+{
+    std::vector<API_Guid> out;
+    for (API_Guid g : kvhost::AllElements()) {
+        API_Element e{};
+        e.header.guid = g;
+        if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != type)
+            continue;
+        UserData link;
+        if (kind == Entity_Global || link.IsEntity(kind, e.header, false))
+            out.push_back(g);
+    }
+    return out;
+}
 
 class ConfirmedCreation : public Commands, public ::testing::WithParamInterface<CreationRow> {};
 
 TEST_P(ConfirmedCreation, MakesItsObjectsOnTheFirstTerrainInOneStep)
 {
     const CreationRow& row = GetParam();
-    Terrains(2);
+    Terrains(row.terrains);
     std::vector<API_Guid> shapes = Shapes(row.selection);
     if (row.prepare)
         for (API_Guid g : row.prepare(*this))
             shapes.push_back(g);
+    const std::vector<API_Guid> before = ElementsOf(row.kind, row.type);
+    Select(shapes);
+    if (row.dialog != 0)
+        user->Dialog(row.dialog).ExpectText(3, "Creation").OK();
+    if (row.more)
+        row.more(*this);
     const std::size_t undo = kvhost::UndoDepth();
-    const std::vector<API_Guid> made =
-        Made(row.command, row.dialog, shapes, row.kind, row.more ? std::function<void()>(row.more) : nullptr);
+    (gMain.*row.command)();
+    gIsCreating = false;
+    EXPECT_EQ(gCodeErr, Err_None);
+    if (row.after)
+        row.after(*this);
+    std::vector<API_Guid> made;
+    for (API_Guid g : ElementsOf(row.kind, row.type))
+        if (std::find(before.begin(), before.end(), g) == before.end())
+            made.push_back(g);
+    ASSERT_FALSE(made.empty()) << "nothing of entity " << row.kind;
     EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    if (row.stands) {
+        row.stands(*this, made);
+        return;
+    }
     for (API_Guid g : made) {
         API_Element object = terraintest::GetElement(g);
         BaseIDLP lp(row.kind);
@@ -826,36 +853,169 @@ TEST_P(ConfirmedCreation, MakesItsObjectsOnTheFirstTerrainInOneStep)
     }
 }
 
-void FillSides() { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); }
-void BasinCentre() { kvhost::Inputs().Point({10, 10, 0}); }
-void WallSide() { kvhost::Inputs().Point({6, 8, 0}); }
+void FillSides(Commands&) { kvhost::Inputs().Point({5, 6.5, 0}).Point({9, 6.5, 0}); }
+void BasinCentre(Commands&) { kvhost::Inputs().Point({10, 10, 0}); }
+void WallSide(Commands&) { kvhost::Inputs().Point({6, 8, 0}); }
+
+// A click that only the first terrain holds, then Cancel.
+constexpr API_Coord kClick{5, 5};
+void Click(Commands&) { kvhost::Inputs().Point({kClick.x, kClick.y, 0}).Cancel(); }
+void TreeClick(Commands& c)
+{
+    TreeResetState();
+    EXPECT_EQ(NoError, ACAPI_Register_BuiltInLibrary());
+    Click(c);
+}
+// The object tool's settings confirmed with a part of the embedded library, then the click.
+void GravityClick(Commands& c)
+{
+    const Int32 part = kvtest::MakeEmbeddedPart("Garden bench");
+    c.user->HostSettings(
+        "SETD", [part](void* r) { static_cast<kvhost::SettingsDialogRecord*>(r)->element.object().libInd = part; },
+        true);
+    Click(c);
+}
+// The terrain command's closing message.
+void TerrainMade(Commands& c) { c.user->Alert(1); }
+// Two outlines over their survey points, the first at x 0 to 10, none selected.
+std::vector<API_Guid> TwoOutlines(Commands&)
+{
+    QM_Long number = 1;
+    for (double x0 : {0.0, 30.0}) {
+        for (API_Coord p : std::vector<API_Coord>{{x0, 0}, {x0 + 10, 0}, {x0 + 10, 8}, {x0, 8}})
+            (void)terraintest::MakePoint(p.x, p.y, number++, kPlane.At(p.x, p.y));
+        (void)OutlineFill(x0);
+    }
+    return {};
+}
+// The section placed on the road with the armed Object tool.
+void PlaceSection(Commands&)
+{
+    API_Guid placed{};
+    ASSERT_EQ(NoError, kvhost::UserPlaceObject({6, 8}, &placed));
+    QM_List<API_Elem_Head> heads;
+    heads.AddData(terraintest::GetElement(placed).header, -1);
+    SectionNotifyCls handler;
+    EXPECT_TRUE(coretest::Within([&] { return handler.DoIt(APINotifyElement_New, heads); }));
+}
+
+// An array parameter of an object, its cells in order.
+std::vector<double> Cells(API_Guid g, const char* name)
+{
+    API_ElementMemo memo{};
+    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    QM_Params p;
+    p.Bind(memo.params);
+    QM_List<double> cells;
+    QM_Long rows = 0, cols = 0;
+    EXPECT_TRUE(p.GetSetMatrixDoubleParam(cells, rows, cols, QM_String(name), 0)) << name;
+    p.Bind(nullptr);
+    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    std::vector<double> out;
+    for (QM_Long i = 0; i < cells.count; ++i)
+        out.push_back((*cells.handle)[i]);
+    return out;
+}
+
+// Objects standing on the first terrain at the click, on its story.
+void AtTheClick(Commands& c, std::vector<API_Guid> const& made)
+{
+    EXPECT_EQ(made.size(), 1u);
+    for (API_Guid g : made) {
+        const API_Element e = terraintest::GetElement(g);
+        EXPECT_EQ(e.header.floorInd, c.terrains[0].header.floorInd);
+        EXPECT_NEAR(e.object().level, kPlane.At(kClick.x, kClick.y), 1e-9);
+    }
+}
+void MarkerAtTheClick(Commands&, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NEAR(terraintest::RealParam(made[0], "livello_singolo"), kPlane.At(kClick.x, kClick.y), 1e-9);
+}
+// The mesh over the first outline, from its survey points.
+void OverTheFirstOutline(Commands&, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), 1u);
+    API_Elem_Head head = terraintest::GetElement(made[0]).header;
+    API_Box3D box{};
+    ASSERT_EQ(NoError, ACAPI_Database_CalcBounds(&head, &box));
+    EXPECT_NEAR(box.xMin, 0, 1e-9);
+    EXPECT_NEAR(box.xMax, 10, 1e-9);
+    EXPECT_NEAR(box.zMax, kPlane.At(10, 8), 1e-9);
+}
+// One range for each terrain, in the host's order, its polygons on that terrain.
+void OnEachTerrain(Commands& c, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), c.terrains.size());
+    for (std::size_t t = 0; t < made.size(); ++t) {
+        const std::vector<double> mask = Cells(made[t], "XYZ_mask");
+        ASSERT_FALSE(mask.empty());
+        for (std::size_t i = 0; i < mask.size(); i += 3) {
+            EXPECT_GE(mask[i], 30.0 * double(t) - 1e-9) << t;
+            EXPECT_LE(mask[i], 30.0 * double(t) + 20 + 1e-9) << t;
+        }
+    }
+}
+// Cameras at the eye height of the host's camera defaults above the terrain.
+void CamerasOnTheTerrain(Commands&, std::vector<API_Guid> const& made)
+{
+    API_Element defaults = kvtest::DefaultOf(API_CameraID);
+    for (API_Guid g : made) {
+        const API_CameraType c = terraintest::GetElement(g).camera();
+        EXPECT_NEAR(c.z, kPlane.At(c.pos.x, c.pos.y) + defaults.camera().z, 1e-9);
+    }
+}
+// The section belongs to the selected road.
+void OnTheRoad(Commands&, std::vector<API_Guid> const& made)
+{
+    ASSERT_EQ(made.size(), 1u);
+    const API_Guid road = Commands::WithRole(terraintest::ObjectsOf(Entity_Road), "result");
+    UserData link;
+    API_Elem_Head head = terraintest::GetElement(made[0]).header;
+    ASSERT_TRUE(link.FromEntity(Entity_Section, head, false));
+    EXPECT_EQ(QM_General::StringToGuid(link.roadID), road);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ConfirmedCreation,
-    ::testing::Values(CreationRow{"PlateauFromFill", &Main::Plateaus, 32553, Shape::Fill, Entity_Plateau, nullptr},
-                      CreationRow{"PlateausFromFills", &Main::Plateaus, 32553, Shape::TwoFills, Entity_Plateau, nullptr},
-                      CreationRow{"RoadFromFill", &Main::Roads, 32554, Shape::Fill, Entity_Road, FillSides},
-                      CreationRow{"RoadFromPolyline", &Main::Roads, 32554, Shape::Polyline, Entity_Road, nullptr},
-                      CreationRow{"SideWalkFromFill", &Main::SideWalks, 32552, Shape::Fill, Entity_SideWalk,
-                                  FillSides},
-                      CreationRow{"BridgeFromPolyline", &Main::Bridges, 32579, Shape::Polyline, Entity_Bridge, nullptr},
-                      CreationRow{"BasinOnTheTerrain", &Main::Basins, 32559, Shape::None, Entity_Basin, BasinCentre},
-                      CreationRow{"BuildingFromFill", &Main::Buildings, 32561, Shape::Fill, Entity_Building, nullptr},
-                      CreationRow{"BuildingsFromFills", &Main::Buildings, 32561, Shape::TwoFills, Entity_Building,
-                                  nullptr},
-                      CreationRow{"WallFromPolyline", &Main::Walls, 32550, Shape::Polyline, Entity_Wall, nullptr},
-                      CreationRow{"ObstacleFromPolyline", &Main::Obstacle, 32560, Shape::Polyline, Entity_Obstacle,
-                                  WallSide},
-                      CreationRow{"ObstacleAttachedToARoad", &Main::Obstacle, 32560, Shape::None, Entity_Obstacle,
-                                  WallSide, APolylineAndARoad},
-                      CreationRow{"PaintFromFills", &Main::Paints, 32562, Shape::TwoFills, Entity_Paint, nullptr},
-                      CreationRow{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 32549, Shape::None,
-                                  Entity_ContourLine, nullptr}),
+    ::testing::Values(
+        CreationRow{"PlateauFromFill", &Main::Plateaus, 32553, Shape::Fill, Entity_Plateau, nullptr},
+        CreationRow{"PlateausFromFills", &Main::Plateaus, 32553, Shape::TwoFills, Entity_Plateau, nullptr},
+        CreationRow{"RoadFromFill", &Main::Roads, 32554, Shape::Fill, Entity_Road, FillSides},
+        CreationRow{"RoadFromPolyline", &Main::Roads, 32554, Shape::Polyline, Entity_Road, nullptr},
+        CreationRow{"SideWalkFromFill", &Main::SideWalks, 32552, Shape::Fill, Entity_SideWalk, FillSides},
+        CreationRow{"BridgeFromPolyline", &Main::Bridges, 32579, Shape::Polyline, Entity_Bridge, nullptr},
+        CreationRow{"BasinOnTheTerrain", &Main::Basins, 32559, Shape::None, Entity_Basin, BasinCentre},
+        CreationRow{"BuildingFromFill", &Main::Buildings, 32561, Shape::Fill, Entity_Building, nullptr},
+        CreationRow{"BuildingsFromFills", &Main::Buildings, 32561, Shape::TwoFills, Entity_Building, nullptr},
+        CreationRow{"WallFromPolyline", &Main::Walls, 32550, Shape::Polyline, Entity_Wall, nullptr},
+        CreationRow{"ObstacleFromPolyline", &Main::Obstacle, 32560, Shape::Polyline, Entity_Obstacle, WallSide},
+        CreationRow{"ObstacleAttachedToARoad", &Main::Obstacle, 32560, Shape::None, Entity_Obstacle, WallSide,
+                    APolylineAndARoad},
+        CreationRow{"PaintFromFills", &Main::Paints, 32562, Shape::TwoFills, Entity_Paint, nullptr},
+        CreationRow{"ContourLinesOfTheFirstTerrain", &Main::ContourLines, 32549, Shape::None, Entity_ContourLine,
+                    nullptr},
+        CreationRow{"TreesOnTheFirstTerrain", &Main::Trees, 32564, Shape::None, Entity_Global, TreeClick, nullptr, 2,
+                    API_ObjectID, nullptr, AtTheClick},
+        CreationRow{"GravityOnTheFirstTerrain", &Main::Gravity, 0, Shape::None, Entity_Global, GravityClick, nullptr,
+                    2, API_ObjectID, nullptr, AtTheClick},
+        CreationRow{"MarkersOnTheSelectedTerrain", &Main::Markers, 32551, Shape::None, Entity_LevelMarker, Click,
+                    TheTerrain, 2, API_ObjectID, nullptr, MarkerAtTheClick},
+        CreationRow{"TerrainFromTheFirstOutline", &Main::Terrain, 32547, Shape::None, Entity_Terrain, TerrainMade,
+                    TwoOutlines, 0, API_MeshID, nullptr, OverTheFirstOutline},
+        CreationRow{"SlopeRangesOnEveryTerrain", &Main::SlopeRanges, 32548, Shape::None, Entity_SlopeRange, nullptr,
+                    nullptr, 2, API_ObjectID, nullptr, OnEachTerrain},
+        // The camera path asks for exactly one terrain.
+        CreationRow{"CamerasAlongThePolyline", &Main::Cameras, 32558, Shape::Polyline, Entity_Global, nullptr,
+                    nullptr, 1, API_CameraID, nullptr, CamerasOnTheTerrain},
+        CreationRow{"SectionOnTheSelectedRoad", &Main::Sections, 32556, Shape::None, Entity_Section, nullptr,
+                    ARoadResult, 2, API_ObjectID, PlaceSection, OnTheRoad}),
     [](const ::testing::TestParamInfo<CreationRow>& info) { return std::string(info.param.name); });
 
-// Update by rule: the terrain raised by 1 m under an object, then `Main::Update` on the
-// selection. Only the objects of the rule's feature change, and a preview of the terrain is
-// replaced; the heights that follow the terrain rise by 1.
+// Update by rule: the terrain raised by 1 m under an object (by its elevation, or by its survey
+// points and its surface refitted to them), then `Main::Update` on the selection. Only the
+// objects of the rule's feature change, and a preview of the terrain is replaced; the heights
+// that follow the terrain rise by 1.
 struct UpdateRow {
     const char* name;
     Prepare make;  // the objects, and the selection the update runs on
@@ -922,9 +1082,16 @@ std::set<std::string> Expected(std::vector<Entities> const& kinds)
     return out;
 }
 
-class UpdateByRule : public Commands, public ::testing::WithParamInterface<UpdateRow> {
+// How the terrain rises by 1 m: its mesh's elevation raised in its settings, or its survey
+// points moved up and its surface refitted to them.
+enum class Raise { Level, SurveyPoints };
+
+// The mesh's elevation as the objects keep it: it follows the elevation, not the surface.
+constexpr const char* kMeshLevel = "original_mesh_level";
+
+class UpdateByRule : public Commands, public ::testing::WithParamInterface<std::tuple<UpdateRow, Raise>> {
 public:
-    void Raise()
+    void RaiseLevel()
     {
         API_Element raised = terraintest::GetElement(terrains[0].header.guid);
         raised.mesh().level += 1;
@@ -933,11 +1100,46 @@ public:
         ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
         ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
     }
+    // Each survey point's height raised, then every vertex and level point of the mesh up with
+    // its point.
+    void RaiseSurveyPoints()
+    {
+        const std::vector<terraintest::SurveyPoint> points = terraintest::ReadPoints();
+        ASSERT_FALSE(points.empty());
+        for (terraintest::SurveyPoint const& p : points) {
+            API_Element e = terraintest::GetElement(p.guid);
+            UserData rec;
+            ASSERT_TRUE(rec.FromEntity(Entity_Point, e.header, false));
+            rec.z += 1;
+            ASSERT_EQ(NoError, kvtest::InCommand([&] {
+                          return rec.LinkEntity(Entity_Point, e.header) ? NoError : APIERR_GENERAL;
+                      }));
+        }
+        API_Element mesh = terraintest::GetElement(terrains[0].header.guid);
+        API_ElementMemo memo{};
+        const UInt64 parts = APIMemoMask_MeshPolyZ | APIMemoMask_MeshLevel;
+        ASSERT_EQ(NoError, ACAPI_Element_GetMemo(mesh.header.guid, &memo, parts));
+        ASSERT_NE(memo.meshPolyZ, nullptr);
+        for (Int32 i = 1; i <= mesh.mesh().poly.nCoords; ++i)
+            (*memo.meshPolyZ)[i] += 1;
+        for (Int32 i = 0; memo.meshLevelCoords && i < mesh.mesh().levelLines.nCoords; ++i)
+            (*memo.meshLevelCoords)[i].c.z += 1;
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&mesh, &mask, &memo, parts, true); }));
+        EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    }
 };
 
 TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
 {
-    const UpdateRow& row = GetParam();
+    const UpdateRow& row = std::get<0>(GetParam());
+    const Raise raise = std::get<1>(GetParam());
+    // A refitted surface leaves the mesh's elevation, and so the objects' copy of it, as it was.
+    std::vector<std::string> rises;
+    for (std::string const& name : row.rises)
+        if (raise == Raise::Level || name != kMeshLevel)
+            rises.push_back(name);
     Terrains(1);
     gShowForceDlg = false;
     const std::vector<API_Guid> selection = row.make(*this);
@@ -945,7 +1147,10 @@ TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
     Select(selection);
     gMain.Update();
     ASSERT_EQ(gCodeErr, Err_None);
-    Raise();
+    if (raise == Raise::Level)
+        RaiseLevel();
+    else
+        RaiseSurveyPoints();
     const std::map<std::string, Numbers> before = ProjectNumbers();
     std::set<std::string> own = Expected(row.kinds);
     const std::size_t undo = kvhost::UndoDepth();
@@ -972,10 +1177,10 @@ TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
             const std::vector<double>& old = was->second.at(name);
             if (values == old)
                 continue;
-            const bool rises = std::find(row.rises.begin(), row.rises.end(), name) != row.rises.end();
+            const bool rising = std::find(rises.begin(), rises.end(), name) != rises.end();
             const bool other = std::find(row.others.begin(), row.others.end(), name) != row.others.end();
-            EXPECT_TRUE(own.count(key) && (rises || other)) << name << " changed";
-            if (!rises)
+            EXPECT_TRUE(own.count(key) && (rising || other)) << name << " changed";
+            if (!rising)
                 continue;
             ASSERT_EQ(values.size(), old.size()) << name;
             for (std::size_t i = 0; i < values.size(); ++i) {
@@ -986,7 +1191,7 @@ TEST_P(UpdateByRule, OnlyTheRulesObjectsFollowTheRaisedTerrain)
             risen.insert(name);
         }
     }
-    for (std::string const& name : row.rises)
+    for (std::string const& name : rises)
         EXPECT_TRUE(risen.count(name)) << name << " did not rise";
 }
 
@@ -999,7 +1204,7 @@ std::vector<API_Guid> ALevelMarkerAndTheTerrain(Commands& c)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, UpdateByRule,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         UpdateRow{"LevelMarker", ALevelMarkerAndTheTerrain, {Entity_LevelMarker}, {"livello_singolo"}, {}},
         UpdateRow{"Wall", AWall, {Entity_Wall}, {"perimetro_base", "original_mesh_level"}, {}},
         UpdateRow{"Bridge", ABridge, {Entity_Bridge}, {"perimetro_base", "original_mesh_level"}, {}},
@@ -1013,7 +1218,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"perimetro_base_DX", "perimetro_base_SX", "original_mesh_level"}, {}},
         UpdateRow{"Building", ABuilding, {Entity_Building}, {"ZZYZX", "perimetro_base", "original_mesh_level"}, {}},
         UpdateRow{"Paint", APainter, {Entity_Paint}, {}, {}}),
-    [](const ::testing::TestParamInfo<UpdateRow>& info) { return std::string(info.param.name); });
+        ::testing::Values(Raise::Level, Raise::SurveyPoints)),
+    [](const ::testing::TestParamInfo<std::tuple<UpdateRow, Raise>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Raise::Level ? "ByItsLevel" : "ByItsSurveyPoints");
+    });
 
 // The XY edit switch writes the new mode into the plateau and its siblings in one step; a
 // refused change takes the step back whole and keeps the mode.
@@ -1146,6 +1355,90 @@ TEST_F(AttachedUpdates, TwoWallsInOneStepAndAWallWithABridgeIs52)
     gMain.Update();
     EXPECT_EQ(gCodeErr, Err_NoConditions);
     EXPECT_EQ(kvhost::UndoDepth(), undo);
+}
+
+// The terrain update: a terrain selected alone is the only one updated, its contour-line
+// preview rebuilt, while the other terrain, its preview and what stands on it stay as they
+// were; with nothing selected every terrain is updated.
+class TerrainUpdates : public Commands {
+protected:
+    std::vector<API_Guid> paints;  // one on each terrain
+
+    void SetUp() override
+    {
+        Commands::SetUp();
+        Terrains(2);
+        for (std::size_t t = 0; t < terrains.size(); ++t) {
+            paints.push_back(PaintOn(terrains[t], 30.0 * double(t) + 5));
+            user->Dialog(32549).OK();
+            ContourLineCls contours;
+            API_Element mesh = terraintest::GetElement(terrains[t].header.guid);
+            ASSERT_EQ(contours.EditCreate(mesh), Err_None);
+            gIsCreating = false;
+        }
+        gShowForceDlg = false;
+    }
+    API_Guid PaintOn(API_Element const& terrain, double x)
+    {
+        const std::vector<API_Guid> before = terraintest::ObjectsOf(Entity_Paint);
+        QM_List<API_Element> fills;
+        fills.AddData(terraintest::GetElement(Fill(x, 5)), -1);
+        user->Dialog(32562).OK();
+        PaintCls paint;
+        paint.libInd = coretest::PartIndex(LibParts::Painter);
+        API_Element mesh = terraintest::GetElement(terrain.header.guid);
+        EXPECT_EQ(paint.CreateFromHatches(fills, mesh), Err_None);
+        gIsCreating = false;
+        for (API_Guid g : terraintest::ObjectsOf(Entity_Paint))
+            if (std::find(before.begin(), before.end(), g) == before.end())
+                return g;
+        ADD_FAILURE() << "no coloured area";
+        return {};
+    }
+    // The contour-line preview whose link names the terrain.
+    static API_Guid PreviewOf(API_Element const& terrain)
+    {
+        API_Guid found{};
+        int n = 0;
+        for (API_Guid g : roadtest::ContourObjects()) {
+            BaseIDLP lp(Entity_ContourLine);
+            API_Elem_Head head = terraintest::GetElement(g).header;
+            API_Guid linked{};
+            if (lp.GetAttachTerrain(Entity_ContourLine, head, linked, false) && linked == terrain.header.guid) {
+                found = g;
+                ++n;
+            }
+        }
+        EXPECT_EQ(n, 1);
+        return found;
+    }
+};
+
+TEST_F(TerrainUpdates, TheSelectedTerrainAloneOrEveryTerrain)
+{
+    const API_Guid first = PreviewOf(terrains[0]), second = PreviewOf(terrains[1]);
+    const Numbers otherMesh = NumbersOf(terrains[1].header.guid), otherPaint = NumbersOf(paints[1]),
+                  otherPreview = NumbersOf(second), paint = NumbersOf(paints[0]);
+    Select({terrains[0].header.guid});
+    std::size_t undo = kvhost::UndoDepth();
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + 1);
+    const API_Guid rebuilt = PreviewOf(terrains[0]);
+    EXPECT_NE(rebuilt, first);
+    EXPECT_EQ(PreviewOf(terrains[1]), second);
+    EXPECT_EQ(NumbersOf(terrains[1].header.guid), otherMesh);
+    EXPECT_EQ(NumbersOf(paints[1]), otherPaint);
+    EXPECT_EQ(NumbersOf(second), otherPreview);
+    EXPECT_EQ(NumbersOf(paints[0]), paint) << "nothing it depends on changed";
+
+    Select({});
+    undo = kvhost::UndoDepth();
+    gMain.Update();
+    EXPECT_EQ(gCodeErr, Err_None);
+    EXPECT_EQ(kvhost::UndoDepth(), undo + terrains.size()) << "each preview is rebuilt in a step of its own";
+    EXPECT_NE(PreviewOf(terrains[0]), rebuilt);
+    EXPECT_NE(PreviewOf(terrains[1]), second);
 }
 
 }  // namespace

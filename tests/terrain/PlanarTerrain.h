@@ -27,14 +27,10 @@ inline API_Element GetElement(API_Guid g)
     return e;
 }
 
-// The terrain over [x0, x1] x [y0, y1]; its survey points are numbered from `firstNumber`.
-inline API_Element MakePlanarTerrain(kvtest::ScriptedUser& user, Plane plane, double x0, double y0, double x1,
-                                     double y1, QM_Long firstNumber = 1)
+// A fill on layer 1 around the corners (the ring closed here); with `outline` it carries the
+// outline link the terrain command looks for.
+inline API_Element FillAround(std::vector<API_Coord> const& corners, bool outline)
 {
-    const std::vector<API_Coord> corners{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    QM_Long n = firstNumber;
-    for (API_Coord p : corners)
-        MakePoint(p.x, p.y, n++, plane.At(p.x, p.y));
     QM_List<API_Coord> cos;
     for (API_Coord p : corners)
         cos.AddData(p, -1);
@@ -44,9 +40,22 @@ inline API_Element MakePlanarTerrain(kvtest::ScriptedUser& user, Plane plane, do
     API_Element fill{};
     EXPECT_EQ(NoError, kvtest::InCommand([&] {
         UserData link;
-        return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                    : APIERR_GENERAL;
+        return CreateHatchSimple(cos, hatch, fill) && (!outline || link.LinkEntity(Entity_Outline, fill.header))
+                   ? NoError
+                   : APIERR_GENERAL;
     }));
+    return fill;
+}
+
+// The terrain over [x0, x1] x [y0, y1]; its survey points are numbered from `firstNumber`.
+inline API_Element MakePlanarTerrain(kvtest::ScriptedUser& user, Plane plane, double x0, double y0, double x1,
+                                     double y1, QM_Long firstNumber = 1)
+{
+    const std::vector<API_Coord> corners{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    QM_Long n = firstNumber;
+    for (API_Coord p : corners)
+        MakePoint(p.x, p.y, n++, plane.At(p.x, p.y));
+    API_Element fill = FillAround(corners, true);
     user->Dialog(32547).OK();
     user->Alert(1);
     TerrainCls tool;
