@@ -26,6 +26,7 @@ struct Variant {
     const char* release;
 };
 const Variant kVariants[] = {{"mac", KV_PLUGIN_PATH, "22"}, {"win", KV_PLUGIN_WIN_PATH, "23"}};
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 // Texts a translation may share with English, and why.
 struct SameAsEnglish {
@@ -202,6 +203,8 @@ struct LanguageRun {
     Variant variant;
     int language;
 };
+const char* const kCodes[] = {"ita", "int", "fra", "ger", "spa", "jap", "rus"};
+void PrintTo(const LanguageRun& r, std::ostream* os) { *os << r.variant.name << " " << kCodes[r.language]; }
 
 std::vector<LanguageRun> LanguageRuns()
 {
@@ -240,8 +243,6 @@ TEST_P(SiteSessionLanguage, PlaysWithEveryTextFoundAndTranslated)
         }
     }
 }
-
-const char* const kCodes[] = {"ita", "int", "fra", "ger", "spa", "jap", "rus"};
 
 INSTANTIATE_TEST_SUITE_P(Runner, SiteSessionLanguage, ::testing::ValuesIn(LanguageRuns()), [](const auto& info) {
     return std::string(info.param.variant.name) + "_" + kCodes[info.param.language];
