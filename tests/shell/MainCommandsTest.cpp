@@ -900,22 +900,7 @@ void PlaceSection(Commands&)
 }
 
 // An array parameter of an object, its cells in order.
-std::vector<double> Cells(API_Guid g, const char* name)
-{
-    API_ElementMemo memo{};
-    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
-    QM_Params p;
-    p.Bind(memo.params);
-    QM_List<double> cells;
-    QM_Long rows = 0, cols = 0;
-    EXPECT_TRUE(p.GetSetMatrixDoubleParam(cells, rows, cols, QM_String(name), 0)) << name;
-    p.Bind(nullptr);
-    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
-    std::vector<double> out;
-    for (QM_Long i = 0; i < cells.count; ++i)
-        out.push_back((*cells.handle)[i]);
-    return out;
-}
+std::vector<double> Cells(API_Guid g, const char* name) { return kvtest::ObjectCells(g, name); }
 
 // Objects standing on the first terrain at the click, on its story.
 void AtTheClick(Commands& c, std::vector<API_Guid> const& made)

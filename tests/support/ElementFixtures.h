@@ -4,6 +4,7 @@
 #include "API/Notify.h"
 #include "GS/GSMemory.h"
 #include "Handles.h"
+#include "QM_Params.h"
 #include "QM_String.h"
 #include "QmText.h"
 
@@ -64,6 +65,28 @@ inline API_DatabaseTypeID CurrentDb()
     API_DatabaseInfo db{};
     EXPECT_EQ(NoError, ACAPI_Database_GetCurrentDatabase(&db));
     return db.typeID;
+}
+
+// The cells of an object's array parameter, row by row; its size into `rows` and `cols`.
+inline std::vector<double> ObjectCells(API_Guid g, const char* name, QM_Long* rows = nullptr, QM_Long* cols = nullptr)
+{
+    API_ElementMemo memo{};
+    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
+    QM_Params p;
+    p.Bind(memo.params);
+    QM_List<double> cells;
+    QM_Long r = 0, c = 0;
+    EXPECT_TRUE(p.GetSetMatrixDoubleParam(cells, r, c, QM_String(name), 0)) << name;
+    p.Bind(nullptr);
+    EXPECT_EQ(NoError, ACAPI_DisposeElemMemoHdls(&memo));
+    if (rows)
+        *rows = r;
+    if (cols)
+        *cols = c;
+    std::vector<double> out;
+    for (QM_Long i = 0; i < cells.count; ++i)
+        out.push_back((*cells.handle)[i]);
+    return out;
 }
 
 }  // namespace kvtest

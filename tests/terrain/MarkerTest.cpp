@@ -4,7 +4,7 @@
 
 #include "PlanarTerrain.h"
 
-#include "QM_Params.h"
+#include "ElementFixtures.h"
 
 #include "API/HostErrors.h"
 #include "API/Selection.h"
@@ -33,17 +33,7 @@ const Plane kPlane{0.5, 0.2, 3};
 
 std::vector<double> Matrix(API_Guid g, const char* name, QM_Long& rows, QM_Long& cols)
 {
-    API_ElementMemo memo{};
-    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
-    QM_Params p;
-    p.Bind(memo.params);
-    QM_List<double> cells;
-    EXPECT_TRUE(p.GetSetMatrixDoubleParam(cells, rows, cols, QM_String(name), 0)) << name;
-    ACAPI_DisposeElemMemoHdls(&memo);
-    std::vector<double> out;
-    for (QM_Long i = 0; i < cells.count; ++i)
-        out.push_back((*cells.handle)[i]);
-    return out;
+    return kvtest::ObjectCells(g, name, &rows, &cols);
 }
 
 std::vector<std::string> DrawnTexts(API_Guid g)

@@ -5,7 +5,7 @@
 #include "PlanarTerrain.h"
 #include "TerrainToolDrawings.h"
 
-#include "QM_Params.h"
+#include "ElementFixtures.h"
 
 #include "API/HostErrors.h"
 #include "Drawing.h"
@@ -32,20 +32,7 @@ constexpr short kLayer = 66;
 
 std::vector<double> Column(API_Guid g, const char* name, QM_Long* columns = nullptr)
 {
-    API_ElementMemo memo{};
-    EXPECT_EQ(NoError, ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars));
-    QM_Params p;
-    p.Bind(memo.params);
-    QM_List<double> cells;
-    QM_Long rows = 0, cols = 0;
-    EXPECT_TRUE(p.GetSetMatrixDoubleParam(cells, rows, cols, QM_String(name), 0)) << name;
-    ACAPI_DisposeElemMemoHdls(&memo);
-    if (columns)
-        *columns = cols;
-    std::vector<double> out;
-    for (QM_Long i = 0; i < cells.count; ++i)
-        out.push_back((*cells.handle)[i]);
-    return out;
+    return kvtest::ObjectCells(g, name, nullptr, columns);
 }
 
 // The fill pens of the polygons the stand-in draws for the object.
