@@ -265,6 +265,19 @@ bool BandFromOutline(BaseRSWCls& band, short story)
            band.secondEdge.count >= 2;
 }
 
+CodeErrs BandCreateStep(BaseRSWCls& band, API_Element& terrainMesh, bool outline, std::function<bool()> const& place)
+{
+    const bool made = FeatureCreateCommand([&] {
+        if (outline && !BandFromOutline(band, terrainMesh.header.floorInd))
+            return false;
+        if (!band.HeightsNew() || !place())
+            return false;
+        gMain.MakeUpdPreview(terrainMesh, nullptr);
+        return true;
+    });
+    return made ? Err_None : Err_ObjectModifyCreate;
+}
+
 CodeErrs RoadCls::CreateFromPolyline(API_Element& polyline, API_Element& terrainMesh)
 {
     if (!LookUpPart())
@@ -282,16 +295,8 @@ CodeErrs RoadCls::CreateFromPolyline(API_Element& polyline, API_Element& terrain
     gMain.UpdateObstacleData(data.obstacleShow2D, data.obstaclePen, data.obstacleLineType);
     if (!BandPolylineEdges(*this, gMain.GetShrt(Entity_Global, 14), width))
         return Err_ObjectModifyCreate;
-    const bool made = FeatureCreateCommand([&] {
-        // A failing temporary fill or perimeter split leaves no road, and says so.
-        if (!BandFromOutline(*this, terrainMesh.header.floorInd))
-            return false;
-        if (!HeightsNew() || !HeightsTerrain() || !CreateObj(nullptr, nullptr, nullptr))
-            return false;
-        gMain.MakeUpdPreview(terrainMesh, nullptr);
-        return true;
-    });
-    return made ? Err_None : Err_ObjectModifyCreate;
+    return BandCreateStep(*this, terrainMesh, true,
+                          [&] { return HeightsTerrain() && CreateObj(nullptr, nullptr, nullptr); });
 }
 
 CodeErrs RoadCls::CreateFromHatch(API_Element& fill, API_Element& terrainMesh)
@@ -310,13 +315,8 @@ CodeErrs RoadCls::CreateFromHatch(API_Element& fill, API_Element& terrainMesh)
     gMain.UpdateObstacleData(data.obstacleShow2D, data.obstaclePen, data.obstacleLineType);
     if (!AskExtremes() || !Causeway() || firstEdge.count < 2 || secondEdge.count < 2)
         return Err_None;
-    const bool made = FeatureCreateCommand([&] {
-        if (!HeightsNew() || !HeightsTerrain() || !CreateObj(nullptr, nullptr, nullptr))
-            return false;
-        gMain.MakeUpdPreview(terrainMesh, nullptr);
-        return true;
-    });
-    return made ? Err_None : Err_ObjectModifyCreate;
+    return BandCreateStep(*this, terrainMesh, false,
+                          [&] { return HeightsTerrain() && CreateObj(nullptr, nullptr, nullptr); });
 }
 
 // --- Sampling ------------------------------------------------------------------------------------

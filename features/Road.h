@@ -113,6 +113,10 @@ API_Coord3D RoadToObject(API_ObjectType const& o, API_Coord3D p);
 [[nodiscard]] bool BandObjectHead(BaseRSWCls& band, BaseIDLP& lp, QM_List<API_Coord3D>& left,
                                   QM_List<API_Coord3D>& right, QM_String& operatorText);
 [[nodiscard]] bool BandObjectTail(BaseRSWCls& band, BaseIDLP& lp, Entities kind);
+// The band's heights, its objects (`place`) and the terrain's preview in one undoable step;
+// with `outline` the temporary fill of the band's outline is made first. Any failing part
+// takes the whole step back, the temporary fill included, and gives 43.
+CodeErrs BandCreateStep(BaseRSWCls& band, API_Element& terrainMesh, bool outline, std::function<bool()> const& place);
 // One object of the trio made from the element, its memo, its layer and its role.
 using BandSingle = std::function<bool(API_Element&, API_ElementMemo&, short&, QM_String&)>;
 // The cut, fill and result objects of part `part` at the left perimeter's first vertex, moved

@@ -86,13 +86,8 @@ CodeErrs RailwayCls::CreateFromHatch(API_Element& fill, API_Element& terrainMesh
     ShareObstacleData();
     if (!AskExtremes() || !Causeway() || firstEdge.count < 2 || secondEdge.count < 2)
         return Err_None;
-    const bool made = FeatureCreateCommand([&] {
-        if (!HeightsNew() || !HeightsTerrain() || !CreateObj(nullptr, nullptr, nullptr))
-            return false;
-        gMain.MakeUpdPreview(terrainMesh, nullptr);
-        return true;
-    });
-    return made ? Err_None : Err_ObjectModifyCreate;
+    return BandCreateStep(*this, terrainMesh, false,
+                          [&] { return HeightsTerrain() && CreateObj(nullptr, nullptr, nullptr); });
 }
 
 CodeErrs RailwayCls::CreateFromPolyline(API_Element& polyline, API_Element& terrainMesh)
@@ -117,15 +112,8 @@ CodeErrs RailwayCls::PlaceAlongPolyline(API_Element& terrainMesh)
     ShareObstacleData();
     if (!BandPolylineEdges(*this, placement, width))
         return Err_ObjectModifyCreate;
-    // The step is taken back whole when any part fails, the temporary fill included.
-    const bool made = FeatureCreateCommand([&] {
-        if (!BandFromOutline(*this, terrainMesh.header.floorInd) || !HeightsNew() || !HeightsTerrain() ||
-            !CreateObj(nullptr, nullptr, nullptr))
-            return false;
-        gMain.MakeUpdPreview(terrainMesh, nullptr);
-        return true;
-    });
-    return made ? Err_None : Err_ObjectModifyCreate;
+    return BandCreateStep(*this, terrainMesh, true,
+                          [&] { return HeightsTerrain() && CreateObj(nullptr, nullptr, nullptr); });
 }
 
 bool RailwayCls::HeightsTerrain() { return BandSampledHeights(*this, leftSamples, rightSamples); }
