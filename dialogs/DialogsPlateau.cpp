@@ -58,7 +58,6 @@ constexpr short kEBanner = 5;
 constexpr short kEPlateauGroup = 6;
 constexpr short kEDirectionPicture = 12;
 constexpr short kEDirection = 13;
-constexpr short kEDirectionImage = 32576;
 constexpr short kENoDirectionImage = 32643;
 constexpr short kESlopeGroup = 14;
 constexpr short kECutAngle = 16;

@@ -53,7 +53,6 @@ constexpr short kTrunkEntries = 4;
 constexpr short kLeavesEntries = 5;
 constexpr short kCustomTrunkEntry = 4;
 constexpr short kCustomLeavesEntry = 5;
-constexpr short kCustomTrunkStyle = 4;
 constexpr short kCustomLeafType = -1;
 constexpr short kStyle2LeavesEntry = 3;
 constexpr char const* kTrunkParts[] = {"YT_Trunk_01", "YT_Trunk_02", "YT_Trunk_03"};

@@ -21,7 +21,6 @@ namespace {
 QM_Long sBrLPIdx = -1;  // the bridge part, refreshed by every create flow
 
 constexpr short kWrite = 1;
-constexpr short kRead = 0;
 constexpr long kSkirtIndex = 10;
 constexpr short kLayerField = 10;
 constexpr short kNameField = 11;

@@ -20,7 +20,6 @@ namespace {
 QM_Long sWaLPIdx = -1;  // the wall part, refreshed by every create flow
 
 constexpr short kWrite = 1;
-constexpr short kRead = 0;
 constexpr short kLayerField = 8;
 
 }  // namespace

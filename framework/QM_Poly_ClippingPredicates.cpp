@@ -13,8 +13,6 @@ namespace qm_clipping {
 
 namespace {
 
-// Half a unit in the last place: the bound on the relative rounding error of one operation.
-constexpr double kHalfUlp = DBL_EPSILON / 2;
 // Dekker's splitter, 2^27 + 1: splits a double into two halves of 26 bits.
 constexpr double kSplitter = 134217729.0;
 // The computed error bounds are themselves rounded: a small margin covers that.

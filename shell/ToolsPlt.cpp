@@ -38,7 +38,7 @@ constexpr short kFirstMenu = 32500;
 constexpr short kLanguages = 7;
 
 constexpr short kItemAbout = 1, kItemInput = 2, kItemEarth = 3, kItemUrban = 4, kItemSettings = 5,
-                kItemUpdate = 6, kItemReadOutFirst = 7, kItemShowCoords = 8, kItemX = 10, kItemY = 12, kItemZ = 14;
+                kItemUpdate = 6, kItemReadOutFirst = 7, kItemShowCoords = 8, kItemZ = 14;
 constexpr short kLastItemWithTip = 14;
 constexpr short kItemVersion = 15;  // a read-only text, but with its tooltip
 

@@ -48,9 +48,8 @@ constexpr short kNoStory = -32768;
 constexpr long long kMaxNetNodes = 100000000;
 
 // Level-marker parameter indexes.
-constexpr long kLivello = 8, kStepX = 9, kStepY = 10, kMatrice = 11, kSingle = 12, kCodes = 13, kComments = 14,
-               kShowLevel = 15, kShowCode = 16, kShowComment = 17, kPointRef = 21, kOffsetX = 22, kOffsetY = 23,
-               kOffsetZ = 24;
+constexpr long kStepX = 9, kStepY = 10, kMatrice = 11, kSingle = 12, kCodes = 13, kComments = 14, kShowLevel = 15,
+               kShowCode = 16, kShowComment = 17, kOffsetX = 22, kOffsetY = 23, kOffsetZ = 24;
 
 QM_String Text(short list, QM_Long index) { return QM_Resource_GetString(short(list + gQM_Language), index, true); }
 

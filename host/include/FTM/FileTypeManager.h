@@ -27,9 +27,6 @@ public:
 
 private:
     std::string description_, extension_;
-    GSType creator_ = 0, macType_ = 0;
-    short iconID_ = 0;
-    bool openable_ = false;
 };
 
 class FileTypeManager {

@@ -22,10 +22,9 @@ Registry& Types() { return kvhost::CurrentSession().State<Registry>(); }
 
 }  // namespace
 
-FileType::FileType(const char* description, const char* extension, GSType creator, GSType macType, short iconID,
-                   ContentChecker, const char*, bool openable)
-    : description_(description ? description : ""), extension_(extension ? extension : ""), creator_(creator),
-      macType_(macType), iconID_(iconID), openable_(openable)
+FileType::FileType(const char* description, const char* extension, GSType, GSType, short, ContentChecker,
+                   const char*, bool)
+    : description_(description ? description : ""), extension_(extension ? extension : "")
 {
 }
 

@@ -7,7 +7,9 @@
 #include "geometry/ArcMath.h"
 
 // Boost.Geometry's envelope code trips GCC's flow analysis; the warning is not ours.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>

@@ -435,7 +435,7 @@ bool BuildResolved(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, 
 // Points over a regular grid, for the points near a segment.
 class PointGrid {
 public:
-    explicit PointGrid(const std::vector<Pt2>& pts) : pts_(pts)
+    explicit PointGrid(const std::vector<Pt2>& pts)
     {
         for (const Pt2& p : pts)
             all_.Add(p.x, p.y);
@@ -497,7 +497,6 @@ private:
     }
     std::size_t Cell(const Pt2& p) const { return Index(p.y, all_.y0, sy_) * side_ + Index(p.x, all_.x0, sx_); }
 
-    const std::vector<Pt2>& pts_;
     Rect2 all_;
     std::size_t side_ = 1;
     double sx_ = 1, sy_ = 1;
