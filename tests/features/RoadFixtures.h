@@ -78,7 +78,8 @@ inline std::string Role(const API_Guid& g)
     return v;
 }
 
-inline RoadObjects Roads()
+// The project's objects linked as features of `kind` (roads by default), by their role.
+inline RoadObjects Roads(Entities kind = Entity_Road)
 {
     RoadObjects out;
     for (const API_Guid& g : kvhost::AllElements()) {
@@ -87,7 +88,7 @@ inline RoadObjects Roads()
         if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != API_ObjectID)
             continue;
         UserData link;
-        if (!link.IsEntity(Entity_Road, e.header, false))
+        if (!link.IsEntity(kind, e.header, false))
             continue;
         const std::string role = Role(g);
         (role == "cut" ? out.cut : role == "fill" ? out.fill : out.result).push_back(g);

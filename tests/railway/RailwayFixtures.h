@@ -51,22 +51,7 @@ constexpr short kSecondTrack = 58;
 constexpr short kLevelCrossing = 60;
 
 // The project's objects linked as railways (entity 21), by their role.
-inline roadtest::RoadObjects Railways()
-{
-    roadtest::RoadObjects out;
-    for (const API_Guid& g : kvhost::AllElements()) {
-        API_Element e{};
-        e.header.guid = g;
-        if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != API_ObjectID)
-            continue;
-        UserData link;
-        if (!link.IsEntity(Entity_Railway, e.header, false))
-            continue;
-        const std::string role = roadtest::Role(g);
-        (role == "cut" ? out.cut : role == "fill" ? out.fill : out.result).push_back(g);
-    }
-    return out;
-}
+inline roadtest::RoadObjects Railways() { return roadtest::Roads(Entity_Railway); }
 
 // A railway object's settings as its parameters hold them.
 inline RailwayData SettingsOf(const API_Guid& g)
