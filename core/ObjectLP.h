@@ -2,6 +2,7 @@
 // values, matrices and whole settings records to and from a bound parameter list. Mode 1
 // writes; any other mode reads (matrix reads: mode 0 only).
 #pragma once
+#include <initializer_list>
 #include "DefsRecords.h"
 
 #include "QM_Coords.h"
@@ -89,6 +90,37 @@ public:
     bool Colours(API_RGBColor& c1, API_RGBColor& c2, API_RGBColor& c3, API_RGBColor& c4, long index, short mode);
     // Copies every parameter of this list, except the names given, into the target's list.
     bool CopyParamsExcept(BaseLP& target, char const* const* skipped, int nSkipped);
+
+    // A record's fields through its numbered accessors, each with its parameter index: read
+    // into the record, or written from it (mode 1). False at the first failure.
+    struct FieldPar {
+        long index;
+        short field;
+    };
+    template <class Rec>
+    bool ShrtFields(Rec& rec, std::initializer_list<FieldPar> fields, short mode)
+    {
+        for (const FieldPar& f : fields) {
+            short v = rec.GetShrt(f.field);
+            if (!ShrtPar(v, f.index, mode))
+                return false;
+            if (mode != 1)
+                rec.SetShrt(f.field, v);
+        }
+        return true;
+    }
+    template <class Rec>
+    bool DblFields(Rec& rec, std::initializer_list<FieldPar> fields, short mode)
+    {
+        for (const FieldPar& f : fields) {
+            double v = rec.GetDbl(f.field);
+            if (!DblPar(v, f.index, mode))
+                return false;
+            if (mode != 1)
+                rec.SetDbl(f.field, v);
+        }
+        return true;
+    }
 };
 
 // Objects that stand on a terrain.

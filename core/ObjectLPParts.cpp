@@ -224,28 +224,9 @@ bool BuildingLP::Data(BuildingData& rec, short mode)
 {
     return OnWorkingCopy(rec, mode, [&](BuildingData& w) {
         // Through the record's own index accessors, as the settings store numbers the fields.
-        struct S { long index; short field; };
-        const S before[] = {{8, 0}, {39, 1}, {40, 2}};
-        for (const S& s : before) {
-            short v = w.GetShrt(s.field);
-            if (!ShrtPar(v, s.index, mode))
-                return false;
-            if (mode != 1)
-                w.SetShrt(s.field, v);
-        }
-        double angle = w.GetDbl(3);
-        if (!DblPar(angle, 41, mode))
+        if (!ShrtFields(w, {{8, 0}, {39, 1}, {40, 2}}, mode) || !DblFields(w, {{41, 3}}, mode) ||
+            !ShrtFields(w, {{42, 4}, {43, 5}, {31, 6}, {32, 7}, {33, 8}}, mode))
             return false;
-        if (mode != 1)
-            w.SetDbl(3, angle);
-        const S middle[] = {{42, 4}, {43, 5}, {31, 6}, {32, 7}, {33, 8}};
-        for (const S& s : middle) {
-            short v = w.GetShrt(s.field);
-            if (!ShrtPar(v, s.index, mode))
-                return false;
-            if (mode != 1)
-                w.SetShrt(s.field, v);
-        }
         double top = w.GetDbl(11);
         if (!SignedHeight(*this, top, 44, mode))
             return false;
@@ -302,16 +283,7 @@ bool BasinLP::Data(Basin::BasinData& rec, short mode)
             return false;
         if (mode != 1)
             w.SetDbl(10, depth);
-        struct S { long index; short field; };
-        const S shorts[] = {{8, 0}, {23, 1}, {41, 4}, {31, 5}, {32, 6}, {33, 2}, {40, 7}};
-        for (const S& s : shorts) {
-            short v = w.GetShrt(s.field);
-            if (!ShrtPar(v, s.index, mode))
-                return false;
-            if (mode != 1)
-                w.SetShrt(s.field, v);
-        }
-        return true;
+        return ShrtFields(w, {{8, 0}, {23, 1}, {41, 4}, {31, 5}, {32, 6}, {33, 2}, {40, 7}}, mode);
     });
 }
 

@@ -19,32 +19,11 @@ char const* RailwayLP::ParamName(long index)
 bool RailwayLP::Data(RailwayData& rec, short mode)
 {
     RailwayData w = rec;
-    struct D { long index; short field; };
-    struct S { long index; short field; };
-    const D angles[] = {{39, 1}, {40, 2}, {41, 3}, {42, 4}};
-    for (const D& d : angles) {
-        double v = w.GetDbl(d.field);
-        if (!DblPar(v, d.index, mode))
-            return false;
-        if (mode != 1)
-            w.SetDbl(d.field, v);
-    }
-    const S shorts[] = {{70, 6}, {71, 7}, {23, 8}, {25, 9}, {24, 10}, {34, 11}, {26, 12}, {33, 13}, {37, 15}, {36, 16}};
-    for (const S& s : shorts) {
-        short v = w.GetShrt(s.field);
-        if (!ShrtPar(v, s.index, mode))
-            return false;
-        if (mode != 1)
-            w.SetShrt(s.field, v);
-    }
-    const D extensions[] = {{67, 18}, {66, 19}};
-    for (const D& d : extensions) {
-        double v = w.GetDbl(d.field);
-        if (!DblPar(v, d.index, mode))
-            return false;
-        if (mode != 1)
-            w.SetDbl(d.field, v);
-    }
+    if (!DblFields(w, {{39, 1}, {40, 2}, {41, 3}, {42, 4}}, mode) ||
+        !ShrtFields(w, {{70, 6}, {71, 7}, {23, 8}, {25, 9}, {24, 10}, {34, 11}, {26, 12}, {33, 13}, {37, 15}, {36, 16}},
+                    mode) ||
+        !DblFields(w, {{67, 18}, {66, 19}}, mode))
+        return false;
     short lineType = w.GetShrt(17);
     short tracks = w.GetShrt(21) != 0 ? 2 : 1;
     double gauge = w.GetDbl(22), ties = w.GetDbl(23);
