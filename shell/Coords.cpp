@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr short kItemShowCoords = 8, kItemX = 10, kItemY = 12, kItemZ = 14;
 // The side of the square whose first corner samples the terrain.
 constexpr double kSampleSide = 0.5;
 constexpr QM_Long kCornerStatus = 15;
@@ -60,19 +59,11 @@ void CToolsPlt::CoordHdl()
 bool CToolsPlt::TeData(API_Element& terrainMesh)
 {
     terrain = terrainMesh;
-    auto resetBox = [this] {
-        for (int i = 0; i < 3; ++i) {
-            box[i] = 1.79769313486231e+308;
-            box[i + 3] = -1.79769313486231e+308;
-        }
-    };
-    resetBox();
+    ResetBox();
     API_Box3D bounds;
     std::memset(&bounds, 0, sizeof bounds);
-    if (ACAPI_Database_CalcBounds(&terrain.header, &bounds) != NoError) {
-        resetBox();
+    if (ACAPI_Database_CalcBounds(&terrain.header, &bounds) != NoError)
         return false;
-    }
     box[0] = bounds.xMin;
     box[1] = bounds.yMin;
     box[2] = bounds.zMin;

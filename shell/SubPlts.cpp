@@ -28,9 +28,7 @@ SubPltRecord gCWSWindPlt;
 
 void ResetSubPalettes()
 {
-    for (SubPltRecord* r : {&gCInputsPlt, &gCInputsSOSIPlt, &gCInputsASCPlt, &gCEarthsPlt, &gCUrbansPlt,
-                            &gCSettingsPlt, &gCSectWindPlt, &gCWSWindPlt})
-        r->Reset();
+    ForEachSubPlt([](auto plt) { decltype(plt)::Record().Reset(); });
 }
 
 namespace {
@@ -195,6 +193,12 @@ bool IsOpen(SubPltRecord const& r) { return r.dialogId != 0 && DGIsDialogOpen(r.
 }  // namespace
 
 short SubPltResource(SubPltKind kind) { return Desc(kind).resID; }
+
+void DrawPalettePicture(QM_String const& name, DGMessageData data)
+{
+    const QM_Long index = QM_LibPart::Index(name, kPictureType);
+    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(static_cast<intptr_t>(data)), index, true);
+}
 short SubPltItemCount(SubPltKind kind) { return Count(Desc(kind)); }
 
 template <SubPltKind Kind>
@@ -353,10 +357,8 @@ void CSubPlt<Kind>::MsgUpdate(short item, DGMessageData data)
     if (!ButtonOf(Desc(Kind), item))
         return;
     const QM_String name = item == r.pressedItem ? GetImgPressed(item) : r.enabled ? GetImg(item) : GetImgDisable(item);
-    if (name.length == 0)
-        return;
-    const QM_Long index = QM_LibPart::Index(name, kPictureType);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(static_cast<intptr_t>(data)), index, true);
+    if (name.length != 0)
+        DrawPalettePicture(name, data);
 }
 
 template <SubPltKind Kind>

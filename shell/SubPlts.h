@@ -69,3 +69,20 @@ short SubPltItemCount(SubPltKind kind);
 
 // Every record back to closed, enabled and nothing pressed.
 void ResetSubPalettes();
+
+// Runs `f` once for each sub-palette, with a value of its class: f(CInputsPlt{}), ...
+template <class F>
+void ForEachSubPlt(F&& f)
+{
+    f(CInputsPlt{});
+    f(CInputsSOSIPlt{});
+    f(CInputsASCPlt{});
+    f(CEarthsPlt{});
+    f(CUrbansPlt{});
+    f(CSettingsPlt{});
+    f(CSectWindPlt{});
+    f(CWSWindPlt{});
+}
+
+// Draws the palette picture of that name (a library part) into the item being updated.
+void DrawPalettePicture(QM_String const& name, DGMessageData data);

@@ -6,9 +6,7 @@
 #include "Main.h"
 #include "QM_AddonConfig.h"
 #include "QM_AddonUpdate.h"
-#include "QM_Image.h"
 #include "QM_Language.h"
-#include "QM_LibPart.h"
 #include "SubPlts.h"
 
 #include "API/Database.h"
@@ -38,7 +36,7 @@ constexpr short kFirstMenu = 32500;
 constexpr short kLanguages = 7;
 
 constexpr short kItemAbout = 1, kItemInput = 2, kItemEarth = 3, kItemUrban = 4, kItemSettings = 5,
-                kItemUpdate = 6, kItemReadOutFirst = 7, kItemShowCoords = 8, kItemZ = 14;
+                kItemUpdate = 6, kItemReadOutFirst = 7;
 constexpr short kLastItemWithTip = 14;
 constexpr short kItemVersion = 15;  // a read-only text, but with its tooltip
 
@@ -47,7 +45,6 @@ constexpr QM_Long kVersionText = 26, kDateText = 27;
 constexpr short kDocMajor = 1, kDocMinor = 5;
 constexpr short kAboutImage = 32500, kAboutSecondImage = 32521;
 constexpr const char* kMaker = "Halvord Solutions";
-constexpr API_LibTypeID kPictureType = API_LibTypeID(11);
 
 constexpr double kEmptyBoxMin = 1.79769313486231e+308;
 
@@ -86,19 +83,20 @@ void ToggleOne(UInt32 flags)
 
 }  // namespace
 
-CToolsPlt::CToolsPlt()
+CToolsPlt::CToolsPlt() { ClearReadOut(); }
+
+void CToolsPlt::ResetBox()
 {
-    std::memset(&terrain, 0, sizeof terrain);
-    ClearReadOut();
+    for (int i = 0; i < 3; ++i) {
+        box[i] = kEmptyBoxMin;
+        box[i + 3] = -kEmptyBoxMin;
+    }
 }
 
 void CToolsPlt::ClearReadOut()
 {
     std::memset(&terrain, 0, sizeof terrain);
-    for (int i = 0; i < 3; ++i) {
-        box[i] = kEmptyBoxMin;
-        box[i + 3] = -kEmptyBoxMin;
-    }
+    ResetBox();
     lowestHeight = 0;
     highestHeight = 0;
     tracking = false;
@@ -181,14 +179,7 @@ void CToolsPlt::DoUpdate()
             DGSetItemHelpIndex(dialogId, item, short(gQM_Language + 1));
         DoInit();
     }
-    CInputsPlt::Update();
-    CInputsSOSIPlt::Update();
-    CInputsASCPlt::Update();
-    CEarthsPlt::Update();
-    CUrbansPlt::Update();
-    CSettingsPlt::Update();
-    CSectWindPlt::Update();
-    CWSWindPlt::Update();
+    ForEachSubPlt([](auto plt) { decltype(plt)::Update(); });
 }
 
 void CToolsPlt::DoWindowSetup()
@@ -230,14 +221,7 @@ void CToolsPlt::DoWindowSetup()
 
 void CToolsPlt::DoCloseSubs()
 {
-    CInputsPlt::Close();
-    CInputsSOSIPlt::Close();
-    CInputsASCPlt::Close();
-    CEarthsPlt::Close();
-    CUrbansPlt::Close();
-    CSettingsPlt::Close();
-    CSectWindPlt::Close();
-    CWSWindPlt::Close();
+    ForEachSubPlt([](auto plt) { decltype(plt)::Close(); });
 }
 
 void CToolsPlt::RedrawSubsItms()
@@ -341,22 +325,10 @@ void CToolsPlt::MsgChange(short item, DGMessageData)
 
 void CToolsPlt::MsgNULL()
 {
-    if (CInputsPlt::IsVisible())
-        CInputsPlt::SetPosition();
-    if (CInputsSOSIPlt::IsVisible())
-        CInputsSOSIPlt::SetPosition();
-    if (CInputsASCPlt::IsVisible())
-        CInputsASCPlt::SetPosition();
-    if (CEarthsPlt::IsVisible())
-        CEarthsPlt::SetPosition();
-    if (CUrbansPlt::IsVisible())
-        CUrbansPlt::SetPosition();
-    if (CSettingsPlt::IsVisible())
-        CSettingsPlt::SetPosition();
-    if (CSectWindPlt::IsVisible())
-        CSectWindPlt::SetPosition();
-    if (CWSWindPlt::IsVisible())
-        CWSWindPlt::SetPosition();
+    ForEachSubPlt([](auto plt) {
+        if (decltype(plt)::IsVisible())
+            decltype(plt)::SetPosition();
+    });
 }
 
 void CToolsPlt::MsgUpdate(short item, DGMessageData messageData)
@@ -404,6 +376,5 @@ void CToolsPlt::MsgUpdate(short item, DGMessageData messageData)
             name += "_Press";
     }
     name += ".jpg";
-    const QM_Long index = QM_LibPart::Index(name, kPictureType);
-    (void)QM_Image::DlgPreview(reinterpret_cast<DGUserUpdateData*>(static_cast<intptr_t>(messageData)), index, true);
+    DrawPalettePicture(name, messageData);
 }

@@ -54,7 +54,12 @@ public:
     void CoordReset();
 
 private:
+    // The read-out's switch and its three texts.
+    static constexpr short kItemShowCoords = 8, kItemX = 10, kItemY = 12, kItemZ = 14;
+
     void ClearReadOut();
+    // The terrain's box empty: every minimum above every maximum.
+    void ResetBox();
     void ToggleSub(short item);
 };
 
