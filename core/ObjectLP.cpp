@@ -2,6 +2,7 @@
 #include "ObjectLP.h"
 
 #include "QM_General.h"
+#include "QM_Language.h"
 #include "QM_StringUnits.h"
 
 #include "GS/Array.h"
@@ -334,6 +335,13 @@ bool BaseLP::Colours(API_RGBColor& c1, API_RGBColor& c2, API_RGBColor& c3, API_R
         c[k]->f_blue = d[3 * k + 2];
     }
     return true;
+}
+
+bool BaseLP::WriteLanguage()
+{
+    double language = double(gQM_Language + 1);
+    QM_String name("language");
+    return DblParName(language, name, 1);
 }
 
 bool BaseLP::CopyParamsExcept(BaseLP& target, char const* const* skipped, int nSkipped)

@@ -90,6 +90,8 @@ public:
     bool Colours(API_RGBColor& c1, API_RGBColor& c2, API_RGBColor& c3, API_RGBColor& c4, long index, short mode);
     // Copies every parameter of this list, except the names given, into the target's list.
     bool CopyParamsExcept(BaseLP& target, char const* const* skipped, int nSkipped);
+    // The add-on's language, counted from 1, into the part's "language" parameter.
+    bool WriteLanguage();
 
     // A record's fields through its numbered accessors, each with its parameter index: read
     // into the record, or written from it (mode 1). False at the first failure.

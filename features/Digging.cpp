@@ -22,7 +22,6 @@
 #include "API/Selection.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstring>
 #include <vector>
 
@@ -60,24 +59,11 @@ bool LookUpParts()
            LookUpSloped();
 }
 
-bool WriteLanguage(BaseLP& lp)
-{
-    double language = double(gQM_Language + 1);
-    QM_String name("language");
-    return lp.DblParName(language, name, kWrite);
-}
-
-bool StoryLevelOf(short story, double& level)
-{
-    level = DBL_MAX;
-    return Mesh::StoryLevel(story, level);
-}
-
 // The terrain level plus the level of the story, as "original_mesh_level".
 bool WriteMeshLevel(BaseLP& lp, API_Element const& terrainMesh, short story)
 {
     double storyLevel = 0;
-    if (!StoryLevelOf(story, storyLevel))
+    if (!Mesh::StoryLevel(story, storyLevel))
         return false;
     double level = terrainMesh.mesh().level + storyLevel;
     return lp.DblPar(level, kMeshLevelIndex, kWrite);
@@ -273,7 +259,7 @@ bool DiggingCls::CreateObjSingle(API_Element& element, API_ElementMemo& memo, bo
     QM_String role = operatorText;
     bool ok = lp.perimetrobase(coords3D, kWrite) && lp.StrPar(role, kOperatorIndex, kWrite) &&
               lp.LngPar(terrainID, kTerrainIDIndex, kWrite) && lp.Data(data, sloped, kWrite) &&
-              WriteMeshLevel(lp, terrain, element.header.floorInd) && WriteLanguage(lp) &&
+              WriteMeshLevel(lp, terrain, element.header.floorInd) && lp.WriteLanguage() &&
               LibPartData(&lp, Entity_Plateau);
     if (ok && sloped) {
         lp.sloped = true;
@@ -371,7 +357,7 @@ bool DiggingCls::EditUpdSettings(QM_List<API_Element>& objects, bool allSloped)
                 if (!lp.DblPar(slopeDirection, kDirectionIndex, kWrite))
                     return false;
             }
-            return WriteLanguage(lp);
+            return lp.WriteLanguage();
         },
         [&](API_Element& e) { return CopyData(e.header, Entity_Plateau, false); });
 }
@@ -417,7 +403,7 @@ bool DiggingCls::Refit(API_Element& object)
         MoveTerrainPolys(origin);
         double skirt = skirtLevel;
         return lp.cutsennenode(cutsEnne, cutsNode) && lp.DblPar(skirt, kSkirtIndex, kWrite) &&
-               WriteMeshLevel(lp, terrainMesh, object.header.floorInd) && WriteLanguage(lp);
+               WriteMeshLevel(lp, terrainMesh, object.header.floorInd) && lp.WriteLanguage();
     });
     if (!written || !CopyData(object.header, Entity_Plateau, false))
         return false;

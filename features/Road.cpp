@@ -13,13 +13,11 @@
 
 #include "QM_Elements.h"
 #include "QM_General.h"
-#include "QM_Language.h"
 
 #include "API/Database.h"
 #include "API/LibPart.h"
 #include "API/Selection.h"
 
-#include <cfloat>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -44,21 +42,6 @@ bool LookUpPart()
 {
     return QM_General::GetLPIdxFullLib(QM_String(LibPartName(LibParts::Road)), sRdLPIdx, true, QM_String(),
                                        APILib_ObjectID);
-}
-
-// The interface language as the part's "language" parameter.
-bool WriteLanguage(BaseLP& lp)
-{
-    double language = double(gQM_Language + 1);
-    QM_String name("language");
-    return lp.DblParName(language, name, kWrite);
-}
-
-// The level of the story with that index; false when the host has none.
-bool StoryLevelOf(short story, double& level)
-{
-    level = DBL_MAX;
-    return Mesh::StoryLevel(story, level);
 }
 
 }  // namespace
@@ -406,10 +389,10 @@ bool BandObjectTail(BaseRSWCls& band, BaseIDLP& lp, Entities kind)
 {
     // A terrain on no known story has no level to write.
     double storyLevel = 0;
-    if (!StoryLevelOf(band.terrain.header.floorInd, storyLevel))
+    if (!Mesh::StoryLevel(band.terrain.header.floorInd, storyLevel))
         return false;
     double meshLevel = band.terrain.mesh().level + storyLevel;
-    return lp.DblPar(meshLevel, 38, kWrite) && WriteLanguage(lp) && band.LibPartData(&lp, kind);
+    return lp.DblPar(meshLevel, 38, kWrite) && lp.WriteLanguage() && band.LibPartData(&lp, kind);
 }
 
 bool BandPlaceTrio(BaseRSWCls& band, QM_Long part, Entities kind, short pen, short resultLayer, QM_String const& name,
@@ -487,7 +470,7 @@ bool RoadCls::EditUpdSettings(QM_List<API_Element>& objects)
             if (!lp.Data(scratch, kRead))
                 return false;
             DlgCopyFlagged(scratch, data, chg, {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17});
-            return lp.Data(scratch, kWrite) && WriteLanguage(lp);
+            return lp.Data(scratch, kWrite) && lp.WriteLanguage();
         },
         [&](API_Element& e) { return CopyData(e.header, Entity_Road, false); });
 }

@@ -12,7 +12,6 @@
 
 #include "QM_Elements.h"
 #include "QM_General.h"
-#include "QM_Language.h"
 
 #include "API/Database.h"
 #include "API/HostErrors.h"
@@ -30,13 +29,6 @@ constexpr short kRead = 0;
 constexpr GSErrCode kNoOperators = GSErrCode(0x81060001);
 constexpr long kFlagChanged = 63;  // "flag_modificato"
 
-bool WriteLanguage(BaseLP& lp)
-{
-    double language = double(gQM_Language + 1);
-    QM_String name("language");
-    return lp.DblParName(language, name, kWrite);
-}
-
 template <class T>
 void ToPlan(API_ObjectType const& o, QM_List<T>& list)
 {
@@ -53,7 +45,6 @@ void ToObject(API_ObjectType const& o, QM_List<API_Coord3D>& list)
     for (QM_Long i = 0; i < list.count; ++i)
         (*list.handle)[i] = RoadToObject(o, (*list.handle)[i]);
 }
-
 
 }  // namespace
 
@@ -184,7 +175,7 @@ bool RoadCls::Refit(API_Element& object, API_Guid ids[3], API_Element& realTerra
         double meshLevel = realTerrain.mesh().level + storyLevel;
         ok = ok && lp.roadSX(leftSamples, kWrite) && lp.roadDX(rightSamples, kWrite) &&
              lp.cutsennenode(cutsEnne, cutsNode) && lp.DblPar(skirt, 10, kWrite) && lp.DblPar(meshLevel, 38, kWrite) &&
-             WriteLanguage(lp);
+             lp.WriteLanguage();
     }
     lp.Bind(nullptr);
     if (!ok)
@@ -252,7 +243,7 @@ bool RoadCls::WriteSection(API_Guid const& section)
     short unchanged = 0;
     const bool ok = lp.perimetrobaseSX(sectionLeft, kWrite) && lp.perimetrobaseDX(sectionRight, kWrite) &&
                     lp.roadSX(leftSamples, kWrite) && lp.roadDX(rightSamples, kWrite) &&
-                    lp.ShrtPar(unchanged, kFlagChanged, kWrite) && WriteLanguage(lp);
+                    lp.ShrtPar(unchanged, kFlagChanged, kWrite) && lp.WriteLanguage();
     lp.Bind(nullptr);
     if (!ok)
         return false;

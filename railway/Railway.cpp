@@ -11,7 +11,6 @@
 #include "Road.h"
 
 #include "QM_General.h"
-#include "QM_Language.h"
 
 #include "API/Elements.h"
 
@@ -21,13 +20,6 @@ constexpr short kWrite = 1;
 constexpr short kRead = 0;
 // What the dialog shows as band width when it is not the stored one (fill railways, edits).
 constexpr double kNoWidth = 0.1;
-
-bool WriteLanguage(BaseLP& lp)
-{
-    double language = double(gQM_Language + 1);
-    QM_String name("language");
-    return lp.DblParName(language, name, kWrite);
-}
 
 }  // namespace
 
@@ -182,7 +174,7 @@ bool RailwayCls::EditUpdSettings(QM_List<API_Element>& objects)
             if (!lp.Data(own, kRead))
                 return false;
             chg.FillParams(own, data);
-            return lp.Data(own, kWrite) && WriteLanguage(lp);
+            return lp.Data(own, kWrite) && lp.WriteLanguage();
         },
         [&](API_Element& e) { return CopyData(e.header, Entity_Railway, false); });
 }

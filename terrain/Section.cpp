@@ -14,7 +14,6 @@
 
 #include "QM_Elements.h"
 #include "QM_General.h"
-#include "QM_Language.h"
 #include "QM_LibPart.h"
 #include "QM_Selection.h"
 
@@ -33,13 +32,6 @@ constexpr short kRead = 0;
 constexpr long kIDoriginal = 45;
 constexpr long kSezione = 46;
 constexpr long kFlagChanged = 63;
-
-bool WriteLanguage(BaseLP& lp)
-{
-    double language = double(gQM_Language + 1);
-    QM_String name("language");
-    return lp.DblParName(language, name, kWrite);
-}
 
 // The object's "sezione" through its memo; false when it cannot be read.
 bool SectionFlag(const API_Guid& guid, short& flag)
@@ -150,7 +142,7 @@ CodeErrs SectionCls::Create(API_Element& road)
     QM_Long original = roadGuid == APINULLGuid ? -1 : 0;
     const bool written = lp.Data(data, kWrite) && lp.ShrtPar(one, kSezione, kWrite) &&
                          lp.LngPar(original, kIDoriginal, kWrite) && lp.ShrtPar(unchanged, kFlagChanged, kWrite) &&
-                         WriteLanguage(lp);
+                         lp.WriteLanguage();
     lp.Bind(nullptr);
     if (!written)
         return Err_ObjectModifyCreate;
@@ -242,7 +234,7 @@ bool SectionCls::EditUpdSettings(QM_List<API_Element>& sections)
         bool ok = lp.Data(scratch, kRead);
         if (ok) {
             chg.FillParams(scratch, data);
-            ok = lp.Data(scratch, kWrite) && WriteLanguage(lp);
+            ok = lp.Data(scratch, kWrite) && lp.WriteLanguage();
         }
         lp.Bind(nullptr);
         GS::Array<API_Guid> one;
