@@ -114,14 +114,7 @@ protected:
             cos.AddData({*it, kHalf}, -1);
         cos.AddData({x0, 0}, -1);
         cos.AddData({x0, -kHalf}, -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillOfRing(cos);
         user->Dialog(kTerrainCompact).OK();
         user->Alert(1);
         TerrainCls tool;

@@ -92,18 +92,7 @@ protected:
         QM_Long n = 1;
         for (API_Coord p : corners)
             terraintest::MakePoint(p.x, p.y, n++, PlaneAt(p.x, p.y));
-        QM_List<API_Coord> cos;
-        for (API_Coord p : corners)
-            cos.AddData(p, -1);
-        cos.AddData(corners[0], -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillAround(corners, true);
         user->Dialog(kTerrainCompact).OK();
         user->Alert(1);
         TerrainCls tool;

@@ -147,14 +147,7 @@ protected:
             terraintest::MakePoint(p.x, p.y, n++, Crease(p.x));
         for (API_Coord p : std::vector<API_Coord>{{-5, -10}, {15, -10}, {15, 10}, {-5, 10}, {-5, -10}})
             cos.AddData(p, -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            const bool made = CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header);
-            return made ? NoError : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillOfRing(cos);
         user->Dialog(kTerrainCompact).OK();
         user->Alert(1);
         TerrainCls tool;

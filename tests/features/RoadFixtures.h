@@ -189,14 +189,7 @@ protected:
             cos.AddData(p, -1);
         }
         cos.AddData(API_Coord{-5, -10}, -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillOfRing(cos);
         user->Dialog(kTerrainCompact).OK();
         user->Alert(1);
         TerrainCls tool;

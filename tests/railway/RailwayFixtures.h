@@ -172,14 +172,7 @@ protected:
         }
         cos.AddData(outline.front(), -1);
         terraintest::MakeConstraint({x0, 0}, {x1, 0});
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillOfRing(cos);
         user->Dialog(roadtest::kTerrainCompact).OK();
         user->Alert(1);
         TerrainCls tool;

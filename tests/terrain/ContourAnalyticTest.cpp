@@ -101,18 +101,7 @@ protected:
     // The outline over `corners`, the terrain made from it, then the contour command.
     void Build(std::vector<API_Coord> const& corners, double first, double last, double step, bool depth = false)
     {
-        QM_List<API_Coord> cos;
-        for (API_Coord p : corners)
-            cos.AddData(p, -1);
-        cos.AddData(corners.front(), -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillAround(corners, true);
         kvhost::DialogSteps& t = user->Dialog(kTerrainCompact);
         if (depth)
             t.Tick(41);

@@ -104,14 +104,7 @@ protected:
         QM_List<API_Coord> cos;
         for (API_Coord p : std::vector<API_Coord>{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})
             cos.AddData(p, -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillOfRing(cos);
         kvhost::DialogSteps& d = user->Dialog(kTerrainCompact);
         if (depth)
             d.Tick(kTerrainDepth);

@@ -27,26 +27,6 @@ inline API_Element GetElement(API_Guid g)
     return e;
 }
 
-// A fill on layer 1 around the corners (the ring closed here); with `outline` it carries the
-// outline link the terrain command looks for.
-inline API_Element FillAround(std::vector<API_Coord> const& corners, bool outline)
-{
-    QM_List<API_Coord> cos;
-    for (API_Coord p : corners)
-        cos.AddData(p, -1);
-    cos.AddData(corners[0], -1);
-    HatchData hatch;
-    hatch.layer = 1;
-    API_Element fill{};
-    EXPECT_EQ(NoError, kvtest::InCommand([&] {
-        UserData link;
-        return CreateHatchSimple(cos, hatch, fill) && (!outline || link.LinkEntity(Entity_Outline, fill.header))
-                   ? NoError
-                   : APIERR_GENERAL;
-    }));
-    return fill;
-}
-
 // The terrain over [x0, x1] x [y0, y1]; its survey points are numbered from `firstNumber`.
 inline API_Element MakePlanarTerrain(kvtest::ScriptedUser& user, Plane plane, double x0, double y0, double x1,
                                      double y1, QM_Long firstNumber = 1)

@@ -11,6 +11,7 @@
 #include "QmText.h"
 #include "ScriptInput.h"
 #include "ScriptedUser.h"
+#include "Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,32 @@ inline API_Guid MakeConstraint(API_Coord a, API_Coord b)
     EXPECT_EQ(NoError,
               kvtest::InCommand([&] { return rec.LinkEntity(Entity_Constraint, e.header) ? NoError : APIERR_GENERAL; }));
     return g;
+}
+
+// A fill on layer 1 along the closed ring; with `outline` it carries the outline link the
+// terrain command looks for.
+inline API_Element FillOfRing(QM_List<API_Coord> ring, bool outline = true)
+{
+    HatchData hatch;
+    hatch.layer = 1;
+    API_Element fill{};
+    EXPECT_EQ(NoError, kvtest::InCommand([&] {
+        UserData link;
+        return CreateHatchSimple(ring, hatch, fill) && (!outline || link.LinkEntity(Entity_Outline, fill.header))
+                   ? NoError
+                   : APIERR_GENERAL;
+    }));
+    return fill;
+}
+
+// The same around the corners (the ring closed here).
+inline API_Element FillAround(std::vector<API_Coord> const& corners, bool outline)
+{
+    QM_List<API_Coord> ring;
+    for (API_Coord p : corners)
+        ring.AddData(p, -1);
+    ring.AddData(corners[0], -1);
+    return FillOfRing(ring, outline);
 }
 
 inline API_Coord3D At(double x, double y) { return {x, y, 0}; }

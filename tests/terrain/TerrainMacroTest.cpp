@@ -85,14 +85,7 @@ protected:
         QM_List<API_Coord> cos;
         for (API_Coord p : std::vector<API_Coord>{{2, -3}, {12.5, -3}, {12.5, 4}, {2, 4}, {2, -3}})
             cos.AddData(p, -1);
-        HatchData hatch;
-        hatch.layer = 1;
-        API_Element fill{};
-        ASSERT_EQ(NoError, kvtest::InCommand([&] {
-            UserData link;
-            return CreateHatchSimple(cos, hatch, fill) && link.LinkEntity(Entity_Outline, fill.header) ? NoError
-                                                                                                        : APIERR_GENERAL;
-        }));
+        API_Element fill = terraintest::FillOfRing(cos);
         user->Dialog(32547).OK();
         user->Alert(1);
         TerrainCls tool;
