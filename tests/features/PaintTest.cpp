@@ -8,6 +8,7 @@
 
 #include "API/Attributes.h"
 #include "QM_Language.h"
+#include "LayoutPictures.h"
 
 #include <algorithm>
 
@@ -419,6 +420,18 @@ TEST_F(PaintScenario, BothLayoutsAreTitledInTheChosenLanguage)
         EXPECT_EQ(user->Pending(), 0u) << language;
     }
     gQM_Language = before;
+}
+
+// Each layout's pictures as the user meets them: the layout's own and the banner.
+TEST_F(PaintScenario, EveryPictureShowsItsImage)
+{
+    user->Dialog(kCompact).Check([](short d) { kvtest::ExpectPictures(d, kCompact); }).Cancel();
+    gMain.Paints();
+    user->Dialog(kExtended).Check([](short d) { kvtest::ExpectPictures(d, kExtended); }).Cancel();
+    PaintDlg extended;
+    extended.SetData(nullptr, nullptr, false);
+    PaintData record = gMain.paintData;
+    EXPECT_FALSE(extended.ShowDialog(&record));
 }
 
 }  // namespace
