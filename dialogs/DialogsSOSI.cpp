@@ -14,6 +14,8 @@
 #include "API/UserInterface.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -84,10 +86,10 @@ struct Follow {
 };
 
 // The move-and-grow of every item of `follow`; the caller holds the host's bracket.
-template <std::size_t N>
-void FollowGrowth(short d, Follow const (&follow)[N], short dh, short dv)
+void FollowGrowth(short d, Follow const* follow, std::size_t n, short dh, short dv)
 {
-    for (Follow const& f : follow) {
+    for (std::size_t k = 0; k < n; ++k) {
+        Follow const& f = follow[k];
         if (f.moveH || f.moveV)
             DGMoveItem(d, f.item, f.moveH ? dh : 0, f.moveV ? dv : 0);
         if (f.growH || f.growV) {
@@ -108,7 +110,6 @@ bool Growth(DGMessageData data, short& dh, short& dv)
     dv = grow->vGrow;
     return true;
 }
-
 
 template <class Dlg>
 bool RunModal(Dlg& dlg, short resID, DGDialCallBack callback)
@@ -242,6 +243,34 @@ constexpr Follow kMeshFollow[] = {
     {31, true, false, false, false}, {32, true, true, false, false},  {33, false, true, true, false},
     {34, false, true, false, false}, {35, false, true, false, false},
 };
+
+// A group of items that follow a resize.
+struct FollowGroup {
+    Follow const* items;
+    std::size_t count;
+};
+template <std::size_t N>
+constexpr FollowGroup Group(Follow const (&items)[N])
+{
+    return {items, N};
+}
+
+// A resize: the items of `groups` follow in one bracket of the host, then the list's columns
+// follow the widening (`shift`, in all). False when the message holds no growth.
+bool FollowResize(short d, DGMessageData data, std::initializer_list<FollowGroup> groups, SOSIColumn const* columns,
+                  short nColumns, short& shift)
+{
+    short dh = 0, dv = 0;
+    if (!Growth(data, dh, dv))
+        return false;
+    DGBeginMoveGrowItems(d);
+    for (FollowGroup const& g : groups)
+        FollowGrowth(d, g.items, g.count, dh, dv);
+    DGEndMoveGrowItems(d);
+    shift = short(shift + dh);
+    FollowColumns(d, kList, columns, nColumns, shift);
+    return true;
+}
 
 }  // namespace
 
@@ -480,14 +509,8 @@ void SOSIDlg::MsgUpdate(short item, DGMessageData data)
 
 void SOSIDlg::MsgResize(DGMessageData data)
 {
-    short dh = 0, dv = 0;
-    if (!Growth(data, dh, dv))
+    if (!FollowResize(dialogId, data, {Group(kTypeFollow)}, kColumns, 8, columnShift))
         return;
-    DGBeginMoveGrowItems(dialogId);
-    FollowGrowth(dialogId, kTypeFollow, dh, dv);
-    DGEndMoveGrowItems(dialogId);
-    columnShift = short(columnShift + dh);
-    FollowColumns(dialogId, kList, kColumns, 8, columnShift);
     if (importer && importer->importKind == 1)
         DGRedrawDialog(dialogId);
 }
@@ -550,7 +573,7 @@ void SOSI2DDlg::MsgResize(DGMessageData data)
     if (!Growth(data, dh, dv))
         return;
     DGBeginMoveGrowItems(dialogId);
-    FollowGrowth(dialogId, kSheetFollow, dh, dv);
+    FollowGrowth(dialogId, kSheetFollow, std::size(kSheetFollow), dh, dv);
     DGEndMoveGrowItems(dialogId);
     DGRedrawDialog(dialogId);
 }
@@ -928,16 +951,8 @@ void SOSIMeshDlg::MsgUpdate(short item, DGMessageData data)
 
 void SOSIMeshDlg::MsgResize(DGMessageData data)
 {
-    short dh = 0, dv = 0;
-    if (!Growth(data, dh, dv))
-        return;
-    DGBeginMoveGrowItems(dialogId);
-    FollowGrowth(dialogId, kTypeFollow, dh, dv);
-    FollowGrowth(dialogId, kMeshFollow, dh, dv);
-    DGEndMoveGrowItems(dialogId);
-    columnShift = short(columnShift + dh);
-    FollowColumns(dialogId, kList, kMeshColumns, kMeshFields, columnShift);
-    DGRedrawDialog(dialogId);
+    if (FollowResize(dialogId, data, {Group(kTypeFollow), Group(kMeshFollow)}, kMeshColumns, kMeshFields, columnShift))
+        DGRedrawDialog(dialogId);
 }
 
 short SOSIMeshDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)

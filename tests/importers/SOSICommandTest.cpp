@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -495,6 +496,14 @@ std::vector<ResizeCase> ResizeCases()
     };
 }
 
+// The reader of the import kind whose object-type dialog is `dialog`, showing every type.
+void Prepare(SOSIFileCls& r, short dialog, std::vector<SOSIOType> types)
+{
+    r.importKind = dialog == kMesh ? 0 : dialog == kSheet ? 2 : 1;
+    r.showAllTypes = true;
+    r.objTypes = std::move(types);
+}
+
 bool RunTypesDialog(short dialog, SOSIFileCls& r)
 {
     if (dialog == kMesh) {
@@ -520,9 +529,7 @@ TEST(SOSIDialogs, TheObjectTypeDialogsFollowAResize)
         ScriptedUser user;
         SOSIResetGlobals();
         SOSIFileCls r;
-        r.importKind = c.dialog == kMesh ? 0 : c.dialog == kSheet ? 2 : 1;
-        r.showAllTypes = true;
-        r.objTypes = {SOSIOType(QM_String("Bygning"), 1, 1, true)};
+        Prepare(r, c.dialog, {SOSIOType(QM_String("Bygning"), 1, 1, true)});
         std::map<short, Rect> before;
         std::vector<Follows> follows = kTypeItems;
         follows.insert(follows.end(), c.own.begin(), c.own.end());
@@ -586,11 +593,9 @@ TEST(SOSIDialogs, TheListsDrawEachTypesPenAndLineType)
         terraintest::TerrainSession session;
         ScriptedUser user;
         SOSIResetGlobals();
-        SOSIFileCls r;
-        r.importKind = c.dialog == kMesh ? 0 : c.dialog == kSheet ? 2 : 1;
-        r.showAllTypes = true;
         // Pen 3 and line type 2 exist; pen 8 and line type 9 do not.
-        r.objTypes = {SOSIOType(QM_String("Bygning"), 3, 2, true), SOSIOType(QM_String("Veg"), 8, 9, true)};
+        SOSIFileCls r;
+        Prepare(r, c.dialog, {SOSIOType(QM_String("Bygning"), 3, 2, true), SOSIOType(QM_String("Veg"), 8, 9, true)});
         for (auto& t : r.objTypes)
             t.ownPen = t.ownLineType = true;
         user->Dialog(c.dialog)
