@@ -1,5 +1,6 @@
 // What every settings dialog runs on: position, texts, header and the standard clicks.
 #include "DialogBase.h"
+#include "DialogCells.h"
 
 #include "Main.h"
 #include "QM_AC_Attributes.h"
@@ -12,6 +13,7 @@
 #include "API/UserInterface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 short gDlgCmd = 1;
@@ -213,4 +215,31 @@ void DlgBindControl(short dialID, short item, Int32 kind)
 {
     API_UCCallBackType ucb{kind, dialID, item};
     (void)ACAPI_Interface_SetUserControlCallBack(&ucb);
+}
+
+QM_Rect DlgCentred(DGListUpdateData const& cell, short w, short h)
+{
+    QM_Rect r;
+    r.left = short((cell.width - w) / 2);
+    r.top = short((cell.height - h) / 2);
+    r.right = short(r.left + w);
+    r.bottom = short(r.top + h);
+    return r;
+}
+
+bool DlgReadAttribute(API_AttrTypeID type, short index, API_Attribute& attribute)
+{
+    std::memset(&attribute, 0, sizeof attribute);
+    attribute.header.typeID = type;
+    attribute.header.index = index;
+    return index > 0 && ACAPI_Attribute_Get(&attribute) == NoError;
+}
+
+void DlgDrawAttributeCell(DGListUpdateData& cell, API_AttrTypeID type, short index, short w, short h)
+{
+    API_Attribute attribute;
+    if (!DlgReadAttribute(type, index, attribute))
+        return;
+    QM_Rect r = DlgCentred(cell, w, h);
+    QM_Attribute::DlgPreview(cell, attribute, &r);
 }

@@ -16,6 +16,16 @@ constexpr QM_Long kBridgeTitle = 32;
 constexpr QM_Long kBridgeHeader = 38;  // list 32580
 constexpr QM_Long k3DViewText = 72;    // list 32540
 constexpr QM_Long k2DViewText = 73;
+constexpr QM_Long kRailwayText = 234;
+
+// The layout's labels, each with its text in list 32540: the layout holds the English ones.
+struct Label {
+    short item;
+    QM_Long text;
+};
+constexpr Label kLabels[] = {{8, 235},  {10, 236}, {13, 237}, {15, 238}, {17, 239}, {19, 240}, {21, 241},
+                             {24, 242}, {26, 243}, {28, 244}, {30, 245}, {38, 246}, {40, 247}, {42, 248}};
+constexpr Label kRailwayLabels[] = {{51, kRailwayText}, {53, 249}, {55, 250}, {57, 251}, {59, 252}};
 
 constexpr short kBridgeText = 5;
 constexpr short kThickness = 9;
@@ -110,6 +120,11 @@ void CBridgeDlg::SetItems()
     DGSetItemText(dialogId, k3DText, DlgText(kDlgTextStrings, k3DViewText));
     DGSetItemText(dialogId, k2DText, DlgText(kDlgTextStrings, k2DViewText));
     DGSetItemText(dialogId, kIdText, GS::UniString("ID:"));
+    for (Label const& l : kLabels)
+        DGSetItemText(dialogId, l.item, DlgText(kDlgTextStrings, l.text));
+    if constexpr (kv::kHasRailway)
+        for (Label const& l : kRailwayLabels)
+            DGSetItemText(dialogId, l.item, DlgText(kDlgTextStrings, l.text));
     for (DlgPenPair const& p : kPens)
         DlgBindControl(dialogId, p.picker, APIUserControlType_Pen);
     for (short m : {kMaterial, kRoadMaterial, kSidewalkMaterial})

@@ -1,6 +1,8 @@
 // The coloured-area settings pair.
 #include "DialogsPaint.h"
 
+#include "DialogCells.h"
+
 #include "EntryPoints.h"
 #include "Main.h"
 
@@ -10,7 +12,6 @@
 #include "API/Attributes.h"
 #include "API/UserInterface.h"
 
-#include <cstring>
 
 namespace {
 
@@ -64,33 +65,8 @@ short PaintCallBack(short message, short dialID, short item, DGUserData userData
     return DlgCallBack<Dlg>(message, dialID, item, userData, data);
 }
 
-// A centred square of `w` by `h` in the cell.
-QM_Rect Centred(DGListUpdateData const& cell, short w, short h)
-{
-    QM_Rect r;
-    r.left = short((cell.width - w) / 2);
-    r.top = short((cell.height - h) / 2);
-    r.right = short(r.left + w);
-    r.bottom = short(r.top + h);
-    return r;
-}
-
-bool ReadAttribute(API_AttrTypeID type, short index, API_Attribute& attribute)
-{
-    std::memset(&attribute, 0, sizeof attribute);
-    attribute.header.typeID = type;
-    attribute.header.index = index;
-    return index > 0 && ACAPI_Attribute_Get(&attribute) == NoError;
-}
-
-void DrawPen(DGListUpdateData& cell, short pen)
-{
-    API_Attribute a;
-    if (!ReadAttribute(API_PenID, pen, a))
-        return;  // a pen the host cannot read is not drawn
-    QM_Rect r = Centred(cell, kSwatch, kSwatch);
-    QM_Attribute::DlgPenPreview(cell, a.pen.rgb, &r);
-}
+// A pen the host cannot read is not drawn.
+void DrawPen(DGListUpdateData& cell, short pen) { DlgDrawAttributeCell(cell, API_PenID, pen, kSwatch, kSwatch); }
 
 }  // namespace
 
@@ -481,15 +457,15 @@ void PaintDlgBase::MsgUpdate(short item, DGMessageData data)
     switch (cell.tabFieldIndex) {
     case 2: {
         API_RGBColor colour{0, 0, 0};  // black when the host has no such material
-        if (ReadAttribute(API_MaterialID, a.material, attribute))
+        if (DlgReadAttribute(API_MaterialID, a.material, attribute))
             colour = attribute.material.surfaceRGB;
-        QM_Rect r = Centred(cell, kSwatch, kSwatch);
+        QM_Rect r = DlgCentred(cell, kSwatch, kSwatch);
         QM_Attribute::DlgPenPreview(cell, colour, &r);
         break;
     }
     case 5:
-        if (ReadAttribute(API_FilltypeID, a.fill, attribute)) {
-            QM_Rect r = Centred(cell, kFillWidth, kSwatch);
+        if (DlgReadAttribute(API_FilltypeID, a.fill, attribute)) {
+            QM_Rect r = DlgCentred(cell, kFillWidth, kSwatch);
             QM_Attribute::DlgPreview(cell, attribute, &r);
         }
         break;
@@ -502,7 +478,7 @@ void PaintDlgBase::MsgUpdate(short item, DGMessageData data)
     case 13:
         if (a.backgroundPen == 0) {
             QM_Dialog_Draw target(&cell);
-            const QM_Rect r = Centred(cell, kSwatch, kSwatch);
+            const QM_Rect r = DlgCentred(cell, kSwatch, kSwatch);
             target.Rect(r.left, r.top, r.right, r.bottom, gQM_Black_Color, 1);
         } else {
             DrawPen(cell, a.backgroundPen);

@@ -1,6 +1,8 @@
 // The SOSI import's dialogs.
 #include "DialogsSOSI.h"
 
+#include "DialogCells.h"
+
 #include "EntryPoints.h"
 #include "Main.h"
 #include "ObjectLP.h"
@@ -12,6 +14,8 @@
 #include "API/UserInterface.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -69,6 +73,42 @@ short ClickWithData(short message, short dialID, short item, DGUserData userData
     if (message == DG_MSG_CLICK)
         return dlg->MsgClick(item, data);
     return DlgCallBack<Dlg>(message, dialID, item, userData, data);
+}
+
+// The list cells' drawings: a pen's swatch and a line type's sample.
+constexpr short kSwatchSize = 16;
+constexpr short kSampleWidth = 24;
+
+// How an item follows the growth of the dialog: moved and grown by the growth or not, each way.
+struct Follow {
+    short item;
+    bool moveH, moveV, growH, growV;
+};
+
+// The move-and-grow of every item of `follow`; the caller holds the host's bracket.
+void FollowGrowth(short d, Follow const* follow, std::size_t n, short dh, short dv)
+{
+    for (std::size_t k = 0; k < n; ++k) {
+        Follow const& f = follow[k];
+        if (f.moveH || f.moveV)
+            DGMoveItem(d, f.item, f.moveH ? dh : 0, f.moveV ? dv : 0);
+        if (f.growH || f.growV) {
+            short left = 0, top = 0, right = 0, bottom = 0;
+            DGGetItemRect(d, f.item, &left, &top, &right, &bottom);
+            DGSetItemSize(d, f.item, short(right - left + (f.growH ? dh : 0)), short(bottom - top + (f.growV ? dv : 0)));
+        }
+    }
+}
+
+// The growth of a resize message, false for a message without one.
+bool Growth(DGMessageData data, short& dh, short& dv)
+{
+    auto const* grow = reinterpret_cast<DGResizeMsgData const*>(static_cast<std::intptr_t>(data));
+    if (!grow)
+        return false;
+    dh = grow->hGrow;
+    dv = grow->vGrow;
+    return true;
 }
 
 template <class Dlg>
@@ -130,19 +170,106 @@ constexpr short kRowPen = 7, kRowPenControl = 6, kRowLineType = 8, kRowFilter = 
 constexpr short kFilterDistance = 20, kLineDistance = 22, kPen = 24, kPenControl = 25;
 constexpr short kRefId = 27, kName = 29;
 
+// Tab field `tab` showing `column`, from `begin` to `end`.
+void SetColumn(short d, short list, short tab, SOSIColumn const& column, short begin, short end)
+{
+    const SOSIColumn::Shows s = column.shows;
+    const bool left = s == SOSIColumn::Name || s == SOSIColumn::Pen || s == SOSIColumn::Filter;
+    DGListSetTabFieldData(d, list, tab, begin, end, left ? DG_IS_LEFT : DG_IS_CENTER,
+                          s == SOSIColumn::Name ? DG_IS_TRUNCEND : DG_IS_NOTRUNC, false, false);
+}
+
 void SetColumns(short d, short list, SOSIColumn const* columns, short n)
 {
     DGListSetItemHeight(d, list, kRowHeight);
     DGListSetTabFieldCount(d, list, n);
     for (short i = 0; i < n; ++i) {
         const SOSIColumn::Shows s = columns[i].shows;
-        const bool left = s == SOSIColumn::Name || s == SOSIColumn::Pen || s == SOSIColumn::Filter;
-        DGListSetTabFieldData(d, list, short(i + 1), columns[i].begin, columns[i].end, left ? DG_IS_LEFT : DG_IS_CENTER,
-                              s == SOSIColumn::Name ? DG_IS_TRUNCEND : DG_IS_NOTRUNC, false, false);
+        SetColumn(d, list, short(i + 1), columns[i], columns[i].begin, columns[i].end);
         DGListSetTabFieldUpdateFlag(d, list, short(i + 1),
                                     s == SOSIColumn::Swatch || s == SOSIColumn::PenControl ||
                                         s == SOSIColumn::LineSample || s == SOSIColumn::LineControl);
     }
+}
+
+// Where column `i` (from 0) of the table begins and ends once the dialog has widened by
+// `shift`: the name column ends that much further right and every column after it moves along.
+void ColumnSpan(SOSIColumn const* columns, short i, short shift, short& begin, short& end)
+{
+    short name = 0;
+    while (columns[name].shows != SOSIColumn::Name)
+        ++name;
+    begin = short(columns[i].begin + (i > name ? shift : 0));
+    end = short(columns[i].end + (i >= name ? shift : 0));
+}
+
+// The list's columns after the dialog has widened by `shift` in all.
+void FollowColumns(short d, short list, SOSIColumn const* columns, short n, short shift)
+{
+    for (short i = 0; i < n; ++i) {
+        short begin = 0, end = 0;
+        ColumnSpan(columns, i, shift, begin, end);
+        SetColumn(d, list, short(i + 1), columns[i], begin, end);
+    }
+}
+
+// Whether the click at `h` is inside tab field `tab` as the list has it now.
+bool InTab(SOSIColumn const* columns, short tab, short shift, short h)
+{
+    short begin = 0, end = 0;
+    ColumnSpan(columns, short(tab - 1), shift, begin, end);
+    return Within(h, begin, end);
+}
+
+// The items of both object-type dialogs that follow a resize.
+constexpr Follow kTypeFollow[] = {
+    {1, true, true, false, false},   {2, true, true, false, false},   {3, false, false, false, true},
+    {5, false, true, false, false},  {10, false, false, true, false}, {13, true, false, false, false},
+    {14, true, false, false, false}, {15, true, false, false, false}, {16, true, false, false, false},
+    {17, false, false, true, true},  {18, false, true, true, false},  {19, false, true, false, false},
+    {20, false, true, false, false}, {21, false, true, false, false}, {22, false, true, false, false},
+    {23, true, true, false, false},  {24, true, true, false, false},  {25, true, true, false, false},
+};
+// The worksheet's reference id and name, in a bracket of their own.
+constexpr Follow kSheetFollow[] = {
+    {26, false, true, true, false},
+    {27, false, true, true, false},
+    {28, false, true, true, false},
+    {29, false, true, true, false},
+};
+// The terrain import's own, beside those of the object types.
+constexpr Follow kMeshFollow[] = {
+    {28, true, false, false, false}, {29, true, false, false, false}, {30, true, false, false, false},
+    {31, true, false, false, false}, {32, true, true, false, false},  {33, false, true, true, false},
+    {34, false, true, false, false}, {35, false, true, false, false},
+};
+
+// A group of items that follow a resize.
+struct FollowGroup {
+    Follow const* items;
+    std::size_t count;
+};
+template <std::size_t N>
+constexpr FollowGroup Group(Follow const (&items)[N])
+{
+    return {items, N};
+}
+
+// A resize: the items of `groups` follow in one bracket of the host, then the list's columns
+// follow the widening (`shift`, in all). False when the message holds no growth.
+bool FollowResize(short d, DGMessageData data, std::initializer_list<FollowGroup> groups, SOSIColumn const* columns,
+                  short nColumns, short& shift)
+{
+    short dh = 0, dv = 0;
+    if (!Growth(data, dh, dv))
+        return false;
+    DGBeginMoveGrowItems(d);
+    for (FollowGroup const& g : groups)
+        FollowGrowth(d, g.items, g.count, dh, dv);
+    DGEndMoveGrowItems(d);
+    shift = short(shift + dh);
+    FollowColumns(d, kList, columns, nColumns, shift);
+    return true;
 }
 
 }  // namespace
@@ -154,6 +281,7 @@ void SOSIDlg::Reset()
     allTypes = allPens = allFilters = false;
     dialogResId = 0;
     tabFieldCount = 0;
+    columnShift = 0;
 }
 
 void SOSIGDLDlg::SetSizes() { DGSetDialogClientSize(dialogId, 555, 535, 0, true); }
@@ -206,6 +334,7 @@ void SOSIDlg::InitList()
     for (short i : {kRowPenControl, kRowPen, kRowLineType, kRowFilter})
         DGHideItem(d, i);
     SetColumns(d, kList, kColumns, tabFieldCount ? tabFieldCount : 8);
+    columnShift = 0;
     DGListDeleteItem(d, kList, DG_ALL_ROWS);
     for (std::size_t i = 0; i < types.size(); ++i) {
         if (!DGListInsertItem(d, kList, DG_LIST_BOTTOM))
@@ -264,6 +393,7 @@ void SOSIDlg::UpdatePen()
             types[i].pen = pen;
             DGListSetItemText(dialogId, kList, short(i + 1), 5, Count(pen));
         }
+    DGListRedraw(dialogId, kList);
 }
 
 void SOSIDlg::ToggleAll(bool& all, bool SOSIOType::*column, bool importedOnly)
@@ -306,11 +436,11 @@ short SOSIDlg::MsgClick(short item, DGMessageData data)
         DGMousePosData mouse{};
         DGGetMousePosition(dialogId, &mouse);
         SOSIOType& t = types[std::size_t(row - 1)];
-        if (Within(mouse.h, kColumns[0].begin, kColumns[0].end))
+        if (InTab(kColumns, 1, columnShift, mouse.h))
             t.import = !t.import;
-        else if (Within(mouse.h, kColumns[2].begin, kColumns[2].end) && t.import)
+        else if (InTab(kColumns, 3, columnShift, mouse.h) && t.import)
             t.ownPen = !t.ownPen;
-        else if (Within(mouse.h, kColumns[6].begin, kColumns[6].end) && t.import)
+        else if (InTab(kColumns, 7, columnShift, mouse.h) && t.import)
             t.filter = !t.filter;
         UpdateCB(row - 1, short(row));
         return 0;
@@ -332,6 +462,7 @@ void SOSIDlg::MsgChange(short item)
         if (SOSIOType* t = selected()) {
             t->pen = DlgValShort(d, kRowPen);
             DGListSetItemText(d, kList, row, 5, Count(t->pen));
+            DGListRedraw(d, kList);  // the swatch
         }
     } else if (item == kRowFilter) {
         if (SOSIOType* t = selected()) {
@@ -363,8 +494,25 @@ void SOSIDlg::MsgTrack(short item)
 
 void SOSIDlg::MsgUpdate(short item, DGMessageData data)
 {
-    if (item == kPictureItem)
+    if (item == kPictureItem) {
         DlgDrawPicture(data);
+        return;
+    }
+    auto* cell = reinterpret_cast<DGListUpdateData*>(static_cast<std::intptr_t>(data));
+    if (item != kList || !cell || cell->tabFieldIndex != 4)
+        return;
+    const short row = cell->listRow;
+    if (row < 1 || std::size_t(row) > types.size() || DGListIsSeparator(dialogId, kList, row))
+        return;
+    DlgDrawAttributeCell(*cell, API_PenID, types[std::size_t(row - 1)].pen, kSwatchSize, kSwatchSize);
+}
+
+void SOSIDlg::MsgResize(DGMessageData data)
+{
+    if (!FollowResize(dialogId, data, {Group(kTypeFollow)}, kColumns, 8, columnShift))
+        return;
+    if (importer && importer->importKind == 1)
+        DGRedrawDialog(dialogId);
 }
 
 void SOSIDlg::GetItems()
@@ -418,6 +566,18 @@ short SOSI2DDlg::MsgClick(short item, DGMessageData data)
     return kDlgItemOK;
 }
 
+void SOSI2DDlg::MsgResize(DGMessageData data)
+{
+    SOSIDlg::MsgResize(data);
+    short dh = 0, dv = 0;
+    if (!Growth(data, dh, dv))
+        return;
+    DGBeginMoveGrowItems(dialogId);
+    FollowGrowth(dialogId, kSheetFollow, std::size(kSheetFollow), dh, dv);
+    DGEndMoveGrowItems(dialogId);
+    DGRedrawDialog(dialogId);
+}
+
 short SOSIDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
     SOSIDlg* dlg = reinterpret_cast<SOSIDlg*>(static_cast<std::intptr_t>(userData));
@@ -446,6 +606,9 @@ short SOSIDlg_CallBack(short message, short dialID, short item, DGUserData userD
     case DG_MSG_UPDATE:
         dlg->MsgUpdate(item, data);
         return 0;
+    case DG_MSG_GROW:
+        dlg->MsgResize(data);
+        return 0;
     default:
         return 0;
     }
@@ -472,6 +635,7 @@ void SOSIMeshDlg::Reset()
     types.clear();
     terrainTypes.clear();
     allTypes = allPens = allFilters = allConstrs = allLTypes = false;
+    columnShift = 0;
 }
 
 std::vector<SOSIOType>& SOSIMeshDlg::Shown() { return importer->showAllTypes ? types : terrainTypes; }
@@ -543,6 +707,7 @@ void SOSIMeshDlg::InitList()
     for (short i : {kRowPenControl, kRowPen, kRowLineType, kRowFilter})
         DGHideItem(d, i);
     SetColumns(d, kList, kMeshColumns, kMeshFields);
+    columnShift = 0;
     DGListDeleteItem(d, kList, DG_ALL_ROWS);
     std::vector<SOSIOType> const& shown = Shown();
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -618,6 +783,7 @@ void SOSIMeshDlg::UpdateLType()
         for (auto& t : *list)
             if (!t.ownLineType)
                 t.lineType = lineType;
+    DGListRedraw(dialogId, kList);
 }
 
 short SOSIMeshDlg::MsgClick(short item, DGMessageData data)
@@ -664,9 +830,7 @@ short SOSIMeshDlg::MsgClick(short item, DGMessageData data)
             return 0;
         DGMousePosData mouse{};
         DGGetMousePosition(d, &mouse);
-        auto in = [&](short column) {
-            return Within(mouse.h, kMeshColumns[column - 1].begin, kMeshColumns[column - 1].end);
-        };
+        auto in = [&](short column) { return InTab(kMeshColumns, column, columnShift, mouse.h); };
         const bool imported = Shown()[std::size_t(row - 1)].import;
         ChangeEntry(row - 1, [&](SOSIOType& t) {
             if (in(1))
@@ -699,6 +863,7 @@ void SOSIMeshDlg::MsgChange(short item)
         if (selected) {
             ChangeEntry(row - 1, [&](SOSIOType& t) { t.pen = DlgValShort(d, kRowPen); });
             DGListSetItemText(d, kList, row, 6, Count(Shown()[std::size_t(row - 1)].pen));
+            DGListRedraw(d, kList);  // the swatch
         }
         break;
     case kRowFilter:
@@ -737,6 +902,7 @@ void SOSIMeshDlg::MsgTrack(short item)
         MsgChange(kRowPen);
     } else if (item == kRowLineType && row >= 1 && std::size_t(row) <= Shown().size()) {
         ChangeEntry(row - 1, [&](SOSIOType& t) { t.lineType = DlgValShort(d, kRowLineType); });
+        DGListRedraw(d, kList);  // the sample
     } else if (item == kPenControl) {
         DGSetItemValLong(d, kPen, DGGetItemValLong(d, kPenControl));
         UpdatePen();
@@ -764,8 +930,38 @@ void SOSIMeshDlg::GetItems()
     importer->LocalToGlobals();
 }
 
+void SOSIMeshDlg::MsgUpdate(short item, DGMessageData data)
+{
+    if (item == kPictureItem) {
+        DlgDrawPicture(data);
+        return;
+    }
+    auto* cell = reinterpret_cast<DGListUpdateData*>(static_cast<std::intptr_t>(data));
+    if (item != kList || !cell || !importer)
+        return;
+    const short row = cell->listRow;
+    if (row < 1 || std::size_t(row) > Shown().size() || DGListIsSeparator(dialogId, kList, row))
+        return;
+    SOSIOType const& t = Shown()[std::size_t(row - 1)];
+    if (cell->tabFieldIndex == 5)
+        DlgDrawAttributeCell(*cell, API_PenID, t.pen, kSwatchSize, kSwatchSize);
+    else if (cell->tabFieldIndex == 9)
+        DlgDrawAttributeCell(*cell, API_LinetypeID, t.lineType, kSampleWidth, kSwatchSize);
+}
+
+void SOSIMeshDlg::MsgResize(DGMessageData data)
+{
+    if (FollowResize(dialogId, data, {Group(kTypeFollow), Group(kMeshFollow)}, kMeshColumns, kMeshFields, columnShift))
+        DGRedrawDialog(dialogId);
+}
+
 short SOSIMeshDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
+    if (message == DG_MSG_GROW) {
+        if (auto* dlg = reinterpret_cast<SOSIMeshDlg*>(static_cast<std::intptr_t>(userData)))
+            dlg->MsgResize(data);
+        return 0;
+    }
     return ClickWithData<SOSIMeshDlg>(message, dialID, item, userData, data);
 }
 

@@ -50,6 +50,8 @@ public:
     bool allTypes = false, allPens = false, allFilters = false;
     short dialogResId = 0;
     short tabFieldCount = 0;
+    // How much wider than its layout the dialog has been made: the list's columns follow.
+    short columnShift = 0;
 
     SOSIDlg() { Reset(); }
     virtual ~SOSIDlg() = default;
@@ -63,6 +65,8 @@ public:
     void MsgChange(short item);
     void MsgTrack(short item);
     void MsgUpdate(short item, DGMessageData data);
+    // `data`: the host's DGResizeMsgData, the growth of the client area.
+    virtual void MsgResize(DGMessageData data);
     bool ShowDialog(void* reader);
 
     void InitList();
@@ -94,6 +98,7 @@ public:
     void SetItems() override;
     void GetItems() override;
     short MsgClick(short item, DGMessageData data) override;
+    void MsgResize(DGMessageData data) override;
 };
 short SOSIDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -107,6 +112,7 @@ public:
     std::vector<SOSIOType> types;
     std::vector<SOSIOType> terrainTypes;
     bool allTypes = false, allPens = false, allFilters = false, allConstrs = false, allLTypes = false;
+    short columnShift = 0;  // as in SOSIDlg
 
     SOSIMeshDlg() { Reset(); }
     void Reset();
@@ -117,6 +123,8 @@ public:
     short MsgClick(short item, DGMessageData data = 0);
     void MsgChange(short item);
     void MsgTrack(short item);
+    void MsgUpdate(short item, DGMessageData data);
+    void MsgResize(DGMessageData data);
 
     // The list the dialog shows, and an entry changed in both lists.
     std::vector<SOSIOType>& Shown();

@@ -253,9 +253,14 @@ short QM_Dialog_ParsListBox::ChangeEvent(short item)
     const short selected = DGListGetSelected(dialogId, listItem);
     const bool onRow = selected >= 1 && selected <= rows.count;
     if (item == listItem) {
+        // Only the selected row's editor shows: the one placed on the previous row would
+        // otherwise stay over this row's cells.
+        const short editor = onRow ? EditorOf((*rows.handle)[selected - 1].kind) : 0;
+        for (short other : {lengthItem, materialItem, penItem, integerItem, angleItem, fillItem, lineTypeItem})
+            if (other > 0 && other != editor)
+                DGHideItem(dialogId, other);
         if (onRow) {
             ParsListItem const& row = (*rows.handle)[selected - 1];
-            const short editor = EditorOf(row.kind);
             if (editor > 0) {
                 switch (row.kind) {
                 case kLength:

@@ -12,6 +12,7 @@
 #include "DialogModel.h"
 #include "LibParts.h"
 #include "QM_General.h"
+#include "QM_Language.h"
 
 #include "API/LibPart.h"
 
@@ -224,6 +225,48 @@ TEST(CBridgeDlg, TheFillPreviewFollowsThe2DPenAndCancelChangesNothing)
     EXPECT_FALSE(t.Run());
     EXPECT_EQ(t.bridge.data.pen2D, before.pen2D);
     EXPECT_EQ(t.bridge.data.thickness, before.thickness);
+}
+
+// The layout's labels are read in the chosen language, the railway group's too.
+TEST(CBridgeDlg, TheLabelsAreInTheChosenLanguage)
+{
+    struct Labels {
+        QM_LanguageIndex language;
+        std::vector<std::string> texts;    // items 8, 10, 13, 15, 17, 19, 21, 24, 26, 28, 30, 38, 40, 42
+        std::vector<std::string> railway;  // items 51, 53, 55, 57, 59
+    };
+    const std::vector<Labels> cases = {
+        {1,
+         {"Thickness", "Width", "Border", "side 1 railing", "side 1 border", "side 1 border thickness",
+          "side 1 border width", "side 2 railing", "side 2 border", "side 2 border thickness", "side 2 border width",
+          "Bridge material", "Road material", "Sidewalk material"},
+         {"Railway", "Railway bridge", "Double track", "Tie distance", "Track gauge"}},
+        {3,
+         {"Dicke", "Breite", "Rand", "Seite 1 Geländer", "Seite 1 Rand", "Seite 1 Randdicke", "Seite 1 Randbreite",
+          "Seite 2 Geländer", "Seite 2 Rand", "Seite 2 Randdicke", "Seite 2 Randbreite", "Brückenmaterial",
+          "Straßenmaterial", "Gehwegmaterial"},
+         {"Bahnstrecke", "Eisenbahnbrücke", "Zweigleisig", "Schwellenabstand", "Spurweite"}},
+        {5,
+         {"厚さ", "幅", "縁", "側面1 手すり", "側面1 縁", "側面1 縁の厚さ", "側面1 縁の幅", "側面2 手すり", "側面2 縁",
+          "側面2 縁の厚さ", "側面2 縁の幅", "橋の材質", "道路の材質", "歩道の材質"},
+         {"鉄道", "鉄道橋", "複線", "枕木間隔", "軌間"}},
+    };
+    const std::vector<short> items = {8, 10, 13, 15, 17, 19, 21, 24, 26, 28, 30, 38, 40, 42};
+    const std::vector<short> railwayItems = {51, 53, 55, 57, 59};
+    const QM_LanguageIndex before = gQM_Language;
+    for (const Labels& c : cases) {
+        BridgeDialog t;
+        gQM_Language = c.language;
+        kvhost::DialogSteps& d = t.user->Dialog(kDialog);
+        for (std::size_t k = 0; k < items.size(); ++k)
+            d.ExpectText(items[k], c.texts[k]);
+        if (kWindows)
+            for (std::size_t k = 0; k < railwayItems.size(); ++k)
+                d.ExpectText(railwayItems[k], c.railway[k]);
+        d.Cancel();
+        EXPECT_FALSE(t.Run()) << c.language;
+    }
+    gQM_Language = before;
 }
 
 TEST(CBridgeDlg, TheRailwayItemsAreLockedWhileEditing)

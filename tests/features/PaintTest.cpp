@@ -7,6 +7,8 @@
 #include "Project.h"
 
 #include "API/Attributes.h"
+#include "QM_Language.h"
+#include "LayoutPictures.h"
 
 #include <algorithm>
 
@@ -390,6 +392,46 @@ TEST_F(PaintScenario, RefusalsLeaveThePaintersAsTheyWere)
     EXPECT_EQ(Paint({fill}), Err_ObjectModifyCreate);
     session.ClearFailures();
     EXPECT_TRUE(Painters().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace painttest;
+
+// Both layouts carry the dialog's title in the chosen language.
+TEST_F(PaintScenario, BothLayoutsAreTitledInTheChosenLanguage)
+{
+    const std::vector<std::string> titles = {"Impostazioni area colorata", "Coloured Area settings",
+                                             "Réglages de la zone colorée", "Farbflächeneinstellungen",
+                                             "Ajustes del área coloreada", "着色エリアの設定",
+                                             "Параметры цветной области"};
+    const QM_LanguageIndex before = gQM_Language;
+    for (std::size_t language = 0; language < titles.size(); ++language) {
+        gQM_Language = QM_LanguageIndex(language);
+        user->Dialog(kCompact).ExpectTitle(titles[language]).Cancel();
+        gMain.Paints();
+        user->Dialog(kExtended).ExpectTitle(titles[language]).Cancel();
+        PaintDlg extended;
+        extended.SetData(nullptr, nullptr, false);
+        PaintData record = gMain.paintData;
+        EXPECT_FALSE(extended.ShowDialog(&record)) << language;
+        EXPECT_EQ(user->Pending(), 0u) << language;
+    }
+    gQM_Language = before;
+}
+
+// Each layout's pictures as the user meets them: the layout's own and the banner.
+TEST_F(PaintScenario, EveryPictureShowsItsImage)
+{
+    user->Dialog(kCompact).Check([](short d) { kvtest::ExpectPictures(d, kCompact); }).Cancel();
+    gMain.Paints();
+    user->Dialog(kExtended).Check([](short d) { kvtest::ExpectPictures(d, kExtended); }).Cancel();
+    PaintDlg extended;
+    extended.SetData(nullptr, nullptr, false);
+    PaintData record = gMain.paintData;
+    EXPECT_FALSE(extended.ShowDialog(&record));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "PlateauFixtures.h"
 
 #include "DialogModel.h"
+#include "DialogsPlateau.h"
+#include "LayoutPictures.h"
 #include "QM_BuildVariant.h"
 
 namespace {
@@ -168,6 +170,28 @@ TEST_F(PlateauDialogs, TheCompactLayoutLinksMaterialsAndLeavesWhatItDoesNotShow)
     EXPECT_EQ(plateau.data.obstaclePen, 8);
     for (short k = 13; k <= 16; ++k)
         EXPECT_FALSE(plateau.chg[k]) << k;
+}
+
+// Each layout's pictures as the user meets them: the layout's own, the banner, and the slope's
+// and its direction's pictures while they cannot be typed.
+TEST_F(PlateauDialogs, EveryPictureShowsItsImage)
+{
+    // Defaults of a plain plateau: no slope, and the extended layout never takes a direction.
+    ASSERT_EQ(plateau.data.type, 0);
+    user->Dialog(kPlateauCompact)
+        .Check([](short d) { kvtest::ExpectPictures(d, kPlateauCompact, {{kSlopePicture, kNoSlopeImage}}); })
+        .Cancel();
+    static_cast<void>(Run(false, false));
+    // The Windows variant never reaches the extended layout; it still ships it.
+    user->Dialog(kPlateauExtended)
+        .Check([](short d) {
+            kvtest::ExpectPictures(d, kPlateauExtended,
+                                   {{kSlopePicture, kNoSlopeImage}, {kDirectionPicture, kNoDirectionImage}});
+        })
+        .Cancel();
+    DiggingDlg extended;
+    DiggingData record = plateau.data;
+    EXPECT_FALSE(extended.ShowDialog(&record, false, false));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // materials, the pens, the layout switch and the angles.
 #include "RoadFixtures.h"
 
+#include "DialogsRoad.h"
+#include "LayoutPictures.h"
+
 namespace {
 
 using namespace roadtest;
@@ -119,6 +122,25 @@ TEST_F(RoadDialogs, WidthAndSideSurviveTheSwitch)
     ASSERT_FALSE(road.DlgHandleExit(true, true, false));
     EXPECT_DOUBLE_EQ(gMain.GetDbl(Entity_Global, 5), 4);
     EXPECT_EQ(gMain.GetShrt(Entity_Global, 14), 2) << "OK in the extended layout keeps the side";
+}
+
+// Each layout's pictures as the user meets them: the layout's own, the banner, and the width's
+// picture of a width that cannot be typed.
+TEST_F(RoadDialogs, EveryPictureShowsItsImage)
+{
+    constexpr short kWidthPicture = 7, kNoWidthImage = 32641;
+    for (bool widthEditable : {true, false}) {
+        std::map<short, short> shown;
+        if (!widthEditable)
+            shown[kWidthPicture] = kNoWidthImage;
+        user->Dialog(kRoadCompact).Check([&](short d) { kvtest::ExpectPictures(d, kRoadCompact, shown); }).Cancel();
+        static_cast<void>(road.DlgHandleExit(true, widthEditable, false));
+        // The Windows variant never reaches the extended layout; it still ships it.
+        user->Dialog(kRoadExtended).Check([&](short d) { kvtest::ExpectPictures(d, kRoadExtended, shown); }).Cancel();
+        RoadDlg extended;
+        RoadData record = gMain.roadData;
+        EXPECT_FALSE(extended.ShowDialog(&record, widthEditable, false));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../core/CoreFixtures.h"
 
 #include "DialogModel.h"
+#include "LayoutPictures.h"
 #include "QM_BuildVariant.h"
 #include "ScriptInput.h"
 
@@ -336,6 +337,29 @@ TEST_F(SidewalkScenario, EachRefusedSidePickIsShownAndAskedAgain)
         EXPECT_NEAR(c.coord.x, 0, 1e-9);
     for (const QM_Coord3DLong& c : geo.right)
         EXPECT_GE(c.coord.x, 10 - 1e-9);
+}
+
+// Each layout's pictures as the user meets them: the layout's own, the banner, and the width's
+// picture of a width that cannot be typed.
+TEST_F(SidewalkScenario, EveryPictureShowsItsImage)
+{
+    constexpr short kWidthPicture = 7, kNoWidthImage = 32637;
+    constexpr short kCompactLayout = 32552, kExtendedLayout = 32515;
+    SideWalkData record = gMain.sideWalkData;
+    user->Dialog(kCompactLayout).Check([](short d) { kvtest::ExpectPictures(d, kCompactLayout); }).Cancel();
+    CSWDlg compact;
+    EXPECT_FALSE(compact.ShowDialog(&record, true, false));
+    struct Case {
+        bool fromStore, editing;
+        short widthImage;
+    };
+    for (const Case& c : {Case{true, false, 32603}, Case{true, true, kNoWidthImage}, Case{false, false, kNoWidthImage}}) {
+        user->Dialog(kExtendedLayout)
+            .Check([&](short d) { kvtest::ExpectPictures(d, kExtendedLayout, {{kWidthPicture, c.widthImage}}); })
+            .Cancel();
+        SideWalkDlg extended;
+        EXPECT_FALSE(extended.ShowDialog(&record, c.fromStore, c.editing));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "API/Attributes.h"
 #include "DialogModel.h"
+#include "LayoutPictures.h"
 
 #include <algorithm>
 
@@ -351,6 +352,20 @@ TEST(CWallDlg, CancelChangesNothing)
     EXPECT_FALSE(t.Run());
     EXPECT_EQ(t.wall.data.height, fresh.data.height);
     EXPECT_EQ(kvtest::Utf8(t.wall.data.position), "left");
+}
+
+// Each layout's pictures as the user meets them: the layout's own and the banner.
+TEST(CWallDlg, EveryPictureShowsItsImage)
+{
+    WallDialog t;
+    t.user->Dialog(kCompact).Check([](short d) { kvtest::ExpectPictures(d, kCompact); }).Cancel();
+    EXPECT_FALSE(t.Run());
+    if (kCompactOnly)
+        return;  // the Windows variant has no extended layout
+    t.user->Dialog(kExtended).Check([](short d) { kvtest::ExpectPictures(d, kExtended); }).Cancel();
+    WallDlg extended;
+    WallData record = t.wall.data;
+    EXPECT_FALSE(extended.ShowDialog(&record));
 }
 
 }  // namespace

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -429,6 +432,190 @@ TEST(SOSIDialogs, TheLocatorDialogChangesItsRecordOnOKOnly)
     EXPECT_EQ(data.x, 7);
     EXPECT_EQ(data.contourPen, 9);
     EXPECT_EQ(kvtest::Utf8(data.style), "grassetto");
+}
+
+}  // namespace
+
+namespace {
+
+// How an item follows a resize: moved and grown with the growth, each way or not.
+struct Follows {
+    short item;
+    bool moveH, moveV, growH, growV;
+};
+struct Rect {
+    short x, y, w, h;
+};
+
+// What every object-type dialog moves and grows.
+const std::vector<Follows> kTypeItems = {
+    {1, true, true, false, false},   {2, true, true, false, false},   {3, false, false, false, true},
+    {5, false, true, false, false},  {10, false, false, true, false}, {13, true, false, false, false},
+    {14, true, false, false, false}, {15, true, false, false, false}, {16, true, false, false, false},
+    {17, false, false, true, true},  {18, false, true, true, false},  {19, false, true, false, false},
+    {20, false, true, false, false}, {21, false, true, false, false}, {22, false, true, false, false},
+    {23, true, true, false, false},  {24, true, true, false, false},  {25, true, true, false, false},
+};
+
+struct ResizeCase {
+    const char* name;
+    short dialog;
+    std::vector<Follows> own;      // besides kTypeItems
+    std::vector<short> spans;      // the layout's tab fields: begin, end, begin, end, ...
+    short nameTab;                 // the name column: it widens, the columns after it move
+    short ownPenTab;
+};
+
+std::vector<ResizeCase> ResizeCases()
+{
+    return {
+        {"objects", kObjects, {}, {6, 26, 37, 177, 188, 208, 214, 236, 237, 269, 270, 290, 296, 316, 322, 382}, 2, 3},
+        {"worksheet",
+         kSheet,
+         {{26, false, true, true, false},
+          {27, false, true, true, false},
+          {28, false, true, true, false},
+          {29, false, true, true, false}},
+         {6, 26, 37, 177, 188, 208, 214, 236, 237, 269, 270, 290, 296, 316, 322, 382},
+         2,
+         3},
+        {"terrain",
+         kMesh,
+         {{28, true, false, false, false},
+          {29, true, false, false, false},
+          {30, true, false, false, false},
+          {31, true, false, false, false},
+          {32, true, true, false, false},
+          {33, false, true, true, false},
+          {34, false, true, false, false},
+          {35, false, true, false, false}},
+         {6, 26, 37, 57, 68, 208, 219, 239, 245, 267, 268, 300, 301, 321, 332, 352, 358, 390, 391, 411, 417, 437, 443,
+          503},
+         3,
+         4},
+    };
+}
+
+// The reader of the import kind whose object-type dialog is `dialog`, showing every type.
+void Prepare(SOSIFileCls& r, short dialog, std::vector<SOSIOType> types)
+{
+    r.importKind = dialog == kMesh ? 0 : dialog == kSheet ? 2 : 1;
+    r.showAllTypes = true;
+    r.objTypes = std::move(types);
+}
+
+bool RunTypesDialog(short dialog, SOSIFileCls& r)
+{
+    if (dialog == kMesh) {
+        SOSIMeshDlg dlg;
+        return dlg.ShowDialog(&r);
+    }
+    if (dialog == kSheet) {
+        SOSI2DDlg dlg;
+        return dlg.ShowDialog(&r);
+    }
+    SOSIGDLDlg dlg;
+    return dlg.ShowDialog(&r);
+}
+
+// A resize of 30 by 40: the items of the dialog's table move and grow, every other item stays,
+// the name column widens and the columns after it move, and a click finds the moved columns.
+TEST(SOSIDialogs, TheObjectTypeDialogsFollowAResize)
+{
+    constexpr short dh = 30, dv = 40;
+    for (const ResizeCase& c : ResizeCases()) {
+        SCOPED_TRACE(c.name);
+        terraintest::TerrainSession session;
+        ScriptedUser user;
+        SOSIResetGlobals();
+        SOSIFileCls r;
+        Prepare(r, c.dialog, {SOSIOType(QM_String("Bygning"), 1, 1, true)});
+        std::map<short, Rect> before;
+        std::vector<Follows> follows = kTypeItems;
+        follows.insert(follows.end(), c.own.begin(), c.own.end());
+        user->Dialog(c.dialog)
+            .Check([&](short d) {
+                for (short item = 1; item <= 40; ++item)
+                    if (auto const* it = kvhost::dg::FindItem(d, item))
+                        before[item] = {it->x, it->y, it->width, it->height};
+            })
+            .Resize(dh, dv)
+            .Check([&](short d) {
+                for (auto const& [item, was] : before) {
+                    Rect want = was;
+                    for (Follows const& f : follows)
+                        if (f.item == item) {
+                            want.x = short(want.x + (f.moveH ? dh : 0));
+                            want.y = short(want.y + (f.moveV ? dv : 0));
+                            want.w = short(want.w + (f.growH ? dh : 0));
+                            want.h = short(want.h + (f.growV ? dv : 0));
+                        }
+                    auto const* it = kvhost::dg::FindItem(d, item);
+                    EXPECT_EQ(it->x, want.x) << "item " << item;
+                    EXPECT_EQ(it->y, want.y) << "item " << item;
+                    EXPECT_EQ(it->width, want.w) << "item " << item;
+                    EXPECT_EQ(it->height, want.h) << "item " << item;
+                }
+                auto const& tabs = kvhost::dg::FindItem(d, kList)->tabs;
+                ASSERT_EQ(tabs.size() * 2, c.spans.size());
+                for (std::size_t t = 0; t < tabs.size(); ++t) {
+                    const short tab = short(t + 1);
+                    EXPECT_EQ(tabs[t].begin, c.spans[2 * t] + (tab > c.nameTab ? dh : 0)) << "tab " << tab;
+                    EXPECT_EQ(tabs[t].end, c.spans[2 * t + 1] + (tab >= c.nameTab ? dh : 0)) << "tab " << tab;
+                }
+            })
+            .ClickRowAt(kList, 1, 1)
+            .ClickRowAt(kList, 1, c.ownPenTab)
+            .Check([&](short d) {
+                EXPECT_EQ(kvhost::dg::FindItem(d, kList)->rows[0].icons[std::size_t(c.ownPenTab - 1)], kSOSIIconTicked);
+            })
+            .OK();
+        ASSERT_TRUE(RunTypesDialog(c.dialog, r));
+        ASSERT_EQ(r.objTypes.size(), 1u);
+        EXPECT_TRUE(r.objTypes[0].import);
+        EXPECT_TRUE(r.objTypes[0].ownPen);
+        SOSIResetGlobals();
+    }
+}
+
+// The list's pen swatches (both kinds of dialog) and the terrain list's line-type samples:
+// drawn for an attribute the host has, and left empty for one it has not.
+TEST(SOSIDialogs, TheListsDrawEachTypesPenAndLineType)
+{
+    struct Case {
+        const char* name;
+        short dialog;
+        short swatchTab;
+        short sampleTab;  // 0: none
+    };
+    for (const Case& c : {Case{"objects", kObjects, 4, 0}, Case{"worksheet", kSheet, 4, 0}, Case{"terrain", kMesh, 5, 9}}) {
+        SCOPED_TRACE(c.name);
+        terraintest::TerrainSession session;
+        ScriptedUser user;
+        SOSIResetGlobals();
+        // Pen 3 and line type 2 exist; pen 8 and line type 9 do not.
+        SOSIFileCls r;
+        Prepare(r, c.dialog, {SOSIOType(QM_String("Bygning"), 3, 2, true), SOSIOType(QM_String("Veg"), 8, 9, true)});
+        for (auto& t : r.objTypes)
+            t.ownPen = t.ownLineType = true;
+        user->Dialog(c.dialog)
+            .Check([&](short d) {
+                auto const& swatch = kvhost::dg::Drawn(d, kList, 1, c.swatchTab);
+                ASSERT_FALSE(swatch.empty());
+                // A 16 by 16 square centred in the 22 by 22 cell.
+                const std::vector<float> square{3, 3, 19, 19};
+                EXPECT_TRUE(std::any_of(swatch.begin(), swatch.end(),
+                                        [&](kvhost::dg::DrawOp const& op) { return op.coords == square; }));
+                EXPECT_TRUE(kvhost::dg::Drawn(d, kList, 2, c.swatchTab).empty()) << "pen 8";
+                if (c.sampleTab) {
+                    EXPECT_FALSE(kvhost::dg::Drawn(d, kList, 1, c.sampleTab).empty()) << "line type 2";
+                    EXPECT_TRUE(kvhost::dg::Drawn(d, kList, 2, c.sampleTab).empty()) << "line type 9";
+                }
+            })
+            .Cancel();
+        EXPECT_FALSE(RunTypesDialog(c.dialog, r));
+        SOSIResetGlobals();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -303,6 +304,26 @@ TEST_F(ParsListTest, SelectingARowPlacesItsEditorAndEditingWritesTheRowBack)
     EXPECT_DOUBLE_EQ(rows[1].blue, 1.0);
     EXPECT_DOUBLE_EQ(rows[3].value, 12);
     EXPECT_DOUBLE_EQ(rows[4].value, M_PI / 2);
+}
+
+// Going from a row of one kind to a row of any other kind: the new row's editor is the only
+// one left showing.
+TEST_F(ParsListTest, OnlyTheSelectedRowsEditorShows)
+{
+    fixture.fill = AllKinds;
+    // Row k (from 1) holds kind k; its editor, in row order.
+    const std::vector<short> editors = {kLength, kPen, kMaterial, kInteger, kAngle, kFill, kLine};
+    kvhost::DialogSteps& d = user->Dialog(kDialog);
+    for (short from = 1; from <= 7; ++from)
+        for (short to = 1; to <= 7; ++to) {
+            if (to == from)
+                continue;
+            d.ClickRow(kList, from).ClickRow(kList, to);
+            for (short row = 1; row <= 7; ++row)
+                d.ExpectVisible(editors[std::size_t(row - 1)], row == to);
+        }
+    d.Cancel();
+    EXPECT_EQ(Run(), 2);
 }
 
 TEST_F(ParsListTest, PickingAnAttributeTheHostDoesNotHaveKeepsTheRow)
