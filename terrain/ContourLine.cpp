@@ -291,12 +291,12 @@ void ContourLineCls::DeleteOld(bool oldExist, bool volumesGiven)
         if (carried) {
             ContourLineLP old;
             old.Bind(oldMemo.memo.params);
-            // The language carried over is replaced by the current one.
-            double language = gQM_Language + 1;
             carried = WithObjectParams<ContourLineLP>(made, true, [&](ContourLineLP& fresh) {
-                return old.DataNotSet(fresh, volumesGiven) && fresh.DblPar(language, kLanguage, kWrite);
+                return old.DataNotSet(fresh, volumesGiven);
             });
             old.Bind(nullptr);
+            // The language carried over is replaced by the current one.
+            carried = carried && UpdateLanguage();
         }
     }
     GS::Array<API_Guid> doomed;
@@ -407,7 +407,7 @@ CodeErrs ContourLineCls::Refresh(API_Element& terrainMesh, QM_List<CalculationVo
     carryFailed = false;
     if (!CreateLP(5, found, kModeEmbankments, 0, volumes, model) || carryFailed)
         return Err_ObjectModifyCreate;
-    return UpdateLanguage() ? Err_None : Err_ObjectModifyCreate;
+    return Err_None;
 }
 
 bool ContourLineCls::UpdateLanguage()
@@ -419,11 +419,8 @@ bool ContourLineCls::UpdateLanguage()
     if (ACAPI_Element_Get(&made) != NoError)
         return false;
     double language = gQM_Language + 1;
-    // Joins the caller's step when there is one; a value already right makes no step of its own.
-    return FeatureCommand([&] {
-        return WithObjectParams<ContourLineLP>(made, true,
-                                               [&](ContourLineLP& lp) { return lp.DblPar(language, kLanguage, kWrite); });
-    });
+    return WithObjectParams<ContourLineLP>(made, true,
+                                           [&](ContourLineLP& lp) { return lp.DblPar(language, kLanguage, kWrite); });
 }
 
 bool ContourLineNotifyCls::CopyCmd(QM_List<API_Elem_Head>& heads)
