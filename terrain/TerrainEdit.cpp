@@ -269,13 +269,24 @@ CodeErrs TerrainCls::AttachMesh(API_Element& mesh, bool otherWording, bool ownCo
     return Err_None;
 }
 
-GSErrCode TerrainCls::MoveBackObject(API_Guid* guid, double x, double y)
+namespace {
+
+// The element a caller names by its GUID; the host's code.
+GSErrCode ReadNamed(API_Guid const* guid, API_Element& element)
 {
     if (!guid)
         return APIERR_BADPARS;
-    API_Element object{};
-    object.header.guid = *guid;
-    if (const GSErrCode read = ACAPI_Element_Get(&object))
+    element = API_Element{};
+    element.header.guid = *guid;
+    return ACAPI_Element_Get(&element);
+}
+
+}  // namespace
+
+GSErrCode TerrainCls::MoveBackObject(API_Guid* guid, double x, double y)
+{
+    API_Element object;
+    if (const GSErrCode read = ReadNamed(guid, object))
         return read;
     if (object.header.typeID != API_ObjectID)
         return APIERR_BADELEMENTTYPE;  // only an object has the position written here
@@ -292,11 +303,8 @@ GSErrCode TerrainCls::MoveBackObject(API_Guid* guid, double x, double y)
 
 GSErrCode TerrainCls::MoveElement(API_Guid* guid, double dx, double dy)
 {
-    if (!guid)
-        return APIERR_BADPARS;
-    API_Element element{};
-    element.header.guid = *guid;
-    if (const GSErrCode read = ACAPI_Element_Get(&element))
+    API_Element element;
+    if (const GSErrCode read = ReadNamed(guid, element))
         return read;
     API_Neig neig{};
     if (!QM_Element::HeaderToNeig(neig, element.header))
