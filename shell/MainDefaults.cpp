@@ -124,6 +124,9 @@ void FixedFields(Main& m)
     m.slopeRangeData.show2D = 1;
 
     m.bridgeData.position = "left";
+    // The preferences carry no railway fields of a bridge: no railway, one track, ties 0.9 m
+    // apart, standard gauge, as a new bridge has them.
+    m.bridgeData.track = RailwayValue(BridgeRailwayFields{0, 0, 0.9, 1.435});
 }
 
 // Every record's built-in values (the preferences could not be read).

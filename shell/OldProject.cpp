@@ -14,10 +14,12 @@
 #include "QM_LibPart.h"
 
 #include "API/Elements.h"
+#include "API/HostErrors.h"
 #include "API/Selection.h"
 #include "API/UnId.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,6 +38,8 @@ constexpr long kMacroName = 30;
 constexpr long kIDoriginal = 45;
 // An old identifier parameter naming nothing.
 constexpr QM_Long kNoOldId = -1;
+// No survey height on Earth lies this far from sea level, in metres.
+constexpr double kLargestOldHeight = 1e5;
 // The macro name's template: "CL" and 43 zeros, of which the terrain's GUID text and stamp
 // characters replace the end. A stamp longer than this leaves no "CL" and is not renamed.
 constexpr char kMacroTemplate[] = "CL0000000000000000000000000000000000000000000";
@@ -67,7 +71,10 @@ void ForEachOfType(API_ElemTypeID type, Each&& each)
 
 // An old number of the floor plan as its element's GUID; -1 is the null GUID. False when the
 // host cannot say: the caller skips the element rather than write a GUID it does not have.
-bool OldToGuid(API_DatabaseInfo const& floorPlan, QM_Long number, API_Guid& guid)
+// With `unknownIsNone` a number that names no element of the floor plan (an object's link to an
+// element deleted in the older version) links to nothing, as -1 does; a host that refuses to
+// answer says nothing about the element.
+bool OldToGuid(API_DatabaseInfo const& floorPlan, QM_Long number, API_Guid& guid, bool unknownIsNone = false)
 {
     guid = APINULLGuid;
     if (number == kNoOldId)
@@ -78,7 +85,12 @@ bool OldToGuid(API_DatabaseInfo const& floorPlan, QM_Long number, API_Guid& guid
         if (number > QM_Long(UINT32_MAX))
             return false;  // no number the older host gave
     }
-    return ACAPI_Element_UnIdToGuid(&floorPlan, UInt32(number), &guid) == NoError;
+    const GSErrCode answer = ACAPI_Element_UnIdToGuid(&floorPlan, UInt32(number), &guid);
+    if (answer == APIERR_BADID && unknownIsNone) {
+        guid = APINULLGuid;
+        return true;
+    }
+    return answer == NoError;
 }
 
 // The part of an identifier after its first underscore (the whole text when there is none).
@@ -119,6 +131,10 @@ void ConvertPoints()
         ForEachOfType(type, [](API_Element& e) {
             UserData rec;
             if (!rec.IsEntityOld(Entity_Point, e))
+                return;
+            // A damaged height (unreadable bytes read as the end of the doubles) is not carried
+            // into the current record: the point keeps its old one.
+            if (!std::isfinite(rec.z) || std::fabs(rec.z) > kLargestOldHeight)
                 return;
             rec.comment = QM_String();
             (void)rec.LinkEntityNew(Entity_Point, e);
@@ -217,9 +233,9 @@ bool ReadOldLinks(API_Element& object, Entities kind, API_DatabaseInfo const& fl
     if (!read)
         return false;
     links.oldTerrain = t;
-    if (!OldToGuid(floorPlan, t, links.terrain) || !OldToGuid(floorPlan, r, links.result) ||
-        !OldToGuid(floorPlan, f, links.fill) || !OldToGuid(floorPlan, c, links.cut) ||
-        !OldToGuid(floorPlan, o, links.road))
+    if (!OldToGuid(floorPlan, t, links.terrain, true) || !OldToGuid(floorPlan, r, links.result, true) ||
+        !OldToGuid(floorPlan, f, links.fill, true) || !OldToGuid(floorPlan, c, links.cut, true) ||
+        !OldToGuid(floorPlan, o, links.road, true))
         return false;
     if (kind == Entity_Road && o == kNoOldId)
         links.road = links.result;

@@ -131,6 +131,8 @@ void CToolsPlt::DoEnd()
     DoCloseSubs();
     QM_ToolsPlt::DoEnd();
     gCToolsPltClose = true;
+    // The close message updated the menu while the dialog still stood: say it is closed now.
+    DoUpdate();
 }
 
 void CToolsPlt::DoClose()

@@ -216,6 +216,10 @@ bool ContourLineCls::CreateWithMacro(QM_String& macroName, short mode, short dep
     if (model) {
         object = *model;
         object.object().useXYFixSize = false;
+        // The new object replaces the old one: it keeps the old one's ID text.
+        memo.memo.elemInfoString = new (std::nothrow) GS::UniString(QM_ToUniString(QM_Element::GetInfoString(*model)));
+        if (!memo.memo.elemInfoString)
+            return false;
     } else {
         object.header.layer = data.layer;
         object.object().ltypeInd = data.lineType;
@@ -287,12 +291,12 @@ void ContourLineCls::DeleteOld(bool oldExist, bool volumesGiven)
         if (carried) {
             ContourLineLP old;
             old.Bind(oldMemo.memo.params);
-            // The language carried over is replaced by the current one.
-            double language = gQM_Language + 1;
             carried = WithObjectParams<ContourLineLP>(made, true, [&](ContourLineLP& fresh) {
-                return old.DataNotSet(fresh, volumesGiven) && fresh.DblPar(language, kLanguage, kWrite);
+                return old.DataNotSet(fresh, volumesGiven);
             });
             old.Bind(nullptr);
+            // The language carried over is replaced by the current one.
+            carried = carried && UpdateLanguage();
         }
     }
     GS::Array<API_Guid> doomed;
@@ -390,7 +394,8 @@ CodeErrs ContourLineCls::Refresh(API_Element& terrainMesh, QM_List<CalculationVo
 {
     if (!LookUp())
         return Err_None;
-    if (!FillTerrainData(terrainMesh, false))
+    // With the 3D window in front the terrain's record is read from the floor plan.
+    if (!FillTerrainData(terrainMesh, true))
         return Err_ObjectModifyCreate;
     bool found = false;
     GetTerrainCLs(&found);
@@ -403,6 +408,19 @@ CodeErrs ContourLineCls::Refresh(API_Element& terrainMesh, QM_List<CalculationVo
     if (!CreateLP(5, found, kModeEmbankments, 0, volumes, model) || carryFailed)
         return Err_ObjectModifyCreate;
     return Err_None;
+}
+
+bool ContourLineCls::UpdateLanguage()
+{
+    if (created == APINULLGuid)
+        return false;
+    API_Element made{};
+    made.header.guid = created;
+    if (ACAPI_Element_Get(&made) != NoError)
+        return false;
+    double language = gQM_Language + 1;
+    return WithObjectParams<ContourLineLP>(made, true,
+                                           [&](ContourLineLP& lp) { return lp.DblPar(language, kLanguage, kWrite); });
 }
 
 bool ContourLineNotifyCls::CopyCmd(QM_List<API_Elem_Head>& heads)

@@ -61,6 +61,8 @@ public:
     // After a change of the terrain's surface: a new object on the new macro, the old one's
     // unmanaged parameters carried over and the old ones deleted.
     [[nodiscard]] CodeErrs Refresh(API_Element& terrainMesh, QM_List<CalculationVolume>* volumes);
+    // The interface language written into the object just made, inside the step that made it.
+    [[nodiscard]] bool UpdateLanguage();
 
     // Drawn contour lines into constraint lines and survey points at the elevation asked for;
     // the drawing (`heads`) is deleted after full success. 0 also when cancelled.

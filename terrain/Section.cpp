@@ -253,6 +253,28 @@ bool SectionCls::EditUpdSettings(QM_List<API_Element>& sections)
 
 CodeErrs SectionCls::Edit(QM_List<API_Element>& sections) { return FeatureEdit(*this, sections, FeatureEditOptions{}); }
 
+namespace {
+
+// Whether the road named by a section's link is gone from the floor plan; the current database
+// is current again afterwards. False when the plan cannot be looked at.
+bool RoadOnPlan(API_Guid const& road, bool& gone)
+{
+    API_DatabaseInfo current{};
+    if (ACAPI_Database_GetCurrentDatabase(&current) != NoError)
+        return false;
+    const bool onPlan = current.typeID == APIWind_FloorPlanID;
+    if (!onPlan && ChangeDatabaseTo(APIWind_FloorPlanID) != NoError)
+        return false;
+    API_Element e{};
+    e.header.guid = road;
+    const GSErrCode read = ACAPI_Element_Get(&e);
+    gone = read == APIERR_BADID;  // any other refusal is no answer
+    const bool back = onPlan || ACAPI_Database_ChangeCurrentDatabase(&current) == NoError;
+    return back && (read == NoError || gone);
+}
+
+}  // namespace
+
 CodeErrs SectionCls::Update(API_Element& section)
 {
     API_WindowInfo front;
@@ -286,8 +308,11 @@ CodeErrs SectionCls::Update(API_Element& section)
         one.Push(section.header.guid);
         if (sectionWindow && ACAPI_Element_ChangeParameters(one, &section, &sg.memo, &empty) != NoError)
             return false;
-        if (roadGuid == APINULLGuid) {
-            // A section whose road is gone goes too.
+        bool gone = roadGuid == APINULLGuid;
+        if (!gone && !RoadOnPlan(roadGuid, gone))
+            return false;
+        if (gone) {
+            // A section whose road is gone goes too: its link cleared, or naming a deleted road.
             if (ACAPI_Element_Delete(one) != NoError)
                 return false;
             result = Err_None;

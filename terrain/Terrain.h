@@ -76,6 +76,15 @@ public:
     [[nodiscard]] static bool UpdateObjects(QM_List<API_Element>& meshes, QM_List<bool>& flags);
     // A mesh drawn with the host's mesh tool adopted as a terrain.
     [[nodiscard]] CodeErrs AttachMesh(API_Element& mesh, bool otherWording, bool ownCommand);
+
+    // Offered to other code; no command of the add-on calls them.
+    // The object placed at (x, y), nothing else of it changed, in one undo step; the host's code.
+    [[nodiscard]] static GSErrCode MoveBackObject(API_Guid* guid, double x, double y);
+    // The element, selected alone, dragged by (dx, dy) in one undo step; the host's code.
+    [[nodiscard]] static GSErrCode MoveElement(API_Guid* guid, double dx, double dy);
+    // The link record of each element cleared in order up to the first that refuses, then a
+    // rebuild; true when all were cleared. Runs inside the caller's undo step.
+    [[nodiscard]] static bool Unlink(QM_List<API_Element>& elements);
 };
 
 // Writes a new terrain's link record onto the mesh: its own GUID and stamp, the project offset

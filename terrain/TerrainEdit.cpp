@@ -15,6 +15,7 @@
 #include "QM_StringUnits.h"
 
 #include "API/Database.h"
+#include "API/ElementEdit.h"
 #include "API/Selection.h"
 #include "GS/Array.h"
 
@@ -185,6 +186,9 @@ bool TerrainCls::UpdateObjects(QM_List<API_Element>& meshes, QM_List<bool>& flag
     for (Entities k : {Entity_Plateau, Entity_Road, Entity_Paint, Entity_Obstacle, Entity_SideWalk, Entity_CutFill})
         if (!gMain.GetEntities(k, API_ObjectID, false, objects))
             return false;
+    // A railway takes its terrain's skirt as a road does.
+    if (kv::kHasRailway && !gMain.GetEntities(Entity_Railway, API_ObjectID, false, objects))
+        return false;
     if (objects.count == 0)
         return true;
     QM_List<LayerState> states;
@@ -263,4 +267,71 @@ CodeErrs TerrainCls::AttachMesh(API_Element& mesh, bool otherWording, bool ownCo
     if (ownCommand)
         (void)QM_Selection::SelectPriv(mesh.header, true);  // the terrain is made whether selected or not
     return Err_None;
+}
+
+namespace {
+
+// The element a caller names by its GUID; the host's code.
+GSErrCode ReadNamed(API_Guid const* guid, API_Element& element)
+{
+    if (!guid)
+        return APIERR_BADPARS;
+    element = API_Element{};
+    element.header.guid = *guid;
+    return ACAPI_Element_Get(&element);
+}
+
+}  // namespace
+
+GSErrCode TerrainCls::MoveBackObject(API_Guid* guid, double x, double y)
+{
+    API_Element object;
+    if (const GSErrCode read = ReadNamed(guid, object))
+        return read;
+    if (object.header.typeID != API_ObjectID)
+        return APIERR_BADELEMENTTYPE;  // only an object has the position written here
+    return QM_UndoableCommand(GS::UniString::FromUTF8("Move Terrain Object"), [&] {
+        object.object().pos = {x, y};
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pos);
+        GS::Array<API_Guid> one;
+        one.Push(object.header.guid);
+        return ACAPI_Element_ChangeParameters(one, &object, nullptr, &mask);
+    });
+}
+
+GSErrCode TerrainCls::MoveElement(API_Guid* guid, double dx, double dy)
+{
+    API_Element element;
+    if (const GSErrCode read = ReadNamed(guid, element))
+        return read;
+    API_Neig neig{};
+    if (!QM_Element::HeaderToNeig(neig, element.header))
+        return APIERR_BADELEMENTTYPE;
+    (void)ACAPI_Element_Select(nullptr, 0, false);
+    if (!QM_Selection::SelectPriv(element.header, true))
+        return APIERR_GENERAL;
+    return QM_UndoableCommand(GS::UniString::FromUTF8("Move Object"), [&] {
+        API_EditPars pars{};
+        pars.typeID = APIEdit_Drag;
+        pars.withDelete = true;  // moved, not copied
+        pars.begC = {0, 0, 0};
+        pars.endC = {dx, dy, 0};
+        GS::Array<API_Neig> neigs;
+        neigs.Push(neig);
+        return ACAPI_Element_Edit(&neigs, pars);
+    });
+}
+
+bool TerrainCls::Unlink(QM_List<API_Element>& elements)
+{
+    (void)ACAPI_Element_Select(nullptr, 0, false);  // a selection left does no harm
+    bool all = true;
+    for (QM_Long i = 0; i < elements.count && all; ++i) {
+        UserData link;
+        all = link.UnlinkEntity(At(elements, i).header);
+    }
+    (void)ACAPI_Automate_Rebuild(false);
+    return all;
 }

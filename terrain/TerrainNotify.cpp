@@ -61,19 +61,18 @@ bool IsTerrain(API_Element& element, UserData* record = nullptr)
     return element.header.typeID == API_MeshID && r.IsEntity(Entity_Terrain, element.header, false);
 }
 
-// Library-part objects of the kinds, in the order given, each kind in the host's order.
+// Library-part objects of the kinds, in the order given, each kind in the host's order; where
+// there are railways they come last and follow their terrain as roads do.
 bool CollectDependants(std::initializer_list<Entities> kinds, QM_List<ElemData>& out)
 {
     for (Entities k : kinds)
         if (!gMain.GetEntities(k, API_ObjectID, false, out))
             return false;
-    return true;
+    return !kv::kHasRailway || gMain.GetEntities(Entity_Railway, API_ObjectID, false, out);
 }
 
-bool RoadLike(Entities k)
-{
-    return k == Entity_Road || k == Entity_Plateau || k == Entity_SideWalk || k == Entity_CutFill;
-}
+// A kind of three objects (result, cut, fill) that moves by its result object.
+bool RoadLike(Entities k) { return HasTrio(k); }
 
 // The dependant's layers opened for the time of the body and restored on every path.
 template <class Body>

@@ -22,7 +22,10 @@
 #include "Utils.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -189,6 +192,32 @@ TEST_P(InLanguage, PaletteItemOpensFromClosedAndOnlyTogglesWhenOpen)
     EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
     EXPECT_FALSE(gCToolsPltClose);
     EXPECT_NE(OperatorLayerFlags() & APILay_Hidden, 0u);
+}
+
+// However the palette is closed, item 1 offers to show it again and choosing it opens it.
+TEST_P(InLanguage, EveryCloseOfThePaletteSetsTheShowText)
+{
+    ASSERT_TRUE(Load());
+    const std::string showText = ItemText(menu, 1);
+    ASSERT_EQ(NoError, kvhost::SaveProject("other.json"));
+    const std::vector<std::pair<const char*, std::function<void()>>> closes{
+        {"the host's close message", [] { ASSERT_TRUE(kvhost::user::PaletteMessage(32400, APIPalMsg_ClosePalette)); }},
+        {"the project closed", [] { kvhost::CloseProject(); }},
+        {"another project opened", [] { ASSERT_EQ(NoError, kvhost::OpenProject("other.json")); }},
+    };
+    for (const auto& [how, close] : closes) {
+        SCOPED_TRACE(how);
+        EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
+        ASSERT_TRUE(DGIsDialogOpen(32400));
+        ASSERT_EQ(ItemText(menu, 1), kHideItem[GetParam()]);
+        close();
+        EXPECT_FALSE(DGIsDialogOpen(32400));
+        EXPECT_TRUE(gCToolsPltClose);
+        EXPECT_EQ(ItemText(menu, 1), showText);
+    }
+    EXPECT_TRUE(kvhost::user::ChooseMenuItem(menu, 1));
+    EXPECT_TRUE(DGIsModelessDialogVisible(32400));
+    EXPECT_EQ(ItemText(menu, 1), kHideItem[GetParam()]);
 }
 
 TEST_P(InLanguage, WithoutThePreferencesPartTheMenuDoesNothing)

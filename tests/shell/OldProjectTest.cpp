@@ -281,6 +281,34 @@ TEST(OldProject, ANumberTheHostCannotGiveLeavesItsElementAsItWas)
     EXPECT_EQ(Current(p.spot, Entity_Point).version, kUserDataVersion);
 }
 
+TEST(OldProject, DamagedLinksAndHeightsOfAnOlderProject)
+{
+    kvtest::AddonSession session;
+    kvtest::ScriptedUser user;
+    OldProject p;
+    p.Make();
+    // The cut object of the lone road was deleted in the older version: its number names nothing.
+    SetLongs(p.lone.result, {{kIDcut, 999}});
+    // A survey point whose height bytes are all 0xFF.
+    const API_Guid damaged = kvtest::MakeHotspot(3, 3);
+    OldRecord(damaged, '1', "P8", std::string(8, '\xFF'));
+    const std::string path = (session.Root() / "older.json").string();
+    ASSERT_EQ(NoError, kvhost::SaveOlderProject(path));
+    ASSERT_EQ(NoError, kvhost::OpenProject(path));
+
+    const Record road = Current(p.lone.result, Entity_Road);
+    EXPECT_EQ(road.version, kUserDataVersion) << "converted, not left in the old layout";
+    EXPECT_EQ(coretest::Text(road.fields.cutID), GuidOf(APINULLGuid));
+    EXPECT_EQ(coretest::Text(road.fields.resultID), GuidOf(p.lone.result));
+    EXPECT_EQ(coretest::Text(road.fields.fillID), GuidOf(p.lone.fill));
+    EXPECT_EQ(coretest::Text(road.fields.terrainLink), GuidOf(p.mesh));
+
+    EXPECT_EQ(coretest::Stored(damaged).version, 1) << "the damaged height is not taken over";
+    const Record good = Current(p.spot, Entity_Point);
+    EXPECT_EQ(good.version, kUserDataVersion);
+    EXPECT_DOUBLE_EQ(good.fields.z, 12.5);
+}
+
 TEST(OldProject, AStampTooLongForTheMacroNameLeavesTheObjectAsItWas)
 {
     kvtest::AddonSession session;

@@ -283,3 +283,34 @@ TEST(ContourStandIn, OnlyUpwardFacesAreCut)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContourAnalytic, ALevelAtTheSummitDrawsNoPointLine)
+{
+    // The cone of the test above: 16 crosses it in a ring, 20 only touches its apex.
+    const double h = 20;
+    const int rays = 8;
+    QM_Long n = 1;
+    std::vector<API_Coord> outer;
+    for (int r = 0; r < rays; ++r) {
+        const double t = 2 * M_PI * r / rays;
+        outer.push_back({8 * std::cos(t), 8 * std::sin(t)});
+        MakePoint(outer.back().x, outer.back().y, n++, h - 8);
+    }
+    MakePoint(0, 0, n++, h);
+    for (int r = 0; r < rays; ++r)
+        MakeConstraint({0, 0}, outer[std::size_t(r)]);
+    Build(outer, 12, 20, 4);
+
+    const Drawn d = Draw(TheObject());
+    ASSERT_EQ(d.lines.size(), 1u) << "only the ring at 16";
+    for (auto const& line : d.lines) {
+        double length = 0;
+        for (std::size_t i = 0; i + 1 < line.size(); ++i)
+            length += std::hypot(line[i + 1].x - line[i].x, line[i + 1].y - line[i].y);
+        EXPECT_GT(length, 1) << "no polyline of zero length";
+    }
+}
+
+}  // namespace

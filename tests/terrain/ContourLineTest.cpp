@@ -8,8 +8,10 @@
 #include "TerrainFixtures.h"
 #include "Utils.h"
 
+#include "QM_Language.h"
 #include "QM_Params.h"
 
+#include "API/Database.h"
 #include "API/HostErrors.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +333,39 @@ TEST_F(ContourLine, ThePreviewServicesFindAndRemakeTheObject)
     API_Element plain = mesh;
     plain.header.guid = APINULLGuid;
     EXPECT_FALSE(gMain.TerrainHasPreview(plain));
+}
+
+}  // namespace
+
+namespace {
+
+std::string IdTextOf(const API_Guid& g)
+{
+    GS::UniString text;
+    EXPECT_EQ(NoError, ACAPI_Database_GetElementInfoString(&g, &text));
+    return text.ToUTF8();
+}
+
+TEST_F(ContourLine, ARefreshKeepsTheIdTextAndWritesTheCurrentLanguage)
+{
+    MakeTerrain(false);
+    gMain.MakeUpdPreview(mesh, nullptr);
+    std::vector<API_Guid> objects = ContourObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(IdTextOf(objects[0]), "Korvane");
+    const QM_LanguageIndex language = gQM_Language;
+    for (QM_LanguageIndex shown : {QM_LanguageIndex(3), QM_LanguageIndex(6)}) {
+        gIsCreating = false;
+        gQM_Language = shown;
+        const API_Guid old = objects[0];
+        gMain.MakeUpdPreview(mesh, nullptr);
+        objects = ContourObjects();
+        ASSERT_EQ(objects.size(), 1u) << "language " << shown;
+        EXPECT_NE(objects[0], old) << "the object is remade";
+        EXPECT_EQ(IdTextOf(objects[0]), "Korvane") << "language " << shown;
+        EXPECT_EQ(Real(objects[0], "language"), shown + 1);
+    }
+    gQM_Language = language;
 }
 
 }  // namespace

@@ -187,25 +187,41 @@ TEST_F(Sections, ALoweredProfileCarvesTheTrench)
     EXPECT_FALSE(ContourObjects()[0] == contours[0]);
 }
 
-TEST_F(Sections, ASectionWithoutRoadIsDeletedByItsUpdate)
+// Its link record names no road any more (true), or a road whose objects were deleted.
+class SectionsWithoutRoad : public Sections, public testing::WithParamInterface<bool> {};
+
+TEST_P(SectionsWithoutRoad, ASectionWithoutRoadIsDeletedByItsUpdate)
 {
-    MakeTerrain(false);
-    ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
-    const API_Guid section = PlaceSections(Roads().result[0], {{5, 8}})[0];
-    // Its link record names no road any more.
-    API_Elem_Head head = Get(section).header;
-    UserData link;
-    ASSERT_TRUE(link.FromEntity(Entity_Section, head, false));
-    link.roadID = QM_String();
-    ASSERT_TRUE(coretest::Within([&] { return link.LinkEntity(Entity_Section, head); }));
-    SectionCls update;
-    update.libInd = roadPart;
-    API_Element s = Get(section);
-    EXPECT_EQ(update.Update(s), Err_None);
-    API_Element gone{};
-    gone.header.guid = section;
-    EXPECT_NE(NoError, ACAPI_Element_Get(&gone));
+    const bool clearLink = GetParam();
+    {
+        MakeTerrain(false);
+        ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
+        const auto roads = Roads();
+        const API_Guid section = PlaceSections(roads.result[0], {{5, 8}})[0];
+        if (clearLink) {
+            API_Elem_Head head = Get(section).header;
+            UserData link;
+            ASSERT_TRUE(link.FromEntity(Entity_Section, head, false));
+            link.roadID = QM_String();
+            ASSERT_TRUE(coretest::Within([&] { return link.LinkEntity(Entity_Section, head); }));
+        } else {
+            GS::Array<API_Guid> road;
+            for (const API_Guid& g : {roads.result[0], roads.cut[0], roads.fill[0]})
+                road.Push(g);
+            ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Delete(road); }));
+            ASSERT_EQ(RoadOf(section), roads.result[0]) << "the link still names the road";
+        }
+        SectionCls update;
+        update.libInd = roadPart;
+        API_Element s = Get(section);
+        EXPECT_EQ(update.Update(s), Err_None);
+        API_Element gone{};
+        gone.header.guid = section;
+        EXPECT_NE(NoError, ACAPI_Element_Get(&gone));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(LinkClearedOrRoadDeleted, SectionsWithoutRoad, testing::Bool());
 
 TEST_F(Sections, DialogFlagsOnlyWhatChanged)
 {

@@ -6,6 +6,7 @@
 #include "TerrainNotifyFixtures.h"
 
 #include "QM_Params.h"
+#include "QM_Selection.h"
 
 #include "API/HostErrors.h"
 
@@ -316,4 +317,94 @@ TEST_F(TerrainEdit, ThePreviewIsRebuiltOnlyAfterAFullUpdate)
         EXPECT_EQ(notifytest::Exists(preview), fail) << "the old preview object is replaced only after success";
         x0 += 30;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Operations offered without a command
+
+TEST_F(TerrainEdit, MoveBackObjectPlacesTheObjectInOneNamedStep)
+{
+    const API_Guid mesh = MakeTerrain(0);
+    API_Guid object = Attached(LibParts::Painter, Entity_Paint, mesh, 5, 5);
+    const double level = Read(object).object().level;
+    const std::size_t depth = kvhost::UndoDepth();
+    ASSERT_EQ(TerrainCls::MoveBackObject(&object, 2, 3), NoError);
+    const API_Element moved = Read(object);
+    EXPECT_NEAR(moved.object().pos.x, 2, kEps);
+    EXPECT_NEAR(moved.object().pos.y, 3, kEps);
+    EXPECT_NEAR(moved.object().level, level, kEps) << "only the position is marked";
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+    EXPECT_EQ(kvhost::UndoStepName(), "Move Terrain Object");
+
+    session.FailNext("ACAPI_Element_ChangeParameters", APIERR_GENERAL);
+    EXPECT_EQ(TerrainCls::MoveBackObject(&object, 8, 8), APIERR_GENERAL);
+    EXPECT_NEAR(Read(object).object().pos.x, 2, kEps);
+    API_Guid missing = APINULLGuid;
+    EXPECT_NE(TerrainCls::MoveBackObject(&missing, 1, 1), NoError);
+    API_Guid meshGuid = mesh;
+    EXPECT_EQ(TerrainCls::MoveBackObject(&meshGuid, 1, 1), APIERR_BADELEMENTTYPE)
+        << "a mesh has no object position";
+    EXPECT_EQ(kvhost::UndoDepth(), depth + 1);
+}
+
+TEST_F(TerrainEdit, MoveElementDragsTheElementSelectedAlone)
+{
+    const API_Guid mesh = MakeTerrain(0);
+    const API_Guid other = Attached(LibParts::Painter, Entity_Paint, mesh, 1, 1);
+    API_Guid object = Attached(LibParts::Painter, Entity_Paint, mesh, 5, 5);
+    API_Element head = Read(other);
+    ASSERT_TRUE(QM_Selection::SelectPriv(head.header, true));
+    const std::size_t count = kvhost::AllElements().size();
+    ASSERT_EQ(TerrainCls::MoveElement(&object, 4, -1), NoError);
+    const API_Element moved = Read(object);
+    EXPECT_NEAR(moved.object().pos.x, 9, kEps);
+    EXPECT_NEAR(moved.object().pos.y, 4, kEps);
+    EXPECT_NEAR(Read(other).object().pos.x, 1, kEps) << "the earlier selection is not dragged";
+    EXPECT_EQ(kvhost::AllElements().size(), count) << "moved, not copied";
+    EXPECT_EQ(kvhost::SelectedGuids(), std::vector<API_Guid>{object});
+    EXPECT_EQ(kvhost::UndoStepName(), "Move Object");
+
+    const std::size_t depth = kvhost::UndoDepth();
+    session.FailNext("ACAPI_Element_Edit", APIERR_GENERAL);
+    EXPECT_EQ(TerrainCls::MoveElement(&object, 4, 4), APIERR_GENERAL);
+    EXPECT_NEAR(Read(object).object().pos.x, 9, kEps);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+}
+
+TEST_F(TerrainEdit, UnlinkStopsAtTheFirstRefusalAndRebuilds)
+{
+    const API_Guid mesh = MakeTerrain(0);
+    const std::vector<API_Guid> objects{Attached(LibParts::Painter, Entity_Paint, mesh, 1, 1),
+                                        Attached(LibParts::Painter, Entity_Paint, mesh, 3, 1),
+                                        Attached(LibParts::Painter, Entity_Paint, mesh, 5, 1)};
+    auto linked = [](const API_Guid& g) {
+        API_Element e = Read(g);
+        UserData link;
+        return link.IsEntity(Entity_Paint, e.header, false);
+    };
+    QM_List<API_Element> list = ListOf({objects[0], objects[1], objects[2]});
+    API_Element head = Read(objects[2]);
+    ASSERT_TRUE(QM_Selection::SelectPriv(head.header, true));
+    const Int32 rebuilds = kvhost::RebuildCount();
+    session.FailNext("ACAPI_Element_SetUserData", APIERR_GENERAL, 1);
+    bool all = true;
+    ASSERT_EQ(NoError, kvtest::InCommand([&] {
+        all = TerrainCls::Unlink(list);
+        return NoError;
+    }));
+    EXPECT_FALSE(all);
+    EXPECT_FALSE(linked(objects[0]));
+    EXPECT_TRUE(linked(objects[1]));
+    EXPECT_TRUE(linked(objects[2])) << "nothing after the refusal is touched";
+    EXPECT_TRUE(kvhost::SelectedGuids().empty());
+    EXPECT_EQ(kvhost::RebuildCount(), rebuilds + 1);
+
+    QM_List<API_Element> again = ListOf({objects[1], objects[2]});
+    ASSERT_EQ(NoError, kvtest::InCommand([&] {
+        all = TerrainCls::Unlink(again);
+        return NoError;
+    }));
+    EXPECT_TRUE(all);
+    for (const API_Guid& g : objects)
+        EXPECT_FALSE(linked(g));
 }

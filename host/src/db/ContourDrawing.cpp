@@ -152,7 +152,8 @@ void ContourPolylines(const std::vector<ContourTriangle>& tris, double level, st
             if ((p.z >= level) != (q.z >= level))
                 ends[n++] = Cross(p, q, level);
         }
-        if (n == 2)
+        // A level through a vertex alone (the top of a peak) crosses the triangle at one point.
+        if (n == 2 && !(KeyOf(ends[0]) == KeyOf(ends[1])))
             segs.push_back({ends[0], ends[1]});
     }
     // Chain: every end point names the segments that meet there.

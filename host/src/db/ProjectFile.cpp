@@ -781,6 +781,8 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
         Record("OpenProject", "refused: " + why);
         return APIERR_BADPROJECTFILE;
     }
+    // The file is good: the project in front closes before the other replaces it.
+    SendProjectEvent(APINotify_Close);
     Project& p = GetProject();
     // Handlers and defaults belong to the running host, not to the file.
     fresh->handlers = p.handlers;

@@ -432,6 +432,24 @@ std::string Num(double v)
 
 std::string Pt(double x, double y) { return Num(x) + "," + Num(-y); }
 
+// The scale a plan of this extent is printed at: the first of 1:1, 1:2, 1:5, 1:10, ... at which
+// the larger side fits a sheet of kSheetSide (a valley of a few hundred metres: 1:500).
+constexpr double kSheetSide = 1.0;  // metres of paper
+double PlanScale(double extent)
+{
+    for (double decade = 1; decade <= 10 * kMaxExtentCoord; decade *= 10)
+        for (double step : {1.0, 2.0, 5.0})
+            if (step * decade * kSheetSide >= extent)
+                return step * decade;
+    return extent / kSheetSide;
+}
+
+// A survey point's and a level point's symbols as a printed plan shows them, in metres of paper.
+constexpr double kHotspotRadius = 0.001;
+constexpr double kHotspotArm = 0.0015;
+constexpr double kSymbolStroke = 0.00025;
+constexpr double kLevelPointRadius = 0.0005;
+
 // Points of a memo contour with its arc edges as short chords.
 std::vector<API_Coord> ContourPoints(const StoredMemo& m, Int32 first, Int32 last, Int32 nArcs)
 {
@@ -494,6 +512,8 @@ std::string PlanSvg()
     const double w = std::max(b.x1 - b.x0, 1.0), h = std::max(b.y1 - b.y0, 1.0);
     const double margin = 0.05 * std::max(w, h);
     const double stroke = std::max(w, h) / 400;
+    const double scale = PlanScale(std::max(w, h));
+    const double radius = kHotspotRadius * scale, arm = kHotspotArm * scale, thin = kSymbolStroke * scale;
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << Num(b.x0 - margin) << " " << Num(-b.y1 - margin)
         << " " << Num(w + 2 * margin) << " " << Num(h + 2 * margin) << "\" width=\"800\" height=\""
@@ -506,10 +526,10 @@ std::string PlanSvg()
         switch (el.header.typeID) {
         case API_HotspotID: {
             const API_Coord c = el.hotspot().pos;
-            svg << "<g id=\"" << id << "\" class=\"hotspot\"><circle cx=\"" << Num(c.x) << "\" cy=\"" << Num(-c.y)
-                << "\" r=\"" << Num(3 * stroke) << "\"/><path d=\"M" << Pt(c.x - 4 * stroke, c.y) << " L"
-                << Pt(c.x + 4 * stroke, c.y) << " M" << Pt(c.x, c.y - 4 * stroke) << " L" << Pt(c.x, c.y + 4 * stroke)
-                << "\"/></g>\n";
+            svg << "<g id=\"" << id << "\" class=\"hotspot\" stroke-width=\"" << Num(thin) << "\"><circle cx=\""
+                << Num(c.x) << "\" cy=\"" << Num(-c.y) << "\" r=\"" << Num(radius) << "\"/><path d=\"M"
+                << Pt(c.x - arm, c.y) << " L" << Pt(c.x + arm, c.y) << " M" << Pt(c.x, c.y - arm) << " L"
+                << Pt(c.x, c.y + arm) << "\"/></g>\n";
             break;
         }
         case API_LineID:
@@ -570,7 +590,7 @@ std::string PlanSvg()
                     if (end - begin == 1) {
                         const API_Coord3D& c = (*m.meshLevelCoords)[begin].c;
                         svg << "<circle class=\"levelPoint\" cx=\"" << Num(c.x) << "\" cy=\"" << Num(-c.y) << "\" r=\""
-                            << Num(2 * stroke) << "\" fill=\"brown\"/>";
+                            << Num(kLevelPointRadius * scale) << "\" stroke=\"none\" fill=\"brown\"/>";
                     } else {
                         svg << "<polyline class=\"levelLine\" stroke=\"brown\" points=\"";
                         for (std::size_t i = begin; i < end; ++i)

@@ -6,6 +6,7 @@
 #include "View3D.h"
 #include "db/Store.h"
 #include "model3d/ElementModels.h"
+#include "model3d/RoadBodies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +49,80 @@ struct Colours {
     }
 };
 
+// What a solid operator leaves on the mesh: its body's triangles where they stand, each with
+// the colour of the material that surface carries.
+struct Skin {
+    Pt3 p[3];
+    double x0, y0, x1, y1;  // plan box
+    API_RGBColor colour;
+};
+
+// A surface steeper than 1:2 is an operator's slope (a road's or plateau's embankment), a
+// gentler one its level (the pavement, the plateau's top).
+constexpr double kSlopeFace = 0.5;
+// A mesh face lies on an operator's surface when its middle is this close to it, in metres.
+constexpr double kOnSkin = 1e-4;
+
+// The operators linked to the mesh: level surfaces in the part's "level_material", slopes in its
+// "fill_material" (an addition) or "cut_material" (a subtraction); a part without them in the
+// object's own material.
+std::vector<Skin> SkinsOn(const API_Guid& mesh, Colours& colours)
+{
+    db::Project& p = db::GetProject();
+    std::vector<Skin> out;
+    for (const auto& [key, rec] : p.links.map) {
+        if (key.target != mesh)
+            continue;
+        const db::ElemPtr op = p.elements.Read(key.op);
+        std::vector<Pt3> tris;
+        std::string why;
+        if (!op || model3d::PlacedStandIn(key.op, tris, why) != NoError)
+            continue;
+        const StandInParams params = model3d::ParamsOf(op->Memo().params);
+        const double own = double(op->elem.object().mat);
+        const bool addition = rec.operation == APISolid_Add;
+        const API_RGBColor level = colours.Of(API_AttributeIndex(params.Number("level_material", own)));
+        const API_RGBColor slope =
+            colours.Of(API_AttributeIndex(params.Number(addition ? "fill_material" : "cut_material", own)));
+        for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
+            Skin k{{tris[i], tris[i + 1], tris[i + 2]}, 0, 0, 0, 0, level};
+            k.x0 = std::min({k.p[0].x, k.p[1].x, k.p[2].x}), k.x1 = std::max({k.p[0].x, k.p[1].x, k.p[2].x});
+            k.y0 = std::min({k.p[0].y, k.p[1].y, k.p[2].y}), k.y1 = std::max({k.p[0].y, k.p[1].y, k.p[2].y});
+            const Pt3 n = Cross(Sub(k.p[1], k.p[0]), Sub(k.p[2], k.p[0]));
+            if (std::hypot(n.x, n.y) > kSlopeFace * std::fabs(n.z))
+                k.colour = slope;
+            out.push_back(k);
+        }
+    }
+    return out;
+}
+
+// The operator surface the point lies on, if any.
+const Skin* SkinAt(const std::vector<Skin>& skins, const Pt3& c)
+{
+    for (const Skin& k : skins) {
+        if (c.x < k.x0 - kOnSkin || c.x > k.x1 + kOnSkin || c.y < k.y0 - kOnSkin || c.y > k.y1 + kOnSkin)
+            continue;
+        const Pt3 &a = k.p[0], &b = k.p[1], &d = k.p[2];
+        const double det = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
+        if (det == 0)
+            continue;  // a triangle seen edge-on from above covers nothing
+        const double u = ((c.x - a.x) * (d.y - a.y) - (d.x - a.x) * (c.y - a.y)) / det;
+        const double v = ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / det;
+        const double slack = 1e-9;
+        if (u < -slack || v < -slack || u + v > 1 + slack)
+            continue;
+        if (std::fabs(a.z + u * (b.z - a.z) + v * (d.z - a.z) - c.z) <= kOnSkin)
+            return &k;
+    }
+    return nullptr;
+}
+
 // A mesh body's polygons as triangle fans (they are convex: triangles, and walls
-// between two vertical sides), each coloured by the way it faces.
-void AddMesh(const model3d::Body& body, const API_MeshType& mesh, Colours& colours, std::vector<SceneTriangle>& out)
+// between two vertical sides), each coloured by the way it faces; where an operator shaped
+// the surface, in the colour of the operator's own surface there.
+void AddMesh(const model3d::Body& body, const API_MeshType& mesh, const std::vector<Skin>& skins, Colours& colours,
+             std::vector<SceneTriangle>& out)
 {
     const API_RGBColor top = colours.Of(mesh.topMat), side = colours.Of(mesh.sideMat),
                        bottom = colours.Of(mesh.botMat);
@@ -74,7 +146,14 @@ void AddMesh(const model3d::Body& body, const API_MeshType& mesh, Colours& colou
             n = {n.x + c.x, n.y + c.y, n.z + c.z};
         }
         const double len = Length(n);
-        const API_RGBColor colour = std::fabs(n.z) <= kVerticalFace * len ? side : n.z > 0 ? top : bottom;
+        API_RGBColor colour = std::fabs(n.z) <= kVerticalFace * len ? side : n.z > 0 ? top : bottom;
+        if (n.z > kVerticalFace * len && !skins.empty()) {
+            Pt3 middle{};
+            for (const Pt3& q : ring)
+                middle = {middle.x + q.x, middle.y + q.y, middle.z + q.z};
+            if (const Skin* k = SkinAt(skins, Scaled(middle, 1.0 / double(ring.size()))))
+                colour = k->colour;
+        }
         for (std::size_t k = 1; k + 1 < ring.size(); ++k)
             out.push_back({{ring[0], ring[k], ring[k + 1]}, colour});
     }
@@ -258,7 +337,7 @@ std::vector<SceneTriangle> ShownScene(const std::vector<API_Guid>& shown)
             // A mesh whose model cannot be computed (the journal says why) shows nothing.
             if (model3d::ModelOf(g, model) != NoError || model->Empty())
                 continue;
-            AddMesh(*model3d::BodyOf(g, model), e->elem.mesh(), colours, scene);
+            AddMesh(*model3d::BodyOf(g, model), e->elem.mesh(), SkinsOn(g, colours), colours, scene);
         } else if (type == API_ObjectID || type == API_LampID) {
             std::vector<Pt3> tris;
             std::string why;

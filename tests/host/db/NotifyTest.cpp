@@ -2,6 +2,8 @@
 #include "Fixtures.h"
 #include "ParamFixture.h"
 
+#include <fstream>
+
 using namespace dbtest;
 
 namespace {
@@ -292,9 +294,24 @@ TEST(Notify, ProjectEventsOfSaveOpenNewAndWindowChange)
     ASSERT_EQ(NoError, kvhost::OpenProject("p.json"));
     kvhost::SetFrontWindow(APIWind_3DModelID);
     kvhost::NewProject();
-    std::vector<API_NotifyEventID> want = {APINotify_PreSave, APINotify_Save, APINotify_Open, APINotify_ChangeWindow,
-                                           APINotify_New};
+    // Opening closes the project in front first.
+    std::vector<API_NotifyEventID> want = {APINotify_PreSave, APINotify_Save,          APINotify_Close,
+                                           APINotify_Open,    APINotify_ChangeWindow, APINotify_New};
     EXPECT_EQ(gProject, want);
+}
+
+TEST(Notify, AFileThatCannotBeOpenedClosesNothing)
+{
+    kvhost::Session s;
+    ASSERT_EQ(NoError, kvhost::SaveProject("p.json"));
+    {
+        std::ofstream broken(s.Root() / "broken.json");
+        broken << "{ not a project";
+    }
+    gProject.clear();
+    ACAPI_Notify_CatchProjectEvent(APINotify_All, ProjectRecorder);
+    EXPECT_NE(NoError, kvhost::OpenProject("broken.json"));
+    EXPECT_TRUE(gProject.empty());
 }
 
 }  // namespace

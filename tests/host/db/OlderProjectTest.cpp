@@ -79,10 +79,12 @@ TEST(OlderProject, OpeningItAsksForTheConversionFirstOnTheFloorPlan)
     gEvents.clear();
     ASSERT_EQ(NoError, ACAPI_Notify_CatchProjectEvent(APINotify_All, OnProject));
     ASSERT_EQ(NoError, kvhost::OpenProject("older.json"));
-    ASSERT_EQ(gEvents.size(), 2u);
-    EXPECT_EQ(gEvents[0].id, APINotify_ConvertUnId);
-    EXPECT_EQ(gEvents[0].current, APIWind_FloorPlanID);
-    EXPECT_EQ(gEvents[1].id, APINotify_Open);
+    // The project in front closes first.
+    ASSERT_EQ(gEvents.size(), 3u);
+    EXPECT_EQ(gEvents[0].id, APINotify_Close);
+    EXPECT_EQ(gEvents[1].id, APINotify_ConvertUnId);
+    EXPECT_EQ(gEvents[1].current, APIWind_FloorPlanID);
+    EXPECT_EQ(gEvents[2].id, APINotify_Open);
     const API_DatabaseInfo plan = FloorPlan();
     API_Guid g = APINULLGuid;
     EXPECT_EQ(NoError, ACAPI_Element_UnIdToGuid(&plan, 12, &g));
@@ -90,8 +92,9 @@ TEST(OlderProject, OpeningItAsksForTheConversionFirstOnTheFloorPlan)
 
     gEvents.clear();
     ASSERT_EQ(NoError, kvhost::OpenProject("current.json"));
-    ASSERT_EQ(gEvents.size(), 1u) << "a project of this host converts nothing";
-    EXPECT_EQ(gEvents[0].id, APINotify_Open);
+    ASSERT_EQ(gEvents.size(), 2u) << "a project of this host converts nothing";
+    EXPECT_EQ(gEvents[0].id, APINotify_Close);
+    EXPECT_EQ(gEvents[1].id, APINotify_Open);
 }
 
 TEST(OlderProject, ObserversAreNotKeptInTheFile)

@@ -100,3 +100,39 @@ TEST(PlanSvg, MeshDrawsTheLevelLinesItCounts)
 }
 
 }  // namespace
+
+namespace {
+
+struct SymbolCase {
+    const char* name;
+    double side;    // of the square the hotspots span, in metres
+    double radius;  // of a hotspot's circle: 1 mm of paper at the plan's scale
+};
+
+void PrintTo(const SymbolCase& c, std::ostream* os) { *os << c.name; }
+
+class HotspotSymbol : public ::testing::TestWithParam<SymbolCase> {};
+
+// The plan is printed at the scale that fits its larger side onto a metre of paper; the
+// symbols keep their paper size, so that a valley's contour lines show between them.
+TEST_P(HotspotSymbol, KeepsItsSizeOnPaper)
+{
+    kvhost::Session s;
+    const double side = GetParam().side;
+    ASSERT_EQ(NoError, CreateHotspot(0, 0));
+    ASSERT_EQ(NoError, CreateHotspot(side, side));
+    const std::string svg = kvhost::PlanSvg();
+    static const std::regex circle("class=\"hotspot\" stroke-width=\"(\\S+)\"><circle cx=\"\\S+\" cy=\"\\S+\" r=\"(\\S+)\"");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, circle)) << svg.substr(0, 400);
+    EXPECT_NEAR(std::strtod(m[2].str().c_str(), nullptr), GetParam().radius, 1e-4);
+    EXPECT_NEAR(std::strtod(m[1].str().c_str(), nullptr), GetParam().radius / 4, 1e-4);
+}
+
+// The extent with its margin: 1.1 times the side.
+INSTANTIATE_TEST_SUITE_P(Db, HotspotSymbol,
+                         ::testing::Values(SymbolCase{"room", 8, 0.01}, SymbolCase{"plot", 40, 0.05},
+                                           SymbolCase{"valley", 400, 0.5}, SymbolCase{"town", 1500, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -131,7 +131,8 @@ API_Guid SquareMesh(double x, double y, double size, double z, API_AttributeInde
 
 // An object of a part whose stand-in body is a level square of side s centred on the
 // object, at height z above it.
-API_Guid SquareBody(const std::string& part, double x, double y, double s, double z, API_AttributeIndex mat)
+API_Guid SquareBody(const std::string& part, double x, double y, double s, double z, API_AttributeIndex mat,
+                    API_AttributeIndex layer = 0)
 {
     const Int32 libInd = kvtest::MakeEmbeddedPart(part);
     const double h = s / 2;
@@ -142,6 +143,8 @@ API_Guid SquareBody(const std::string& part, double x, double y, double s, doubl
     e.object().libInd = libInd;
     e.object().pos = {x, y};
     e.object().mat = mat;
+    if (layer != 0)
+        e.header.layer = layer;
     EXPECT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&e, nullptr); }));
     return e.header.guid;
 }
@@ -329,6 +332,39 @@ TEST_F(PhotoRender, DrawsTheAddonsDefaultSurfacesInTheirColours)
         ExpectColour(pic.pixels[0], own, "material " + std::to_string(material));
         EXPECT_EQ(session_.GetJournal().Text().find("is not in the project"), std::string::npos);
     }
+}
+
+// Where a solid operator shaped the terrain, the surface shows the operator's material, not
+// the terrain's: a raised pad and a sunken one, their bodies on a hidden layer.
+TEST_F(PhotoRender, SurfacesShapedByOperatorsShowTheOperatorsMaterial)
+{
+    API_RendImage image{256, 192, kBackground};
+    ASSERT_EQ(NoError, ACAPI_Environment_ChangeRendImageSets(&image));
+    API_Attribute layer{};
+    layer.header.typeID = API_LayerID;
+    layer.header.flags = APILay_Hidden;
+    std::strcpy(layer.header.name, "Operators");
+    ASSERT_EQ(NoError, ACAPI_Attribute_Create(&layer, nullptr));
+    const API_Guid mesh = SquareMesh(0, 0, 20, 0, 2);
+    const API_Guid raised = SquareBody("KV3_RAISED", 6, 10, 4, 1, 99, layer.header.index);
+    const API_Guid sunken = SquareBody("KV3_SUNKEN", 14, 10, 4, -1, 69, layer.header.index);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_SolidLink_Create(mesh, raised, APISolid_Add, 0); }));
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_SolidLink_Create(mesh, sunken, APISolid_SubstUp, 0); }));
+    LookDown(10, 10);
+    ASSERT_EQ(NoError, Render("shaped.png"));
+    // 3.09 pixels a metre round column 128 (x = 10) and row 96 (y = 10).
+    const Picture pic = ReadWithPillow(PathOf("shaped.png"), {{116, 96}, {140, 96}, {128, 70}});
+    ASSERT_EQ(pic.pixels.size(), 3u);
+    auto colourOf = [](API_AttributeIndex material) {
+        API_Attribute a{};
+        a.header.typeID = API_MaterialID;
+        a.header.index = material;
+        EXPECT_EQ(NoError, ACAPI_Attribute_Get(&a)) << material;
+        return a.material.surfaceRGB;
+    };
+    ExpectColour(pic.pixels[0], LitLevel(colourOf(99), 1.0), "the raised pad");
+    ExpectColour(pic.pixels[1], LitLevel(colourOf(69), 1.0), "the sunken pad");
+    ExpectColour(pic.pixels[2], LitLevel(kGrass, 1.0), "the terrain beside them");
 }
 
 struct Refusal {
