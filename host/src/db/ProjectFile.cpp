@@ -808,6 +808,7 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
     p.projectPath = fresh->projectPath;
     p.olderIds = std::move(fresh->olderIds);
     p.older = false;
+    HoldProjectGuids();
     Record("OpenProject", p.projectPath);
     // An older project: the add-ons convert their identifiers first, on the floor plan.
     if (fresh->older)
