@@ -4,37 +4,22 @@
 
 #include "Session.h"
 
-#include <cctype>
+#include <string_view>
 
 namespace kvhost::db {
 
 namespace {
 
-// Offsets of the dashes in "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".
-constexpr std::size_t kGuidTextLength = 36;
-constexpr bool IsDash(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-bool GuidTextAt(const std::vector<char>& bytes, std::size_t at)
-{
-    for (std::size_t i = 0; i < kGuidTextLength; ++i) {
-        const char c = bytes[at + i];
-        if (IsDash(i) ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
-}
+constexpr std::size_t kGuidTextLength = 36;  // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX"
 
 // Every GUID text in a block of bytes (the add-ons keep their links as GUID texts).
 void HoldGuidTexts(const std::vector<char>& bytes)
 {
-    if (bytes.size() < kGuidTextLength)
-        return;
     for (std::size_t at = 0; at + kGuidTextLength <= bytes.size(); ++at) {
-        if (bytes[at + 8] != '-' || !GuidTextAt(bytes, at))
-            continue;
         GS::Guid g;
-        if (GS::Guid::FromText(std::string_view(bytes.data() + at, kGuidTextLength), g))
-            CurrentSession().HoldGuid(g.Bytes().data());
+        if (bytes[at + 8] != '-' || !GS::Guid::FromText(std::string_view(bytes.data() + at, kGuidTextLength), g))
+            continue;
+        CurrentSession().HoldGuid(g.Bytes().data());
         at += kGuidTextLength - 1;
     }
 }
