@@ -63,8 +63,13 @@ public:
     // Called by each injectable host service on entry; the code to fail with, if any.
     std::optional<GSErrCode> TakeFailure(std::string_view service);
 
-    // Deterministic GUID bytes (16) from the seeded generator.
+    // Deterministic GUID bytes (16) from the seeded generator. A GUID that the session
+    // holds already is drawn past, so the seed still repeats a run; only such draws are
+    // skipped.
     void NextGuidBytes(UInt8 out[16]);
+    // A GUID that came in from outside the generator (a project file, a library part):
+    // a session started from the same seed would otherwise hand it out again.
+    void HoldGuid(const UInt8 bytes[16]);
 
     // Session clock (seconds since 1970); time only moves when a test moves it.
     Int64 Now() const;

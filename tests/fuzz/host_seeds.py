@@ -91,6 +91,15 @@ def projects():
     j["elements"].append(low)
     write_json(os.path.join(out, "hotspots_beyond_any_drawing.json"), j)
 
+    # GUIDs that name two things: a solid link with one element at both ends, a view
+    # under an element's GUID.
+    j = json.loads(json.dumps(small))
+    j["links"][0]["operator"] = j["links"][0]["target"]
+    write_json(os.path.join(out, "link_to_itself.json"), j)
+    j = json.loads(json.dumps(small))
+    j["windows"][2]["unId"] = first(j, "mesh")["guid"]
+    write_json(os.path.join(out, "window_under_an_element_guid.json"), j)
+
 
 def pictures():
     out = fresh("host_pictures")

@@ -46,5 +46,6 @@ constexpr GSErrCode APIERR_IRREGULARPOLY = static_cast<GSErrCode>(0x81060114);  
 constexpr GSErrCode APIERR_CIRCULARREF = static_cast<GSErrCode>(0x81060115);      // group, hotlink or parent references form a loop
 constexpr GSErrCode APIERR_NOTEDITABLE = static_cast<GSErrCode>(0x81060116);      // locked element or layer, or in a hotlink
 constexpr GSErrCode APIERR_BADPROJECTFILE = static_cast<GSErrCode>(0x81060117);   // a project file that cannot be read
+constexpr GSErrCode APIERR_GUIDINUSE = static_cast<GSErrCode>(0x81060118);        // a new element's GUID names another element
 constexpr GSErrCode APIERR_ATTREXIST = static_cast<GSErrCode>(0x8106012D);        // an attribute of that name exists
 constexpr GSErrCode APIERR_NOMODULEDATA = static_cast<GSErrCode>(0x81060195);     // no module data of that name

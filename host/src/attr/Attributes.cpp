@@ -471,6 +471,8 @@ bool FromJson(const nlohmann::json& list, std::string& error)
         return false;
     }
     Get().table.map.swap(fresh.map);
+    for (const auto& [key, rec] : Get().table.map)
+        db::HoldGuid(rec.attr.header.guid);
     return true;
 }
 

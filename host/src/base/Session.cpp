@@ -1,11 +1,14 @@
 // Session: the per-test host state, fault injection and the deterministic services.
 #include "Session.h"
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,17 @@ struct Failure {
     GSErrCode code;
     int skip;
 };
+
+using GuidBytes = std::array<UInt8, 16>;
+struct GuidBytesHash {
+    std::size_t operator()(const GuidBytes& g) const
+    {
+        UInt64 a, b;
+        std::memcpy(&a, g.data(), 8);
+        std::memcpy(&b, g.data() + 8, 8);
+        return std::size_t(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
+};
 }  // namespace
 
 struct Session::Impl {
@@ -29,6 +43,7 @@ struct Session::Impl {
     std::vector<std::string> called;
     std::set<std::string, std::less<>> calledSet;
     std::mt19937_64 guidRng;
+    std::unordered_set<GuidBytes, GuidBytesHash> heldGuids;
     Int64 clock = 0;
     std::filesystem::path root;
     bool ownsRoot = false;
@@ -128,14 +143,25 @@ std::optional<GSErrCode> Session::TakeFailure(std::string_view service)
 
 void Session::NextGuidBytes(UInt8 out[16])
 {
-    UInt64 a = impl_->guidRng();
-    UInt64 b = impl_->guidRng();
-    for (int i = 0; i < 8; ++i) {
-        out[i] = UInt8(a >> (56 - 8 * i));
-        out[8 + i] = UInt8(b >> (56 - 8 * i));
-    }
-    out[6] = UInt8((out[6] & 0x0F) | 0x40);  // version 4 layout
-    out[8] = UInt8((out[8] & 0x3F) | 0x80);
+    GuidBytes g;
+    do {
+        const UInt64 a = impl_->guidRng();
+        const UInt64 b = impl_->guidRng();
+        for (int i = 0; i < 8; ++i) {
+            g[i] = UInt8(a >> (56 - 8 * i));
+            g[8 + i] = UInt8(b >> (56 - 8 * i));
+        }
+        g[6] = UInt8((g[6] & 0x0F) | 0x40);  // version 4 layout
+        g[8] = UInt8((g[8] & 0x3F) | 0x80);
+    } while (impl_->heldGuids.count(g));
+    std::memcpy(out, g.data(), g.size());
+}
+
+void Session::HoldGuid(const UInt8 bytes[16])
+{
+    GuidBytes g;
+    std::memcpy(g.data(), bytes, g.size());
+    impl_->heldGuids.insert(g);
 }
 
 Int64 Session::Now() const { return impl_->clock; }

@@ -256,7 +256,8 @@ GSErrCode EditElements(std::vector<API_Guid>& guids, const API_ActTranPars& tran
             e->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
             e->seq = NextSeq();
             results[i] = e->elem.header.guid;
-            WriteElement(results[i], std::move(e), APINotifyElement_Copy);
+            if (GSErrCode err = WriteNewElement(std::move(e), APINotifyElement_Copy))
+                return err;
         }
     }
     // A GUID named twice answers what its first mention left.
@@ -355,7 +356,8 @@ GSErrCode ACAPI_Element_Tool(const GS::Array<API_Elem_Head>& elemHeads, API_Tool
     group->seq = NextSeq();
     const API_Guid groupGuid = group->elem.header.guid;
     // Grouping changes no element's settings or geometry: it raises no element events.
-    WriteElement(groupGuid, std::move(group), APINotifyElement_New, nullptr, false);
+    if (GSErrCode err = WriteNewElement(std::move(group), APINotifyElement_New, nullptr, false))
+        return err;
     for (const API_Guid& g : tops) {
         auto m = std::make_shared<ElemData>(*FindCurrent(g));
         m->elem.header.groupGuid = groupGuid;

@@ -405,9 +405,10 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     data->elem.header.hasMemo = data->memo != nullptr;
     Normalise(data->elem);
     data->seq = NextSeq();
-    element->header = data->elem.header;
-    const API_Guid guid = data->elem.header.guid;
-    WriteElement(guid, std::move(data), APINotifyElement_New);
+    const API_Elem_Head head = data->elem.header;
+    if (GSErrCode err = WriteNewElement(std::move(data)))
+        return err;
+    element->header = head;
     return NoError;
 }
 

@@ -471,6 +471,25 @@ ElemData ElementFromJson(const json& j)
     return e;
 }
 
+// A GUID names one thing. Elements that share one are refused as they are read; here
+// the windows, which the host finds by their GUIDs too, and the solid links.
+void CheckSharedGuids(const Project& fresh)
+{
+    for (std::size_t i = 0; i < fresh.windows.size(); ++i) {
+        const API_Guid& id = fresh.windows[i].unId;
+        if (id == APINULLGuid)
+            continue;  // found by its kind and index alone
+        for (std::size_t k = 0; k < i; ++k)
+            if (fresh.windows[k].unId == id)
+                Fail("window " + std::to_string(i + 1) + ": its GUID is another window's too");
+        if (fresh.elements.Contains(id))
+            Fail("window " + std::to_string(i + 1) + ": its GUID is an element's too");
+    }
+    for (const auto& [key, rec] : fresh.links.map)
+        if (key.target == key.op)
+            Fail("a solid link has one element at both ends");
+}
+
 }  // namespace
 
 // Clears what no file can hold: bytes beyond the type's record and between
@@ -644,6 +663,7 @@ bool ProjectFromJson(const json& root, Project& fresh, const json*& attributes, 
                     Fail("an older identifier is given twice");
             }
         }
+        CheckSharedGuids(fresh);
         attributes = &Member(root, "attributes");
         // The attribute table reads the rest of each record.
         if (attributes->is_array())
@@ -810,6 +830,7 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
     p.projectPath = fresh->projectPath;
     p.olderIds = std::move(fresh->olderIds);
     p.older = false;
+    HoldProjectGuids();
     Record("OpenProject", p.projectPath);
     // An older project: the add-ons convert their identifiers first, on the floor plan.
     if (fresh->older)

@@ -114,10 +114,11 @@ GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid
         data->elem.sectElem().parentGuid = parent;
         data->elem.sectElem().parentType = parentElem->elem.header.typeID;
         data->seq = NextSeq();
-        if (created)
-            *created = data->elem.header.guid;
         const API_Guid guid = data->elem.header.guid;
-        WriteElement(guid, std::move(data), APINotifyElement_New);
+        if (GSErrCode err = WriteNewElement(std::move(data)))
+            return err;
+        if (created)
+            *created = guid;
         return NoError;
     });
 }
@@ -157,10 +158,11 @@ GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos
             data->elem.elevation().databaseUnId = unId;
         }
         data->seq = NextSeq();
-        if (created)
-            *created = data->elem.header.guid;
         const API_Guid guid = data->elem.header.guid;
-        WriteElement(guid, std::move(data), APINotifyElement_New);
+        if (GSErrCode err = WriteNewElement(std::move(data)))
+            return err;
+        if (created)
+            *created = guid;
         return NoError;
     });
 }
@@ -275,8 +277,9 @@ GSErrCode UserCopy(const std::vector<API_Guid>& guids, double dx, double dy, std
             MoveElement(*e, dx, dy);
             e->elem.header.modiStamp = NextStamp();
             const API_Guid guid = e->elem.header.guid;
+            if (GSErrCode err = WriteNewElement(std::move(e), APINotifyElement_Copy))
+                return err;
             made.push_back(guid);
-            WriteElement(guid, std::move(e), APINotifyElement_Copy);
         }
         return NoError;
     });

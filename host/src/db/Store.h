@@ -135,6 +135,8 @@ struct Elements {
         return slots[lastSlot].ptr;
     }
     bool Contains(const Key& key) const { return Read(key) != nullptr; }
+    // True when the GUID has a slot: a live element, or a deleted one that undo may restore.
+    bool Knows(const Key& key) const { return SlotOf(key) != npos; }
     void Put(const Key& key, Value value);
     // Places for the undo log (see undo::Places): a key's slot, made empty
     // for a key not yet stored.
@@ -417,6 +419,17 @@ const ElemData* FindCurrent(const API_Guid& guid);
 // `notify` false: the change is undoable but sends no event (user data).
 void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind = APINotifyElement_Change,
                   const API_ActTranPars* tran = nullptr, bool notify = true);
+// Stores a new element (a creation or a copy) under its own GUID; refuses with
+// APIERR_GUIDINUSE, storing nothing, when that GUID names an element already, live or
+// kept for undo, so that a new element never replaces another.
+[[nodiscard]] GSErrCode WriteNewElement(ElemPtr value, API_ElementDBEventID kind = APINotifyElement_New,
+                                        const API_ActTranPars* tran = nullptr, bool notify = true);
+// The generator never hands out a GUID the session holds (see Session::HoldGuid).
+void HoldGuid(const API_Guid& guid);
+// Holds every GUID of the open project: its elements and views, what their records name,
+// and the GUID texts of their user data (the add-ons' links, which may name elements
+// deleted before the project was saved).
+void HoldProjectGuids();
 // The host's default record of a type, before any ChangeDefaults.
 API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation);
 // Applies a recorded transformation to the element's placement, angles, height and memo points.

@@ -3,6 +3,7 @@
 
 #include "API/HostErrors.h"
 #include "API/LibPart.h"
+#include "GS/Guid.h"
 #include "GS/UniString.h"
 #include "Session.h"
 #include "SessionLibrary.h"
@@ -161,6 +162,17 @@ GSErrCode WriteFileAtomic(const fs::path& file, const std::string& bytes)
     return NoError;
 }
 
+// The GUIDs of a part read from a file: a session started from the same seed as the one
+// that made the part would draw them again for a new part.
+static void HoldUnID(const std::string& unID)
+{
+    GS::Guid g;
+    if (GS::Guid::FromText(MainGuid(unID), g))
+        CurrentSession().HoldGuid(g.Bytes().data());
+    if (GS::Guid::FromText(RevisionGuid(unID), g))
+        CurrentSession().HoldGuid(g.Bytes().data());
+}
+
 static Int32 IndexFileIn(LibraryState& s, const fs::path& file)
 {
     LibItem item;
@@ -176,6 +188,8 @@ static Int32 IndexFileIn(LibraryState& s, const fs::path& file)
             item.name = part.name;
             item.ownUnID = part.ownUnID;
             item.parentUnID = part.parentUnID;
+            HoldUnID(part.ownUnID);
+            HoldUnID(part.parentUnID);
             item.placeable = part.placeable;
             item.auxiliary = part.auxiliary;
             item.owner = part.owner;

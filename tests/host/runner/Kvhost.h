@@ -105,6 +105,15 @@ private:
     fs::path dir_;
 };
 
+// The two plug-ins and the host release each is built for.
+struct Variant {
+    const char* name;
+    const char* plugin;
+    const char* release;
+};
+inline const Variant kVariants[] = {{"mac", KV_PLUGIN_PATH, "22"}, {"win", KV_PLUGIN_WIN_PATH, "23"}};
+inline void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
 // No sanitizer spoke: a sanitizer's report may end with the status a test expects.
 inline void ExpectNoSanitizerReport(const Result& r)
 {

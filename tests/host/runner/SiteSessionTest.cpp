@@ -20,14 +20,6 @@ constexpr int kValleyPoints = 600;
 constexpr short kLanguageDialog = 32734, kLanguageList = 3;
 constexpr int kEnglish = 1;
 
-struct Variant {
-    const char* name;
-    const char* plugin;
-    const char* release;
-};
-const Variant kVariants[] = {{"mac", KV_PLUGIN_PATH, "22"}, {"win", KV_PLUGIN_WIN_PATH, "23"}};
-void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
-
 // Texts a translation may share with English, and why.
 struct SameAsEnglish {
     const char* text;
