@@ -406,7 +406,7 @@ json ElementToJson(const ElemData& e)
         j["userData"] = {{"version", e.userData->version},
                          {"sign", e.userData->sign},
                          {"flags", e.userData->flags},
-                         {"data", Hex(e.userData->bytes.data(), e.userData->bytes.size())}};
+                         {"data", Hex(e.userData->Bytes().data(), e.userData->Size())}};
     return j;
 }
 
@@ -465,7 +465,8 @@ ElemData ElementFromJson(const json& j)
         b.version = ReadInt<Int32>(Member(u, "version"), "a user-data version");
         b.sign = ReadInt<UInt16>(Member(u, "sign"), "a platform sign");
         b.flags = ReadInt<UInt32>(Member(u, "flags"), "user-data flags");
-        b.bytes = Unhex(Member(u, "data"), "user data");
+        const std::vector<char> bytes = Unhex(Member(u, "data"), "user data");
+        b.Assign(bytes.data(), bytes.size());
         e.userData = std::move(b);
     }
     return e;

@@ -46,6 +46,37 @@ void Populate()
     ASSERT_EQ(NoError, kvhost::AddSectionElement(1, obj.header.guid, &cut));
 }
 
+// Records of a fixed size that are mostly padding come back whole, zeros and all, from the
+// element and from the project file.
+TEST(ProjectFile, UserDataPaddedWithZerosComesBackByteForByte)
+{
+    kvhost::Session s;
+    const std::string text = "KV3 link record";
+    std::vector<std::vector<char>> blocks;
+    for (std::size_t size : {std::size_t(600), std::size_t(650)}) {
+        std::vector<char> padded(size, 0);
+        std::copy(text.begin(), text.end(), padded.begin());
+        blocks.push_back(padded);
+        padded[size / 2] = 'm';  // a byte between runs of zeros
+        blocks.push_back(padded);
+        blocks.push_back(std::vector<char>(size, 0));
+    }
+    std::vector<API_Guid> guids;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        API_Guid g;
+        ASSERT_EQ(NoError, CreateHotspot(double(k), 0, &g));
+        ASSERT_EQ(NoError, SetUserData(g, blocks[k]));
+        EXPECT_EQ(GetUserData(g), blocks[k]) << k;
+        guids.push_back(g);
+    }
+    ASSERT_EQ(NoError, kvhost::SaveProject("padded.json"));
+    kvhost::NewProject();
+    std::string error;
+    ASSERT_EQ(NoError, kvhost::OpenProject("padded.json", &error)) << error;
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+        EXPECT_EQ(GetUserData(guids[k]), blocks[k]) << k;
+}
+
 TEST(ProjectFile, SavedAndReopenedProjectIsIdentical)
 {
     kvhost::Session s;
