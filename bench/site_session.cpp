@@ -8,6 +8,7 @@
 #include "API/Elements.h"
 #include "Actions.h"
 #include "Project.h"
+#include "ProjectText.h"
 #include "QM_Globals.h"
 #include "Scenario.h"
 #include "Script.h"
@@ -346,8 +347,9 @@ Figures Play(long points)
             if (step >= 0)
                 f.seconds[step] += took;
             if (std::getenv("KV_BENCH_ACTIONS"))
-                std::fprintf(stderr, "  %s: %.3f s, %lld bytes held\n", kvrunner::StepPlace(scenario.steps[k]).c_str(),
-                             took, gLive.load() - before);
+                std::fprintf(stderr, "  %s: %.3f s, %lld bytes held, %lld at the peak\n",
+                             kvrunner::StepPlace(scenario.steps[k]).c_str(), took, gLive.load() - before,
+                             gPeak.load() - before);
             const bool lastOfStep = k + 1 == scenario.steps.size() || stepOf[k + 1] != step;
             if (lastOfStep && step == importStep) {
                 f.importPeak = gPeak.load() - importBefore;
@@ -363,9 +365,9 @@ Figures Play(long points)
         }
         // The runner's end: the project written as project.json.
         const auto t0 = Clock::now();
-        nlohmann::json project = nlohmann::json::parse(kvhost::ProjectJson());
         std::ofstream out(dir / "out" / "project.json");
-        out << project.dump(2) << "\n";
+        (void)kvhost::WriteProjectJson(out, 2, {{"addon", "KorvanePlus"}, {"release", 22}});
+        out << "\n";
         out.close();
         std::fprintf(stderr, "project.json: %.3f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
         (void)FreeData();

@@ -1,5 +1,6 @@
 // The project file: a saved and reopened project is the same; bad files are refused.
 #include "Fixtures.h"
+#include "ProjectText.h"
 #include "db/Store.h"
 
 #include "base/Hex.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <sstream>
 
 using namespace dbtest;
 
@@ -44,6 +46,31 @@ void Populate()
     kvhost::AddViewWindow(APIWind_SectionID, "A-A");
     API_Guid cut;
     ASSERT_EQ(NoError, kvhost::AddSectionElement(1, obj.header.guid, &cut));
+}
+
+// The project's text is written element by element, yet reads as the dump of its whole tree:
+// in the project file, in the test view and in the runner's report with its own members.
+TEST(ProjectFile, TheTextWrittenByElementsIsTheDumpOfTheWholeTree)
+{
+    kvhost::Session s;
+    for (bool populated : {false, true}) {
+        if (populated)
+            Populate();
+        const std::string view = kvhost::ProjectJson();
+        const nlohmann::json tree = nlohmann::json::parse(view);
+        EXPECT_EQ(view, tree.dump(1));
+        EXPECT_EQ(tree["elements"].empty(), !populated);
+        ASSERT_EQ(NoError, kvhost::SaveProject("tree.json"));
+        std::ifstream in(s.Root() / "tree.json", std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved, tree.dump(1) + "\n");
+        std::ostringstream report;
+        ASSERT_TRUE(kvhost::WriteProjectJson(report, 2, {{"addon", "KorvanePlus"}, {"release", 22}}));
+        nlohmann::json withMembers = tree;
+        withMembers["addon"] = "KorvanePlus";
+        withMembers["release"] = 22;
+        EXPECT_EQ(report.str(), withMembers.dump(2));
+    }
 }
 
 // Records of a fixed size that are mostly padding come back whole, zeros and all, from the
