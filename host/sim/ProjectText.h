@@ -8,7 +8,7 @@ namespace kvhost {
 
 // ProjectJson's text written to `out` with the dump's indentation `indent` and the members of
 // `extra` (an object) added at the first level, without the whole project as one tree in
-// memory; false when `out` failed.
+// memory; false when `out` failed or `extra` names the project's "elements".
 bool WriteProjectJson(std::ostream& out, int indent, const nlohmann::json& extra);
 
 }  // namespace kvhost

@@ -782,8 +782,11 @@ std::string ProjectJson()
 bool WriteProjectJson(std::ostream& out, int indent, const nlohmann::json& extra)
 {
     json root = ProjectRoot();
-    for (const auto& [key, value] : extra.items())
+    for (const auto& [key, value] : extra.items()) {
+        if (key == "elements")
+            return false;  // the project's own list
         root[key] = value;
+    }
     WriteProject(out, std::move(root), indent, true);
     return bool(out);
 }
