@@ -123,6 +123,7 @@ constexpr int kStepCount = int(sizeof kSteps / sizeof kSteps[0]);
 // The steps whose growth is reported, and their target: n log n from 10^4 to 10^5 points.
 const char* const kGrown[] = {"import", "terrain", "road", "plateau", "volumes", "save", "reopen"};
 constexpr double kGrowthTarget = 12;
+constexpr int kPlays = 2;
 
 // The step an action starts, or -1 when it continues the step before.
 int StartsStep(const nlohmann::json& a, int current)
@@ -397,10 +398,22 @@ int main()
         sizes.push_back(1000000);
     std::map<long, Figures> by;
     for (long n : sizes) {
-        Figures f = Play(n);
-        if (!f.ok) {
-            std::fprintf(stderr, "the site session failed on %ld points\n", n);
-            return 1;
+        // The machine is shared: each step's figure is its fastest of the plays.
+        Figures f;
+        for (int play = 0; play < kPlays; ++play) {
+            const Figures once = Play(n);
+            if (!once.ok) {
+                std::fprintf(stderr, "the site session failed on %ld points\n", n);
+                return 1;
+            }
+            if (play == 0) {
+                f = once;
+                continue;
+            }
+            for (int k = 0; k < kStepCount; ++k)
+                f.seconds[k] = std::min(f.seconds[k], once.seconds[k]);
+            f.cgal = std::min(f.cgal, once.cgal);
+            f.fromChars = std::min(f.fromChars, once.fromChars);
         }
         std::printf("valley of %ld points, %ld imported:", n, f.points);
         for (int k = 0; k < kStepCount; ++k)
