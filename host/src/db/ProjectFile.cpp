@@ -567,17 +567,18 @@ void WriteProject(std::ostream& out, json root, int indent, bool replace)
     assert(at != std::string::npos && "the root's elements are an empty list at its first level");
     out.write(text.data(), std::streamsize(at + key.size()));
     bool first = true;
+    std::string indented;
     GetProject().elements.ForEach([&](const ElemPtr& e) {
         // A raw line break is only ever the dump's own: inside texts they are escaped.
-        std::string item = ElementToJson(*e).dump(indent, ' ', false, handler);
-        out << (first ? "\n" : ",\n") << itemPad;
-        std::size_t from = 0;
-        for (std::size_t nl = item.find('\n'); nl != std::string::npos; nl = item.find('\n', from)) {
-            out.write(item.data() + from, std::streamsize(nl + 1 - from));
-            out << itemPad;
-            from = nl + 1;
+        const std::string item = ElementToJson(*e).dump(indent, ' ', false, handler);
+        indented.assign(first ? "\n" : ",\n");
+        indented += itemPad;
+        for (char c : item) {
+            indented += c;
+            if (c == '\n')
+                indented += itemPad;
         }
-        out.write(item.data() + from, std::streamsize(item.size() - from));
+        out.write(indented.data(), std::streamsize(indented.size()));
         first = false;
     });
     if (!first)
