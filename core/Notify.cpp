@@ -24,7 +24,10 @@
 #include "API/Database.h"
 #include "API/Elements.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 bool gIsCreating = false;
 Notify gNotify;
@@ -271,28 +274,45 @@ void Notify::ElemsFromHeads()
 }
 
 // Each head gets the before-state the host gave for its element, at its own position; a head
-// without one gets a zeroed element (null GUID).
-namespace {
-void PairParents(Notify& n)
+// without one gets a zeroed element (null GUID), and none follow the last head that has one:
+// the handlers read a head past the end of the list as one without.
+void Notify::PairParents()
 {
-    QM_List<API_Element> paired;
-    std::vector<bool> used(std::size_t(n.parents.count), false);
+    Notify& n = *this;
+    if (n.parents.count == 0)
+        return;  // new elements and copies: nothing to pair, and no element copied per head
+    const API_Element* given = *n.parents.handle;
+    // The parents by GUID, each GUID's in the host's order: a head takes the first one of its
+    // GUID not taken yet.
+    std::vector<QM_Long> byGuid(std::size_t(n.parents.count));
+    std::iota(byGuid.begin(), byGuid.end(), QM_Long(0));
+    std::stable_sort(byGuid.begin(), byGuid.end(),
+                     [given](QM_Long a, QM_Long b) { return given[a].header.guid < given[b].header.guid; });
+    std::vector<std::size_t> taken(byGuid.size(), 0);  // per first index of a GUID's run
+    std::vector<QM_Long> pairedWith(std::size_t(n.heads.count), -1);
+    QM_Long last = -1;
     for (QM_Long k = 0; k < n.heads.count; ++k) {
         const API_Guid& g = (*n.heads.handle)[k].guid;
-        API_Element found;
-        std::memset(&found, 0, sizeof found);
-        for (QM_Long j = 0; j < n.parents.count; ++j) {
-            if (!used[std::size_t(j)] && (*n.parents.handle)[j].header.guid == g) {
-                used[std::size_t(j)] = true;
-                found = (*n.parents.handle)[j];
-                break;
-            }
-        }
-        paired.AddData(found, -1);
+        const auto run = std::lower_bound(byGuid.begin(), byGuid.end(), g, [given](QM_Long j, API_Guid const& guid) {
+            return given[j].header.guid < guid;
+        });
+        const std::size_t first = std::size_t(run - byGuid.begin());
+        if (first >= byGuid.size())
+            continue;
+        const std::size_t at = first + taken[first];
+        if (at >= byGuid.size() || !(given[byGuid[at]].header.guid == g))
+            continue;
+        ++taken[first];
+        pairedWith[std::size_t(k)] = byGuid[at];
+        last = k;
     }
+    QM_List<API_Element> paired;
+    API_Element none;
+    std::memset(&none, 0, sizeof none);
+    for (QM_Long k = 0; k <= last; ++k)
+        paired.AddData(pairedWith[std::size_t(k)] >= 0 ? given[pairedWith[std::size_t(k)]] : none, -1);
     n.parents = paired;
 }
-}  // namespace
 
 void Notify::ObstaclesFromHeads(QM_List<API_Elem_Head>& obstacles)
 {
@@ -370,7 +390,7 @@ void Notify::EndEvent()
         }
         ObstaclesRemove(obstacles);
     }
-    PairParents(*this);
+    PairParents();
     trace.dispatched = true;
     trace.heads = heads.count;
     const bool creating = gIsCreating;

@@ -59,7 +59,8 @@ public:
     Int32 eventID = kIdle;
     QM_List<API_Elem_Head> heads;
     // For change and edit events, each reported element as it was before, at the position of
-    // its head; one the host could not give keeps a null GUID, and the handlers skip it.
+    // its head; one the host could not give keeps a null GUID, and the handlers skip it, as
+    // they skip heads past the end of the list (the list ends at the last head paired).
     QM_List<API_Element> parents;
     bool skirtWarning = false;
     API_ActTranPars tranPars{};
@@ -75,6 +76,8 @@ public:
     void Reset();
     void TranParsStore();
     void ParentStore();
+    // The before-states put at the positions of their heads (see `parents`).
+    void PairParents();
     void ElemsFromHeads();
     void ObstaclesFromHeads(QM_List<API_Elem_Head>& obstacles);
     void ObstaclesRemove(QM_List<API_Elem_Head>& obstacles);

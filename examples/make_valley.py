@@ -23,7 +23,7 @@ Debian's /usr/bin/python3 and no other module than the standard library:
 
   examples/make_valley.py [OUTPUT] [--points N]
 
-OUTPUT defaults to valley.txt beside this script; N (4 to 100000) to POINTS. A
+OUTPUT defaults to valley.txt beside this script; N (4 to 1000000) to POINTS. A
 smaller valley, the same valley sampled more thinly, is what the tests play the
 site session on in every language.
 
@@ -40,7 +40,7 @@ import sys
 
 SEED = 44
 POINTS = 3000
-MAX_POINTS = 100000
+MAX_POINTS = 1000000
 X0, X1 = 512000.0, 512480.0
 Y0, Y1 = 6791000.0, 6791360.0
 AXIS_X, AXIS_Y = 512240.0, 6791180.0

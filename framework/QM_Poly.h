@@ -21,6 +21,11 @@ struct QM_Triangle {
     API_Coord c[3];
 };
 
+// One edge A-B of CoordInside's ray test (T the tolerance, not negative): true when P lies
+// on the edge; otherwise `inside` flips when the ray from P crosses it. An edge whose y range
+// widened by T misses P.y, or that ends left of P.x - T, neither holds P nor flips.
+bool QM_InsideTestEdge(API_Coord const& P, API_Coord const& A, API_Coord const& B, double T, bool& inside);
+
 class QM_Poly {
 public:
     QM_List<API_Coord> coords;

@@ -22,37 +22,9 @@ int InsideTest(API_Coord const& P, QM_Long m, double tol, Pair edgeEnds, QM_Long
     for (QM_Long i = 1; i <= m; ++i) {
         API_Coord A, B;
         edgeEnds(i, &A, &B);
-        const double yMin = std::min(A.y, B.y), yMax = std::max(A.y, B.y);
-        const double xMin = std::min(A.x, B.x), xMax = std::max(A.x, B.x);
-        const bool horizontal = std::fabs(A.y - B.y) <= T;
-        if (P.y > yMin + T) {
-            if (P.y > yMax + T || P.x > xMax + T)
-                continue;
-            if (horizontal) {
-                if (P.x >= xMin - T) {
-                    *edge = i;
-                    return 0;
-                }
-                continue;
-            }
-            const double x = (P.y - A.y) * (B.x - A.x) / (B.y - A.y) + A.x;
-            if (std::fabs(x - P.x) < T) {
-                *edge = i;
-                return 0;
-            }
-            if (std::fabs(A.x - B.x) <= T || x + T >= P.x)
-                inside = !inside;
-        } else if (std::fabs(P.y - yMin) < T) {
-            bool on;
-            if (horizontal)
-                on = xMin - T <= P.x && P.x <= xMax + T;
-            else
-                on = (std::fabs(P.x - A.x) < T && std::fabs(P.y - A.y) < T) ||
-                     (std::fabs(P.x - B.x) < T && std::fabs(P.y - B.y) < T);
-            if (on) {
-                *edge = i;
-                return 0;
-            }
+        if (QM_InsideTestEdge(P, A, B, T, inside)) {
+            *edge = i;
+            return 0;
         }
     }
     *edge = 0;
@@ -60,6 +32,30 @@ int InsideTest(API_Coord const& P, QM_Long m, double tol, Pair edgeEnds, QM_Long
 }
 
 }  // namespace
+
+bool QM_InsideTestEdge(API_Coord const& P, API_Coord const& A, API_Coord const& B, double T, bool& inside)
+{
+    const double yMin = std::min(A.y, B.y), yMax = std::max(A.y, B.y);
+    const double xMin = std::min(A.x, B.x), xMax = std::max(A.x, B.x);
+    const bool horizontal = std::fabs(A.y - B.y) <= T;
+    if (P.y > yMin + T) {
+        if (P.y > yMax + T || P.x > xMax + T)
+            return false;
+        if (horizontal)
+            return P.x >= xMin - T;
+        const double x = (P.y - A.y) * (B.x - A.x) / (B.y - A.y) + A.x;
+        if (std::fabs(x - P.x) < T)
+            return true;
+        if (std::fabs(A.x - B.x) <= T || x + T >= P.x)
+            inside = !inside;
+    } else if (std::fabs(P.y - yMin) < T) {
+        if (horizontal)
+            return xMin - T <= P.x && P.x <= xMax + T;
+        return (std::fabs(P.x - A.x) < T && std::fabs(P.y - A.y) < T) ||
+               (std::fabs(P.x - B.x) < T && std::fabs(P.y - B.y) < T);
+    }
+    return false;
+}
 
 int QM_Poly::CoordInside(API_Coord const& p, QM_Long& edge, double const& tol) const
 {

@@ -9,6 +9,7 @@
 #include "Mesh.h"
 #include "Main.h"
 #include "ObjectLP.h"
+#include "OutlineGrid.h"
 #include "Utils.h"
 
 #include "QM_Dialogs.h"
@@ -142,22 +143,13 @@ void LinkedOnStory(API_ElemTypeID type, Entities kind, Use&& use, QM_Long* count
         *count = QM_Long(guids.GetSize());
 }
 
-// On an edge of the polygon, or inside it.
-bool OnOrInside(QM_Poly const& poly, API_Coord const& p)
+// The outline's vertices that survey points settle on: all but the closing one.
+std::vector<API_Coord> OpenVertices(QM_List<API_Coord3D>& outline)
 {
-    for (QM_Long e = 0; e < poly.EdgeCount(); ++e) {
-        if (QM_Arc const* arc = poly.EdgeArcPtr(e)) {
-            if (arc->IsPointOver(p, kTerrainCoincidence))
-                return true;
-            continue;
-        }
-        const API_Coord a = poly.Vertex(e), b = poly.Vertex((e + 1) % poly.VertexCount());
-        if (std::hypot(p.x - a.x, p.y - a.y) + std::hypot(p.x - b.x, p.y - b.y) - std::hypot(b.x - a.x, b.y - a.y) <
-            kTerrainCoincidence)
-            return true;
-    }
-    QM_Long edge = -1;
-    return poly.CoordInside(p, edge, kTerrainCoincidence) == 1;
+    std::vector<API_Coord> out;
+    for (QM_Long i = 0; i + 1 < outline.count; ++i)
+        out.push_back(Plan(At(outline, i)));
+    return out;
 }
 
 template <class T>
@@ -198,15 +190,16 @@ bool TerrainCls::CosInsideOutline(bool& out)
     points.Reset();
     QM_Poly poly(outline, false);
     const QM_Long n = outline.count;
+    const std::vector<API_Coord> vertices = OpenVertices(outline);
+    const OutlineGrid grid(poly, vertices, kTerrainCoincidence);
     std::vector<bool> covered(std::size_t(std::max<QM_Long>(n, 0)), false);
     LinkedOnStory(API_HotspotID, Entity_Point, [&](API_Element& hotspot, UserData&) {
         UserData height;
         if (!height.FromEntity(Entity_Point, hotspot.header, true))
             return;
         const API_Coord p = hotspot.hotspot().pos;
-        for (QM_Long i = 0; i + 1 < n; ++i) {
-            if (covered[std::size_t(i)] || !Same(p, Plan(At(outline, i)), kTerrainCoincidence))
-                continue;
+        const long i = grid.FirstVertexAt(p, covered);
+        if (i >= 0) {
             At(outline, i).z = height.z;
             covered[std::size_t(i)] = true;
             if (i == 0) {
@@ -215,14 +208,16 @@ bool TerrainCls::CosInsideOutline(bool& out)
             }
             return;
         }
-        if (OnOrInside(poly, p))
+        if (grid.OnOrInside(p))
             points.AddData({p.x, p.y, height.z}, -1);
     });
+    collectedAll = false;
     for (QM_Long i = 0; i < n; ++i)
         if (!covered[std::size_t(i)]) {
             out = true;
             return false;
         }
+    collectedAll = true;
     return true;
 }
 
@@ -230,9 +225,11 @@ void TerrainCls::ConstrsInsideOutline()
 {
     constraints.Reset();
     QM_Poly poly(outline, false);
+    const std::vector<API_Coord> vertices;
+    const OutlineGrid grid(poly, vertices, kTerrainCoincidence);
     LinkedOnStory(API_LineID, Entity_Constraint, [&](API_Element& line, UserData&) {
         const API_Coord b = line.line().begC, e = line.line().endC;
-        if (OnOrInside(poly, b) && OnOrInside(poly, e))
+        if (grid.OnOrInside(b) && grid.OnOrInside(e))
             constraints.AddData({{b.x, b.y, -kTerrainHuge}, {e.x, e.y, -kTerrainHuge}}, -1);
     });
 }
@@ -498,9 +495,9 @@ CodeErrs TerrainCls::CreateFromOutline(API_Element& fill)
             if (!empty.LinkEntity(Entity_Outline, made.header))
                 return false;
         }
-        outline = list;
-        bool out = false;
-        if (!CosInsideOutline(out)) {
+        // The height range collected the points on this outline, and nothing has moved them
+        // since: the outline's heights and the mesh points are those.
+        if (!collectedAll) {
             result = Err_OutlineCornersWithoutPoints;
             return false;
         }

@@ -40,6 +40,7 @@ public:
     QM_List<API_Coord3D> points;       // survey points inside the outline, not on a vertex
     QM_List<TerrainSegment> constraints;  // each end with the height of the point it snapped to
     QM_List<bool> pointUsed;           // per mesh point: an end of a kept constraint
+    bool collectedAll = false;         // the last CosInsideOutline covered every outline vertex
 
     TerrainCls();
     ~TerrainCls();

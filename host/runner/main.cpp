@@ -7,6 +7,7 @@
 #include "AddonFaults.h"
 #include "ModelReport.h"
 #include "Project.h"
+#include "ProjectText.h"
 #include "Scenario.h"
 #include "Script.h"
 #include "Session.h"
@@ -300,12 +301,11 @@ int Run(int argc, char** argv)
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
-    nlohmann::json project = nlohmann::json::parse(kvhost::ProjectJson());
-    project["addon"] = envir.addOnInfo.name.ToUTF8();
-    project["release"] = release;
+    const nlohmann::json extra = {{"addon", envir.addOnInfo.name.ToUTF8()}, {"release", release}};
     const auto projectPath = std::filesystem::path(outDir) / "project.json";
     std::ofstream out(projectPath);
-    out << project.dump(2) << "\n";
+    (void)kvhost::WriteProjectJson(out, 2, extra);
+    out << "\n";
     out.close();
     if (!out) {
         std::cerr << "kvhost: cannot write " << projectPath << "\n";

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -105,6 +106,46 @@ TEST(CollectorFraming, ARolledBackCommandSendsNoBatch)
     EXPECT_EQ(catcher.Batches(), 0);
     EXPECT_TRUE(gIsCreating) << "with no batch nothing lowers it; the creator must";
     gIsCreating = false;
+}
+
+}  // namespace
+
+namespace {
+
+// Before-states go to the positions of their heads whatever order the host gave them in, a
+// GUID reported twice pairs its states in turn, a head the host gave none for gets a null
+// GUID, and the list ends at the last head paired.
+TEST(CollectorFraming, BeforeStatesPairWithTheirHeads)
+{
+    const API_Guid a{1, 1}, b{2, 2}, c{3, 3}, d{4, 4}, x{9, 9};
+    Notify n;
+    for (API_Guid const& g : {a, b, c, a, d}) {
+        API_Elem_Head h{};
+        h.guid = g;
+        n.heads.AddData(h, -1);
+    }
+    Int32 stamp = 0;
+    for (API_Guid const& g : {c, a, x, a}) {
+        API_Element e;
+        std::memset(&e, 0, sizeof e);
+        e.header.guid = g;
+        e.header.modiStamp = UInt32(++stamp);
+        n.parents.AddData(e, -1);
+    }
+    n.PairParents();
+    ASSERT_EQ(n.parents.count, 4);
+    const API_Element* p = *n.parents.handle;
+    EXPECT_EQ(p[0].header.guid, a);
+    EXPECT_EQ(p[0].header.modiStamp, 2u) << "the first state of a";
+    EXPECT_EQ(p[1].header.guid, APINULLGuid) << "b has none";
+    EXPECT_EQ(p[2].header.guid, c);
+    EXPECT_EQ(p[3].header.guid, a);
+    EXPECT_EQ(p[3].header.modiStamp, 4u) << "the second state of a";
+
+    Notify created;
+    created.heads = n.heads;
+    created.PairParents();
+    EXPECT_EQ(created.parents.count, 0) << "new elements have no before-state to pair";
 }
 
 }  // namespace

@@ -720,7 +720,7 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
     block.version = userData->dataVersion;
     block.sign = userData->platformSign;
     block.flags = userData->flags;
-    if (!HandleBytes(userData->dataHdl, block.bytes))
+    if (!block.Assign(userData->dataHdl))
         return APIERR_BADPARS;
     // User data rides along with the element: no event and no new stamp, so
     // a stamp recorded in the block still matches the element.
@@ -749,7 +749,7 @@ GSErrCode ACAPI_Element_GetUserData(const API_Elem_Head* head, API_UserData* use
         return Missing(head->guid);
     if (!e->userData)
         return APIERR_NOUSERDATA;
-    GSHandle h = NewHandleWith(e->userData->bytes);
+    GSHandle h = e->userData->NewHandle();
     if (!h)
         return APIERR_MEMFULL;
     userData->dataVersion = e->userData->version;

@@ -50,6 +50,41 @@ GSHandle NewHandleWith(const std::vector<char>& bytes)
     return h;
 }
 
+void UserBlock::Assign(const char* data, std::size_t n)
+{
+    std::size_t used = n;
+    while (used > 0 && data[used - 1] == 0)
+        --used;
+    written.assign(data, data + used);
+    size = n;
+}
+
+bool UserBlock::Assign(GSConstHandle h)
+{
+    if (!h)
+        return false;
+    const GSSize n = BMGetHandleSize(h);
+    if (n < 0)
+        return false;
+    Assign(*h, std::size_t(n));
+    return true;
+}
+
+std::vector<char> UserBlock::Bytes() const
+{
+    std::vector<char> out(size, 0);
+    std::copy(written.begin(), written.end(), out.begin());
+    return out;
+}
+
+GSHandle UserBlock::NewHandle() const
+{
+    GSHandle h = BMAllocateHandle(GSSize(size), ALLOCATE_CLEAR, 0);
+    if (h && !written.empty())
+        std::memcpy(*h, written.data(), written.size());
+    return h;
+}
+
 namespace {
 
 template <class T>

@@ -5,6 +5,7 @@
 
 #include "API/Attributes.h"
 #include "Project.h"
+#include "ProjectText.h"
 #include "Session.h"
 #include "attr/AttrStore.h"
 #include "base/Hex.h"
@@ -12,11 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_set>
 
 using nlohmann::json;
@@ -406,7 +410,7 @@ json ElementToJson(const ElemData& e)
         j["userData"] = {{"version", e.userData->version},
                          {"sign", e.userData->sign},
                          {"flags", e.userData->flags},
-                         {"data", Hex(e.userData->bytes.data(), e.userData->bytes.size())}};
+                         {"data", Hex(e.userData->Bytes().data(), e.userData->Size())}};
     return j;
 }
 
@@ -465,7 +469,8 @@ ElemData ElementFromJson(const json& j)
         b.version = ReadInt<Int32>(Member(u, "version"), "a user-data version");
         b.sign = ReadInt<UInt16>(Member(u, "sign"), "a platform sign");
         b.flags = ReadInt<UInt32>(Member(u, "flags"), "user-data flags");
-        b.bytes = Unhex(Member(u, "data"), "user data");
+        const std::vector<char> bytes = Unhex(Member(u, "data"), "user data");
+        b.Assign(bytes.data(), bytes.size());
         e.userData = std::move(b);
     }
     return e;
@@ -508,7 +513,8 @@ void Normalise(API_Element& e)
     e = clean;
 }
 
-json ProjectToJson()
+// The project without its elements, which WriteProject streams into it.
+json ProjectRoot()
 {
     Project& p = GetProject();
     json windows = json::array();
@@ -525,8 +531,6 @@ json ProjectToJson()
     json stories = json::array();
     for (const Story& s : p.stories)
         stories.push_back({{"index", s.index}, {"level", D(s.level)}, {"name", s.name.ToUTF8()}});
-    json elements = json::array();
-    p.elements.ForEach([&](const ElemPtr& e) { elements.push_back(ElementToJson(*e)); });
     // Links in the order they were made.
     std::vector<std::pair<LinkKey, LinkRec>> links(p.links.map.begin(), p.links.map.end());
     std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
@@ -553,7 +557,7 @@ json ProjectToJson()
                  {"currentStory", p.actStory},
                  {"counters", {{"stamp", p.counters.c.stamp}, {"link", p.counters.c.link}}},
                  {"attributes", attr::ToJson()},
-                 {"elements", std::move(elements)},
+                 {"elements", json::array()},
                  {"links", std::move(linkList)},
                  {"moduleData", std::move(modules)}};
     // Only a project of the older host says so.
@@ -567,10 +571,104 @@ json ProjectToJson()
     return root;
 }
 
+// The project's text as the dump of the whole tree would give it (`root` from ProjectRoot,
+// with any members the caller adds), one element's tree at a time: a project of many
+// elements is never held as one tree. Throws json::type_error for a text that is not UTF-8
+// unless `replace`.
+void WriteProject(std::ostream& out, json root, int indent, bool replace)
+{
+    const auto handler = replace ? json::error_handler_t::replace : json::error_handler_t::strict;
+    const std::string text = root.dump(indent, ' ', false, handler);
+    root = json();
+    const std::string pad(std::size_t(indent), ' '), itemPad(2 * std::size_t(indent), ' ');
+    const std::string key = "\n" + pad + "\"elements\": [";
+    const std::size_t at = text.find(key + "]");
+    assert(at != std::string::npos && "the root's elements are an empty list at its first level");
+    out.write(text.data(), std::streamsize(at + key.size()));
+    bool first = true;
+    std::string indented;
+    GetProject().elements.ForEach([&](const ElemPtr& e) {
+        // A raw line break is only ever the dump's own: inside texts they are escaped.
+        const std::string item = ElementToJson(*e).dump(indent, ' ', false, handler);
+        indented.assign(first ? "\n" : ",\n");
+        indented += itemPad;
+        for (char c : item) {
+            indented += c;
+            if (c == '\n')
+                indented += itemPad;
+        }
+        out.write(indented.data(), std::streamsize(indented.size()));
+        first = false;
+    });
+    if (!first)
+        out << "\n" << pad;
+    out.write(text.data() + at + key.size(), std::streamsize(text.size() - at - key.size()));
+}
+
+// The elements of a project file, each read from its own tree as the parser finishes it and
+// the tree then dropped, so that the file's elements are never one tree; an element that
+// cannot be read keeps its fault, which the reading of the project reports in its turn.
+class StreamedElements {
+public:
+    struct Read {
+        std::shared_ptr<ElemData> element;
+        std::string fault;
+        bool badFile = false;  // the fault is the file's (else an exception of the reading)
+    };
+    std::vector<Read> read;
+
+    json::parser_callback_t Callback()
+    {
+        return [this](int depth, json::parse_event_t event, json& parsed) {
+            using Event = json::parse_event_t;
+            if (depth == 1 && event == Event::key) {
+                inElements = parsed == "elements";
+                if (inElements)
+                    read.clear();  // a later list of the same name replaces the earlier one
+                isList = false;
+                return true;
+            }
+            if (depth == 1 && event == Event::array_start && inElements)
+                isList = true;
+            if (depth != 2 || !inElements || !isList ||
+                !(event == Event::object_end || event == Event::array_end || event == Event::value))
+                return true;
+            Read r;
+            try {
+                r.element = std::make_shared<ElemData>(ElementFromJson(parsed));
+            } catch (const BadFile& bad) {
+                r.fault = bad.what;
+                r.badFile = true;
+            } catch (const std::exception& ex) {
+                r.fault = ex.what();
+            }
+            read.push_back(std::move(r));
+            return false;
+        };
+    }
+
+private:
+    bool inElements = false;
+    bool isList = false;
+};
+
+// The element read at `i`, or its fault raised as the reading of its tree raised it.
+std::shared_ptr<ElemData> Take(StreamedElements::Read& r)
+{
+    if (!r.element) {
+        if (r.badFile)
+            Fail(r.fault);
+        throw std::runtime_error(r.fault);
+    }
+    return std::move(r.element);
+}
+
 // Reads a whole project into `fresh` (a project not yet in use) and finds its
 // attribute list (in `root`, not copied: a copy would recurse as deep as the
-// file nests); false with the reason on the first fault.
-bool ProjectFromJson(const json& root, Project& fresh, const json*& attributes, std::string& error)
+// file nests); false with the reason on the first fault. The elements come read from
+// `streamed`, in the file's order; `root` holds their list emptied.
+bool ProjectFromJson(const json& root, StreamedElements& streamed, Project& fresh, const json*& attributes,
+                     std::string& error)
 {
     try {
         if (Member(root, "format") != kFormat)
@@ -608,10 +706,10 @@ bool ProjectFromJson(const json& root, Project& fresh, const json*& attributes, 
         fresh.elements = Elements();
         // The file's order is the element order; slots are numbered afresh.
         UInt64 seq = 1;
-        const json& elements = List(root, "elements");
-        for (std::size_t i = 0; i < elements.size(); ++i)
+        (void)List(root, "elements");
+        for (std::size_t i = 0; i < streamed.read.size(); ++i)
             Within("element", i, [&] {
-                auto e = std::make_shared<ElemData>(ElementFromJson(elements[i]));
+                auto e = Take(streamed.read[i]);
                 bool knownDb = false;
                 for (const Window& w : fresh.windows)
                     knownDb = knownDb || (w.type == e->db.type && w.index == e->db.index);
@@ -695,7 +793,24 @@ using namespace kvhost::db;
 
 // A view of the project for tests and the runner's report: a text that is not
 // UTF-8 (which SaveProject refuses) shows with replacement characters.
-std::string ProjectJson() { return ProjectToJson().dump(1, ' ', false, json::error_handler_t::replace); }
+std::string ProjectJson()
+{
+    std::ostringstream out;
+    WriteProject(out, ProjectRoot(), 1, true);
+    return out.str();
+}
+
+bool WriteProjectJson(std::ostream& out, int indent, const nlohmann::json& extra)
+{
+    json root = ProjectRoot();
+    for (const auto& [key, value] : extra.items()) {
+        if (key == "elements")
+            return false;  // the project's own list
+        root[key] = value;
+    }
+    WriteProject(out, std::move(root), indent, true);
+    return bool(out);
+}
 
 std::string DefaultsJson()
 {
@@ -725,19 +840,21 @@ GSErrCode SaveProject(const std::string& path)
     if (auto f = InjectedFailure("SaveProject"))
         return *f;
     SendProjectEvent(APINotify_PreSave);
-    std::string text;
-    try {
-        text = ProjectToJson().dump(1);
-    } catch (const json::type_error& ex) {
-        // A name the add-on gave in another encoding: no file could hold it.
-        Record("SaveProject", std::string("refused: a text is not UTF-8 (") + ex.what() + ")");
-        return APIERR_BADNAME;
-    }
     const std::filesystem::path target = InSession(path);
     const std::filesystem::path temp = target.string() + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text << "\n";
+        try {
+            WriteProject(out, ProjectRoot(), 1, false);
+        } catch (const json::type_error& ex) {
+            // A name the add-on gave in another encoding: no file could hold it.
+            out.close();
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            Record("SaveProject", std::string("refused: a text is not UTF-8 (") + ex.what() + ")");
+            return APIERR_BADNAME;
+        }
+        out << "\n";
         out.close();
         if (!out) {
             std::error_code ec;
@@ -774,11 +891,11 @@ GSErrCode OpenProject(const std::string& path, std::string* error)
         return APIERR_BADPROJECTFILE;
     }
     std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof())
+    std::string text(std::size_t(size), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    if (!in || in.gcount() != std::streamsize(text.size()))
         return ErrIOGeneral;
-    return OpenProjectText(text.str(), file, error);
+    return OpenProjectText(text, file, error);
 }
 
 GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& file, std::string* error)
@@ -786,13 +903,14 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
     std::string why;
     auto fresh = std::make_unique<Project>();
     json root;
+    StreamedElements streamed;
     const json* attributes = nullptr;
     if (text.size() > kMaxProjectBytes)
         why = "the project file is too large";
-    else if (root = json::parse(text, nullptr, false); root.is_discarded())
+    else if (root = json::parse(text, streamed.Callback(), false); root.is_discarded())
         why = "the project file is not JSON";
     else
-        ProjectFromJson(root, *fresh, attributes, why);
+        ProjectFromJson(root, streamed, *fresh, attributes, why);
     if (why.empty())
         attr::FromJson(*attributes, why);
     if (!why.empty()) {

@@ -58,11 +58,27 @@ struct StoredMemo {
     bool Empty() const;
 };
 
+// An element's user data. The add-on's records have a fixed size and are mostly padding:
+// the block keeps the bytes up to the last one that is not zero and the size, and gives the
+// whole block back byte for byte.
 struct UserBlock {
     Int32 version = 0;
     UInt16 sign = 0;
     UInt32 flags = 0;
-    std::vector<char> bytes;
+
+    void Assign(const char* data, std::size_t size);
+    // False, the block unchanged, for a null or broken handle.
+    [[nodiscard]] bool Assign(GSConstHandle h);
+    std::size_t Size() const { return size; }
+    // The bytes before the trailing zeros.
+    const std::vector<char>& Written() const { return written; }
+    std::vector<char> Bytes() const;
+    // A new handle of the whole block; null when the host's memory is full.
+    GSHandle NewHandle() const;
+
+private:
+    std::vector<char> written;
+    std::size_t size = 0;
 };
 
 struct DbRef {
@@ -197,7 +213,7 @@ private:
                     __builtin_prefetch(reinterpret_cast<const char*>(e) + b, 0, 1);
         if (at + kNear < slots.size())
             if (const ElemData* e = slots[at + kNear].ptr.get(); e && e->userData) {
-                const std::vector<char>& bytes = e->userData->bytes;
+                const std::vector<char>& bytes = e->userData->Written();
                 for (std::size_t b = 0; b < std::min(bytes.size(), kUserBytes); b += 64)
                     __builtin_prefetch(bytes.data() + b, 0, 1);
             }

@@ -203,7 +203,7 @@ GSErrCode ACAPI_Notify_GetParentElement(API_Element* element, API_ElementMemo* m
     if (userData) {
         std::memset(userData, 0, sizeof *userData);
         if (before.userData) {
-            userData->dataHdl = NewHandleWith(before.userData->bytes);
+            userData->dataHdl = before.userData->NewHandle();
             if (!userData->dataHdl) {
                 if (memo)
                     ACAPI_DisposeElemMemoHdls(memo);

@@ -1,5 +1,6 @@
 // The project file: a saved and reopened project is the same; bad files are refused.
 #include "Fixtures.h"
+#include "ProjectText.h"
 #include "db/Store.h"
 
 #include "base/Hex.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <sstream>
 
 using namespace dbtest;
 
@@ -44,6 +46,62 @@ void Populate()
     kvhost::AddViewWindow(APIWind_SectionID, "A-A");
     API_Guid cut;
     ASSERT_EQ(NoError, kvhost::AddSectionElement(1, obj.header.guid, &cut));
+}
+
+// The project's text is written element by element, yet reads as the dump of its whole tree:
+// in the project file, in the test view and in the runner's report with its own members.
+TEST(ProjectFile, TheTextWrittenByElementsIsTheDumpOfTheWholeTree)
+{
+    kvhost::Session s;
+    for (bool populated : {false, true}) {
+        if (populated)
+            Populate();
+        const std::string view = kvhost::ProjectJson();
+        const nlohmann::json tree = nlohmann::json::parse(view);
+        EXPECT_EQ(view, tree.dump(1));
+        EXPECT_EQ(tree["elements"].empty(), !populated);
+        ASSERT_EQ(NoError, kvhost::SaveProject("tree.json"));
+        std::ifstream in(s.Root() / "tree.json", std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved, tree.dump(1) + "\n");
+        std::ostringstream report;
+        ASSERT_TRUE(kvhost::WriteProjectJson(report, 2, {{"addon", "KorvanePlus"}, {"release", 22}}));
+        nlohmann::json withMembers = tree;
+        withMembers["addon"] = "KorvanePlus";
+        withMembers["release"] = 22;
+        EXPECT_EQ(report.str(), withMembers.dump(2));
+    }
+}
+
+// Records of a fixed size that are mostly padding come back whole, zeros and all, from the
+// element and from the project file.
+TEST(ProjectFile, UserDataPaddedWithZerosComesBackByteForByte)
+{
+    kvhost::Session s;
+    const std::string text = "KV3 link record";
+    std::vector<std::vector<char>> blocks;
+    for (std::size_t size : {std::size_t(600), std::size_t(650)}) {
+        std::vector<char> padded(size, 0);
+        std::copy(text.begin(), text.end(), padded.begin());
+        blocks.push_back(padded);
+        padded[size / 2] = 'm';  // a byte between runs of zeros
+        blocks.push_back(padded);
+        blocks.push_back(std::vector<char>(size, 0));
+    }
+    std::vector<API_Guid> guids;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        API_Guid g;
+        ASSERT_EQ(NoError, CreateHotspot(double(k), 0, &g));
+        ASSERT_EQ(NoError, SetUserData(g, blocks[k]));
+        EXPECT_EQ(GetUserData(g), blocks[k]) << k;
+        guids.push_back(g);
+    }
+    ASSERT_EQ(NoError, kvhost::SaveProject("padded.json"));
+    kvhost::NewProject();
+    std::string error;
+    ASSERT_EQ(NoError, kvhost::OpenProject("padded.json", &error)) << error;
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+        EXPECT_EQ(GetUserData(guids[k]), blocks[k]) << k;
 }
 
 TEST(ProjectFile, SavedAndReopenedProjectIsIdentical)

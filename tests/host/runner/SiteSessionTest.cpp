@@ -107,10 +107,10 @@ class SiteSession : public KvhostRun {
 protected:
     // The session's scenario beside a smaller valley; the language, when given, chosen first
     // through the add-on's menu.
-    fs::path Prepare(int language = -1) const
+    fs::path Prepare(int language = -1, int points = kValleyPoints) const
     {
         const std::string cmd = "/usr/bin/python3 '" + (fs::path(KV_SOURCE_DIR) / "examples" / "make_valley.py").string() +
-                                "' '" + (Dir() / "valley.txt").string() + "' --points " + std::to_string(kValleyPoints);
+                                "' '" + (Dir() / "valley.txt").string() + "' --points " + std::to_string(points);
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::ifstream in(fs::path(KV_SOURCE_DIR) / "examples" / "site-session.json", std::ios::binary);
         nlohmann::json scenario = nlohmann::json::parse(in, nullptr, false);
@@ -134,6 +134,19 @@ protected:
         return Run({"--addon", v.plugin, "--release", v.release, "--scenario", scenario.string(), "--out",
                     Out().string()});
     }
+
+    // scripts/site-report's text on the last run; its status in `status`.
+    std::string Report(const fs::path& scenario, int& status) const
+    {
+        const fs::path report = Dir() / "report.txt";
+        const std::string cmd = "/usr/bin/python3 '" +
+                                (fs::path(KV_SOURCE_DIR) / "scripts" / "site-report").string() + "' '" +
+                                scenario.string() + "' '" + (Dir() / "kvhost.log").string() + "' '" + Out().string() +
+                                "' 0 > '" + report.string() + "' 2>&1";
+        status = std::system(cmd.c_str());
+        std::ifstream in(report);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 };
 
 class SiteSessionIn : public SiteSession, public ::testing::WithParamInterface<Variant> {};
@@ -146,13 +159,8 @@ TEST_P(SiteSessionIn, PlaysAndPassesTheReportChecks)
     ASSERT_EQ(r.status, 0) << r.output;
     ExpectNoSanitizerReport(r);
     EXPECT_EQ(r.output.find("missed:"), std::string::npos) << r.output;
-    const fs::path report = Dir() / "report.txt";
-    const std::string cmd = "/usr/bin/python3 '" + (fs::path(KV_SOURCE_DIR) / "scripts" / "site-report").string() +
-                            "' '" + scenario.string() + "' '" + (Dir() / "kvhost.log").string() + "' '" +
-                            Out().string() + "' 0 > '" + report.string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    std::ifstream in(report);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int status = -1;
+    const std::string text = Report(scenario, status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("checks: all passed"), std::string::npos) << text;
     EXPECT_NE(text.find(", markers 1\n"), std::string::npos) << text;
@@ -161,6 +169,19 @@ TEST_P(SiteSessionIn, PlaysAndPassesTheReportChecks)
 
 INSTANTIATE_TEST_SUITE_P(Runner, SiteSessionIn, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A denser valley has points closer than the import's distance filter: the import drops them,
+// and the report's check of the imported points follows the filter.
+TEST_F(SiteSession, TheReportFollowsTheImportsDistanceFilterOnADenserValley)
+{
+    const fs::path scenario = Prepare(-1, 10000);
+    const Result r = PlayIn(kVariants[0], scenario);
+    ASSERT_EQ(r.status, 0) << r.output;
+    int status = -1;
+    const std::string text = Report(scenario, status);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("checks: all passed"), std::string::npos) << text;
+}
 
 // On the whole valley, the road along this polyline makes an overlay where a crossing rounds
 // onto a point of the terrain's triangulation: the terrain's model is still made, the road
