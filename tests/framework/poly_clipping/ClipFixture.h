@@ -1,6 +1,7 @@
 // Polygons with holes for clipping tests: generators and Boost.Geometry as the reference.
 #pragma once
 #include "API/APICoords.h"
+#include "ClipValidity.h"
 #include "QM_Poly.h"
 
 #pragma GCC diagnostic push
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace kvtest {
@@ -287,6 +289,7 @@ struct Check {
     int samples = 0, wrongSamples = 0;
     API_Coord wrongAt{0, 0};
     int holesOutside = 0;  // holes with a vertex outside their outer ring
+    std::string invalid;   // why the result is no valid set of polygons, by exact tests
 };
 
 // Our result of op on (a, b) against the even-odd area (given, when already
@@ -303,6 +306,7 @@ inline Check Compare(int op, const Shape& a, const Shape& b, std::mt19937_64& rn
         c.refused = true;
         return c;
     }
+    c.invalid = InvalidRings(result);
     const API_Coord origin = Origin(a);
     const std::vector<Ring> rings = AllRings(result);
     c.ours = NetArea(rings, origin);

@@ -62,6 +62,7 @@ TEST(ClippingNearDegenerate, ExamplesAgreeWithTheReferenceInAreaAndMembership)
         EXPECT_GT(c.samples, 1000) << e.name;
         EXPECT_EQ(c.wrongSamples, 0) << e.name << ", e.g. at " << c.wrongAt.x << ", " << c.wrongAt.y;
         EXPECT_EQ(c.holesOutside, 0) << e.name;
+        EXPECT_EQ(c.invalid, "") << e.name;
     }
 }
 
@@ -76,6 +77,7 @@ TEST(ClippingNearDegenerate, EveryOperationOnTheExamples)
             ASSERT_FALSE(c.refused) << e.name << ", operation " << op;
             EXPECT_NEAR(c.ours, c.reference, c.tolerance) << e.name << ", operation " << op;
             EXPECT_EQ(c.wrongSamples, 0) << e.name << ", operation " << op;
+            EXPECT_EQ(c.invalid, "") << e.name << ", operation " << op;
         }
 }
 
@@ -138,6 +140,7 @@ TEST(ClippingNearDegenerate, ALongRunMetFarFromItsEnds)
             EXPECT_NEAR(k.ours, k.reference, k.tolerance) << c.name << ", operation " << op;
             EXPECT_EQ(k.wrongSamples, 0) << c.name << ", operation " << op << ", e.g. at " << k.wrongAt.x << ", "
                                          << k.wrongAt.y;
+            EXPECT_EQ(k.invalid, "") << c.name << ", operation " << op;
         }
     }
 }

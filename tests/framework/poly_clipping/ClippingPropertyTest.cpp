@@ -259,6 +259,7 @@ TEST(ClippingProperty, NearDegeneratePairsKeepAreaAndMembership)
                 EXPECT_EQ(c.wrongSamples, 0) << family.name << ", pair " << i << ", " << names[op] << ", e.g. at "
                                              << c.wrongAt.x << ", " << c.wrongAt.y;
                 EXPECT_EQ(c.holesOutside, 0) << family.name << ", pair " << i << ", " << names[op];
+                EXPECT_EQ(c.invalid, "") << family.name << ", pair " << i << ", " << names[op];
                 samples += c.samples;
             }
         }
