@@ -179,6 +179,17 @@ struct Case {
     double oursArea[4], boostArea[4];
 };
 
+// The case's operands in both forms, no time measured yet.
+void Prepare(Case& c)
+{
+    c.ca = Contours(c.a);
+    c.cb = Contours(c.b);
+    c.ba = ToBoost(c.a);
+    c.bb = ToBoost(c.b);
+    std::fill(std::begin(c.ours), std::end(c.ours), 1e300);
+    std::fill(std::begin(c.boost), std::end(c.boost), 1e300);
+}
+
 // Net area measured from the first vertex of the subject (exact at survey magnitudes).
 double OurArea(const std::vector<qm_clipping::OutputPolygon>& out, API_Coord o)
 {
@@ -207,8 +218,9 @@ double BoostArea(const BMulti& m, API_Coord o)
     return std::fabs(s / 2);
 }
 
-// One timed run of each operation, ours and the reference, keeping the fastest.
-void Round(Case& c, std::vector<qm_clipping::OutputPolygon>& out, BMulti& bout)
+// One timed run of each operation, ours and (when asked) the reference,
+// keeping the fastest.
+void Round(Case& c, std::vector<qm_clipping::OutputPolygon>& out, BMulti& bout, bool reference)
 {
     for (int op = 0; op < 4; ++op) {
         out.clear();  // as the reference's result, emptied before the clock starts
@@ -218,6 +230,8 @@ void Round(Case& c, std::vector<qm_clipping::OutputPolygon>& out, BMulti& bout)
         auto t1 = std::chrono::steady_clock::now();
         c.ours[op] = std::min(c.ours[op], Seconds(t0, t1));
         c.oursArea[op] = OurArea(out, c.a[0][0]);
+        if (!reference)
+            continue;
         bout.clear();
         t0 = std::chrono::steady_clock::now();
         switch (op) {
@@ -260,12 +274,7 @@ int main()
                 c.a = {SmoothOutline(rng, n, 6500035.0, 590808.0, radius)};
                 c.b = {SmoothOutline(rng, n, 6500035.0 + 0.3 * radius, 590808.0 + 0.2 * radius, radius)};
             }
-            c.ca = Contours(c.a);
-            c.cb = Contours(c.b);
-            c.ba = ToBoost(c.a);
-            c.bb = ToBoost(c.b);
-            std::fill(std::begin(c.ours), std::end(c.ours), 1e300);
-            std::fill(std::begin(c.boost), std::end(c.boost), 1e300);
+            Prepare(c);
             cases.push_back(std::move(c));
         }
     // Thousands of holes: 34^2 to 96^2 octagons, about 9k to 74k vertices per polygon.
@@ -276,25 +285,23 @@ int main()
         c.a = HoledField(rng, g, 0);
         c.b = HoledField(rng, g, 0.37);
         c.n = int(Vertices(c.a));
-        c.ca = Contours(c.a);
-        c.cb = Contours(c.b);
-        c.ba = ToBoost(c.a);
-        c.bb = ToBoost(c.b);
-        std::fill(std::begin(c.ours), std::end(c.ours), 1e300);
-        std::fill(std::begin(c.boost), std::end(c.boost), 1e300);
+        Prepare(c);
         cases.push_back(std::move(c));
     }
 
     std::vector<qm_clipping::OutputPolygon> out;
     BMulti bout;
     const int rounds = 7;
+    // The reference's time grows about as the square of the holes (some 20 s an
+    // operation at 74k vertices), so on those it runs once, after a warm-up of ours.
     for (int r = 0; r < rounds + 1; ++r)  // the first round warms caches and the allocator
         for (Case& c : cases) {
+            const bool holes = c.family == "holes";
             if (r == 0) {
                 Case warm = c;
-                Round(warm, out, bout);
+                Round(warm, out, bout, !holes);
             } else {
-                Round(c, out, bout);
+                Round(c, out, bout, !holes || r == 1);
             }
         }
 

@@ -1573,7 +1573,8 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
     // crossing had to be rounded that sweep's rings are exact, so valid.
     std::vector<OutputPolygon> again;
     std::vector<InputContour> rings;
-    const std::vector<InputContour> none;
+    const std::vector<InputContour> noClip;
+    const std::vector<char> noClipSkipped;
     std::vector<char> keep;
     for (int k = 0; status == ClipStatus::kDone && w.roundedKept && k < kRoundingSweeps; ++k) {
         rings.clear();
@@ -1586,7 +1587,7 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
                 rings.push_back(c);  // its box is not read: no contour is skipped
             }
         keep.assign(rings.size(), 0);
-        status = SweepOnce(w, QM_Clipping_Union, rings, keep, none, keep, &again);
+        status = SweepOnce(w, QM_Clipping_Union, rings, keep, noClip, noClipSkipped, &again);
         out->swap(again);
     }
     return status;

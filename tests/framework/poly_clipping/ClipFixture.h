@@ -280,6 +280,15 @@ inline API_Coord Origin(const Shape& a)
     return std::max(std::fabs(p.x), std::fabs(p.y)) > 1e4 ? p : API_Coord{0, 0};
 }
 
+// A pair from a report, with the even-odd area of its result.
+struct ClipExample {
+    const char* name;
+    int op;
+    Ring subject, clip;
+    double area;
+    bool boostIsRight;  // Boost.Geometry (exact coordinates, no rescaling) finds that area
+};
+
 // What a comparison of one operation found.
 struct Check {
     bool refused = false;

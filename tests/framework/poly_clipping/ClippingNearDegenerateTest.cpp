@@ -15,13 +15,7 @@ namespace {
 using kvtest::Ring;
 using kvtest::Shape;
 
-struct Example {
-    const char* name;
-    int op;
-    Ring subject, clip;
-    double area;       // the even-odd area of the result
-    bool boostIsRight;  // Boost.Geometry (exact coordinates, no rescaling) finds that area
-};
+using Example = kvtest::ClipExample;
 
 // Pairs on which a scan-beam sweep deciding from rounded x values went wrong.
 const Example kExamples[] = {
