@@ -268,6 +268,11 @@ std::vector<Family> NearDegenerateFamilies()
              return rotatedPair(rng, a, b, 1, {0, 0});
          }},
         {"smooth outlines", SmoothOutlines, 30},
+        {"survey-scale rotated lattices",
+         [=](std::mt19937_64& rng) mutable {
+             const Shape a = rng() % 3 ? LatticeShape(rng) : TouchingHole(rng), b = LatticeShape(rng);
+             return rotatedPair(rng, a, b, 0.01, {6.5e6, 5.9e5});
+         }},
         {"survey-scale smooth outlines",
          [=](std::mt19937_64& rng) mutable {
              const auto [a, b] = SmoothOutlines(rng);
@@ -280,11 +285,6 @@ std::vector<Family> NearDegenerateFamilies()
              return rotatedPair(rng, a, b, 1, {0, 0});
          },
          40},
-        {"survey-scale rotated lattices",
-         [=](std::mt19937_64& rng) mutable {
-             const Shape a = rng() % 3 ? LatticeShape(rng) : TouchingHole(rng), b = LatticeShape(rng);
-             return rotatedPair(rng, a, b, 0.01, {6.5e6, 5.9e5});
-         }},
     };
 }
 
