@@ -1,5 +1,6 @@
 // Clipping two polygons (all four operations): ours against Boost.Geometry, on
-// four families at 10^3 and 10^4 vertices per polygon. The machine's speed
+// four families at 10^3 and 10^4 vertices per polygon, and on polygons with
+// thousands of holes from 9k to 74k vertices. The machine's speed
 // drifts and other work only ever slows a run down, so the measurements take
 // turns over several rounds and each figure is the fastest round.
 #include "QM_Poly_ClippingCore.h"
@@ -90,6 +91,29 @@ Ring SmoothOutline(std::mt19937_64& rng, int n, double cx, double cy, double rad
     return r;
 }
 
+using Shape = std::vector<Ring>;  // outer ring first, then the holes
+
+// A square field with a grid of g x g holes, octagons of jittered radius turned
+// clockwise; the clip polygon's field is moved by a fraction of a cell, so that
+// every hole meets a few of the other polygon's holes.
+Shape HoledField(std::mt19937_64& rng, int g, double shift)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const double cell = 1.0;
+    Shape s{{{shift, shift}, {shift + g * cell, shift}, {shift + g * cell, shift + g * cell}, {shift, shift + g * cell}}};
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            const double cx = shift + (i + 0.5) * cell, cy = shift + (j + 0.5) * cell, phase = u(rng);
+            Ring hole;
+            for (int k = 8; k > 0; --k) {  // clockwise
+                const double a = 2 * M_PI * (k + 0.3 * phase) / 8, r = cell * (0.3 + 0.1 * u(rng));
+                hole.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+            }
+            s.push_back(hole);
+        }
+    return s;
+}
+
 qm_clipping::InputContour Contour(const Ring& r)
 {
     qm_clipping::InputContour c;
@@ -107,14 +131,37 @@ qm_clipping::InputContour Contour(const Ring& r)
     return c;
 }
 
-BPolygon ToBoost(const Ring& r)
+BPolygon ToBoost(const Shape& s)
 {
     BPolygon p;
-    for (const API_Coord& c : r)
-        p.outer().push_back(BPoint(c.x, c.y));
-    p.outer().push_back(BPoint(r[0].x, r[0].y));
+    for (size_t k = 0; k < s.size(); ++k) {
+        BPolygon::ring_type ring;
+        for (const API_Coord& c : s[k])
+            ring.push_back(BPoint(c.x, c.y));
+        ring.push_back(BPoint(s[k][0].x, s[k][0].y));
+        if (k == 0)
+            p.outer() = ring;
+        else
+            p.inners().push_back(ring);
+    }
     bg::correct(p);
     return p;
+}
+
+std::vector<qm_clipping::InputContour> Contours(const Shape& s)
+{
+    std::vector<qm_clipping::InputContour> out;
+    for (const Ring& r : s)
+        out.push_back(Contour(r));
+    return out;
+}
+
+size_t Vertices(const Shape& s)
+{
+    size_t n = 0;
+    for (const Ring& r : s)
+        n += r.size();
+    return n;
 }
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
@@ -125,12 +172,23 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 struct Case {
     std::string family;
     int n;
-    Ring a, b;
+    Shape a, b;
     std::vector<qm_clipping::InputContour> ca, cb;
     BPolygon ba, bb;
     double ours[4], boost[4];  // fastest times
     double oursArea[4], boostArea[4];
 };
+
+// The case's operands in both forms, no time measured yet.
+void Prepare(Case& c)
+{
+    c.ca = Contours(c.a);
+    c.cb = Contours(c.b);
+    c.ba = ToBoost(c.a);
+    c.bb = ToBoost(c.b);
+    std::fill(std::begin(c.ours), std::end(c.ours), 1e300);
+    std::fill(std::begin(c.boost), std::end(c.boost), 1e300);
+}
 
 // Net area measured from the first vertex of the subject (exact at survey magnitudes).
 double OurArea(const std::vector<qm_clipping::OutputPolygon>& out, API_Coord o)
@@ -160,8 +218,9 @@ double BoostArea(const BMulti& m, API_Coord o)
     return std::fabs(s / 2);
 }
 
-// One timed run of each operation, ours and the reference, keeping the fastest.
-void Round(Case& c, std::vector<qm_clipping::OutputPolygon>& out, BMulti& bout)
+// One timed run of each operation, ours and (when asked) the reference,
+// keeping the fastest.
+void Round(Case& c, std::vector<qm_clipping::OutputPolygon>& out, BMulti& bout, bool reference)
 {
     for (int op = 0; op < 4; ++op) {
         out.clear();  // as the reference's result, emptied before the clock starts
@@ -170,7 +229,9 @@ void Round(Case& c, std::vector<qm_clipping::OutputPolygon>& out, BMulti& bout)
             std::printf("%s n=%d: operation %d refused\n", c.family.c_str(), c.n, op);
         auto t1 = std::chrono::steady_clock::now();
         c.ours[op] = std::min(c.ours[op], Seconds(t0, t1));
-        c.oursArea[op] = OurArea(out, c.a[0]);
+        c.oursArea[op] = OurArea(out, c.a[0][0]);
+        if (!reference)
+            continue;
         bout.clear();
         t0 = std::chrono::steady_clock::now();
         switch (op) {
@@ -181,7 +242,7 @@ void Round(Case& c, std::vector<qm_clipping::OutputPolygon>& out, BMulti& bout)
         }
         t1 = std::chrono::steady_clock::now();
         c.boost[op] = std::min(c.boost[op], Seconds(t0, t1));
-        c.boostArea[op] = BoostArea(bout, c.a[0]);
+        c.boostArea[op] = BoostArea(bout, c.a[0][0]);
     }
 }
 
@@ -200,38 +261,47 @@ int main()
             c.n = n;
             const std::string f = family;
             if (f == "star") {
-                c.a = RandomPolygon(rng, n, 0, 0, 1, 1.0);
-                c.b = RandomPolygon(rng, n, 0.3, 0.2, 1, 1.0);
+                c.a = {RandomPolygon(rng, n, 0, 0, 1, 1.0)};
+                c.b = {RandomPolygon(rng, n, 0.3, 0.2, 1, 1.0)};
             } else if (f == "jagged") {  // a fixed absolute roughness, 0.05 of the radius
-                c.a = RandomPolygon(rng, n, 0, 0, 1, 0.05 * n / (2 * M_PI));
-                c.b = RandomPolygon(rng, n, 0.3, 0.2, 1, 0.05 * n / (2 * M_PI));
+                c.a = {RandomPolygon(rng, n, 0, 0, 1, 0.05 * n / (2 * M_PI))};
+                c.b = {RandomPolygon(rng, n, 0.3, 0.2, 1, 0.05 * n / (2 * M_PI))};
             } else if (f == "lattice") {
-                c.a = Histogram(rng, n, 0);
-                c.b = Histogram(rng, n, n / 20);
+                c.a = {Histogram(rng, n, 0)};
+                c.b = {Histogram(rng, n, n / 20)};
             } else {  // smooth site outlines at survey coordinates, vertices 1 cm apart
                 const double radius = 0.01 * n / (2 * M_PI);
-                c.a = SmoothOutline(rng, n, 6500035.0, 590808.0, radius);
-                c.b = SmoothOutline(rng, n, 6500035.0 + 0.3 * radius, 590808.0 + 0.2 * radius, radius);
+                c.a = {SmoothOutline(rng, n, 6500035.0, 590808.0, radius)};
+                c.b = {SmoothOutline(rng, n, 6500035.0 + 0.3 * radius, 590808.0 + 0.2 * radius, radius)};
             }
-            c.ca = {Contour(c.a)};
-            c.cb = {Contour(c.b)};
-            c.ba = ToBoost(c.a);
-            c.bb = ToBoost(c.b);
-            std::fill(std::begin(c.ours), std::end(c.ours), 1e300);
-            std::fill(std::begin(c.boost), std::end(c.boost), 1e300);
+            Prepare(c);
             cases.push_back(std::move(c));
         }
+    // Thousands of holes: 34^2 to 96^2 octagons, about 9k to 74k vertices per polygon.
+    const size_t firstHoled = cases.size();
+    for (int g : {34, 48, 68, 96}) {
+        Case c;
+        c.family = "holes";
+        c.a = HoledField(rng, g, 0);
+        c.b = HoledField(rng, g, 0.37);
+        c.n = int(Vertices(c.a));
+        Prepare(c);
+        cases.push_back(std::move(c));
+    }
 
     std::vector<qm_clipping::OutputPolygon> out;
     BMulti bout;
     const int rounds = 7;
+    // The reference's time grows about as the square of the holes (some 20 s an
+    // operation at 74k vertices), so on those it runs once, after a warm-up of ours.
     for (int r = 0; r < rounds + 1; ++r)  // the first round warms caches and the allocator
         for (Case& c : cases) {
+            const bool holes = c.family == "holes";
             if (r == 0) {
                 Case warm = c;
-                Round(warm, out, bout);
+                Round(warm, out, bout, !holes);
             } else {
-                Round(c, out, bout);
+                Round(c, out, bout, !holes || r == 1);
             }
         }
 
@@ -240,6 +310,11 @@ int main()
             std::printf("%-8s n=%-6d %-12s ours %9.3f ms  boost %9.3f ms  area %.12g vs %.12g\n", c.family.c_str(), c.n,
                         names[op], c.ours[op] * 1e3, c.boost[op] * 1e3, std::fabs(c.oursArea[op]), c.boostArea[op]);
     for (const Case& c : cases) {
+        if (c.family == "holes") {
+            for (int op = 0; op < 4; ++op)
+                std::printf("figure clip_ratio_vs_boost_holes_%s_%d: %.3f\n", names[op], c.n, c.ours[op] / c.boost[op]);
+            continue;
+        }
         double ours = 0, boost = 0;
         for (int op = 0; op < 4; ++op) {
             std::printf("figure clip_ratio_vs_boost_%s_%s_%d: %.3f\n", c.family.c_str(), names[op], c.n,
@@ -250,7 +325,10 @@ int main()
         if (c.family == "star")  // the all-operation figure this benchmark has always printed
             std::printf("figure clip_ratio_vs_boost_%d: %.3f\n", c.n, ours / boost);
     }
-    for (size_t i = 0; i + 1 < cases.size(); i += 2)
+    for (int op = 0; op < 4; ++op)  // from the fewest holes to the most
+        std::printf("figure clip_growth_holes_%s: %.2f\n", names[op],
+                    cases.back().ours[op] / cases[firstHoled].ours[op]);
+    for (size_t i = 0; i + 1 < firstHoled; i += 2)
         for (int op = 0; op < 4; ++op)
             std::printf("figure clip_growth_%s_%s_%d_to_%d: %.2f\n", cases[i].family.c_str(), names[op], cases[i].n,
                         cases[i + 1].n, cases[i + 1].ours[op] / cases[i].ours[op]);

@@ -26,18 +26,23 @@ std::vector<qm_clipping::InputContour> Contours(QM_HPoly const& h)
     return out;
 }
 
-// The ring as a closed contour; false when what the closing rule leaves of it
-// is no polygon (fewer than 3 vertices, or no area).
-bool MakeContour(const std::vector<API_Coord>& pts, QM_Poly& contour)
+// The ring as a closed contour of straight edges, as the sweep made it: its
+// vertices are distinct, so no closing rule is applied (one would cut off a
+// last vertex lying near the first, and the area with it). `outer` gives the
+// orientation, which the area rounded to doubles can miss on a tiny ring.
+void MakeContour(const std::vector<API_Coord>& pts, bool outer, QM_Poly& contour)
 {
-    QM_List<API_Coord> list;
-    list.SetSize(QM_Long(pts.size()), false);
-    if (list.count != QM_Long(pts.size()))
+    const QM_Long n = QM_Long(pts.size());
+    contour.Clear();
+    contour.coords.SetSize(n, false);
+    contour.edgeArcs.SetSize(n, false);
+    if (contour.coords.count != n || contour.edgeArcs.count != n)
         throw std::bad_alloc();
-    for (size_t k = 0; k < pts.size(); ++k)
-        (*list.handle)[k] = pts[k];
-    contour.Set(list, true);
-    return contour.VertexCount() >= 3 && contour.Area() != 0;
+    for (QM_Long k = 0; k < n; ++k) {
+        (*contour.coords.handle)[k] = pts[size_t(k)];
+        (*contour.edgeArcs.handle)[k] = -1;
+    }
+    contour.positiveArea = !outer;  // holes run clockwise
 }
 
 }  // namespace
@@ -54,13 +59,10 @@ bool QM_HPoly::Clipping(QM_Poly_Clipping op, QM_HPoly const& clip, QM_List<QM_HP
             poly.Reset();
             for (size_t k = 0; k < polygon.rings.size(); ++k) {
                 QM_Poly contour;
-                if (MakeContour(polygon.rings[k], contour))
-                    poly.AddData(contour, -1);
-                else if (k == 0)
-                    break;  // without its outer contour the polygon is gone, holes and all
+                MakeContour(polygon.rings[k], k == 0, contour);
+                poly.AddData(contour, -1);
             }
-            if (poly.count > 0)
-                result.AddData(poly, -1);
+            result.AddData(poly, -1);
         }
     } catch (const std::bad_alloc&) {
         result.Reset();

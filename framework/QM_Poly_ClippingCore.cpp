@@ -219,6 +219,8 @@ struct Work {
     std::vector<Slot> slots;
     std::vector<Slot*> freeSlots;
     std::vector<API_Coord> nodes;
+    std::vector<char> rounded;  // per node: a crossing that doubles cannot hold, rounded
+    bool roundedKept = false;   // a rounded node is a vertex of a result ring
     std::vector<Piece> pieces;
     std::vector<SortKey> keys, keysTmp;
     std::vector<EventPoint> heap;  // the queued points ahead, a binary heap by EventLater
@@ -262,6 +264,8 @@ struct Work {
         slots.clear();  // sorted, keys and keysTmp are only ever overwritten: they keep their size
         freeSlots.clear();
         nodes.clear();
+        rounded.clear();
+        roundedKept = false;
         pieces.clear();
         heap.clear();
         run.clear();
@@ -286,6 +290,7 @@ struct Work {
             std::swap(keysTmp, empty.keysTmp);
             std::swap(slots, empty.slots);
             std::swap(nodes, empty.nodes);
+            std::swap(rounded, empty.rounded);
             std::swap(pieces, empty.pieces);
             std::swap(heap, empty.heap);
             std::swap(next, empty.next);
@@ -383,10 +388,99 @@ bool Inside(QM_Poly_Clipping op, std::uint8_t parity)
     return false;
 }
 
-bool Overlap(const InputContour& a, const InputContour& b)
+struct Box {
+    double xMin, yMin, xMax, yMax;
+};
+
+bool Overlap(const Box& a, const Box& b)
 {
     return !(b.xMin > a.xMax || a.xMin > b.xMax || b.yMin > a.yMax || a.yMin > b.yMax);
 }
+
+Box BoxOf(const InputContour& c) { return {c.xMin, c.yMin, c.xMax, c.yMax}; }
+
+// The contours' boxes in a tree, each node holding the box around its subtree:
+// whether a box meets any contour's is asked in about log n steps, so pairing
+// many holes with many holes costs n log n rather than their product.
+class BoxTree {
+public:
+    explicit BoxTree(const std::vector<InputContour>& contours)
+    {
+        std::vector<Box> boxes;
+        boxes.reserve(contours.size());
+        for (const InputContour& c : contours)
+            boxes.push_back(BoxOf(c));
+        std::vector<std::uint32_t> order(boxes.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = std::uint32_t(i);
+        nodes_.reserve(2 * boxes.size());
+        if (!boxes.empty())
+            Build(boxes, order, 0, order.size());
+    }
+
+    // Whether box b overlaps the box of any contour.
+    bool Any(const Box& b) const
+    {
+        if (nodes_.empty())
+            return false;
+        // The tree is balanced, its depth at most log2 n + 1: a walk keeps no
+        // more nodes waiting than that.
+        std::uint32_t stack[80];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& n = nodes_[stack[--top]];
+            if (!Overlap(n.box, b))
+                continue;
+            if (n.leaf)
+                return true;
+            stack[top++] = n.left;
+            stack[top++] = n.right;
+        }
+        return false;
+    }
+
+private:
+    struct Node {
+        Box box;
+        std::uint32_t left, right;
+        bool leaf;
+    };
+
+    // The node of boxes order[from, to): split at the median of the centres
+    // along the wider side.
+    std::uint32_t Build(const std::vector<Box>& boxes, std::vector<std::uint32_t>& order, size_t from, size_t to)
+    {
+        const std::uint32_t at = std::uint32_t(nodes_.size());
+        nodes_.push_back({});
+        Box box = boxes[order[from]];
+        for (size_t i = from + 1; i < to; ++i) {
+            const Box& b = boxes[order[i]];
+            box = {std::min(box.xMin, b.xMin), std::min(box.yMin, b.yMin), std::max(box.xMax, b.xMax),
+                   std::max(box.yMax, b.yMax)};
+        }
+        nodes_[at].box = box;
+        if (to - from == 1) {
+            nodes_[at].leaf = true;
+            return at;
+        }
+        const bool alongX = box.xMax - box.xMin >= box.yMax - box.yMin;
+        const size_t mid = from + (to - from) / 2;
+        std::nth_element(order.begin() + long(from), order.begin() + long(mid), order.begin() + long(to),
+                         [&](std::uint32_t a, std::uint32_t b) {
+                             const Box &p = boxes[a], &q = boxes[b];
+                             return alongX ? p.xMin + p.xMax < q.xMin + q.xMax : p.yMin + p.yMax < q.yMin + q.yMax;
+                         });
+        const std::uint32_t left = Build(boxes, order, from, mid);
+        const std::uint32_t right = Build(boxes, order, mid, to);
+        nodes_[at].left = left;
+        nodes_[at].right = right;
+        nodes_[at].leaf = false;
+        return at;
+    }
+
+    std::vector<Node> nodes_;
+};
 
 // Whether the sweep takes vertex p: one test for all, as NaN fails every comparison.
 inline bool Acceptable(const API_Coord& p)
@@ -799,6 +893,7 @@ void Sweep::Run()
     // Every segment can hold a slot at once, no more: the slots never move.
     w_.slots.reserve(w_.segs.size() + 1);
     w_.nodes.reserve(v.size() + 16);
+    w_.rounded.reserve(v.size() + 16);
     w_.pieces.reserve(w_.segs.size() + 16);
     while (next_ < v.size() || !heap_.empty()) {
         EventPoint p;
@@ -904,6 +999,7 @@ bool Sweep::Maximum(int a, int b)
     if (sa->piece >= 0 || sb->piece >= 0) {
         const int node = int(w.nodes.size());
         w.nodes.push_back(w.cur.at);
+        w.rounded.push_back(0);
         if (sa->piece >= 0)
             w.EndPiece(sa, node);
         if (sb->piece >= 0)
@@ -943,8 +1039,10 @@ bool Sweep::Minimum(int a, int b)
     const std::uint8_t toggle = ga.operand;
     const bool result = w.inside[parity] != w.inside[parity ^ toggle];
     const int node = result ? int(w.nodes.size()) : -1;
-    if (result)
+    if (result) {
         w.nodes.push_back(w.cur.at);
+        w.rounded.push_back(0);
+    }
     int rank = 0;
     Slot* made[2];
     for (const int seg : {first, second}) {
@@ -1038,6 +1136,7 @@ void Sweep::General()
 
     const int node = int(w.nodes.size());
     w.nodes.push_back(p.at);
+    w.rounded.push_back(!p.exact);
 
     // Pieces ending here; the segments going on, with those starting here, in
     // their order just above the point. A run whose edge ends here goes on
@@ -1240,8 +1339,10 @@ void Rings::Emit(size_t k)
     };
     for (size_t j = 0; j < count; ++j) {
         const int e = edges[k + j];
-        if (!Straight(edges[k + (j + count - 1) % count], e, nodes[k + j]))
+        if (!Straight(edges[k + (j + count - 1) % count], e, nodes[k + j])) {
             add(w_.nodes[size_t(nodes[k + j])]);
+            w_.roundedKept |= w_.rounded[size_t(nodes[k + j])] != 0;
+        }
         // The vertices between the piece's first and last edge, in the ring's
         // direction.
         const int a = P(e).seg, b = P(e).lastSeg;
@@ -1394,41 +1495,13 @@ void Rings::Build(std::vector<OutputPolygon>* out)
     }
 }
 
-}  // namespace
-
-ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const std::vector<InputContour>& clip,
-                std::vector<OutputPolygon>* out)
+// One sweep over the operands' contours (those not skipped), its rings into out.
+ClipStatus SweepOnce(Work& w, QM_Poly_Clipping op, const std::vector<InputContour>& subject,
+                     const std::vector<char>& skipSubject, const std::vector<InputContour>& clip,
+                     const std::vector<char>& skipClip, std::vector<OutputPolygon>* out)
 {
     out->clear();
-    if ((subject.empty() && clip.empty()) ||
-        (subject.empty() && (op == QM_Clipping_Difference || op == QM_Clipping_Intersection)) ||
-        (clip.empty() && op == QM_Clipping_Intersection)) {
-        const ClipStatus status = CheckInput(subject);
-        return status != ClipStatus::kDone ? status : CheckInput(clip);
-    }
-
-    // Contours that cannot contribute: for difference a clip contour meeting no
-    // subject contour's box, for intersection also such a subject contour.
-    std::vector<char> skipSubject(subject.size(), 0), skipClip(clip.size(), 0);
-    if ((op == QM_Clipping_Difference || op == QM_Clipping_Intersection) && !subject.empty() && !clip.empty()) {
-        std::vector<char> subjectHit(subject.size(), 0), clipHit(clip.size(), 0);
-        for (size_t s = 0; s < subject.size(); ++s)
-            for (size_t c = 0; c < clip.size(); ++c)
-                if (Overlap(subject[s], clip[c]))
-                    subjectHit[s] = clipHit[c] = 1;
-        for (size_t c = 0; c < clip.size(); ++c)
-            skipClip[c] = !clipHit[c];
-        if (op == QM_Clipping_Intersection)
-            for (size_t s = 0; s < subject.size(); ++s)
-                skipSubject[s] = !subjectHit[s];
-    }
-
-    static thread_local Work w;
     w.Reset(op);
-    struct TrimOnExit {
-        Work& w;
-        ~TrimOnExit() { w.Trim(); }
-    } trimOnExit{w};
     for (int parity = 0; parity < 4; ++parity)
         w.inside[parity] = Inside(op, std::uint8_t(parity));
     size_t total = 0;
@@ -1454,6 +1527,70 @@ ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, c
     }
     Rings(w).Build(out);
     return ClipStatus::kDone;
+}
+
+// Sweeps of the rings rounding left: after at most this many the last result
+// stands (rounding a crossing moves it by half a unit in the last place, and
+// each sweep only meets what the one before moved).
+constexpr int kRoundingSweeps = 8;
+
+}  // namespace
+
+ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject, const std::vector<InputContour>& clip,
+                std::vector<OutputPolygon>* out)
+{
+    out->clear();
+    if ((subject.empty() && clip.empty()) ||
+        (subject.empty() && (op == QM_Clipping_Difference || op == QM_Clipping_Intersection)) ||
+        (clip.empty() && op == QM_Clipping_Intersection)) {
+        const ClipStatus status = CheckInput(subject);
+        return status != ClipStatus::kDone ? status : CheckInput(clip);
+    }
+
+    // Contours that cannot contribute: for difference a clip contour meeting no
+    // subject contour's box, for intersection also such a subject contour.
+    std::vector<char> skipSubject(subject.size(), 0), skipClip(clip.size(), 0);
+    if ((op == QM_Clipping_Difference || op == QM_Clipping_Intersection) && !subject.empty() && !clip.empty()) {
+        const BoxTree subjectBoxes(subject);
+        for (size_t c = 0; c < clip.size(); ++c)
+            skipClip[c] = !subjectBoxes.Any(BoxOf(clip[c]));
+        if (op == QM_Clipping_Intersection) {
+            const BoxTree clipBoxes(clip);
+            for (size_t s = 0; s < subject.size(); ++s)
+                skipSubject[s] = !clipBoxes.Any(BoxOf(subject[s]));
+        }
+    }
+
+    static thread_local Work w;
+    struct TrimOnExit {
+        Work& w;
+        ~TrimOnExit() { w.Trim(); }
+    } trimOnExit{w};
+    ClipStatus status = SweepOnce(w, op, subject, skipSubject, clip, skipClip, out);
+    // Rings with a rounded crossing as a vertex can cross where the exact ones
+    // touched or came near, turn round, or lose their area. Their union, swept
+    // again by the even-odd rule, is the same region within rounding: where no
+    // crossing had to be rounded that sweep's rings are exact, so valid.
+    std::vector<OutputPolygon> again;
+    std::vector<InputContour> rings;
+    const std::vector<InputContour> noClip;
+    const std::vector<char> noClipSkipped;
+    std::vector<char> keep;
+    for (int k = 0; status == ClipStatus::kDone && w.roundedKept && k < kRoundingSweeps; ++k) {
+        rings.clear();
+        for (const OutputPolygon& polygon : *out)
+            for (const std::vector<API_Coord>& ring : polygon.rings) {
+                InputContour c;
+                c.pts = ring.data();
+                c.n = ring.size();
+                c.properClosed = true;
+                rings.push_back(c);  // its box is not read: no contour is skipped
+            }
+        keep.assign(rings.size(), 0);
+        status = SweepOnce(w, QM_Clipping_Union, rings, keep, noClip, noClipSkipped, &again);
+        out->swap(again);
+    }
+    return status;
 }
 
 }  // namespace qm_clipping

@@ -39,7 +39,10 @@ enum class ClipStatus {
 // Subject `op` clip under the even-odd rule: every operand's contours together
 // bound the region inside it. Each point of the result lies strictly inside its
 // polygon's outer ring and outside its holes; rings meet only at vertices, and a
-// vertex where a ring runs straight on is left out. Polygons come newest first
+// vertex where a ring runs straight on is left out. This holds exactly for the
+// rings as doubles: each is simple, of nonzero area, without spikes, and rings
+// touch only at points; where a crossing had to be rounded the result may
+// differ from the exact one by that rounding. Polygons come newest first
 // (the one whose outer ring starts highest in the sweep first), holes likewise.
 [[nodiscard]] ClipStatus Clip(QM_Poly_Clipping op, const std::vector<InputContour>& subject,
                               const std::vector<InputContour>& clip, std::vector<OutputPolygon>* out);

@@ -1,6 +1,7 @@
 // Polygons with holes for clipping tests: generators and Boost.Geometry as the reference.
 #pragma once
 #include "API/APICoords.h"
+#include "ClipValidity.h"
 #include "QM_Poly.h"
 
 #pragma GCC diagnostic push
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace kvtest {
@@ -278,6 +280,15 @@ inline API_Coord Origin(const Shape& a)
     return std::max(std::fabs(p.x), std::fabs(p.y)) > 1e4 ? p : API_Coord{0, 0};
 }
 
+// A pair from a report, with the even-odd area of its result.
+struct ClipExample {
+    const char* name;
+    int op;
+    Ring subject, clip;
+    double area;
+    bool boostIsRight;  // Boost.Geometry (exact coordinates, no rescaling) finds that area
+};
+
 // What a comparison of one operation found.
 struct Check {
     bool refused = false;
@@ -287,6 +298,7 @@ struct Check {
     int samples = 0, wrongSamples = 0;
     API_Coord wrongAt{0, 0};
     int holesOutside = 0;  // holes with a vertex outside their outer ring
+    std::string invalid;   // why the result is no valid set of polygons, by exact tests
 };
 
 // Our result of op on (a, b) against the even-odd area (given, when already
@@ -303,6 +315,7 @@ inline Check Compare(int op, const Shape& a, const Shape& b, std::mt19937_64& rn
         c.refused = true;
         return c;
     }
+    c.invalid = InvalidRings(result);
     const API_Coord origin = Origin(a);
     const std::vector<Ring> rings = AllRings(result);
     c.ours = NetArea(rings, origin);

@@ -15,15 +15,11 @@ namespace {
 using kvtest::Ring;
 using kvtest::Shape;
 
-struct Example {
-    const char* name;
-    int op;
-    Ring subject, clip;
-    double area;       // the even-odd area of the result
-    bool boostIsRight;  // Boost.Geometry (exact coordinates, no rescaling) finds that area
-};
+using Example = kvtest::ClipExample;
 
-// Pairs on which a scan-beam sweep deciding from rounded x values went wrong.
+// Pairs on which a scan-beam sweep deciding from rounded x values went wrong,
+// then pairs whose crossings, rounded to doubles, made rings that were no
+// polygons (crossing edges, a clockwise outer ring, a spike, no area).
 const Example kExamples[] = {
     {"xor, hole touching its outer contour", 2,
      {{64, -59}, {64.99613160650192, -58.689492885862}, {64, -58}},
@@ -45,6 +41,30 @@ const Example kExamples[] = {
      {{1, 0}, {-1.4712896428942732, 1.68781448135037}, {3.17, -0.5}},
      {{-3.9300607295889134, 0.8777069478354642}, {1.07939081790351, 2.52820400279189}, {3, -1}},
      9.28117322036, true},
+    {"xor, a ring with two edges crossing", 2,
+     {{1.9138168434059537, -3.0225281773812873}, {2.0607809971086932, -2.9625858111679264},
+      {3.0875176401072997, -1.8416910966005826}},
+     {{1.2011610995357551, -3.3131995452410146}, {2.4248893649423775, -2.8140766912489177},
+      {-2.1323591905225356, 1.3145957720516208}},
+     3.66735386898, true},
+    {"xor, an outer ring turned clockwise", 2,
+     {{3.2490133391715879, 1.2120338658092842}, {3.5773742499958212, -1.6185373799949523},
+      {-2.7285060484832733, -1.8362609128284191}},
+     {{2.9132972769089651, 1.6620792382972867}, {3.363338257051983, 0.22651818911414456},
+      {3.449774605859051, -0.51858951238250905}, {3.4674931025300677, -0.67132836022516418}},
+     8.85564814886, true},
+    {"union, a spike", 3,
+     {{-3.8464930892529492, 1.3714803305443304}, {-4.3460509679002577, -0.50251941439241388},
+      {1.8227095399178406, -0.86703968296402112}},
+     {{-4.0155214060501683, 0.73740160592729853}, {-2.4248125177062212, -2.0219276498796872},
+      {2.3245590843848754, -0.11824274514205302}},
+     9.77137172764, true},
+    {"difference, a ring of zero area", 0,
+     {{-2.7109203178003067, 1.5546200698873469}, {0.35218078094848337, 3.4402337911429708},
+      {0.685114688987152, 3.4850577529573346}, {4.0570093548018278, -1.3032387198515094}},
+     {{-1.2554391029403307, 3.2237947606099961}, {2.2344254625325033, 3.6936464406073566},
+      {3.7241931754092894, -0.13090450791922451}},
+     8.84989905741, true},
 };
 
 TEST(ClippingNearDegenerate, ExamplesAgreeWithTheReferenceInAreaAndMembership)
@@ -62,6 +82,7 @@ TEST(ClippingNearDegenerate, ExamplesAgreeWithTheReferenceInAreaAndMembership)
         EXPECT_GT(c.samples, 1000) << e.name;
         EXPECT_EQ(c.wrongSamples, 0) << e.name << ", e.g. at " << c.wrongAt.x << ", " << c.wrongAt.y;
         EXPECT_EQ(c.holesOutside, 0) << e.name;
+        EXPECT_EQ(c.invalid, "") << e.name;
     }
 }
 
@@ -76,6 +97,7 @@ TEST(ClippingNearDegenerate, EveryOperationOnTheExamples)
             ASSERT_FALSE(c.refused) << e.name << ", operation " << op;
             EXPECT_NEAR(c.ours, c.reference, c.tolerance) << e.name << ", operation " << op;
             EXPECT_EQ(c.wrongSamples, 0) << e.name << ", operation " << op;
+            EXPECT_EQ(c.invalid, "") << e.name << ", operation " << op;
         }
 }
 
@@ -138,6 +160,7 @@ TEST(ClippingNearDegenerate, ALongRunMetFarFromItsEnds)
             EXPECT_NEAR(k.ours, k.reference, k.tolerance) << c.name << ", operation " << op;
             EXPECT_EQ(k.wrongSamples, 0) << c.name << ", operation " << op << ", e.g. at " << k.wrongAt.x << ", "
                                          << k.wrongAt.y;
+            EXPECT_EQ(k.invalid, "") << c.name << ", operation " << op;
         }
     }
 }

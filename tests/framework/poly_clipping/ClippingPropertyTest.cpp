@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -15,17 +16,26 @@ using kvtest::Shape;
 using kvtest::ToHPoly;
 
 // Net area of the result: QM_Poly's area is positive clockwise, outer contours
-// come out counter-clockwise and holes clockwise.
-double OurArea(int op, const Shape& a, const Shape& b)
+// come out counter-clockwise and holes clockwise. `invalid` says why the
+// result's rings are no valid polygons, by exact tests.
+double OurArea(int op, const Shape& a, const Shape& b, std::string* invalid)
 {
     QM_List<QM_HPoly> out;
     EXPECT_TRUE(ToHPoly(a).Clipping(QM_Poly_Clipping(op), ToHPoly(b), out));
     double area = 0;
+    std::vector<Shape> polygons;
     for (QM_Long i = 0; i < out.count; ++i) {
         const QM_HPoly& h = (*out.handle)[i];
-        for (QM_Long k = 0; k < h.count; ++k)
+        polygons.emplace_back();
+        for (QM_Long k = 0; k < h.count; ++k) {
             area -= h.Contour(k).Area();
+            Ring r;
+            for (QM_Long v = 0; v < h.Contour(k).VertexCount(); ++v)
+                r.push_back(h.Contour(k).Vertex(v));
+            polygons.back().push_back(r);
+        }
     }
+    *invalid = kvtest::InvalidRings(polygons);
     return area;
 }
 
@@ -83,7 +93,9 @@ TEST(ClippingProperty, AreasAgreeWithBoostGeometry)
             double ref = 0;
             if (!kvtest::BoostArea(op, ba, bb, &ref))
                 continue;
-            const double ours = OurArea(op, a, b);
+            std::string invalid;
+            const double ours = OurArea(op, a, b, &invalid);
+            EXPECT_EQ(invalid, "") << names[op] << " of pair " << index;
             const double scale = std::max({std::fabs(ref), kvtest::bg::area(ba), kvtest::bg::area(bb)});
             EXPECT_LE(std::fabs(ours - ref), 1e-9 * scale) << names[op] << " of pair " << index << ": " << ours
                                                           << " vs " << ref;
@@ -206,6 +218,29 @@ std::pair<Shape, Shape> SmoothOutlines(std::mt19937_64& rng)
     return {{a}, {outline(200, 0.5 * u(rng), 0.5 * u(rng))}};
 }
 
+// A field with a grid of small holes, and another one moved by part of a cell
+// (and sometimes turned): every hole meets a few of the other's.
+std::pair<Shape, Shape> HoledFields(std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    auto field = [&](int g, double dx, double dy) {
+        Shape s{kvtest::Rect(dx, dy, dx + g, dy + g)};
+        for (int i = 0; i < g; ++i)
+            for (int j = 0; j < g; ++j) {
+                Ring hole;
+                const int corners = 3 + int(rng() % 4);
+                for (int k = corners; k > 0; --k) {  // clockwise
+                    const double a = 2 * M_PI * (k + 0.5 * u(rng)) / corners, r = 0.25 + 0.2 * u(rng);
+                    hole.push_back({dx + i + 0.5 + r * std::cos(a), dy + j + 0.5 + r * std::sin(a)});
+                }
+                s.push_back(hole);
+            }
+        return s;
+    };
+    const int g = 2 + int(rng() % 5);
+    return {field(g, 0, 0), field(g, u(rng), u(rng))};
+}
+
 struct Family {
     const char* name;
     std::function<std::pair<Shape, Shape>(std::mt19937_64&)> make;
@@ -238,6 +273,18 @@ std::vector<Family> NearDegenerateFamilies()
              const Shape a = rng() % 3 ? LatticeShape(rng) : TouchingHole(rng), b = LatticeShape(rng);
              return rotatedPair(rng, a, b, 0.01, {6.5e6, 5.9e5});
          }},
+        {"survey-scale smooth outlines",
+         [=](std::mt19937_64& rng) mutable {
+             const auto [a, b] = SmoothOutlines(rng);
+             return rotatedPair(rng, a, b, 10, {6.5e6, 5.9e5});
+         },
+         30},
+        {"fields with many holes",
+         [=](std::mt19937_64& rng) mutable {
+             const auto [a, b] = HoledFields(rng);
+             return rotatedPair(rng, a, b, 1, {0, 0});
+         },
+         40},
     };
 }
 
@@ -259,6 +306,7 @@ TEST(ClippingProperty, NearDegeneratePairsKeepAreaAndMembership)
                 EXPECT_EQ(c.wrongSamples, 0) << family.name << ", pair " << i << ", " << names[op] << ", e.g. at "
                                              << c.wrongAt.x << ", " << c.wrongAt.y;
                 EXPECT_EQ(c.holesOutside, 0) << family.name << ", pair " << i << ", " << names[op];
+                EXPECT_EQ(c.invalid, "") << family.name << ", pair " << i << ", " << names[op];
                 samples += c.samples;
             }
         }
