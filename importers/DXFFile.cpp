@@ -23,12 +23,13 @@ bool IsEntityName(std::string const& row)
            row == "3DFACE";
 }
 
+// Old drawings put a tab before a value; blanks and tabs around a row are no part of it.
 void TrimBlanks(std::string& row)
 {
     std::size_t b = 0, e = row.size();
-    while (b < e && row[b] == ' ')
+    while (b < e && (row[b] == ' ' || row[b] == '\t'))
         ++b;
-    while (e > b && row[e - 1] == ' ')
+    while (e > b && (row[e - 1] == ' ' || row[e - 1] == '\t'))
         --e;
     row = row.substr(b, e - b);
 }
@@ -171,7 +172,11 @@ short DXFFileCls::ReadPairsAndLayers(std::string const& bytes, kvinput::Failure&
             pairs_.clear();
             return 8;
         }
+        const bool end = p.code == 0 && p.row == "EOF";
         pairs_.push_back(std::move(p));
+        // What follows the end of the drawing is no part of it.
+        if (end)
+            break;
     }
     why = kvinput::Failure();
     next_ = 0;
@@ -180,6 +185,14 @@ short DXFFileCls::ReadPairsAndLayers(std::string const& bytes, kvinput::Failure&
         return 34;
     }
     LayersLoad();
+    if (AtEnd()) {
+        // A drawing cut short: what it holds of its last entity may be only a part of it.
+        why.line = pairs_.empty() ? 0 : pairs_.back().line;
+        why.message = "the file ends inside the entity section, before its ENDSEC";
+        layers.clear();
+        pairs_.clear();
+        return 8;
+    }
     if (layers.empty()) {
         why.message = "the drawing's entity section holds no point, line, polyline, spline or face";
         return 34;
@@ -521,24 +534,11 @@ void DXFFileCls::Read3DFace()
 std::size_t DXFFileCls::FilterPolyline(std::vector<API_Coord3D>& v, bool closed, bool& degenerate) const
 {
     degenerate = false;
-    const double limit = nodeDistance * nodeDistance;
-    while (v.size() >= 3) {
-        std::size_t shortest = 0;
-        double best = PlanDistance2(v[0].x, v[0].y, v[1].x, v[1].y);
-        for (std::size_t i = 1; i + 1 < v.size(); ++i) {
-            const double d = PlanDistance2(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y);
-            if (d < best) {
-                best = d;
-                shortest = i;
-            }
-        }
-        if (!(best < limit))
-            break;
-        v.erase(v.begin() + std::ptrdiff_t(closed && shortest == 0 ? 1 : shortest));
-    }
-    if (!closed) {
-        degenerate = v.size() == 1;
-    } else if (v.size() == 2 && PlanDistance2(v[0].x, v[0].y, v[1].x, v[1].y) < limit) {
+    // Thinned from the start as the shapefile import does, so a line keeps its extent.
+    ImportThinLine(v, nodeDistance);
+    if (v.size() == 1) {
+        degenerate = true;
+    } else if (closed && v.size() == 2 && PlanDistance2(v[0].x, v[0].y, v[1].x, v[1].y) < nodeDistance * nodeDistance) {
         degenerate = true;
         v.pop_back();
     }
@@ -611,7 +611,16 @@ void DXFFileCls::StoreConstraint(DXFFileConstraint const& s, bool& stored)
     QM_Segment2D seg;
     seg.beg = {s.x1, s.y1};
     seg.end = {s.x2, s.y2};
+    auto same = [](double ax, double ay, double bx, double by) {
+        return std::fabs(ax - bx) < kDXFSamePoint && std::fabs(ay - by) < kDXFSamePoint;
+    };
     for (auto const& c : constraints) {
+        // An edge two faces share, or a line drawn twice, is one constraint.
+        if ((same(s.x1, s.y1, c.x1, c.y1) && same(s.x2, s.y2, c.x2, c.y2)) ||
+            (same(s.x1, s.y1, c.x2, c.y2) && same(s.x2, s.y2, c.x1, c.y1))) {
+            stored = false;
+            return;
+        }
         QM_Segment2D other;
         other.beg = {c.x1, c.y1};
         other.end = {c.x2, c.y2};

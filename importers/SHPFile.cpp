@@ -37,11 +37,21 @@ bool ReadBox(Cursor& c, GISBox& b)
     return c.F64(b.xmin, "box") && c.F64(b.ymin, "box") && c.F64(b.xmax, "box") && c.F64(b.ymax, "box");
 }
 
+// A coordinate or height: a NaN or an infinity has no place and refuses the file.
+bool Coord(Cursor& c, double& v, const char* what)
+{
+    if (!c.F64(v, what))
+        return false;
+    if (!std::isfinite(v))
+        return c.Fail(std::string("a ") + what + " that is no finite number");
+    return true;
+}
+
 bool ReadCoords(Cursor& c, std::int32_t n, std::vector<GISCoord>& out)
 {
     out.resize(std::size_t(n));
     for (auto& p : out)
-        if (!c.F64(p.x, "x") || !c.F64(p.y, "y"))
+        if (!Coord(c, p.x, "x") || !Coord(c, p.y, "y"))
             return false;
     return true;
 }
@@ -106,7 +116,13 @@ bool ReadMeasures(Cursor& c, std::int32_t n, double& mmin, double& mmax, std::ve
 
 bool ReadHeights(Cursor& c, std::int32_t n, double& zmin, double& zmax, std::vector<double>& z)
 {
-    return c.F64(zmin, "z range") && c.F64(zmax, "z range") && ReadDoubles(c, n, z, "z value");
+    if (!c.F64(zmin, "z range") || !c.F64(zmax, "z range"))
+        return false;
+    z.resize(std::size_t(n));
+    for (auto& v : z)
+        if (!Coord(c, v, "z value"))
+            return false;
+    return true;
 }
 
 template <class T>
@@ -210,7 +226,7 @@ bool GISCls::ReadEntity(Cursor& c, std::int64_t record)
     switch (ok ? type : SHP_Null) {
     case SHP_Point: {
         auto& p = Fresh(points, record);
-        PopOnFailure(points, ok = r.F64(p.x, "x") && r.F64(p.y, "y"));
+        PopOnFailure(points, ok = Coord(r, p.x, "x") && Coord(r, p.y, "y"));
         break;
     }
     case SHP_PolyLine:
@@ -228,7 +244,7 @@ bool GISCls::ReadEntity(Cursor& c, std::int64_t record)
     }
     case SHP_PointZ: {
         auto& p = Fresh(pointsZ, record);
-        ok = r.F64(p.x, "x") && r.F64(p.y, "y") && r.F64(p.z, "z");
+        ok = Coord(r, p.x, "x") && Coord(r, p.y, "y") && Coord(r, p.z, "z");
         // m only where the record holds it.
         if (ok && r.Left() >= 8)
             ok = p.hasM = r.F64(p.m, "m");
@@ -254,7 +270,7 @@ bool GISCls::ReadEntity(Cursor& c, std::int64_t record)
     }
     case SHP_PointM: {
         auto& p = Fresh(pointsM, record);
-        PopOnFailure(pointsM, ok = r.F64(p.x, "x") && r.F64(p.y, "y") && r.F64(p.m, "m"));
+        PopOnFailure(pointsM, ok = Coord(r, p.x, "x") && Coord(r, p.y, "y") && r.F64(p.m, "m"));
         break;
     }
     case SHP_PolyLineM:
@@ -623,31 +639,13 @@ void ShapeCls::FilterPolys()
         return;
     if (progress)
         progress->Phase(ImportText(4), int(std::min<std::size_t>(entities.size(), INT_MAX)));
-    const double d2 = d * d;
     for (auto& e : entities) {
         if (progress)
             progress->Step();
         if (!IsPolylineType(e.shapeType))
             continue;
-        for (auto& part : e.parts) {
-            if (part.vertices.empty())
-                continue;
-            std::vector<API_Coord3D> kept;
-            double lx = -kSHPEmptyMin, ly = -kSHPEmptyMin;
-            bool any = false;
-            for (auto const& v : part.vertices) {
-                if (!any || PlanDistance2(v.x, v.y, lx, ly) > d2) {
-                    kept.push_back(v);
-                    lx = v.x;
-                    ly = v.y;
-                    any = true;
-                }
-            }
-            API_Coord3D const& last = part.vertices.back();
-            if (PlanDistance2(last.x, last.y, lx, ly) > kSHPLastVertex * kSHPLastVertex)
-                kept.push_back(last);
-            part.vertices = std::move(kept);
-        }
+        for (auto& part : e.parts)
+            ImportThinLine(part.vertices, d);
     }
 }
 
@@ -723,13 +721,26 @@ void ShapeCls::ApplyZFilter()
         xmax = std::max(xmax, c.x);
         ymax = std::max(ymax, c.y);
     }
-    const double w = xmax - xmin, h = ymax - ymin;
     // Cells in 32 bits: a short overflows past 32767 columns.
-    const double columns = std::min(std::trunc(w / d), kSHPMaxGridCells);
-    const double rows = std::min(std::trunc(h / d), kSHPMaxGridCells);
+    auto cells = [d](double lo, double hi) {
+        const double w = hi - lo;
+        // An extent wider than a double holds (-1e308 to 1e308) is measured in halves.
+        const bool halves = !std::isfinite(w);
+        const double span = halves ? hi * 0.5 - lo * 0.5 : w;
+        const double count = std::min(std::trunc(span / (halves ? d * 0.5 : d)), kSHPMaxGridCells);
+        return [lo, span, count, halves](double v) {
+            if (!(span > 0))
+                return std::int32_t(0);
+            const double from = halves ? v * 0.5 - lo * 0.5 : v - lo;
+            const double at = halves ? from / span * count : from * count / span;
+            return std::int32_t(std::min(std::trunc(at), kSHPMaxGridCells));
+        };
+    };
+    const auto column = cells(xmin, xmax);
+    const auto row = cells(ymin, ymax);
     for (auto& c : meshCoords) {
-        c.column = w > 0 ? std::int32_t(std::min(std::trunc((c.x - xmin) * columns / w), kSHPMaxGridCells)) : 0;
-        c.row = h > 0 ? std::int32_t(std::min(std::trunc((c.y - ymin) * rows / h), kSHPMaxGridCells)) : 0;
+        c.column = column(c.x);
+        c.row = row(c.y);
     }
     const double d2 = d * d;
     std::vector<char> dropped(meshCoords.size(), 0);

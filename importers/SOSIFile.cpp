@@ -210,7 +210,12 @@ short SOSIFileCls::ReadBytes(std::string const& bytes, SOSIFileData& data, kvinp
     data.lines.clear();
     data.prims.clear();
     std::vector<std::string_view> raw;
-    kvinput::WholeLines lines(bytes, {kSOSIMaxRowBytes, kSOSIMaxRows}, kvinput::Encoding::Bytes);
+    // Many editors and data sets begin a UTF-8 file with a byte-order mark.
+    std::string_view body(bytes);
+    const bool bom = body.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom)
+        body.remove_prefix(3);
+    kvinput::WholeLines lines(body, {kSOSIMaxRowBytes, kSOSIMaxRows}, kvinput::Encoding::Bytes);
     std::string_view line;
     while (lines.Next(line))
         raw.push_back(line);
@@ -234,6 +239,16 @@ short SOSIFileCls::ReadBytes(std::string const& bytes, SOSIFileData& data, kvinp
             break;
         }
     }
+    if (!named && bom) {
+        named = true;
+        page = kvinput::CodePage::Utf8;
+    }
+    // A single-byte set named where the bytes are UTF-8 with letters beyond ASCII: the file
+    // was re-saved as UTF-8 without its header being changed.
+    if (named && page != kvinput::CodePage::Utf8 &&
+        kvinput::FirstInvalidUtf8(body.data(), body.size()) == body.size() &&
+        std::any_of(body.begin(), body.end(), [](char c) { return (unsigned char)c >= 0x80; }))
+        page = kvinput::CodePage::Utf8;
     std::string decoded;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         decoded.clear();
@@ -255,7 +270,12 @@ short SOSIFileCls::ReadBytes(std::string const& bytes, SOSIFileData& data, kvinp
             data.lines.push_back(i + 1);
         }
     }
-    return ExtractData(data, why);
+    // A refused file leaves no object type behind.
+    const std::size_t typesBefore = objTypes.size();
+    const short code = ExtractData(data, why);
+    if (code != 0)
+        objTypes.erase(objTypes.begin() + std::ptrdiff_t(typesBefore), objTypes.end());
+    return code;
 }
 
 bool SOSIFileCls::PrimRow(SOSIFileData const& data, long index) const
@@ -274,17 +294,26 @@ short SOSIFileCls::ExtractData(SOSIFileData& data, kvinput::Failure& why)
     row = 0;
     inHeader_ = true;
     Tokens tokens;
-    auto fail = [&](char const* what) {
-        why.message = std::string(what) + " is no number";
+    auto refuse = [&](std::string what) {
+        why.message = std::move(what);
         why.line = std::size_t(row) < data.lines.size() ? data.lines[std::size_t(row)] : 0;
         data.prims.clear();
         return short(34);
     };
+    auto fail = [&](char const* what) { return refuse(std::string(what) + " is no number"); };
+    bool header = false, unit = false;
+    long end = rowCount;
     while (row < rowCount) {
         if (progress)
             progress->Step();
+        if (data.rows[std::size_t(row)].compare(0, data.rows[std::size_t(row)].find(' '), ".SLUTT") == 0) {
+            // The end of the file's objects: it is no object, and nothing after it is read.
+            end = row;
+            break;
+        }
         if (inHeader_ && IsHeader(data)) {
-            bool origin = false, unit = false, min = false, max = false;
+            header = true;
+            bool origin = false, min = false, max = false;
             while (row < rowCount) {
                 if (PrimRow(data, row)) {
                     inHeader_ = false;
@@ -327,9 +356,18 @@ short SOSIFileCls::ExtractData(SOSIFileData& data, kvinput::Failure& why)
         if (!IsPrim(data))
             ++row;
     }
-    // The last object runs to the last row.
+    // Without its header's unit every coordinate would be read at the wrong scale.
+    if (!header) {
+        row = 0;
+        return refuse("the file has no .HODE header: it is no SOSI file");
+    }
+    if (!unit) {
+        row = 0;
+        return refuse("the file's header has no ...ENHET: the unit of its coordinates is not known");
+    }
+    // The last object runs to the last row, or to the row before .SLUTT.
     if (!data.prims.empty())
-        data.prims.back().lastRow = rowCount - 1;
+        data.prims.back().lastRow = end - 1;
     std::stable_sort(objTypes.begin(), objTypes.end(),
                      [](SOSIOType const& a, SOSIOType const& b) { return SOSICompare(a.name, b.name) < 0; });
     return 0;
