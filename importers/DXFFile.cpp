@@ -205,6 +205,9 @@ void DXFFileCls::ClearRead()
     points.clear();
     constraintPoints.clear();
     constraints.clear();
+    keptPoints_ = ImportPointGrid(std::fabs(distance));
+    constraintGrid_.Clear();
+    constraintTree_.Clear();
     groupCounter = 0;
     read = 0;
     imported = 0;
@@ -332,10 +335,15 @@ void DXFFileCls::ReadPoint()
         return;
     ++read;
     const double limit = distance * distance;
-    for (auto const& k : points)
-        if (PlanDistance2(k.x, k.y, p.x, p.y) < limit)
-            return;
+    bool near = false;
+    if (limit > 0)
+        keptPoints_.ForNear(p.x, p.y, [&](std::size_t k) {
+            near = near || PlanDistance2(points[k].x, points[k].y, p.x, p.y) < limit;
+        });
+    if (near)
+        return;
     p.layer = layer;
+    keptPoints_.Add(p.x, p.y, points.size());
     points.push_back(p);
     extent.Take(p.x, p.y);
     ++imported;
@@ -576,10 +584,23 @@ void DXFFileCls::StoreVtxs(std::vector<API_Coord3D>& v, long layer, bool closed,
     }
 }
 
+long DXFFileCls::FindConstraintPoint(double x, double y) const
+{
+    std::size_t first = constraintPoints.size();
+    constraintGrid_.ForNear(x, y, [&](std::size_t k) {
+        DXFFilePoint const& c = constraintPoints[k];
+        if (k < first && std::fabs(c.x - x) < kDXFSamePoint && std::fabs(c.y - y) < kDXFSamePoint)
+            first = k;
+    });
+    return first < constraintPoints.size() ? long(first) : -1;
+}
+
 void DXFFileCls::StoreConstraintCo(DXFFilePoint& p, bool& stored)
 {
-    for (auto& c : constraintPoints) {
-        if (std::fabs(c.x - p.x) < kDXFSamePoint && std::fabs(c.y - p.y) < kDXFSamePoint) {
+    // The first stored point within reach, as a search through the list in order finds it.
+    if (const long found = FindConstraintPoint(p.x, p.y); found >= 0) {
+        DXFFilePoint& c = constraintPoints[std::size_t(found)];
+        {
             stored = false;
             p.x = c.x;
             p.y = c.y;
@@ -602,6 +623,7 @@ void DXFFileCls::StoreConstraintCo(DXFFilePoint& p, bool& stored)
         }
     }
     stored = true;
+    constraintGrid_.Add(p.x, p.y, constraintPoints.size());
     constraintPoints.push_back(p);
     extent.Take(p.x, p.y);
 }
@@ -614,22 +636,29 @@ void DXFFileCls::StoreConstraint(DXFFileConstraint const& s, bool& stored)
     auto same = [](double ax, double ay, double bx, double by) {
         return std::fabs(ax - bx) < kDXFSamePoint && std::fabs(ay - by) < kDXFSamePoint;
     };
-    for (auto const& c : constraints) {
+    // Only a stored segment whose box meets this one's can cross it or be the same.
+    bool dropped = false;
+    constraintTree_.ForMeeting(s.x1, s.y1, s.x2, s.y2, kDXFSamePoint, [&](std::size_t k) {
+        if (dropped)
+            return;
+        DXFFileConstraint const& c = constraints[k];
         // An edge two faces share, or a line drawn twice, is one constraint.
         if ((same(s.x1, s.y1, c.x1, c.y1) && same(s.x2, s.y2, c.x2, c.y2)) ||
             (same(s.x1, s.y1, c.x2, c.y2) && same(s.x2, s.y2, c.x1, c.y1))) {
-            stored = false;
+            dropped = true;
             return;
         }
         QM_Segment2D other;
         other.beg = {c.x1, c.y1};
         other.end = {c.x2, c.y2};
         API_Coord at;
-        if (seg.IntersectNoExt(other, at)) {
-            stored = false;
-            return;
-        }
+        dropped = seg.IntersectNoExt(other, at);
+    });
+    if (dropped) {
+        stored = false;
+        return;
     }
+    constraintTree_.Add(s.x1, s.y1, s.x2, s.y2, constraints.size());
     constraints.push_back(s);
     stored = true;
     extent.Take(s.x1, s.y1);
@@ -643,12 +672,9 @@ void DXFFileCls::CutPointsOfConstraints()
     for (auto& p : points) {
         if (progress)
             progress->Step();
-        for (auto const& c : constraintPoints) {
-            if (std::fabs(c.x - p.x) < kDXFSamePoint && std::fabs(c.y - p.y) < kDXFSamePoint) {
-                p.group = -1;
-                --imported;
-                break;
-            }
+        if (FindConstraintPoint(p.x, p.y) >= 0) {
+            p.group = -1;
+            --imported;
         }
     }
 }

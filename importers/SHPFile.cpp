@@ -2,6 +2,8 @@
 // the checked cursor, the entities made of them, and the thinning and constraint steps.
 #include "SHPFile.h"
 
+#include "ImportGrid.h"
+
 #include "Errors.h"
 #include "QM_List.h"
 #include "QM_Poly.h"
@@ -13,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -670,17 +673,19 @@ void ShapeCls::FilterPoints()
         progress->Phase(ImportText(4), int(std::min<std::size_t>(pts.size(), INT_MAX)));
     const double d2 = d * d;
     std::vector<std::size_t> kept;
+    // Each point against the earlier kept ones within d, found through their grid.
+    ImportPointGrid grid(d);
     for (std::size_t i = 0; i < pts.size(); ++i) {
         if (progress)
             progress->Step();
         bool close = false;
-        for (std::size_t k : kept)
-            if (PlanDistance2(pts[i].x, pts[i].y, pts[k].x, pts[k].y) < d2) {
-                close = true;
-                break;
-            }
-        if (!close)
+        grid.ForNear(pts[i].x, pts[i].y, [&](std::size_t k) {
+            close = close || PlanDistance2(pts[i].x, pts[i].y, pts[k].x, pts[k].y) < d2;
+        });
+        if (!close) {
+            grid.Add(pts[i].x, pts[i].y, i);
             kept.push_back(i);
+        }
     }
     if (progress)
         progress->Phase(ImportText(4), int(std::min<std::size_t>(kept.size(), INT_MAX)));
@@ -743,22 +748,34 @@ void ShapeCls::ApplyZFilter()
         c.row = row(c.y);
     }
     const double d2 = d * d;
-    std::vector<char> dropped(meshCoords.size(), 0);
+    // A coordinate goes when an earlier kept one in its cell or a neighbouring one lies
+    // closer than d in space: the kept ones are looked up by their cells.
+    auto key = [](std::int64_t column, std::int64_t row) {
+        return std::uint64_t(column) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(row) + 0x632BE59BD9B4E019ull);
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cellsKept;
     std::vector<SHPMeshCoord> kept;
-    for (std::size_t i = 0; i < meshCoords.size(); ++i) {
-        if (dropped[i])
+    for (std::size_t j = 0; j < meshCoords.size(); ++j) {
+        SHPMeshCoord const& b = meshCoords[j];
+        bool close = false;
+        for (std::int64_t c = std::int64_t(b.column) - 1; c <= std::int64_t(b.column) + 1 && !close; ++c)
+            for (std::int64_t r = std::int64_t(b.row) - 1; r <= std::int64_t(b.row) + 1 && !close; ++r) {
+                auto it = cellsKept.find(key(c, r));
+                if (it == cellsKept.end())
+                    continue;
+                for (std::size_t i : it->second) {
+                    SHPMeshCoord const& a = kept[i];
+                    const double dz = a.z - b.z;
+                    if (PlanDistance2(a.x, a.y, b.x, b.y) + dz * dz < d2) {
+                        close = true;
+                        break;
+                    }
+                }
+            }
+        if (close)
             continue;
-        SHPMeshCoord const& a = meshCoords[i];
-        kept.push_back(a);
-        for (std::size_t j = i + 1; j < meshCoords.size(); ++j) {
-            SHPMeshCoord const& b = meshCoords[j];
-            if (dropped[j] || std::abs(std::int64_t(a.column) - b.column) >= 2 ||
-                std::abs(std::int64_t(a.row) - b.row) >= 2)
-                continue;
-            const double dz = a.z - b.z;
-            if (PlanDistance2(a.x, a.y, b.x, b.y) + dz * dz < d2)
-                dropped[j] = 1;
-        }
+        cellsKept[key(b.column, b.row)].push_back(kept.size());
+        kept.push_back(b);
     }
     meshCoords = std::move(kept);
 }
@@ -830,27 +847,28 @@ void ShapeCls::ExtractConstraints()
         seg.end = {meshCoords[std::size_t(s.second)].x, meshCoords[std::size_t(s.second)].y};
         return seg;
     };
+    // A constraint is invalid when an earlier valid one crosses it: each is tested against
+    // the earlier valid ones whose boxes meet its own, in the tree.
     bool removed = false;
-    for (std::size_t i = 0; i < constraints.size(); ++i) {
-        if (!constraints[i].valid)
-            continue;
-        double bi[4];
-        box(constraints[i], bi);
-        const QM_Segment2D si = segment(constraints[i]);
-        // The next constraint of the same chain shares an end with this one; one of another
-        // chain does not and is tested like any other.
-        for (std::size_t j = i + 1; j < constraints.size(); ++j) {
-            if (!constraints[j].valid || (j == i + 1 && constraints[j].first == constraints[i].second))
-                continue;
-            double bj[4];
-            box(constraints[j], bj);
-            if (bj[0] > bi[2] || bj[2] < bi[0] || bj[1] > bi[3] || bj[3] < bi[1])
-                continue;
+    ImportSegmentTree valid;
+    for (std::size_t j = 0; j < constraints.size(); ++j) {
+        double bj[4];
+        box(constraints[j], bj);
+        const QM_Segment2D sj = segment(constraints[j]);
+        bool crossed = false;
+        valid.ForMeeting(bj[0], bj[1], bj[2], bj[3], 0, [&](std::size_t i) {
+            // The next constraint of the same chain shares an end with this one; one of another
+            // chain does not and is tested like any other.
+            if (crossed || (j == i + 1 && constraints[j].first == constraints[i].second))
+                return;
             API_Coord at{};
-            if (si.IntersectNoExt(segment(constraints[j]), at)) {
-                constraints[j].valid = false;
-                removed = true;
-            }
+            crossed = segment(constraints[i]).IntersectNoExt(sj, at);
+        });
+        if (crossed) {
+            constraints[j].valid = false;
+            removed = true;
+        } else {
+            valid.Add(bj[0], bj[1], bj[2], bj[3], j);
         }
     }
     if (removed)

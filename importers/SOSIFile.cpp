@@ -2,6 +2,7 @@
 // header, the objects and their object types, and the coordinates of each object.
 #include "SOSIFile.h"
 
+#include "ImportGrid.h"
 #include "ImportLines.h"
 #include "QM_BuildVariant.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 std::vector<SOSIOType> gSOSIOTypes;
 SOSIObjDefaults gSOSIObjDefaults;
@@ -775,6 +777,9 @@ void SOSIFileCls::ImportData()
 void SOSIFileCls::ImportDataFLATE()
 {
     std::vector<API_Coord3D> curve;
+    // Each file's first primitive of each id, made when an area of the file needs it.
+    std::vector<std::unordered_map<std::string, std::size_t>> byId(files.size());
+    std::vector<bool> indexed(files.size(), false);
     for (auto& o : objects) {
         if (o.kind != SOSI_Flate)
             continue;
@@ -782,6 +787,12 @@ void SOSIFileCls::ImportDataFLATE()
         if (o.fileIndex < 0 || std::size_t(o.fileIndex) >= files.size())
             continue;
         SOSIFileData& data = files[std::size_t(o.fileIndex)];
+        auto& ids = byId[std::size_t(o.fileIndex)];
+        if (!indexed[std::size_t(o.fileIndex)]) {
+            indexed[std::size_t(o.fileIndex)] = true;
+            for (std::size_t k = data.prims.size(); k-- > 0;)
+                ids[data.prims[k].id] = k;
+        }
         for (auto const& refGroup : o.refs) {
             SOSICos ring;
             // Each ring starts with the reader's distance; a curve's own type may change it.
@@ -789,10 +800,10 @@ void SOSIFileCls::ImportDataFLATE()
             for (std::string const& ref : refGroup) {
                 const bool reversed = !ref.empty() && ref[0] == '-';
                 const std::string name = reversed ? ref.substr(1) : ref;
-                auto prim = std::find_if(data.prims.begin(), data.prims.end(),
-                                         [&](SOSIPrim const& p) { return p.id == name; });
-                if (prim == data.prims.end())
+                const auto found = ids.find(name);
+                if (found == ids.end())
                     continue;
+                SOSIPrim* prim = &data.prims[found->second];
                 height = 0;  // a curve without a height row has none of the curve before it
                 if (!GetPrimData(*prim, o.fileIndex, curve))
                     continue;
@@ -848,21 +859,48 @@ void SOSIFileCls::JoinForObjects()
             to.push_back(from[i]);
         }
     };
-    // Curves that share a coordinate become one, broken by the marker point.
-    for (std::size_t a = 0; a < objects.size(); ++a) {
-        if (objects[a].kind != SOSI_Kurve)
-            continue;
-        const std::vector<API_Coord3D> before = objects[a].coords;
-        for (std::size_t b = a + 1; b < objects.size();) {
-            if (objects[b].kind == SOSI_Kurve && shares(before, objects[b].coords) &&
-                objects[a].coords.size() + objects[b].coords.size() < kSOSIMaxObjectCoords) {
-                append(objects[a].coords, objects[b].coords);
-                objects.erase(objects.begin() + std::ptrdiff_t(b));
-            } else {
-                ++b;
+    // Curves that share a coordinate become one, broken by the marker point: each curve takes
+    // every later one that shares one of its own coordinates, in their order. The curves
+    // that share a coordinate are found through a grid of all curve coordinates.
+    ImportPointGrid grid(kSOSISame);
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // object, coordinate
+    for (std::size_t a = 0; a < objects.size(); ++a)
+        if (objects[a].kind == SOSI_Kurve)
+            for (std::size_t k = 0; k < objects[a].coords.size(); ++k) {
+                grid.Add(objects[a].coords[k].x, objects[a].coords[k].y, at.size());
+                at.emplace_back(a, k);
             }
+    std::vector<char> joined(objects.size(), 0);
+    std::vector<std::size_t> sharing;
+    for (std::size_t a = 0; a < objects.size(); ++a) {
+        if (objects[a].kind != SOSI_Kurve || joined[a])
+            continue;
+        sharing.clear();
+        const std::size_t own = objects[a].coords.size();
+        for (std::size_t k = 0; k < own; ++k) {
+            API_Coord3D const p = objects[a].coords[k];
+            grid.ForNear(p.x, p.y, [&](std::size_t e) {
+                auto const [b, i] = at[e];
+                if (b > a && !joined[b] && same3(p, objects[b].coords[i]))
+                    sharing.push_back(b);
+            });
         }
+        std::sort(sharing.begin(), sharing.end());
+        sharing.erase(std::unique(sharing.begin(), sharing.end()), sharing.end());
+        for (std::size_t b : sharing)
+            if (objects[a].coords.size() + objects[b].coords.size() < kSOSIMaxObjectCoords) {
+                append(objects[a].coords, objects[b].coords);
+                joined[b] = 1;
+            }
     }
+    std::size_t kept = 0;
+    for (std::size_t a = 0; a < objects.size(); ++a)
+        if (!joined[a]) {
+            if (kept != a)
+                objects[kept] = std::move(objects[a]);
+            ++kept;
+        }
+    objects.erase(objects.begin() + std::ptrdiff_t(kept), objects.end());
     // The map border curves join the first ring of the area they touch.
     const QM_String border("KantUtsnitt");
     for (std::size_t a = 0; a < objects.size(); ++a) {

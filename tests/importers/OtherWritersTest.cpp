@@ -11,10 +11,10 @@
 #include "SOSIFile.h"
 
 #include "../terrain/TerrainFixtures.h"
+#include "ImportFixtures.h"
 #include "ScriptedUser.h"
 
 #include "API/Database.h"
-#include "IO/File.h"
 
 #include <gtest/gtest.h>
 
@@ -135,19 +135,6 @@ std::string Bytes(fs::path const& p)
     return s.str();
 }
 
-std::string HostPath(std::string const& name)
-{
-    return (std::string(KV_TEST_VARIANT) == "win" ? "\\" : "/") + name;
-}
-
-void WriteHost(std::string const& name, std::string const& bytes)
-{
-    IO::File f(IO::Location(GS::UniString::FromUTF8(HostPath(name))), IO::OnNotFound::Create);
-    ASSERT_EQ(f.Open(IO::File::WriteEmptyMode), NoError) << name;
-    ASSERT_EQ(f.WriteBin(bytes.data(), bytes.size()), NoError);
-    ASSERT_EQ(f.Close(), NoError);
-}
-
 class OtherWriters : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -266,11 +253,9 @@ TEST_F(OtherWriters, AnEvenlySpacedPolylineKeepsItsExtentWhenThinned)
 }
 
 // Grid points as (x, y, z), sorted.
-std::vector<std::tuple<double, double, double>> GridPoints(ASCFile::ASCFileCls const& r)
+std::vector<kvtest::Xyz> GridPoints(ASCFile::ASCFileCls const& r)
 {
-    std::vector<std::tuple<double, double, double>> out;
-    for (std::size_t i = 0; i < r.points.size(); ++i)
-        out.emplace_back(r.points[i].x, r.points[i].y, r.points[i].z);
+    auto out = kvtest::Coordinates(r.points);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -292,7 +277,7 @@ TEST_F(OtherWriters, AGridOfOneValueALineReadsAsGdalReadsIt)
     EXPECT_EQ(GridPoints(one), GridPoints(rows));
     // GDAL gives cell centres; the reader places each cell at its lower-left corner.
     const double half = one.header.cellsize / 2;
-    std::vector<std::tuple<double, double, double>> gdal;
+    std::vector<kvtest::Xyz> gdal;
     std::istringstream in(Fixture("one.xyz"));
     double x, y, z;
     while (in >> x >> y >> z)
@@ -465,10 +450,10 @@ struct OtherCommands : OtherWriters {
 
 TEST_F(OtherCommands, ACutDrawingShowsTheReadersMessageAndChangesNothing)
 {
-    WriteHost("cut.dxf", Fixture("cut.dxf"));
+    kvtest::WriteHostRootFile("cut.dxf", Fixture("cut.dxf"));
     const std::size_t layers = Layers();
     const auto number = gMain.pointData.number;
-    user->ChooseFiles({HostPath("cut.dxf")});
+    user->ChooseFiles({kvtest::HostRootPath("cut.dxf")});
     user->Alert(1, "Error while reading the file.");
     gMain.ImportDXF();
     EXPECT_TRUE(kvhost::AllElements().empty());
@@ -478,8 +463,8 @@ TEST_F(OtherCommands, ACutDrawingShowsTheReadersMessageAndChangesNothing)
 
 TEST_F(OtherCommands, ACutGridShowsTheReadersMessageAndMakesNothing)
 {
-    WriteHost("cut.asc", Fixture("cut.asc"));
-    user->ChooseFiles({HostPath("cut.asc")});
+    kvtest::WriteHostRootFile("cut.asc", Fixture("cut.asc"));
+    user->ChooseFiles({kvtest::HostRootPath("cut.asc")});
     user->Dialog(32577).OK();
     user->Alert(1, "Error while reading the file.");
     user->Dialog(32569).ExpectText(6, "0").OK();
@@ -490,8 +475,8 @@ TEST_F(OtherCommands, ACutGridShowsTheReadersMessageAndMakesNothing)
 TEST_F(OtherCommands, AFileThatIsNoSosiShowsTheReadersMessageAndNoDialog)
 {
     for (short kind : {0, 1, 2}) {
-        WriteHost("junk.sos", "x y z\n1 2 3\n");
-        user->ChooseFiles({HostPath("junk.sos")});
+        kvtest::WriteHostRootFile("junk.sos", "x y z\n1 2 3\n");
+        user->ChooseFiles({kvtest::HostRootPath("junk.sos")});
         user->Alert(1, "does not contain information readable");
         gMain.SOSILoad(kind);
         EXPECT_TRUE(kvhost::AllElements().empty()) << kind;
@@ -501,10 +486,10 @@ TEST_F(OtherCommands, AFileThatIsNoSosiShowsTheReadersMessageAndNoDialog)
 
 TEST_F(OtherCommands, TheWorksheetImportKeepsTwoDimensionalObjectsInOneStep)
 {
-    WriteHost("flat.sos", ".HODE\n...ENHET 1\n.KURVE 1:\n..OBJTYPE Vei\n..N\xC3\x98\n0 0\n0 10\n10 10\n"
+    kvtest::WriteHostRootFile("flat.sos", ".HODE\n...ENHET 1\n.KURVE 1:\n..OBJTYPE Vei\n..N\xC3\x98\n0 0\n0 10\n10 10\n"
                           ".PUNKT 2:\n..OBJTYPE Stolpe\n..N\xC3\x98\n5 5\n.TEKST 3:\n..OBJTYPE Navn\n"
                           "..STRENG \"Torget\"\n..N\xC3\x98\n2 2\n.SLUTT\n");
-    user->ChooseFiles({HostPath("flat.sos")});
+    user->ChooseFiles({kvtest::HostRootPath("flat.sos")});
     user->Dialog(32542).Click(11).OK();
     user->Dialog(32540).ExpectText(8, "3").ExpectText(10, "3").OK();
     gMain.SOSILoad(2);

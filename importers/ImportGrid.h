@@ -1,0 +1,93 @@
+// Indexes that let the importers' order-dependent rules ask "which earlier item lies near
+// this one" without looking at every earlier item: a hash grid of points and a tree of
+// segment boxes. Both only propose candidates; the rules test them as before.
+#pragma once
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Points by cells of twice the reach: any two points closer than the reach in x and in y
+// lie in the same cell or in neighbouring ones, whatever the rounding of the division.
+class ImportPointGrid {
+public:
+    explicit ImportPointGrid(double reach) : size_(2 * reach) {}
+
+    void Add(double x, double y, std::size_t index) { cells_[Key(Cell(x), Cell(y))].push_back(index); }
+
+    // Calls f(index) for every point added in the 3 x 3 cells around (x, y), each cell in
+    // the order the points were added.
+    template <class F>
+    void ForNear(double x, double y, F&& f) const
+    {
+        const std::int64_t cx = Cell(x), cy = Cell(y);
+        for (std::int64_t i = cx - 1; i <= cx + 1; ++i)
+            for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
+                auto it = cells_.find(Key(i, j));
+                if (it == cells_.end())
+                    continue;
+                for (std::size_t k : it->second)
+                    f(k);
+            }
+    }
+
+    void Clear() { cells_.clear(); }
+
+private:
+    std::int64_t Cell(double v) const
+    {
+        // Far-off, infinite or undefined coordinates share the edge cells: slower, never wrong.
+        constexpr double kEdge = 1e15;
+        const double c = std::floor(v / size_);
+        if (!(c > -kEdge))
+            return -std::int64_t(kEdge);
+        if (!(c < kEdge))
+            return std::int64_t(kEdge);
+        return std::int64_t(c);
+    }
+    static std::uint64_t Key(std::int64_t i, std::int64_t j)
+    {
+        return std::uint64_t(i) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(j) + 0x632BE59BD9B4E019ull);
+    }
+
+    double size_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
+
+// Segments by their boxes in a tree that grows one segment at a time.
+class ImportSegmentTree {
+public:
+    void Add(double x1, double y1, double x2, double y2, std::size_t index)
+    {
+        tree_.insert({BoxOf(x1, y1, x2, y2, 0), index});
+    }
+
+    // Calls f(index) for every segment whose box meets the box of this one widened by
+    // `margin` (boxes that only touch meet).
+    template <class F>
+    void ForMeeting(double x1, double y1, double x2, double y2, double margin, F&& f) const
+    {
+        const Box box = BoxOf(x1, y1, x2, y2, margin);
+        for (auto it = tree_.qbegin(boost::geometry::index::intersects(box)); it != tree_.qend(); ++it)
+            f(it->second);
+    }
+
+    void Clear() { tree_.clear(); }
+
+private:
+    using Point = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
+    using Box = boost::geometry::model::box<Point>;
+    using Entry = std::pair<Box, std::size_t>;
+
+    static Box BoxOf(double x1, double y1, double x2, double y2, double margin)
+    {
+        return Box(Point(std::fmin(x1, x2) - margin, std::fmin(y1, y2) - margin),
+                   Point(std::fmax(x1, x2) + margin, std::fmax(y1, y2) + margin));
+    }
+
+    boost::geometry::index::rtree<Entry, boost::geometry::index::rstar<16>> tree_;
+};
