@@ -335,12 +335,9 @@ void DXFFileCls::ReadPoint()
         return;
     ++read;
     const double limit = distance * distance;
-    bool near = false;
-    if (limit > 0)
-        keptPoints_.ForNear(p.x, p.y, [&](std::size_t k) {
-            near = near || PlanDistance2(points[k].x, points[k].y, p.x, p.y) < limit;
-        });
-    if (near)
+    if (limit > 0 && keptPoints_.Any(p.x, p.y, [&](std::size_t k) {
+            return PlanDistance2(points[k].x, points[k].y, p.x, p.y) < limit;
+        }))
         return;
     p.layer = layer;
     keptPoints_.Add(p.x, p.y, points.size());

@@ -11,31 +11,91 @@
 #include <unordered_map>
 #include <vector>
 
+// Items by whole-numbered cells (i, j), each cell a list in arrays.
+class ImportCells {
+public:
+    void Add(std::int64_t i, std::int64_t j, std::size_t index)
+    {
+        if (next_.size() <= index)
+            next_.resize(index + 1, kNone);
+        auto [it, fresh] = heads_.try_emplace(Key(i, j), index);
+        if (!fresh) {
+            next_[index] = it->second;
+            it->second = index;
+        }
+    }
+
+    // Calls f(index) for every item added in the 3 x 3 cells around (i, j).
+    template <class F>
+    void ForNear(std::int64_t i0, std::int64_t j0, F&& f) const
+    {
+        for (std::int64_t i = i0 - 1; i <= i0 + 1; ++i)
+            for (std::int64_t j = j0 - 1; j <= j0 + 1; ++j) {
+                auto it = heads_.find(Key(i, j));
+                if (it == heads_.end())
+                    continue;
+                for (std::size_t k = it->second; k != kNone; k = next_[k])
+                    f(k);
+            }
+    }
+
+    // Whether pred(index) holds for an item of those cells; stops at the first.
+    template <class P>
+    bool Any(std::int64_t i0, std::int64_t j0, P&& pred) const
+    {
+        for (std::int64_t i = i0 - 1; i <= i0 + 1; ++i)
+            for (std::int64_t j = j0 - 1; j <= j0 + 1; ++j) {
+                auto it = heads_.find(Key(i, j));
+                if (it == heads_.end())
+                    continue;
+                for (std::size_t k = it->second; k != kNone; k = next_[k])
+                    if (pred(k))
+                        return true;
+            }
+        return false;
+    }
+
+    void Clear()
+    {
+        heads_.clear();
+        next_.clear();
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t(0);
+    // Two cells of one key only make more candidates.
+    static std::uint64_t Key(std::int64_t i, std::int64_t j)
+    {
+        return std::uint64_t(i) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(j) + 0x632BE59BD9B4E019ull);
+    }
+
+    // The last item added to each cell, and from each item the one added before it there.
+    std::unordered_map<std::uint64_t, std::size_t> heads_;
+    std::vector<std::size_t> next_;
+};
+
 // Points by cells of twice the reach: any two points closer than the reach in x and in y
 // lie in the same cell or in neighbouring ones, whatever the rounding of the division.
 class ImportPointGrid {
 public:
     explicit ImportPointGrid(double reach) : size_(2 * reach) {}
 
-    void Add(double x, double y, std::size_t index) { cells_[Key(Cell(x), Cell(y))].push_back(index); }
+    void Add(double x, double y, std::size_t index) { cells_.Add(Cell(x), Cell(y), index); }
 
-    // Calls f(index) for every point added in the 3 x 3 cells around (x, y), each cell in
-    // the order the points were added.
+    // Calls f(index) for every point added in the 3 x 3 cells around (x, y).
     template <class F>
     void ForNear(double x, double y, F&& f) const
     {
-        const std::int64_t cx = Cell(x), cy = Cell(y);
-        for (std::int64_t i = cx - 1; i <= cx + 1; ++i)
-            for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
-                auto it = cells_.find(Key(i, j));
-                if (it == cells_.end())
-                    continue;
-                for (std::size_t k : it->second)
-                    f(k);
-            }
+        cells_.ForNear(Cell(x), Cell(y), f);
     }
 
-    void Clear() { cells_.clear(); }
+    template <class P>
+    bool Any(double x, double y, P&& pred) const
+    {
+        return cells_.Any(Cell(x), Cell(y), pred);
+    }
+
+    void Clear() { cells_.Clear(); }
 
 private:
     std::int64_t Cell(double v) const
@@ -49,13 +109,9 @@ private:
             return std::int64_t(kEdge);
         return std::int64_t(c);
     }
-    static std::uint64_t Key(std::int64_t i, std::int64_t j)
-    {
-        return std::uint64_t(i) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(j) + 0x632BE59BD9B4E019ull);
-    }
 
     double size_;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+    ImportCells cells_;
 };
 
 // Segments by their boxes in a tree that grows one segment at a time.

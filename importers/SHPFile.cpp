@@ -657,41 +657,49 @@ void ShapeCls::FilterPoints()
     const double d = loadData.nodeMinDistance;
     if (d < kSHPNoThinning)
         return;
-    std::vector<SHPEntityData> others, pts;
+    // The point shapes by their place in the list; the others keep their order before them.
+    std::vector<std::size_t> pointAt;
     if (progress)
         progress->Phase(ImportText(4), int(std::min<std::size_t>(entities.size(), INT_MAX)));
-    for (auto& e : entities) {
+    for (std::size_t i = 0; i < entities.size(); ++i) {
         if (progress)
             progress->Step();
-        (IsPointType(e.shapeType) ? pts : others).push_back(std::move(e));
+        if (IsPointType(entities[i].shapeType))
+            pointAt.push_back(i);
     }
-    if (pts.empty()) {
-        entities = std::move(others);
+    if (pointAt.empty())
         return;
-    }
     if (progress)
-        progress->Phase(ImportText(4), int(std::min<std::size_t>(pts.size(), INT_MAX)));
+        progress->Phase(ImportText(4), int(std::min<std::size_t>(pointAt.size(), INT_MAX)));
     const double d2 = d * d;
     std::vector<std::size_t> kept;
-    // Each point against the earlier kept ones within d, found through their grid.
+    // Each point against the earlier kept ones within d, found through their grid; the kept
+    // ones' coordinates lie side by side, as the points come in no order of place.
     ImportPointGrid grid(d);
-    for (std::size_t i = 0; i < pts.size(); ++i) {
+    std::vector<std::pair<double, double>> keptAt;
+    for (std::size_t i : pointAt) {
         if (progress)
             progress->Step();
-        bool close = false;
-        grid.ForNear(pts[i].x, pts[i].y, [&](std::size_t k) {
-            close = close || PlanDistance2(pts[i].x, pts[i].y, pts[k].x, pts[k].y) < d2;
+        const double x = entities[i].x, y = entities[i].y;
+        const bool close = grid.Any(x, y, [&](std::size_t k) {
+            return PlanDistance2(x, y, keptAt[k].first, keptAt[k].second) < d2;
         });
         if (!close) {
-            grid.Add(pts[i].x, pts[i].y, i);
+            grid.Add(x, y, keptAt.size());
+            keptAt.emplace_back(x, y);
             kept.push_back(i);
         }
     }
     if (progress)
         progress->Phase(ImportText(4), int(std::min<std::size_t>(kept.size(), INT_MAX)));
+    std::vector<SHPEntityData> out;
+    out.reserve(entities.size() - pointAt.size() + kept.size());
+    for (auto& e : entities)
+        if (!IsPointType(e.shapeType))
+            out.push_back(std::move(e));
     for (std::size_t k : kept)
-        others.push_back(std::move(pts[k]));
-    entities = std::move(others);
+        out.push_back(std::move(entities[k]));
+    entities = std::move(out);
 }
 
 void ShapeCls::ExtractPoints()
@@ -750,31 +758,18 @@ void ShapeCls::ApplyZFilter()
     const double d2 = d * d;
     // A coordinate goes when an earlier kept one in its cell or a neighbouring one lies
     // closer than d in space: the kept ones are looked up by their cells.
-    auto key = [](std::int64_t column, std::int64_t row) {
-        return std::uint64_t(column) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(row) + 0x632BE59BD9B4E019ull);
-    };
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cellsKept;
+    ImportCells cellsKept;
     std::vector<SHPMeshCoord> kept;
     for (std::size_t j = 0; j < meshCoords.size(); ++j) {
         SHPMeshCoord const& b = meshCoords[j];
-        bool close = false;
-        for (std::int64_t c = std::int64_t(b.column) - 1; c <= std::int64_t(b.column) + 1 && !close; ++c)
-            for (std::int64_t r = std::int64_t(b.row) - 1; r <= std::int64_t(b.row) + 1 && !close; ++r) {
-                auto it = cellsKept.find(key(c, r));
-                if (it == cellsKept.end())
-                    continue;
-                for (std::size_t i : it->second) {
-                    SHPMeshCoord const& a = kept[i];
-                    const double dz = a.z - b.z;
-                    if (PlanDistance2(a.x, a.y, b.x, b.y) + dz * dz < d2) {
-                        close = true;
-                        break;
-                    }
-                }
-            }
+        const bool close = cellsKept.Any(b.column, b.row, [&](std::size_t i) {
+            SHPMeshCoord const& a = kept[i];
+            const double dz = a.z - b.z;
+            return PlanDistance2(a.x, a.y, b.x, b.y) + dz * dz < d2;
+        });
         if (close)
             continue;
-        cellsKept[key(b.column, b.row)].push_back(kept.size());
+        cellsKept.Add(b.column, b.row, kept.size());
         kept.push_back(b);
     }
     meshCoords = std::move(kept);
