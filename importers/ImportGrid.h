@@ -29,14 +29,10 @@ public:
     template <class F>
     void ForNear(std::int64_t i0, std::int64_t j0, F&& f) const
     {
-        for (std::int64_t i = i0 - 1; i <= i0 + 1; ++i)
-            for (std::int64_t j = j0 - 1; j <= j0 + 1; ++j) {
-                auto it = heads_.find(Key(i, j));
-                if (it == heads_.end())
-                    continue;
-                for (std::size_t k = it->second; k != kNone; k = next_[k])
-                    f(k);
-            }
+        (void)Any(i0, j0, [&](std::size_t k) {
+            f(k);
+            return false;
+        });
     }
 
     // Whether pred(index) holds for an item of those cells; stops at the first.

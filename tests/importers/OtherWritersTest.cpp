@@ -22,9 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -38,9 +36,6 @@ namespace fs = std::filesystem;
 using kvtest::ScriptedUser;
 using terraintest::ReadLines;
 using terraintest::ReadPoints;
-
-// Debian's interpreter, with python3-ezdxf and python3-pyshp; gdal-bin (scripts/install-deps).
-constexpr const char* kDebianPython = "/usr/bin/python3";
 
 // Writes the fixtures into argv[1]:
 // - base.dxf (ezdxf, R2000): POINTs and LINEs on "A", an evenly spaced LWPOLYLINE on "Thin", a
@@ -127,33 +122,21 @@ for x in (-1e308, 1e308, 1e308):
 w.close()
 )PY";
 
-std::string Bytes(fs::path const& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class OtherWriters : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         dir_ = fs::temp_directory_path() / ("kv_other_writers_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        std::ofstream(dir_ / "make.py") << kScript;
-        const std::string cmd = std::string(kDebianPython) + " " + (dir_ / "make.py").string() + " " +
-                                dir_.string() + " 2>" + (dir_ / "err.txt").string();
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << "the fixtures could not be made (python3-ezdxf, python3-pyshp, "
-                                                  "gdal-bin):\n"
-                                               << Bytes(dir_ / "err.txt");
+        const std::string error = kvtest::RunFixtureScript(dir_, kScript);
+        ASSERT_TRUE(error.empty()) << "the fixtures could not be made (python3-ezdxf, python3-pyshp, gdal-bin):\n"
+                                   << error;
     }
     static void TearDownTestSuite()
     {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    static std::string Fixture(char const* name) { return Bytes(dir_ / name); }
+    static std::string Fixture(char const* name) { return kvtest::FileBytes(dir_ / name); }
     static fs::path dir_;
 };
 
