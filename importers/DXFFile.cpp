@@ -635,22 +635,22 @@ void DXFFileCls::StoreConstraint(DXFFileConstraint const& s, bool& stored)
     };
     // Only a stored segment whose box meets this one's can cross it or be the same.
     bool dropped = false;
-    constraintTree_.ForMeeting(s.x1, s.y1, s.x2, s.y2, kDXFSamePoint, [&](std::size_t k) {
-        if (dropped)
-            return;
+    constraintTree_.Meeting(s.x1, s.y1, s.x2, s.y2, kDXFSamePoint, meeting_);
+    for (std::size_t k : meeting_) {
         DXFFileConstraint const& c = constraints[k];
         // An edge two faces share, or a line drawn twice, is one constraint.
         if ((same(s.x1, s.y1, c.x1, c.y1) && same(s.x2, s.y2, c.x2, c.y2)) ||
             (same(s.x1, s.y1, c.x2, c.y2) && same(s.x2, s.y2, c.x1, c.y1))) {
             dropped = true;
-            return;
+            break;
         }
         QM_Segment2D other;
         other.beg = {c.x1, c.y1};
         other.end = {c.x2, c.y2};
         API_Coord at;
-        dropped = seg.IntersectNoExt(other, at);
-    });
+        if ((dropped = seg.IntersectNoExt(other, at)))
+            break;
+    }
     if (dropped) {
         stored = false;
         return;

@@ -155,6 +155,7 @@ private:
     ImportPointGrid keptPoints_{1};
     ImportPointGrid constraintGrid_{kDXFSamePoint};
     ImportSegmentTree constraintTree_;
+    std::vector<std::size_t> meeting_;  // the tree's answer, kept for its room
 
     std::vector<DXFPair> pairs_;
     std::size_t next_ = 0;  // the pair ReadInfo takes next; past the end: the end of the file

@@ -2,12 +2,10 @@
 // this one" without looking at every earlier item: a hash grid of points and a tree of
 // segment boxes. Both only propose candidates; the rules test them as before.
 #pragma once
-#include <boost/geometry.hpp>
-#include <boost/geometry/index/rtree.hpp>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -113,33 +111,18 @@ private:
 // Segments by their boxes in a tree that grows one segment at a time.
 class ImportSegmentTree {
 public:
-    void Add(double x1, double y1, double x2, double y2, std::size_t index)
-    {
-        tree_.insert({BoxOf(x1, y1, x2, y2, 0), index});
-    }
+    ImportSegmentTree();
+    ~ImportSegmentTree();
+    ImportSegmentTree(ImportSegmentTree&&) noexcept;
+    ImportSegmentTree& operator=(ImportSegmentTree&&) noexcept;
 
-    // Calls f(index) for every segment whose box meets the box of this one widened by
-    // `margin` (boxes that only touch meet).
-    template <class F>
-    void ForMeeting(double x1, double y1, double x2, double y2, double margin, F&& f) const
-    {
-        const Box box = BoxOf(x1, y1, x2, y2, margin);
-        for (auto it = tree_.qbegin(boost::geometry::index::intersects(box)); it != tree_.qend(); ++it)
-            f(it->second);
-    }
-
-    void Clear() { tree_.clear(); }
+    void Add(double x1, double y1, double x2, double y2, std::size_t index);
+    // The segments whose box meets the box of this one widened by `margin` (boxes that only
+    // touch meet), into `out`, emptied first.
+    void Meeting(double x1, double y1, double x2, double y2, double margin, std::vector<std::size_t>& out) const;
+    void Clear();
 
 private:
-    using Point = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
-    using Box = boost::geometry::model::box<Point>;
-    using Entry = std::pair<Box, std::size_t>;
-
-    static Box BoxOf(double x1, double y1, double x2, double y2, double margin)
-    {
-        return Box(Point(std::fmin(x1, x2) - margin, std::fmin(y1, y2) - margin),
-                   Point(std::fmax(x1, x2) + margin, std::fmax(y1, y2) + margin));
-    }
-
-    boost::geometry::index::rtree<Entry, boost::geometry::index::rstar<16>> tree_;
+    struct Tree;
+    std::unique_ptr<Tree> tree_;
 };

@@ -846,19 +846,22 @@ void ShapeCls::ExtractConstraints()
     // the earlier valid ones whose boxes meet its own, in the tree.
     bool removed = false;
     ImportSegmentTree valid;
+    std::vector<std::size_t> meeting;
     for (std::size_t j = 0; j < constraints.size(); ++j) {
         double bj[4];
         box(constraints[j], bj);
         const QM_Segment2D sj = segment(constraints[j]);
         bool crossed = false;
-        valid.ForMeeting(bj[0], bj[1], bj[2], bj[3], 0, [&](std::size_t i) {
+        valid.Meeting(bj[0], bj[1], bj[2], bj[3], 0, meeting);
+        for (std::size_t i : meeting) {
             // The next constraint of the same chain shares an end with this one; one of another
             // chain does not and is tested like any other.
-            if (crossed || (j == i + 1 && constraints[j].first == constraints[i].second))
-                return;
+            if (j == i + 1 && constraints[j].first == constraints[i].second)
+                continue;
             API_Coord at{};
-            crossed = segment(constraints[i]).IntersectNoExt(sj, at);
-        });
+            if ((crossed = segment(constraints[i]).IntersectNoExt(sj, at)))
+                break;
+        }
         if (crossed) {
             constraints[j].valid = false;
             removed = true;
