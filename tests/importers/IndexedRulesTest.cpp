@@ -3,6 +3,7 @@
 // candidates through indexes. On random inputs full of near and crossing items they give
 // exactly what a direct pass over every earlier item gives; those passes are written out here.
 #include "DXFFile.h"
+#include "ImportGrid.h"
 #include "QM_BuildVariant.h"
 #include "QM_Geometry.h"
 #include "SHPFile.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -78,6 +80,37 @@ struct DirectDXF {
         return true;
     }
 };
+
+// Queries between additions, across many refills of the index's levels: the segments whose
+// boxes meet, boxes that only touch included, exactly as a pass over every segment finds them.
+TEST(IndexedRules, TheSegmentIndexFindsEveryBoxThatMeets)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(0, 500), step(-20, 20);
+    ImportSegmentTree tree;
+    std::vector<std::vector<double>> added;
+    std::vector<std::size_t> found;
+    for (std::size_t n = 0; n < 3000; ++n) {
+        const double x = std::round(at(random)), y = std::round(at(random));
+        const double u = x + std::round(step(random)), v = y + std::round(step(random));
+        const double margin = n % 3 == 0 ? 0.0 : 0.5;
+        tree.Meeting(x, y, u, v, margin, found);
+        std::sort(found.begin(), found.end());
+        std::vector<std::size_t> want;
+        for (std::size_t k = 0; k < added.size(); ++k) {
+            auto const& b = added[k];
+            if (std::min(b[0], b[2]) <= std::max(x, u) + margin && std::min(x, u) - margin <= std::max(b[0], b[2]) &&
+                std::min(b[1], b[3]) <= std::max(y, v) + margin && std::min(y, v) - margin <= std::max(b[1], b[3]))
+                want.push_back(k);
+        }
+        ASSERT_EQ(found, want) << "after " << n << " segments";
+        tree.Add(x, y, u, v, added.size());
+        added.push_back({x, y, u, v});
+    }
+    tree.Clear();
+    tree.Meeting(0, 0, 500, 500, 0, found);
+    EXPECT_TRUE(found.empty());
+}
 
 TEST(IndexedRules, DXFMatchingAndCrossingKeepWhatAPassOverEveryStoredItemKeeps)
 {
