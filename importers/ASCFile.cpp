@@ -284,7 +284,18 @@ bool ASCFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
         blocks.clear();
         return false;
     }
-    ReadFileInterpret();
+    const std::uint64_t promised = std::uint64_t(header.ncols) * std::uint64_t(header.nrows);
+    const std::uint64_t cells = ReadFileInterpret();
+    if (cells < promised) {
+        // A file cut short: half a grid is no grid.
+        why.message = "the grid holds " + std::to_string(cells) + " cells, fewer than its ncols x nrows (" +
+                      std::to_string(promised) + ")";
+        blocks.clear();
+        read = 0;
+        unreadable = 0;
+        extent.Empty();
+        return false;
+    }
     ReadFileFilter();
     return true;
 }
@@ -307,7 +318,7 @@ void ASCFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>
     lines.shrink_to_fit();
 }
 
-void ASCFileCls::ReadFileInterpret()
+std::uint64_t ASCFileCls::ReadFileInterpret()
 {
     const std::size_t n = rows.size();
     blocks.Start(n);
@@ -318,6 +329,18 @@ void ASCFileCls::ReadFileInterpret()
         progress->Phase(ImportPhaseTitle(167, n), int(std::min<std::size_t>(n, INT32_MAX)));
     const ImportSplit s = ReadingSplit();
     const double f = unitFactor;
+    // A grid whose first row holds fewer cells than ncols is written as a stream of numbers
+    // (one a line, or lines wrapped at some width): its cells fill the rows one after the
+    // other whatever the line breaks. Otherwise each line is a row, as it always was.
+    bool stream = false;
+    if (std::size_t(header.rows) < n) {
+        std::size_t fields = 0;
+        ImportEachField(blocks.Text(rows[std::size_t(header.rows)]), s,
+                        [&](std::size_t, std::string_view) { ++fields; });
+        stream = fields < std::size_t(header.ncols);
+    }
+    const std::uint64_t ncols = std::uint64_t(header.ncols);
+    std::uint64_t cells = 0;
     rowCounter = 1;
     std::size_t taken = 0;
     ImportPoint point;
@@ -328,9 +351,9 @@ void ASCFileCls::ReadFileInterpret()
             progress->Step();
         if (r >= std::size_t(header.rows)) {
             // Grid row g from the top lies nrows - g cells above the corner.
-            const double g = double(r - std::size_t(header.rows) + 1);
-            const double y = header.yllcorner + (header.nrows - g) * header.cellsize;
+            const double lineRow = double(r - std::size_t(header.rows) + 1);
             ImportEachField(blocks.Text(rows[r]), s, [&](std::size_t k, std::string_view field) {
+                const std::uint64_t cell = cells++;
                 double v = 0;
                 if (!field.empty() && !ReadNumber(field, v)) {
                     ++read;
@@ -339,7 +362,10 @@ void ASCFileCls::ReadFileInterpret()
                 }
                 if (header.hasNodata && v == header.nodata)
                     return;
-                const double x = header.xllcorner + double(k) * header.cellsize;
+                const double g = stream ? double(cell / ncols + 1) : lineRow;
+                const double column = stream ? double(cell % ncols) : double(k);
+                const double x = header.xllcorner + column * header.cellsize;
+                const double y = header.yllcorner + (header.nrows - g) * header.cellsize;
                 point.x = (swapXY ? y : x) * f;
                 point.y = (swapXY ? x : y) * f;
                 point.z = v * f;
@@ -352,9 +378,11 @@ void ASCFileCls::ReadFileInterpret()
             break;
         ++rowCounter;
     }
+    const bool whole = taken == n;
     blocks.Finish(taken);
     rows.clear();
     rows.shrink_to_fit();
+    return whole ? cells : promised;
 }
 
 void ASCFileCls::ReadFileFilter()

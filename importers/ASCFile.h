@@ -58,12 +58,14 @@ public:
 
     // Phases 2 to 5 on the file's bytes. False with `why` set and nothing read
     // when the bytes pass a limit or are not text (message 8), or the header is
-    // malformed (`badHeader` set, message 34).
+    // malformed (`badHeader` set, message 34), or when the file holds fewer cells than
+    // ncols x nrows (message 8).
     bool ReadBytes(std::string const& bytes, kvinput::Failure& why);
 
     // The lines (spans of `bytes`) that hold at least two characters become rows.
     void ReadFileExtract(std::string_view bytes, std::vector<ImportSpan>& lines);
-    void ReadFileInterpret();
+    // The cells read (every field of the grid rows), or ncols x nrows when the user cancelled.
+    std::uint64_t ReadFileInterpret();
     void ReadFileFilter();
 
     bool autoDetect = true;

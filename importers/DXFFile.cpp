@@ -23,12 +23,13 @@ bool IsEntityName(std::string const& row)
            row == "3DFACE";
 }
 
+// Old drawings put a tab before a value; blanks and tabs around a row are no part of it.
 void TrimBlanks(std::string& row)
 {
     std::size_t b = 0, e = row.size();
-    while (b < e && row[b] == ' ')
+    while (b < e && (row[b] == ' ' || row[b] == '\t'))
         ++b;
-    while (e > b && row[e - 1] == ' ')
+    while (e > b && (row[e - 1] == ' ' || row[e - 1] == '\t'))
         --e;
     row = row.substr(b, e - b);
 }
@@ -171,7 +172,11 @@ short DXFFileCls::ReadPairsAndLayers(std::string const& bytes, kvinput::Failure&
             pairs_.clear();
             return 8;
         }
+        const bool end = p.code == 0 && p.row == "EOF";
         pairs_.push_back(std::move(p));
+        // What follows the end of the drawing is no part of it.
+        if (end)
+            break;
     }
     why = kvinput::Failure();
     next_ = 0;
@@ -180,6 +185,14 @@ short DXFFileCls::ReadPairsAndLayers(std::string const& bytes, kvinput::Failure&
         return 34;
     }
     LayersLoad();
+    if (AtEnd()) {
+        // A drawing cut short: what it holds of its last entity may be only a part of it.
+        why.line = pairs_.empty() ? 0 : pairs_.back().line;
+        why.message = "the file ends inside the entity section, before its ENDSEC";
+        layers.clear();
+        pairs_.clear();
+        return 8;
+    }
     if (layers.empty()) {
         why.message = "the drawing's entity section holds no point, line, polyline, spline or face";
         return 34;
@@ -192,6 +205,9 @@ void DXFFileCls::ClearRead()
     points.clear();
     constraintPoints.clear();
     constraints.clear();
+    keptPoints_ = ImportPointGrid(std::fabs(distance));
+    constraintGrid_.Clear();
+    constraintTree_.Clear();
     groupCounter = 0;
     read = 0;
     imported = 0;
@@ -319,10 +335,12 @@ void DXFFileCls::ReadPoint()
         return;
     ++read;
     const double limit = distance * distance;
-    for (auto const& k : points)
-        if (PlanDistance2(k.x, k.y, p.x, p.y) < limit)
-            return;
+    if (limit > 0 && keptPoints_.Any(p.x, p.y, [&](std::size_t k) {
+            return PlanDistance2(points[k].x, points[k].y, p.x, p.y) < limit;
+        }))
+        return;
     p.layer = layer;
+    keptPoints_.Add(p.x, p.y, points.size());
     points.push_back(p);
     extent.Take(p.x, p.y);
     ++imported;
@@ -521,24 +539,11 @@ void DXFFileCls::Read3DFace()
 std::size_t DXFFileCls::FilterPolyline(std::vector<API_Coord3D>& v, bool closed, bool& degenerate) const
 {
     degenerate = false;
-    const double limit = nodeDistance * nodeDistance;
-    while (v.size() >= 3) {
-        std::size_t shortest = 0;
-        double best = PlanDistance2(v[0].x, v[0].y, v[1].x, v[1].y);
-        for (std::size_t i = 1; i + 1 < v.size(); ++i) {
-            const double d = PlanDistance2(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y);
-            if (d < best) {
-                best = d;
-                shortest = i;
-            }
-        }
-        if (!(best < limit))
-            break;
-        v.erase(v.begin() + std::ptrdiff_t(closed && shortest == 0 ? 1 : shortest));
-    }
-    if (!closed) {
-        degenerate = v.size() == 1;
-    } else if (v.size() == 2 && PlanDistance2(v[0].x, v[0].y, v[1].x, v[1].y) < limit) {
+    // Thinned from the start as the shapefile import does, so a line keeps its extent.
+    ImportThinLine(v, nodeDistance);
+    if (v.size() == 1) {
+        degenerate = true;
+    } else if (closed && v.size() == 2 && PlanDistance2(v[0].x, v[0].y, v[1].x, v[1].y) < nodeDistance * nodeDistance) {
         degenerate = true;
         v.pop_back();
     }
@@ -576,10 +581,23 @@ void DXFFileCls::StoreVtxs(std::vector<API_Coord3D>& v, long layer, bool closed,
     }
 }
 
+long DXFFileCls::FindConstraintPoint(double x, double y) const
+{
+    std::size_t first = constraintPoints.size();
+    constraintGrid_.ForNear(x, y, [&](std::size_t k) {
+        DXFFilePoint const& c = constraintPoints[k];
+        if (k < first && std::fabs(c.x - x) < kDXFSamePoint && std::fabs(c.y - y) < kDXFSamePoint)
+            first = k;
+    });
+    return first < constraintPoints.size() ? long(first) : -1;
+}
+
 void DXFFileCls::StoreConstraintCo(DXFFilePoint& p, bool& stored)
 {
-    for (auto& c : constraintPoints) {
-        if (std::fabs(c.x - p.x) < kDXFSamePoint && std::fabs(c.y - p.y) < kDXFSamePoint) {
+    // The first stored point within reach, as a search through the list in order finds it.
+    if (const long found = FindConstraintPoint(p.x, p.y); found >= 0) {
+        DXFFilePoint& c = constraintPoints[std::size_t(found)];
+        {
             stored = false;
             p.x = c.x;
             p.y = c.y;
@@ -602,6 +620,7 @@ void DXFFileCls::StoreConstraintCo(DXFFilePoint& p, bool& stored)
         }
     }
     stored = true;
+    constraintGrid_.Add(p.x, p.y, constraintPoints.size());
     constraintPoints.push_back(p);
     extent.Take(p.x, p.y);
 }
@@ -611,16 +630,32 @@ void DXFFileCls::StoreConstraint(DXFFileConstraint const& s, bool& stored)
     QM_Segment2D seg;
     seg.beg = {s.x1, s.y1};
     seg.end = {s.x2, s.y2};
-    for (auto const& c : constraints) {
+    auto same = [](double ax, double ay, double bx, double by) {
+        return std::fabs(ax - bx) < kDXFSamePoint && std::fabs(ay - by) < kDXFSamePoint;
+    };
+    // Only a stored segment whose box meets this one's can cross it or be the same.
+    bool dropped = false;
+    constraintTree_.Meeting(s.x1, s.y1, s.x2, s.y2, kDXFSamePoint, meeting_);
+    for (std::size_t k : meeting_) {
+        DXFFileConstraint const& c = constraints[k];
+        // An edge two faces share, or a line drawn twice, is one constraint.
+        if ((same(s.x1, s.y1, c.x1, c.y1) && same(s.x2, s.y2, c.x2, c.y2)) ||
+            (same(s.x1, s.y1, c.x2, c.y2) && same(s.x2, s.y2, c.x1, c.y1))) {
+            dropped = true;
+            break;
+        }
         QM_Segment2D other;
         other.beg = {c.x1, c.y1};
         other.end = {c.x2, c.y2};
         API_Coord at;
-        if (seg.IntersectNoExt(other, at)) {
-            stored = false;
-            return;
-        }
+        if ((dropped = seg.IntersectNoExt(other, at)))
+            break;
     }
+    if (dropped) {
+        stored = false;
+        return;
+    }
+    constraintTree_.Add(s.x1, s.y1, s.x2, s.y2, constraints.size());
     constraints.push_back(s);
     stored = true;
     extent.Take(s.x1, s.y1);
@@ -634,12 +669,9 @@ void DXFFileCls::CutPointsOfConstraints()
     for (auto& p : points) {
         if (progress)
             progress->Step();
-        for (auto const& c : constraintPoints) {
-            if (std::fabs(c.x - p.x) < kDXFSamePoint && std::fabs(c.y - p.y) < kDXFSamePoint) {
-                p.group = -1;
-                --imported;
-                break;
-            }
+        if (FindConstraintPoint(p.x, p.y) >= 0) {
+            p.group = -1;
+            --imported;
         }
     }
 }

@@ -2,6 +2,7 @@
 // points and constraints, optionally joined into one host group per entity.
 #pragma once
 #include "BaseFile.h"
+#include "ImportGrid.h"
 
 #include "KvInput/Failure.h"
 #include "QM_String.h"
@@ -112,6 +113,8 @@ public:
     void StoreVtxs(std::vector<API_Coord3D>& vertices, long layer, bool closed, bool constraints);
     std::size_t FilterPolyline(std::vector<API_Coord3D>& vertices, bool closed, bool& degenerate) const;
     void StoreConstraintCo(DXFFilePoint& point, bool& stored);
+    // The first constraint point within kDXFSamePoint of (x, y) in x and in y, or -1.
+    long FindConstraintPoint(double x, double y) const;
     void StoreConstraint(DXFFileConstraint const& constraint, bool& stored);
     void CutPointsOfConstraints();
 
@@ -146,6 +149,13 @@ private:
     void StartPhase();
     // A vertex (point, line end, face corner) through StoreConstraintCo; imported +1 when new.
     void StoreVertex(DXFFilePoint& p);
+
+    // The kept POINTs, the constraint points and the constraints, indexed for the searches
+    // of the storing members; filled with the lists, emptied with them.
+    ImportPointGrid keptPoints_{1};
+    ImportPointGrid constraintGrid_{kDXFSamePoint};
+    ImportSegmentTree constraintTree_;
+    std::vector<std::size_t> meeting_;  // the tree's answer, kept for its room
 
     std::vector<DXFPair> pairs_;
     std::size_t next_ = 0;  // the pair ReadInfo takes next; past the end: the end of the file

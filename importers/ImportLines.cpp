@@ -177,3 +177,22 @@ QM_String ImportPhaseTitle(QM_Long stringIndex, std::uint64_t n)
     return ImportText(stringIndex) + " " + std::to_string(n).c_str() + " " +
            ImportText(51);
 }
+
+void ImportThinLine(std::vector<API_Coord3D>& v, double d)
+{
+    if (v.empty() || !(d > 0))
+        return;
+    const double d2 = d * d;
+    const API_Coord3D last = v.back();
+    auto far = [](API_Coord3D const& a, API_Coord3D const& b, double limit2) {
+        const double dx = a.x - b.x, dy = a.y - b.y;
+        return dx * dx + dy * dy > limit2;
+    };
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (far(v[i], v[kept - 1], d2))
+            v[kept++] = v[i];
+    v.resize(kept);
+    if (far(last, v.back(), kImportSameVertex * kImportSameVertex))
+        v.push_back(last);
+}

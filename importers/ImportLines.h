@@ -155,3 +155,11 @@ QM_String ImportText(QM_Long index);
 
 // The phase title "<string> N <Points>".
 QM_String ImportPhaseTitle(QM_Long stringIndex, std::uint64_t n);
+
+// A vertex closer than this to the last one kept is the same vertex.
+constexpr double kImportSameVertex = 1e-5;
+
+// Thins a line so that it keeps its extent: the first vertex, then each vertex farther
+// than `d` in plan from the last one kept, and the line's last vertex unless it lies
+// within kImportSameVertex of the last one kept. A distance of 0 or less thins nothing.
+void ImportThinLine(std::vector<API_Coord3D>& vertices, double d);

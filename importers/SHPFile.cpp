@@ -2,6 +2,8 @@
 // the checked cursor, the entities made of them, and the thinning and constraint steps.
 #include "SHPFile.h"
 
+#include "ImportGrid.h"
+
 #include "Errors.h"
 #include "QM_List.h"
 #include "QM_Poly.h"
@@ -13,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -37,11 +40,21 @@ bool ReadBox(Cursor& c, GISBox& b)
     return c.F64(b.xmin, "box") && c.F64(b.ymin, "box") && c.F64(b.xmax, "box") && c.F64(b.ymax, "box");
 }
 
+// A coordinate or height: a NaN or an infinity has no place and refuses the file.
+bool Coord(Cursor& c, double& v, const char* what)
+{
+    if (!c.F64(v, what))
+        return false;
+    if (!std::isfinite(v))
+        return c.Fail(std::string("a ") + what + " that is no finite number");
+    return true;
+}
+
 bool ReadCoords(Cursor& c, std::int32_t n, std::vector<GISCoord>& out)
 {
     out.resize(std::size_t(n));
     for (auto& p : out)
-        if (!c.F64(p.x, "x") || !c.F64(p.y, "y"))
+        if (!Coord(c, p.x, "x") || !Coord(c, p.y, "y"))
             return false;
     return true;
 }
@@ -106,7 +119,13 @@ bool ReadMeasures(Cursor& c, std::int32_t n, double& mmin, double& mmax, std::ve
 
 bool ReadHeights(Cursor& c, std::int32_t n, double& zmin, double& zmax, std::vector<double>& z)
 {
-    return c.F64(zmin, "z range") && c.F64(zmax, "z range") && ReadDoubles(c, n, z, "z value");
+    if (!c.F64(zmin, "z range") || !c.F64(zmax, "z range"))
+        return false;
+    z.resize(std::size_t(n));
+    for (auto& v : z)
+        if (!Coord(c, v, "z value"))
+            return false;
+    return true;
 }
 
 template <class T>
@@ -210,7 +229,7 @@ bool GISCls::ReadEntity(Cursor& c, std::int64_t record)
     switch (ok ? type : SHP_Null) {
     case SHP_Point: {
         auto& p = Fresh(points, record);
-        PopOnFailure(points, ok = r.F64(p.x, "x") && r.F64(p.y, "y"));
+        PopOnFailure(points, ok = Coord(r, p.x, "x") && Coord(r, p.y, "y"));
         break;
     }
     case SHP_PolyLine:
@@ -228,7 +247,7 @@ bool GISCls::ReadEntity(Cursor& c, std::int64_t record)
     }
     case SHP_PointZ: {
         auto& p = Fresh(pointsZ, record);
-        ok = r.F64(p.x, "x") && r.F64(p.y, "y") && r.F64(p.z, "z");
+        ok = Coord(r, p.x, "x") && Coord(r, p.y, "y") && Coord(r, p.z, "z");
         // m only where the record holds it.
         if (ok && r.Left() >= 8)
             ok = p.hasM = r.F64(p.m, "m");
@@ -254,7 +273,7 @@ bool GISCls::ReadEntity(Cursor& c, std::int64_t record)
     }
     case SHP_PointM: {
         auto& p = Fresh(pointsM, record);
-        PopOnFailure(pointsM, ok = r.F64(p.x, "x") && r.F64(p.y, "y") && r.F64(p.m, "m"));
+        PopOnFailure(pointsM, ok = Coord(r, p.x, "x") && Coord(r, p.y, "y") && r.F64(p.m, "m"));
         break;
     }
     case SHP_PolyLineM:
@@ -623,31 +642,13 @@ void ShapeCls::FilterPolys()
         return;
     if (progress)
         progress->Phase(ImportText(4), int(std::min<std::size_t>(entities.size(), INT_MAX)));
-    const double d2 = d * d;
     for (auto& e : entities) {
         if (progress)
             progress->Step();
         if (!IsPolylineType(e.shapeType))
             continue;
-        for (auto& part : e.parts) {
-            if (part.vertices.empty())
-                continue;
-            std::vector<API_Coord3D> kept;
-            double lx = -kSHPEmptyMin, ly = -kSHPEmptyMin;
-            bool any = false;
-            for (auto const& v : part.vertices) {
-                if (!any || PlanDistance2(v.x, v.y, lx, ly) > d2) {
-                    kept.push_back(v);
-                    lx = v.x;
-                    ly = v.y;
-                    any = true;
-                }
-            }
-            API_Coord3D const& last = part.vertices.back();
-            if (PlanDistance2(last.x, last.y, lx, ly) > kSHPLastVertex * kSHPLastVertex)
-                kept.push_back(last);
-            part.vertices = std::move(kept);
-        }
+        for (auto& part : e.parts)
+            ImportThinLine(part.vertices, d);
     }
 }
 
@@ -656,39 +657,49 @@ void ShapeCls::FilterPoints()
     const double d = loadData.nodeMinDistance;
     if (d < kSHPNoThinning)
         return;
-    std::vector<SHPEntityData> others, pts;
+    // The point shapes by their place in the list; the others keep their order before them.
+    std::vector<std::size_t> pointAt;
     if (progress)
         progress->Phase(ImportText(4), int(std::min<std::size_t>(entities.size(), INT_MAX)));
-    for (auto& e : entities) {
+    for (std::size_t i = 0; i < entities.size(); ++i) {
         if (progress)
             progress->Step();
-        (IsPointType(e.shapeType) ? pts : others).push_back(std::move(e));
+        if (IsPointType(entities[i].shapeType))
+            pointAt.push_back(i);
     }
-    if (pts.empty()) {
-        entities = std::move(others);
+    if (pointAt.empty())
         return;
-    }
     if (progress)
-        progress->Phase(ImportText(4), int(std::min<std::size_t>(pts.size(), INT_MAX)));
+        progress->Phase(ImportText(4), int(std::min<std::size_t>(pointAt.size(), INT_MAX)));
     const double d2 = d * d;
     std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
+    // Each point against the earlier kept ones within d, found through their grid; the kept
+    // ones' coordinates lie side by side, as the points come in no order of place.
+    ImportPointGrid grid(d);
+    std::vector<std::pair<double, double>> keptAt;
+    for (std::size_t i : pointAt) {
         if (progress)
             progress->Step();
-        bool close = false;
-        for (std::size_t k : kept)
-            if (PlanDistance2(pts[i].x, pts[i].y, pts[k].x, pts[k].y) < d2) {
-                close = true;
-                break;
-            }
-        if (!close)
+        const double x = entities[i].x, y = entities[i].y;
+        const bool close = grid.Any(x, y, [&](std::size_t k) {
+            return PlanDistance2(x, y, keptAt[k].first, keptAt[k].second) < d2;
+        });
+        if (!close) {
+            grid.Add(x, y, keptAt.size());
+            keptAt.emplace_back(x, y);
             kept.push_back(i);
+        }
     }
     if (progress)
         progress->Phase(ImportText(4), int(std::min<std::size_t>(kept.size(), INT_MAX)));
+    std::vector<SHPEntityData> out;
+    out.reserve(entities.size() - pointAt.size() + kept.size());
+    for (auto& e : entities)
+        if (!IsPointType(e.shapeType))
+            out.push_back(std::move(e));
     for (std::size_t k : kept)
-        others.push_back(std::move(pts[k]));
-    entities = std::move(others);
+        out.push_back(std::move(entities[k]));
+    entities = std::move(out);
 }
 
 void ShapeCls::ExtractPoints()
@@ -723,31 +734,43 @@ void ShapeCls::ApplyZFilter()
         xmax = std::max(xmax, c.x);
         ymax = std::max(ymax, c.y);
     }
-    const double w = xmax - xmin, h = ymax - ymin;
     // Cells in 32 bits: a short overflows past 32767 columns.
-    const double columns = std::min(std::trunc(w / d), kSHPMaxGridCells);
-    const double rows = std::min(std::trunc(h / d), kSHPMaxGridCells);
+    auto cells = [d](double lo, double hi) {
+        const double w = hi - lo;
+        // An extent wider than a double holds (-1e308 to 1e308) is measured in halves.
+        const bool halves = !std::isfinite(w);
+        const double span = halves ? hi * 0.5 - lo * 0.5 : w;
+        const double count = std::min(std::trunc(span / (halves ? d * 0.5 : d)), kSHPMaxGridCells);
+        return [lo, span, count, halves](double v) {
+            if (!(span > 0))
+                return std::int32_t(0);
+            const double from = halves ? v * 0.5 - lo * 0.5 : v - lo;
+            const double at = halves ? from / span * count : from * count / span;
+            return std::int32_t(std::min(std::trunc(at), kSHPMaxGridCells));
+        };
+    };
+    const auto column = cells(xmin, xmax);
+    const auto row = cells(ymin, ymax);
     for (auto& c : meshCoords) {
-        c.column = w > 0 ? std::int32_t(std::min(std::trunc((c.x - xmin) * columns / w), kSHPMaxGridCells)) : 0;
-        c.row = h > 0 ? std::int32_t(std::min(std::trunc((c.y - ymin) * rows / h), kSHPMaxGridCells)) : 0;
+        c.column = column(c.x);
+        c.row = row(c.y);
     }
     const double d2 = d * d;
-    std::vector<char> dropped(meshCoords.size(), 0);
+    // A coordinate goes when an earlier kept one in its cell or a neighbouring one lies
+    // closer than d in space: the kept ones are looked up by their cells.
+    ImportCells cellsKept;
     std::vector<SHPMeshCoord> kept;
-    for (std::size_t i = 0; i < meshCoords.size(); ++i) {
-        if (dropped[i])
-            continue;
-        SHPMeshCoord const& a = meshCoords[i];
-        kept.push_back(a);
-        for (std::size_t j = i + 1; j < meshCoords.size(); ++j) {
-            SHPMeshCoord const& b = meshCoords[j];
-            if (dropped[j] || std::abs(std::int64_t(a.column) - b.column) >= 2 ||
-                std::abs(std::int64_t(a.row) - b.row) >= 2)
-                continue;
+    for (std::size_t j = 0; j < meshCoords.size(); ++j) {
+        SHPMeshCoord const& b = meshCoords[j];
+        const bool close = cellsKept.Any(b.column, b.row, [&](std::size_t i) {
+            SHPMeshCoord const& a = kept[i];
             const double dz = a.z - b.z;
-            if (PlanDistance2(a.x, a.y, b.x, b.y) + dz * dz < d2)
-                dropped[j] = 1;
-        }
+            return PlanDistance2(a.x, a.y, b.x, b.y) + dz * dz < d2;
+        });
+        if (close)
+            continue;
+        cellsKept.Add(b.column, b.row, kept.size());
+        kept.push_back(b);
     }
     meshCoords = std::move(kept);
 }
@@ -819,27 +842,31 @@ void ShapeCls::ExtractConstraints()
         seg.end = {meshCoords[std::size_t(s.second)].x, meshCoords[std::size_t(s.second)].y};
         return seg;
     };
+    // A constraint is invalid when an earlier valid one crosses it: each is tested against
+    // the earlier valid ones whose boxes meet its own, in the tree.
     bool removed = false;
-    for (std::size_t i = 0; i < constraints.size(); ++i) {
-        if (!constraints[i].valid)
-            continue;
-        double bi[4];
-        box(constraints[i], bi);
-        const QM_Segment2D si = segment(constraints[i]);
-        // The next constraint of the same chain shares an end with this one; one of another
-        // chain does not and is tested like any other.
-        for (std::size_t j = i + 1; j < constraints.size(); ++j) {
-            if (!constraints[j].valid || (j == i + 1 && constraints[j].first == constraints[i].second))
-                continue;
-            double bj[4];
-            box(constraints[j], bj);
-            if (bj[0] > bi[2] || bj[2] < bi[0] || bj[1] > bi[3] || bj[3] < bi[1])
+    ImportSegmentTree valid;
+    std::vector<std::size_t> meeting;
+    for (std::size_t j = 0; j < constraints.size(); ++j) {
+        double bj[4];
+        box(constraints[j], bj);
+        const QM_Segment2D sj = segment(constraints[j]);
+        bool crossed = false;
+        valid.Meeting(bj[0], bj[1], bj[2], bj[3], 0, meeting);
+        for (std::size_t i : meeting) {
+            // The next constraint of the same chain shares an end with this one; one of another
+            // chain does not and is tested like any other.
+            if (j == i + 1 && constraints[j].first == constraints[i].second)
                 continue;
             API_Coord at{};
-            if (si.IntersectNoExt(segment(constraints[j]), at)) {
-                constraints[j].valid = false;
-                removed = true;
-            }
+            if ((crossed = segment(constraints[i]).IntersectNoExt(sj, at)))
+                break;
+        }
+        if (crossed) {
+            constraints[j].valid = false;
+            removed = true;
+        } else {
+            valid.Add(bj[0], bj[1], bj[2], bj[3], j);
         }
     }
     if (removed)

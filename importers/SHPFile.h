@@ -258,8 +258,6 @@ constexpr double kSHPMinArea = 0.001;
 constexpr double kSHPNoThinning = 0.001;
 // Offsets and area bounds within this are zero and inside.
 constexpr double kSHPTolerance = 1e-7;
-// The last vertex of a thinned part is added again farther than this from the last kept one.
-constexpr double kSHPLastVertex = 1e-5;
 // The widest grid of the vertical thinning a side; finer grids only make more cells to compare.
 constexpr double kSHPMaxGridCells = 2147483647.0;
 

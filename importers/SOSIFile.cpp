@@ -2,6 +2,7 @@
 // header, the objects and their object types, and the coordinates of each object.
 #include "SOSIFile.h"
 
+#include "ImportGrid.h"
 #include "ImportLines.h"
 #include "QM_BuildVariant.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 std::vector<SOSIOType> gSOSIOTypes;
 SOSIObjDefaults gSOSIObjDefaults;
@@ -210,7 +212,12 @@ short SOSIFileCls::ReadBytes(std::string const& bytes, SOSIFileData& data, kvinp
     data.lines.clear();
     data.prims.clear();
     std::vector<std::string_view> raw;
-    kvinput::WholeLines lines(bytes, {kSOSIMaxRowBytes, kSOSIMaxRows}, kvinput::Encoding::Bytes);
+    // Many editors and data sets begin a UTF-8 file with a byte-order mark.
+    std::string_view body(bytes);
+    const bool bom = body.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom)
+        body.remove_prefix(3);
+    kvinput::WholeLines lines(body, {kSOSIMaxRowBytes, kSOSIMaxRows}, kvinput::Encoding::Bytes);
     std::string_view line;
     while (lines.Next(line))
         raw.push_back(line);
@@ -234,6 +241,16 @@ short SOSIFileCls::ReadBytes(std::string const& bytes, SOSIFileData& data, kvinp
             break;
         }
     }
+    if (!named && bom) {
+        named = true;
+        page = kvinput::CodePage::Utf8;
+    }
+    // A single-byte set named where the bytes are UTF-8 with letters beyond ASCII: the file
+    // was re-saved as UTF-8 without its header being changed.
+    if (named && page != kvinput::CodePage::Utf8 &&
+        kvinput::FirstInvalidUtf8(body.data(), body.size()) == body.size() &&
+        std::any_of(body.begin(), body.end(), [](char c) { return (unsigned char)c >= 0x80; }))
+        page = kvinput::CodePage::Utf8;
     std::string decoded;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         decoded.clear();
@@ -255,7 +272,12 @@ short SOSIFileCls::ReadBytes(std::string const& bytes, SOSIFileData& data, kvinp
             data.lines.push_back(i + 1);
         }
     }
-    return ExtractData(data, why);
+    // A refused file leaves no object type behind.
+    const std::size_t typesBefore = objTypes.size();
+    const short code = ExtractData(data, why);
+    if (code != 0)
+        objTypes.erase(objTypes.begin() + std::ptrdiff_t(typesBefore), objTypes.end());
+    return code;
 }
 
 bool SOSIFileCls::PrimRow(SOSIFileData const& data, long index) const
@@ -274,17 +296,26 @@ short SOSIFileCls::ExtractData(SOSIFileData& data, kvinput::Failure& why)
     row = 0;
     inHeader_ = true;
     Tokens tokens;
-    auto fail = [&](char const* what) {
-        why.message = std::string(what) + " is no number";
+    auto refuse = [&](std::string what) {
+        why.message = std::move(what);
         why.line = std::size_t(row) < data.lines.size() ? data.lines[std::size_t(row)] : 0;
         data.prims.clear();
         return short(34);
     };
+    auto fail = [&](char const* what) { return refuse(std::string(what) + " is no number"); };
+    bool header = false, unit = false;
+    long end = rowCount;
     while (row < rowCount) {
         if (progress)
             progress->Step();
+        if (data.rows[std::size_t(row)].compare(0, data.rows[std::size_t(row)].find(' '), ".SLUTT") == 0) {
+            // The end of the file's objects: it is no object, and nothing after it is read.
+            end = row;
+            break;
+        }
         if (inHeader_ && IsHeader(data)) {
-            bool origin = false, unit = false, min = false, max = false;
+            header = true;
+            bool origin = false, min = false, max = false;
             while (row < rowCount) {
                 if (PrimRow(data, row)) {
                     inHeader_ = false;
@@ -327,9 +358,18 @@ short SOSIFileCls::ExtractData(SOSIFileData& data, kvinput::Failure& why)
         if (!IsPrim(data))
             ++row;
     }
-    // The last object runs to the last row.
+    // Without its header's unit every coordinate would be read at the wrong scale.
+    if (!header) {
+        row = 0;
+        return refuse("the file has no .HODE header: it is no SOSI file");
+    }
+    if (!unit) {
+        row = 0;
+        return refuse("the file's header has no ...ENHET: the unit of its coordinates is not known");
+    }
+    // The last object runs to the last row, or to the row before .SLUTT.
     if (!data.prims.empty())
-        data.prims.back().lastRow = rowCount - 1;
+        data.prims.back().lastRow = end - 1;
     std::stable_sort(objTypes.begin(), objTypes.end(),
                      [](SOSIOType const& a, SOSIOType const& b) { return SOSICompare(a.name, b.name) < 0; });
     return 0;
@@ -737,6 +777,9 @@ void SOSIFileCls::ImportData()
 void SOSIFileCls::ImportDataFLATE()
 {
     std::vector<API_Coord3D> curve;
+    // Each file's first primitive of each id, made when an area of the file needs it.
+    std::vector<std::unordered_map<std::string, std::size_t>> byId(files.size());
+    std::vector<bool> indexed(files.size(), false);
     for (auto& o : objects) {
         if (o.kind != SOSI_Flate)
             continue;
@@ -744,6 +787,12 @@ void SOSIFileCls::ImportDataFLATE()
         if (o.fileIndex < 0 || std::size_t(o.fileIndex) >= files.size())
             continue;
         SOSIFileData& data = files[std::size_t(o.fileIndex)];
+        auto& ids = byId[std::size_t(o.fileIndex)];
+        if (!indexed[std::size_t(o.fileIndex)]) {
+            indexed[std::size_t(o.fileIndex)] = true;
+            for (std::size_t k = data.prims.size(); k-- > 0;)
+                ids[data.prims[k].id] = k;
+        }
         for (auto const& refGroup : o.refs) {
             SOSICos ring;
             // Each ring starts with the reader's distance; a curve's own type may change it.
@@ -751,10 +800,10 @@ void SOSIFileCls::ImportDataFLATE()
             for (std::string const& ref : refGroup) {
                 const bool reversed = !ref.empty() && ref[0] == '-';
                 const std::string name = reversed ? ref.substr(1) : ref;
-                auto prim = std::find_if(data.prims.begin(), data.prims.end(),
-                                         [&](SOSIPrim const& p) { return p.id == name; });
-                if (prim == data.prims.end())
+                const auto found = ids.find(name);
+                if (found == ids.end())
                     continue;
+                SOSIPrim* prim = &data.prims[found->second];
                 height = 0;  // a curve without a height row has none of the curve before it
                 if (!GetPrimData(*prim, o.fileIndex, curve))
                     continue;
@@ -810,21 +859,48 @@ void SOSIFileCls::JoinForObjects()
             to.push_back(from[i]);
         }
     };
-    // Curves that share a coordinate become one, broken by the marker point.
-    for (std::size_t a = 0; a < objects.size(); ++a) {
-        if (objects[a].kind != SOSI_Kurve)
-            continue;
-        const std::vector<API_Coord3D> before = objects[a].coords;
-        for (std::size_t b = a + 1; b < objects.size();) {
-            if (objects[b].kind == SOSI_Kurve && shares(before, objects[b].coords) &&
-                objects[a].coords.size() + objects[b].coords.size() < kSOSIMaxObjectCoords) {
-                append(objects[a].coords, objects[b].coords);
-                objects.erase(objects.begin() + std::ptrdiff_t(b));
-            } else {
-                ++b;
+    // Curves that share a coordinate become one, broken by the marker point: each curve takes
+    // every later one that shares one of its own coordinates, in their order. The curves
+    // that share a coordinate are found through a grid of all curve coordinates.
+    ImportPointGrid grid(kSOSISame);
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // object, coordinate
+    for (std::size_t a = 0; a < objects.size(); ++a)
+        if (objects[a].kind == SOSI_Kurve)
+            for (std::size_t k = 0; k < objects[a].coords.size(); ++k) {
+                grid.Add(objects[a].coords[k].x, objects[a].coords[k].y, at.size());
+                at.emplace_back(a, k);
             }
+    std::vector<char> joined(objects.size(), 0);
+    std::vector<std::size_t> sharing;
+    for (std::size_t a = 0; a < objects.size(); ++a) {
+        if (objects[a].kind != SOSI_Kurve || joined[a])
+            continue;
+        sharing.clear();
+        const std::size_t own = objects[a].coords.size();
+        for (std::size_t k = 0; k < own; ++k) {
+            API_Coord3D const p = objects[a].coords[k];
+            grid.ForNear(p.x, p.y, [&](std::size_t e) {
+                auto const [b, i] = at[e];
+                if (b > a && !joined[b] && same3(p, objects[b].coords[i]))
+                    sharing.push_back(b);
+            });
         }
+        std::sort(sharing.begin(), sharing.end());
+        sharing.erase(std::unique(sharing.begin(), sharing.end()), sharing.end());
+        for (std::size_t b : sharing)
+            if (objects[a].coords.size() + objects[b].coords.size() < kSOSIMaxObjectCoords) {
+                append(objects[a].coords, objects[b].coords);
+                joined[b] = 1;
+            }
     }
+    std::size_t kept = 0;
+    for (std::size_t a = 0; a < objects.size(); ++a)
+        if (!joined[a]) {
+            if (kept != a)
+                objects[kept] = std::move(objects[a]);
+            ++kept;
+        }
+    objects.erase(objects.begin() + std::ptrdiff_t(kept), objects.end());
     // The map border curves join the first ring of the area they touch.
     const QM_String border("KantUtsnitt");
     for (std::size_t a = 0; a < objects.size(); ++a) {

@@ -304,11 +304,13 @@ public:
 
     ImportProgress* progress = nullptr;
 
+    // The Windows build's objects: curves that share a coordinate joined, map borders added to
+    // areas (ImportData calls it there for import kind 1).
+    void JoinForObjects();
+
 private:
     bool ReadNumber(std::string const& token, double& value) const;
     bool PrimRow(SOSIFileData const& data, long index) const;
-    // The Windows build's objects: curves that share a coordinate joined, map borders added to areas.
-    void JoinForObjects();
     // The creators; false marks a failure of the host.
     bool CreatePrim(std::size_t index);
     bool CreatePunkt(API_Coord3D const& p);

@@ -2,6 +2,8 @@
 // and the altitude filter of the height curves.
 #include "SOSIFile.h"
 
+#include "ImportLines.h"
+
 #include "Geometry/Spline.h"
 
 #include <cmath>
@@ -166,16 +168,10 @@ bool SOSIFileCls::FilterPolyline(double* d)
         return false;
     const double dist = d ? *d : filterDistance;
     const bool closed = Same3(coords.front(), coords.back());
-    API_Coord3D last{};
-    if (!closed) {
-        last = coords.back();
-        coords.pop_back();
-    }
-    ThinClosestPairs(coords, dist, closed);
+    // Thinned from the start as the shapefile import does, so a line keeps its extent.
+    ImportThinLine(coords, dist);
     if (closed && coords.size() == 2 && Plan(coords[0], coords[1]) < dist)
         coords.pop_back();
-    if (!closed)
-        coords.push_back(last);
     return coords.size() > 1;
 }
 

@@ -106,6 +106,7 @@ void SOSIFileCls::ReadFile(bool& cancelled)
         InitPrgForImport(phases);
         HostImportProgress host;
         progress = &host;
+        bool refused = false;
         for (auto& f : files) {
             f.rows.clear();
             f.prims.clear();
@@ -123,17 +124,23 @@ void SOSIFileCls::ReadFile(bool& cancelled)
             }
             input.Close();
             if (code != 0) {
-                // The files after it are not read; what was read goes on.
+                // The files after it are not read; what was read before it goes on.
                 f.rows.clear();
                 f.prims.clear();
                 progress = nullptr;
                 CloseImportProgress();
                 Errors(CodeErrs(code), -1);
+                refused = true;
                 break;
             }
         }
         progress = nullptr;
         CloseImportProgress();
+        // Nothing read: the refusal ends the command, no dialog opens.
+        if (refused && std::all_of(files.begin(), files.end(), [](SOSIFileData const& f) { return f.prims.empty(); })) {
+            cancelled = true;
+            return;
+        }
     }
     if (!SOSIObjectTypesDialog(*this))
         cancelled = true;

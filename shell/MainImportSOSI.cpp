@@ -54,6 +54,10 @@ void RunSOSI(Main& main, SOSIFileCls& reader, bool fromSettings)
     reader.newTypePen = main.GetShrt(Entity_Global, 12);
     reader.newTypeLineType = main.GetShrt(Entity_Global, 13);
     reader.newWorksheet = fromSettings;
+    // Heights are skipped only where survey points are made: the object and worksheet
+    // dialogs have no switch for it, and their objects keep 2D coordinates.
+    if (reader.importKind != 0)
+        reader.skipHeights = false;
     ImportOffset offset;
     for (;;) {
         reader.ReadFile(cancelled);

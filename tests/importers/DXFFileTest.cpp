@@ -118,7 +118,7 @@ TEST(DXFReader, RowsAreTrimmedOfBlanksAndEndAtAnyLineEnd)
     kvinput::Failure why;
     ASSERT_EQ(0, r.ReadPairsAndLayers(bytes, why)) << why.Describe();
     ASSERT_EQ(1u, r.layers.size());
-    EXPECT_EQ("\tA", kvtest::Utf8(r.layers[0].name)) << "tabs stay";
+    EXPECT_EQ("A", kvtest::Utf8(r.layers[0].name)) << "tabs go too";
     r.layers[0].import = true;
     r.ReadChosen();
     ASSERT_EQ(1u, r.points.size());
@@ -344,12 +344,14 @@ TEST(DXFReader, FilterPolyline)
         bool degenerate;
     };
     const std::vector<Case> cases = {
-        {"the shortest segment's first vertex goes", {{0, 0}, {1, 0}, {1.05, 0}, {3, 0}}, false,
-         {{0, 0}, {1.05, 0}, {3, 0}}, false},
-        {"the last never goes", {{0, 0}, {2, 0}, {2.05, 0}}, false, {{0, 0}, {2.05, 0}}, false},
+        {"a vertex within the distance of the last kept goes", {{0, 0}, {1, 0}, {1.05, 0}, {3, 0}}, false,
+         {{0, 0}, {1, 0}, {3, 0}}, false},
+        {"the last always stays", {{0, 0}, {2, 0}, {2.05, 0}}, false, {{0, 0}, {2, 0}, {2.05, 0}}, false},
         {"a closed list keeps its first", {{0, 0}, {0.05, 0}, {2, 2}, {0, 0}}, true, {{0, 0}, {2, 2}, {0, 0}}, false},
-        {"all short, open: the last two are left", {{0, 0}, {0.01, 0}, {0.02, 0}}, false, {{0.01, 0}, {0.02, 0}},
-         false},
+        {"all short, open: the first and the last are left", {{0, 0}, {0.01, 0}, {0.02, 0}}, false,
+         {{0, 0}, {0.02, 0}}, false},
+        {"evenly spaced: the line keeps its extent", {{0, 0}, {0.06, 0}, {0.12, 0}, {0.18, 0}, {0.24, 0}}, false,
+         {{0, 0}, {0.12, 0}, {0.24, 0}}, false},
         {"all short, closed: one is left", {{0, 0}, {0.01, 0}, {0, 0.01}, {0, 0}}, true, {{0, 0}}, true},
         {"a single vertex", {{4, 4}}, false, {{4, 4}}, true},
     };

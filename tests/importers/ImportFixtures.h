@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -58,6 +62,29 @@ inline void WriteHostRootFile(std::string const& name, std::string const& bytes)
     ASSERT_EQ(f.Open(IO::File::WriteEmptyMode), NoError) << name;
     ASSERT_EQ(f.WriteBin(bytes.data(), bytes.size()), NoError) << name;
     ASSERT_EQ(f.Close(), NoError) << name;
+}
+
+// The bytes of a file of the machine the tests run on.
+inline std::string FileBytes(std::filesystem::path const& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a fixture script with Debian's interpreter (which has the tools scripts/install-deps
+// installs) on the folder `dir`, made first; empty when it succeeded, else its error output.
+inline std::string RunFixtureScript(std::filesystem::path const& dir, char const* script)
+{
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "make.py") << script;
+    const std::string cmd = "/usr/bin/python3 " + (dir / "make.py").string() + " " + dir.string() + " 2>" +
+                            (dir / "err.txt").string();
+    if (std::system(cmd.c_str()) == 0)
+        return std::string();
+    const std::string err = FileBytes(dir / "err.txt");
+    return err.empty() ? std::string("the script failed") : err;
 }
 
 }  // namespace kvtest

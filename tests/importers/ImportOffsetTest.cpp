@@ -66,7 +66,7 @@ const char* const kDrawing = "0\nSECTION\n2\nENTITIES\n"
                              "0\nENDSEC\n0\nEOF\n";
 const char* const kGrid = "ncols 2\nnrows 1\nxllcorner 1000\nyllcorner 2000\ncellsize 10\n5 6\n";
 
-const std::string kSOSI = ".HODE\n..TEGNSETT UTF-8\n.KURVE 1:\n..OBJTYPE H\xC3\xB8ydekurve\n..N\xC3\x98H\n"
+const std::string kSOSI = ".HODE\n..TEGNSETT UTF-8\n...ENHET 1\n.KURVE 1:\n..OBJTYPE H\xC3\xB8ydekurve\n..N\xC3\x98H\n"
                           "1000 2000 10\n1000 2010 10\n1010 2010 10\n1010 2000 10\n1000 2000 10\n";
 
 struct ImportOffset : testing::Test {

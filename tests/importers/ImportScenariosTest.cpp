@@ -282,7 +282,7 @@ TEST_F(ToolFiles, APyshpShapefileGivesItsPointsMinusTheTypedOffset)
 
 TEST_F(ToolFiles, ASOSIFileGivesItsCurvePointsMinusTheTypedOffset)
 {
-    WriteHostRootFile("kart.sos", ".HODE\n..TEGNSETT UTF-8\n.KURVE 1:\n..OBJTYPE H\xC3\xB8ydekurve\n..N\xC3\x98H\n"
+    WriteHostRootFile("kart.sos", ".HODE\n..TEGNSETT UTF-8\n...ENHET 1\n.KURVE 1:\n..OBJTYPE H\xC3\xB8ydekurve\n..N\xC3\x98H\n"
                                   "2000 1000 10\n2010 1000 10\n2010 1030 10\n");
     user->ChooseFiles({HostRootPath("kart.sos")});
     user->Dialog(kSOSITypes).Click(kSOSIAllTypes).OK();

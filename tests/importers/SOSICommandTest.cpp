@@ -56,7 +56,7 @@ void WriteHost(std::string const& name, std::string const& bytes)
 }
 
 // A closed height curve of five points, and a building outline that is no terrain type.
-const std::string kFile = ".HODE\n..TEGNSETT UTF-8\n.KURVE 1:\n..OBJTYPE " + kHoyde + "\n" + kNEH +
+const std::string kFile = ".HODE\n..TEGNSETT UTF-8\n...ENHET 1\n.KURVE 1:\n..OBJTYPE " + kHoyde + "\n" + kNEH +
                           "0 0 10\n0 10 10\n10 10 10\n10 0 10\n0 0 10\n.KURVE 2:\n..OBJTYPE Bygning\n" + kNEH +
                           "20 20 3\n20 30 3\n";
 

@@ -68,7 +68,7 @@ struct SOSICreate : testing::Test {
         r.importKind = kind;
         r.files.emplace_back();
         kvinput::Failure why;
-        ASSERT_EQ(r.ReadBytes(".HODE\n..TEGNSETT UTF-8\n" + body, r.files[0], why), 0) << why.Describe();
+        ASSERT_EQ(r.ReadBytes(".HODE\n..TEGNSETT UTF-8\n...ENHET 1\n" + body, r.files[0], why), 0) << why.Describe();
         for (auto& t : r.objTypes) {
             t.import = true;
             t.constraints = constraints;

@@ -79,11 +79,11 @@ void ExpectPoint(API_Coord3D const& p, double x, double y, double z)
 
 TEST(SOSIRows, EveryLineEndEndsARowAndShortRowsAreNotKept)
 {
-    Reading r(".HODE\r\n..TEGNSETT UTF-8\r.\n7\n   ..OBJTYPE  Vei   \r\n\r\n.SLUTT\r");
+    Reading r(".HODE\r\n...ENHET 1\r\n..TEGNSETT UTF-8\r.\n7\n   ..OBJTYPE  Vei   \r\n\r\n.SLUTT\r");
     ASSERT_EQ(r.code, 0) << r.why.Describe();
-    const std::vector<std::string> want = {".HODE", "..TEGNSETT UTF-8", "..OBJTYPE  Vei", ".SLUTT"};
+    const std::vector<std::string> want = {".HODE", "...ENHET 1", "..TEGNSETT UTF-8", "..OBJTYPE  Vei", ".SLUTT"};
     EXPECT_EQ(r.File().rows, want);
-    EXPECT_EQ(r.File().lines, (std::vector<std::uint64_t>{1, 2, 5, 7}));
+    EXPECT_EQ(r.File().lines, (std::vector<std::uint64_t>{1, 2, 3, 6, 8}));
 }
 
 TEST(SOSIRows, ARowOverTheLimitIsRefusedWithItsLine)
@@ -106,7 +106,7 @@ class SOSICharsets : public testing::TestWithParam<CharsetCase> {};
 TEST_P(SOSICharsets, TheTypeNameIsDecodedByTheCharacterSet)
 {
     auto const& c = GetParam();
-    std::string bytes = ".HODE\n";
+    std::string bytes = ".HODE\n...ENHET 1\n";
     if (!c.charset.empty())
         bytes += "..TEGNSETT " + c.charset + "\n";
     bytes += ".KURVE 1:\n..OBJTYPE " + c.typeBytes + "\n..N\xC3\x98\n10 20\n11 21\n";
@@ -168,9 +168,9 @@ TEST(SOSIHeader, CoordinatesTakeTheUnitAndThenTheOrigin)
               Object("PUNKT", "1", "P", kNE + "12345 67890\n") + ".SLUTT\n", false);
     ASSERT_EQ(r.code, 0);
     auto& objects = r.Import();
-    // The end row is an object of no kind: it makes nothing.
-    ASSERT_EQ(objects.size(), 2u);
-    EXPECT_EQ(objects[1].kind, SOSI_Other);
+    // The end row is no object.
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(r.reader.read, 1);
     ExpectPoint(objects[0].coords[0], 678.90 + 500, 123.45 + 1000, 0);
 }
 
@@ -208,10 +208,10 @@ TEST(SOSIObjects, KindsFollowTheKeywordsEnding)
     const std::vector<std::pair<std::string, short>> rows = {
         {".PUNKT", SOSI_Punkt}, {".SVERM", SOSI_Sverm},   {".LINJE", SOSI_Linje},   {".KURVE", SOSI_Kurve},
         {".BUE", SOSI_Bue},     {".BUEP", SOSI_Buep},     {".SIRKEL", SOSI_Sirkel}, {".SIRKELP", SOSI_Sirkelp},
-        {".BEZIER", SOSI_Bezier}, {".TEKST", SOSI_Tekst}, {".FLATE", SOSI_Flate},   {".SLUTT", SOSI_Other},
+        {".BEZIER", SOSI_Bezier}, {".TEKST", SOSI_Tekst}, {".FLATE", SOSI_Flate},   {".TRASE", SOSI_Other},
         {".XKURVE", SOSI_Kurve},
     };
-    std::string bytes = ".HODE\n";
+    std::string bytes = ".HODE\n...ENHET 1\n";
     for (auto const& [kw, kind] : rows)
         bytes += kw + " 7:\n";
     bytes += "KURVE 5:\n..KURVE 6:\n";
@@ -362,7 +362,7 @@ TEST(SOSIPrimData, ObjectsWithoutCoordinatesAreDroppedAreasAreNot)
 TEST(SOSIPrimData, MinimumCoordinatesWithSkipHeights)
 {
     // A closed LINJE of two equal ends, a BUEP of two points and a BEZIER of three are dropped.
-    Reading r(".HODE\n" + Object("LINJE", "1", "T", kNEH + "1 1 5\n1 1 5\n") + Object("BUEP", "2", "T", kNEH + "0 0 1\n1 1 1\n") +
+    Reading r(".HODE\n...ENHET 1\n" + Object("LINJE", "1", "T", kNEH + "1 1 5\n1 1 5\n") + Object("BUEP", "2", "T", kNEH + "0 0 1\n1 1 1\n") +
               Object("BEZIER", "3", "T", kNEH + "0 0 1\n1 1 1\n2 2 1\n") + Object("LINJE", "4", "T", kNEH + "1 1 5\n2 2 5\n"));
     auto& objects = r.Import();
     ASSERT_EQ(objects.size(), 1u);

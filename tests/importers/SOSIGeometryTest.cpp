@@ -58,7 +58,7 @@ struct LineCase {
 
 class SOSIPolylineFilter : public testing::TestWithParam<LineCase> {};
 
-TEST_P(SOSIPolylineFilter, TheClosestPairLosesItsFirstCoordinate)
+TEST_P(SOSIPolylineFilter, EachCoordinateFarFromTheLastKeptStays)
 {
     SOSIFileCls r;
     r.coords = Coords(GetParam().in);
@@ -69,10 +69,10 @@ TEST_P(SOSIPolylineFilter, TheClosestPairLosesItsFirstCoordinate)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SOSIPolylineFilter,
-    testing::Values(LineCase{"OpenLine", {{0, 0}, {0.05, 0}, {5, 0}, {5.02, 0}, {10, 0}}, 0.1,
-                             {{0.05, 0}, {5.02, 0}, {10, 0}}, true},
+    testing::Values(LineCase{"OpenLineKeepsItsStart", {{0, 0}, {0.05, 0}, {5, 0}, {5.02, 0}, {10, 0}}, 0.1,
+                             {{0, 0}, {5, 0}, {10, 0}}, true},
                     LineCase{"OpenLineNeverLosesItsLast", {{0, 0}, {5, 0}, {5.01, 0}, {10, 0}, {10.01, 0}}, 0.1,
-                             {{0, 0}, {5.01, 0}, {10, 0}, {10.01, 0}}, true},
+                             {{0, 0}, {5, 0}, {10, 0}, {10.01, 0}}, true},
                     LineCase{"ClosedFirstPairLosesItsSecond",
                              {{0, 0}, {0.01, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 0.1,
                              {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true},
@@ -212,7 +212,7 @@ TEST(SOSIArcs, ArcObjectsWithoutAnArcAreDroppedAndTheExtentHoldsOnlyRealPoints)
     SOSIFileCls r;
     r.files.emplace_back();
     kvinput::Failure why;
-    ASSERT_EQ(r.ReadBytes(".HODE\n.BUE 1:\n..OBJTYPE B\n..RADIUS 0.5\n..N\xC3\x98H\n100 100 1\n100 102 1\n"
+    ASSERT_EQ(r.ReadBytes(".HODE\n...ENHET 1\n.BUE 1:\n..OBJTYPE B\n..RADIUS 0.5\n..N\xC3\x98H\n100 100 1\n100 102 1\n"
                           ".BUE 2:\n..OBJTYPE B\n..RADIUS 1\n..N\xC3\x98H\n100 100 1\n100 102 1\n"
                           ".BUEP 3:\n..OBJTYPE B\n..N\xC3\x98H\n100 100 1\n100 100 1\n100 100 1\n",
                           r.files[0], why),
