@@ -206,11 +206,67 @@ std::vector<PendingOp> Operators(int n, double size, unsigned seed)
     return ops;
 }
 
+// Operators as roads and plateaus make them: triangles whose corners are
+// vertices of the terrain, midpoints of its cells' sides and corners of
+// earlier operators, each within a few cells of the last.
+std::vector<PendingOp> AlignedOperators(int n, const Model& terrain, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<const Cell*> live;
+    for (const Cell& c : terrain.cells)
+        if (c.Alive())
+            live.push_back(&c);
+    auto near = [](const Pt2& a, const Pt2& b) { return std::hypot(a.x - b.x, a.y - b.y) < 15; };
+    std::vector<Pt2> corners;
+    std::vector<PendingOp> ops;
+    for (int i = 0; i < n; ++i) {
+        const Cell* a = live[rng() % live.size()];
+        const Pt2 at = terrain.pts[std::size_t(a->v[0])];
+        const Cell* b = a;
+        for (int tries = 0; tries < 50; ++tries) {
+            b = live[rng() % live.size()];
+            if (near(terrain.pts[std::size_t(b->v[0])], at))
+                break;
+        }
+        std::vector<Pt2> cand;
+        for (const Cell* c : {a, b})
+            for (int k = 0; k < 3; ++k) {
+                const Pt2& p = terrain.pts[std::size_t(c->v[k])];
+                const Pt2& q = terrain.pts[std::size_t(c->v[(k + 1) % 3])];
+                cand.push_back(p);
+                cand.push_back({(p.x + q.x) / 2, (p.y + q.y) / 2});
+            }
+        for (const Pt2& p : corners)
+            if (near(p, at))
+                cand.push_back(p);
+        Pt2 p[3];
+        do {
+            for (Pt2& c : p)
+                c = cand[rng() % cand.size()];
+        } while (Orientation(p[0], p[1], p[2]) == 0);
+        if (Orientation(p[0], p[1], p[2]) < 0)
+            std::swap(p[1], p[2]);
+        corners.insert(corners.end(), p, p + 3);
+        const int kind = int(rng() % 3);
+        const double level = kind == 0 ? 60 + 6 * u(rng) : kind == 1 ? 42 + 10 * u(rng) : 20 + 10 * u(rng);
+        PendingOp op;
+        op.key = {"op" + std::to_string(i), 1, kind == 0 ? SolidOp::Add : kind == 1 ? SolidOp::SubtractUp : SolidOp::SubtractDown, 1};
+        op.body = [=](OperatorBody& body) {
+            if (kind == 2)
+                return MakeSlabBody({{p[0], p[1], p[2]}}, level, body);
+            body = MakeTriangleBody({{p[0].x, p[0].y, level}, {p[1].x, p[1].y, level + 0.5}, {p[2].x, p[2].y, level - 0.25}});
+            return true;
+        };
+        ops.push_back(std::move(op));
+    }
+    return ops;
+}
+
 // The model of a mesh after its operators, from its terrain: what reading the
 // mesh costs once its links are made.
-void Operations(benchmark::State& state, const MeshInput& in, double size)
+void Operations(benchmark::State& state, const MeshInput& in, const std::vector<PendingOp>& ops)
 {
-    const std::vector<PendingOp> ops = Operators(int(state.range(0)), size, 17);
     std::size_t cells = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -241,7 +297,16 @@ const MeshInput& Site()
 }
 void SiteOperations(benchmark::State& state)
 {
-    Operations(state, Site(), kSize);
+    Operations(state, Site(), Operators(int(state.range(0)), kSize, 17));
+}
+void SiteAlignedOperations(benchmark::State& state)
+{
+    Terrain t;
+    if (!BuildTerrain(Site(), t)) {
+        state.SkipWithError("mesh refused");
+        return;
+    }
+    Operations(state, Site(), AlignedOperators(int(state.range(0)), *t.model, 17));
 }
 
 // 100 x 100 m with 30 level points, as the tests crowd it.
@@ -261,7 +326,7 @@ const MeshInput& SmallMesh()
 }
 void CrowdedOperations(benchmark::State& state)
 {
-    Operations(state, SmallMesh(), 100.0);
+    Operations(state, SmallMesh(), Operators(int(state.range(0)), 100.0, 17));
 }
 
 BENCHMARK(MeshBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -269,6 +334,7 @@ BENCHMARK(MeshBuildWithBody)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 BENCHMARK(CgalCdt)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(HeightSample)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(SiteOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(SiteAlignedOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CrowdedOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
@@ -295,7 +361,7 @@ int main(int argc, char** argv)
     }
     std::printf("figure height_sample_ratio_1e5_vs_1e3: %.3f\n",
                 s[{"HeightSample", 100000L}] / s[{"HeightSample", 1000L}]);
-    for (const char* name : {"SiteOperations", "CrowdedOperations"})
+    for (const char* name : {"SiteOperations", "SiteAlignedOperations", "CrowdedOperations"})
         for (long n : {10L, 100L, 1000L})
             if (s.find({name, n}) == s.end())
                 return 1;
@@ -303,6 +369,10 @@ int main(int argc, char** argv)
     for (long n : {10L, 100L, 1000L})
         std::printf("figure mesh_ops_ms_per_operator_%ld: %.4f\n", n, perOp("SiteOperations", n));
     std::printf("figure mesh_ops_growth_1000_vs_10: %.3f\n", perOp("SiteOperations", 1000) / perOp("SiteOperations", 10));
+    for (long n : {10L, 100L, 1000L})
+        std::printf("figure mesh_ops_aligned_ms_per_operator_%ld: %.4f\n", n, perOp("SiteAlignedOperations", n));
+    std::printf("figure mesh_ops_growth_aligned_1000_vs_10: %.3f\n",
+                perOp("SiteAlignedOperations", 1000) / perOp("SiteAlignedOperations", 10));
     for (long n : {10L, 100L, 1000L})
         std::printf("figure mesh_ops_crowded_ms_per_operator_%ld: %.4f\n", n, perOp("CrowdedOperations", n));
     std::printf("figure mesh_ops_crowded_growth_1000_vs_10: %.3f\n",

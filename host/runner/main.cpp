@@ -284,6 +284,16 @@ int Run(int argc, char** argv)
         status = 1;
     }
 
+    // A mesh whose model the host could not compute is a failure (the journal says why).
+    int meshes = 0;
+    for (const kvhost::MeshVolume& v : kvhost::MeshVolumes()) {
+        ++meshes;
+        if (v.error != NoError) {
+            std::cerr << "kvhost: the model of mesh " << meshes << " cannot be computed\n";
+            status = 1;
+        }
+    }
+
     if (status == 0 && scriptFailure.empty())
         kvhost::GetScript().Finish();
     if (!scriptFailure.empty()) {

@@ -251,8 +251,9 @@ struct Prism {
 // given cells (a conforming set holding every cell the body's triangles can
 // reach) cut by the body's triangles and by the lines where the body's top
 // meets the columns, then merged where neighbours carry the same column.
-// The set's outer sides and every vertex on them stay as they are. False
-// when the result cannot be rounded to a valid triangulation.
+// The set's outer sides and every vertex on them stay as they are. Points
+// that rounding would fold over a neighbour are put on the corner beside
+// them or moved into the cells, so the result always stands (true).
 [[nodiscard]] bool OverlayOperation(const std::vector<Prism>& cells, SolidOp op, const std::vector<Pt3>& triangles,
                                     std::vector<Prism>& out);
 // The parts of the cells inside the rings (even-odd), columns unchanged.

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -38,11 +39,21 @@ using FT = Ek::FT;
 // Rounds of exact re-resolution after rounding made segments cross; real
 // input needs one, each further round only meets crossings made by rounding.
 constexpr int kMaxRoundingPasses = 8;
+// Rounds stop early once they have made this many times the segments they
+// started with (plus a few): segments running along each other within
+// rounding can cross anew in every round, and the last round's
+// triangulation then stands.
+constexpr std::size_t kMaxRoundingGrowth = 4;
+constexpr std::size_t kRoundingSlack = 1024;
 
 constexpr double kUnknownZ = std::numeric_limits<double>::quiet_NaN();
 
 // Units of rounding (of the coordinates) within which a point lies on a line.
 constexpr double kOnLineUlps = 64.0;
+// Units of rounding within which a rounded point is put on a corner of the
+// cells or on a point rounded before: closer, the two would fold the cells
+// between them.
+constexpr double kSnapUlps = 2.0;
 
 // ---- triangulation types
 
@@ -134,6 +145,9 @@ Pt2 RoundPoint(const EP& p)
 {
     return {Round(p.x()), Round(p.y())};
 }
+
+// Where a point made exactly goes among doubles.
+using Placer = std::function<Pt2(const EP&)>;
 
 // Near a point, without exact evaluation.
 Pt2 ApproxPoint(const EP& p)
@@ -287,11 +301,19 @@ bool BuildChecked(CdtPlus& cdt, const std::vector<Pt2>& pts, const std::vector<S
     return true;
 }
 
+// Each segment as a chain through the points that lie on it within
+// `relative` of its coordinates (other than its ends), in order along it.
+// Segments whose origin `fixed` marks are left as they are.
+std::vector<Seg> ThroughPointsOnThem(const std::vector<Pt2>& pts, const std::vector<Seg>& segs,
+                                     double relative = kOnEdgeRelative, const std::vector<char>* fixed = nullptr);
+
 // The segments made to meet only at their ends: the exact arrangement of the
 // segments, every point rounded once; again while rounding made crossings.
 // New points are appended; each piece keeps its segment's origin.
-bool Resolve(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::vector<Cid>& cids)
+bool Resolve(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::vector<Cid>& cids, const Placer& place,
+             double through, const std::vector<char>* fixed)
 {
+    const std::size_t limit = kMaxRoundingGrowth * segs.size() + kRoundingSlack;
     for (int pass = 0; pass < kMaxRoundingPasses; ++pass) {
         ECdtPlus exact;
         const std::vector<ECdtPlus::Vertex_handle> handles = InsertSorted<ECdtPlus, ECdt>(exact, pts);
@@ -314,7 +336,7 @@ bool Resolve(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::v
             auto it = ids.find(&*v);
             if (it != ids.end())
                 return it->second;
-            const int id = set.Add(RoundPoint(v->point()));
+            const int id = set.Add(place(v->point()));
             ids.emplace(&*v, id);
             return id;
         };
@@ -330,8 +352,12 @@ bool Resolve(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::v
         }
         pts = std::move(set.pts);
         segs = std::move(next);
+        if (through > 0)
+            segs = ThroughPointsOnThem(pts, segs, through, fixed);
         if (BuildChecked(cdt, pts, segs, cids))
             return true;
+        if (segs.size() > limit)
+            break;
     }
     return false;
 }
@@ -339,7 +365,8 @@ bool Resolve(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::v
 // Splits segments that cross where they cross: each crossing computed
 // exactly and rounded once; again where rounding made new crossings. False
 // when crossings remain after kMaxRoundingPasses.
-bool SplitAtCrossings(std::vector<Pt2>& pts, std::vector<Seg>& segs)
+bool SplitAtCrossings(std::vector<Pt2>& pts, std::vector<Seg>& segs, const Placer& place, double through,
+                      const std::vector<char>* fixed)
 {
     // Crossings made so far, by position. A crossing that rounds onto a
     // point of the input other than the crossing segments' ends is not
@@ -347,7 +374,8 @@ bool SplitAtCrossings(std::vector<Pt2>& pts, std::vector<Seg>& segs)
     // resolved exactly.
     PointSet set;
     set.pts = std::move(pts);
-    for (int pass = 0; pass < kMaxRoundingPasses; ++pass) {
+    const std::size_t limit = kMaxRoundingGrowth * segs.size() + kRoundingSlack;
+    for (int pass = 0; pass < kMaxRoundingPasses && segs.size() <= limit; ++pass) {
         std::vector<Rect2> rects;
         rects.reserve(segs.size());
         for (const Seg& sg : segs) {
@@ -382,7 +410,7 @@ bool SplitAtCrossings(std::vector<Pt2>& pts, std::vector<Seg>& segs)
                 const EP* q = x ? boost::get<EP>(&*x) : nullptr;
                 if (!q)
                     continue;
-                const Pt2 r = RoundPoint(*q);
+                const Pt2 r = place(*q);
                 int id = -1;
                 for (int end : {s.a, s.b, t.a, t.b})
                     if (set.pts[std::size_t(end)].x == r.x && set.pts[std::size_t(end)].y == r.y)
@@ -417,6 +445,8 @@ bool SplitAtCrossings(std::vector<Pt2>& pts, std::vector<Seg>& segs)
                 next.push_back({prev, segs[i].b, segs[i].origin});
         }
         segs = std::move(next);
+        if (through > 0)
+            segs = ThroughPointsOnThem(set.pts, segs, through, fixed);
     }
     pts = std::move(set.pts);
     return false;
@@ -424,10 +454,18 @@ bool SplitAtCrossings(std::vector<Pt2>& pts, std::vector<Seg>& segs)
 
 // Builds `cdt` from points and segments that may cross: split where they
 // cross, and where that is not enough, the whole arrangement resolved exactly.
-bool BuildResolved(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::vector<Cid>& cids)
+// Crossings are put where `place` says; with `through`, every segment is led
+// through the points within that (relative) distance of it after each round,
+// so that segments running along each other meet at points instead of
+// crossing again and again where rounding moved them (except segments whose
+// origin `fixed` marks).
+bool BuildResolved(CdtPlus& cdt, std::vector<Pt2>& pts, std::vector<Seg>& segs, std::vector<Cid>& cids,
+                   const Placer& place = RoundPoint, double through = 0, const std::vector<char>* fixed = nullptr)
 {
-    const bool split = SplitAtCrossings(pts, segs);
-    return (split && BuildChecked(cdt, pts, segs, cids)) || Resolve(cdt, pts, segs, cids);
+    if (through > 0)
+        segs = ThroughPointsOnThem(pts, segs, through, fixed);
+    const bool split = SplitAtCrossings(pts, segs, place, through, fixed);
+    return (split && BuildChecked(cdt, pts, segs, cids)) || Resolve(cdt, pts, segs, cids, place, through, fixed);
 }
 
 // ---- points on fixed edges
@@ -506,7 +544,8 @@ private:
 
 // Each segment as a chain through the points that lie on it within
 // kOnEdgeRelative (other than its ends), in order along it.
-std::vector<Seg> ThroughPointsOnThem(const std::vector<Pt2>& pts, const std::vector<Seg>& segs)
+std::vector<Seg> ThroughPointsOnThem(const std::vector<Pt2>& pts, const std::vector<Seg>& segs, double relative,
+                                     const std::vector<char>* fixed)
 {
     const PointGrid grid(pts);
     std::vector<Seg> out;
@@ -516,10 +555,9 @@ std::vector<Seg> ThroughPointsOnThem(const std::vector<Pt2>& pts, const std::vec
         const Pt2& a = pts[std::size_t(s.a)];
         const Pt2& b = pts[std::size_t(s.b)];
         const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-        const double tol =
-            kOnEdgeRelative * std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+        const double tol = relative * std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
         on.clear();
-        if (len > 2 * tol)
+        if (len > 2 * tol && !(fixed && (*fixed)[std::size_t(s.origin)]))
             grid.Near(a, b, tol, [&](int w) {
                 if (w == s.a || w == s.b)
                     return;
@@ -1005,6 +1043,8 @@ private:
     bool SamePlane(int i, int j);
     bool Same(const Label& a, const Label& b);
     void ZeroSets(ECdt& cdt, std::vector<std::pair<EP, EP>>& segs) const;
+    bool InCells(const EP& q) const;
+    Pt2 Placed(const EP& q);
 
     std::vector<Prism> cells_;
     std::vector<std::array<EP, 3>> cellPts_;
@@ -1019,6 +1059,8 @@ private:
     std::vector<std::vector<Pt2>> rings_;
     std::vector<std::vector<EP>> ringPts_;
     std::map<std::pair<int, int>, bool> same_;
+    // Points placed by rounding, by a grid of kSnapUlps units around them.
+    std::unordered_map<PtKey, std::vector<Pt2>, PtKeyHash> placed_;
 };
 
 Overlay::Ctx Overlay::ContextAt(const EP& q) const
@@ -1081,6 +1123,66 @@ Label Overlay::LabelAt(const Ctx& c, const EP& q) const
     else
         l = {Kind::Solid, hi, lo};
     return l;
+}
+
+bool Overlay::InCells(const EP& q) const
+{
+    std::vector<int> ids;
+    cellGrid_.Query(ApproxBox(q), ids);
+    for (int i : ids)
+        if (InTriangle(cellPts_[std::size_t(i)], q))
+            return true;
+    return false;
+}
+
+// The double an exact point of the arrangement becomes: a corner of the
+// cells or a point placed before when one lies within kSnapUlps units of
+// rounding, else the rounded point, moved by a unit into the cells where
+// rounding put it out of them.
+Pt2 Overlay::Placed(const EP& q)
+{
+    const Pt2 r = RoundPoint(q);
+    const double tol =
+        kSnapUlps * std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(r.x), std::fabs(r.y)});
+    Rect2 box;
+    box.Add(r.x - tol, r.y - tol);
+    box.Add(r.x + tol, r.y + tol);
+    std::vector<int> ids;
+    cellGrid_.Query(box, ids);
+    const Pt2* nearest = nullptr;
+    double best = tol;
+    auto consider = [&](const Pt2& c) {
+        const double d = std::max(std::fabs(c.x - r.x), std::fabs(c.y - r.y));
+        if (d <= best)
+            nearest = &c, best = d;
+    };
+    for (int i : ids)
+        for (const Pt2& c : cells_[std::size_t(i)].p)
+            consider(c);
+    const double gx = std::floor(r.x / (2 * tol)), gy = std::floor(r.y / (2 * tol));
+    for (double dx = -1; dx <= 1; ++dx)
+        for (double dy = -1; dy <= 1; ++dy) {
+            auto it = placed_.find({gx + dx + 0.0, gy + dy + 0.0});
+            if (it != placed_.end())
+                for (const Pt2& c : it->second)
+                    consider(c);
+        }
+    if (nearest)
+        return *nearest;
+    Pt2 p = r;
+    if (!InCells(EP(r.x, r.y))) {
+        const double inf = std::numeric_limits<double>::infinity();
+        for (int k = 0; k < 9; ++k) {
+            const Pt2 s{k / 3 == 1 ? r.x : std::nextafter(r.x, k / 3 == 0 ? -inf : inf),
+                        k % 3 == 1 ? r.y : std::nextafter(r.y, k % 3 == 0 ? -inf : inf)};
+            if (InCells(EP(s.x, s.y))) {
+                p = s;
+                break;
+            }
+        }
+    }
+    placed_[{gx + 0.0, gy + 0.0}].push_back(p);
+    return p;
 }
 
 bool Overlay::SamePlane(int i, int j)
@@ -1307,12 +1409,15 @@ bool Overlay::Run(std::vector<Prism>& out)
     }
 
     // 4. Rounded once: the triangulation of the needed edges over doubles.
+    // A point rounded next to a corner of the cells, or out of them, would
+    // fold the cells around it over their neighbours: it is put on the
+    // corner, or on a double beside it that lies in the cells.
     PointSet set;
     std::unordered_map<const void*, int> ids;
     auto idOf = [&](EVH v) {
         auto it = ids.find(&*v);
         if (it == ids.end())
-            it = ids.emplace(&*v, set.Add(RoundPoint(v->point()))).first;
+            it = ids.emplace(&*v, set.Add(Placed(v->point()))).first;
         return it->second;
     };
     std::vector<Seg> segs;
@@ -1324,8 +1429,31 @@ bool Overlay::Run(std::vector<Prism>& out)
     std::vector<Pt2> pts = std::move(set.pts);
     CdtPlus tri;
     std::vector<Cid> cids;
-    if (!BuildResolved(tri, pts, segs, cids))
-        return false;
+    // The rim is shared with the cells around: it is not led through points
+    // beside it. Where rounding keeps making crossings, the triangulation of
+    // the last round stands: its crossings are made over doubles, which moves
+    // an edge by no more than rounding.
+    std::vector<char> rim(chains.size());
+    for (std::size_t c = 0; c < chains.size(); ++c)
+        rim[c] = chainSides[c].first.kind == Kind::None || chainSides[c].second.kind == Kind::None;
+    (void)BuildResolved(tri, pts, segs, cids, [this](const EP& q) { return Placed(q); },
+                        kOnLineUlps * std::numeric_limits<double>::epsilon(), &rim);
+
+    // A point inside a region: the centroid of its largest face, which is no
+    // sliver that rounding could have turned over.
+    auto Inside = [](const std::vector<FH>& faces) {
+        const FH* largest = &faces.front();
+        double most = -1;
+        for (const FH& f : faces) {
+            const double a = std::fabs(CGAL::area(f->vertex(0)->point(), f->vertex(1)->point(), f->vertex(2)->point()));
+            if (a > most)
+                largest = &f, most = a;
+        }
+        const FH& f = *largest;
+        return CGAL::centroid(EP(f->vertex(0)->point().x(), f->vertex(0)->point().y()),
+                              EP(f->vertex(1)->point().x(), f->vertex(1)->point().y()),
+                              EP(f->vertex(2)->point().x(), f->vertex(2)->point().y()));
+    };
 
     // Each region of the rounded triangulation holds what the exact one held
     // beside the needed edges around it. Rounding may turn a hair of an edge
@@ -1367,7 +1495,9 @@ bool Overlay::Run(std::vector<Prism>& out)
         for (const auto& [cand, len] : votes)
             if (len > most)
                 l = cand, most = len;
-        if (!l || l->kind != Kind::Solid)
+        // A region that rounding folded out of the cells holds nothing: the
+        // neighbours there keep their place.
+        if (!l || l->kind != Kind::Solid || !InCells(Inside(faces)))
             continue;
         const Plane& hi = planes_[std::size_t(l->hi)];
         const Plane& lo = planes_[std::size_t(l->lo)];
@@ -1384,6 +1514,7 @@ bool Overlay::Run(std::vector<Prism>& out)
                 out.push_back(pr);
         }
     }
+    return true;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <cmath>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -690,5 +691,248 @@ TEST(Model3dCore, EdgeIsNotRoutedThroughAFarPoint)
     EXPECT_EQ(straddling, 0);
     CheckClosed(MakeBody(*m));
 }
+
+// The live cells' triangles in plan.
+std::vector<std::array<Pt2, 3>> LiveTriangles(const Model& m)
+{
+    std::vector<std::array<Pt2, 3>> out;
+    for (const Cell& c : m.cells)
+        if (c.Alive())
+            out.push_back({m.pts[std::size_t(c.v[0])], m.pts[std::size_t(c.v[1])], m.pts[std::size_t(c.v[2])]});
+    return out;
+}
+
+// Pairs of live cells whose insides meet, by exact predicates: two
+// counter-clockwise triangles are apart when a side of one has the whole
+// other on its closed outer side.
+int OverlappingPairs(const Model& m)
+{
+    const auto tris = LiveTriangles(m);
+    auto apart = [](const std::array<Pt2, 3>& s, const std::array<Pt2, 3>& t) {
+        for (int k = 0; k < 3; ++k) {
+            bool out = true;
+            for (int j = 0; j < 3 && out; ++j)
+                out = Orientation(s[std::size_t(k)], s[std::size_t((k + 1) % 3)], t[std::size_t(j)]) <= 0;
+            if (out)
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::size_t> order(tris.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto x0 = [&](std::size_t i) { return std::min({tris[i][0].x, tris[i][1].x, tris[i][2].x}); };
+    auto x1 = [&](std::size_t i) { return std::max({tris[i][0].x, tris[i][1].x, tris[i][2].x}); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x0(a) < x0(b); });
+    int pairs = 0;
+    for (std::size_t a = 0; a < order.size(); ++a)
+        for (std::size_t b = a + 1; b < order.size() && x0(order[b]) < x1(order[a]); ++b) {
+            const auto& s = tris[order[a]];
+            const auto& t = tris[order[b]];
+            if (!apart(s, t) && !apart(t, s))
+                ++pairs;
+        }
+    return pairs;
+}
+
+double PlanArea(const Model& m)
+{
+    double area = 0;
+    for (const auto& t : LiveTriangles(m))
+        area += ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x)) / 2;
+    return area;
+}
+
+struct TopPlane {
+    double c, a, b;
+};
+struct Op {
+    SolidOp op;
+    Pt2 p[3];
+    TopPlane top;
+};
+
+OperatorBody TriangleOperator(const Op& o)
+{
+    std::vector<Pt3> t;
+    for (const Pt2& p : o.p)
+        t.push_back({p.x, p.y, o.top.c + o.top.a * p.x + o.top.b * p.y});
+    return MakeTriangleBody(t);
+}
+
+struct Example {
+    const char* name;
+    std::vector<Pt3> outline;
+    std::vector<Pt3> levelPoints;
+    std::vector<Op> ops;
+};
+
+const std::vector<Example> kExamples = {
+    {"refused fourth operator",
+     {{0, 0, 10.111834203994418}, {100, 0, 11.238484138278555}, {100, 100, 12.936275580024182}, {0, 100, 10.102847984780688}},
+     {},
+     {{SolidOp::Add,
+       {{23.769753599049, 37.227188185394496}, {64.939997874443065, 89.473518367345761}, {13.527510915397869, 42.91802308043151}},
+       {4.9634151884899618, 0.083361201845077212, 0.064456869594886321}},
+      {SolidOp::SubtractDown,
+       {{45.550573133031314, 77.779870025534535}, {48.095472610508374, 77.962398104452774}, {68.676863782055861, 82.534907498244394}},
+       {21.090055820617177, -0.056936801818387998, -0.083212036987489982}},
+      {SolidOp::SubtractUp,
+       {{37.064699128734041, 68.405080626705384}, {65.320917131451267, 84.549247399176238}, {66.80843082824947, 86.00421293279507}},
+       {10.708148144513787, 0, 0}},
+      {SolidOp::SubtractUp,
+       {{48.095472610508374, 77.962398104452774}, {68.676863782055861, 82.534907498244394}, {53.80611152677178, 86.74474958958659}},
+       {6.8489888701999835, 0.073286260648386267, -0.024853009639967394}}}},
+    {"overlapping cells",
+     {{0, 0, 12.576638684328312}, {100, 0, 10.115585244642469}, {100, 100, 12.690676514010605}, {0, 100, 12.146922231395644}},
+     {{23.196068587907231, 35.59998304390497, 9.9925087121857388}, {11.588367365936701, 42.877547434116607, 11.40062007697226}, {30, 30, 9.9}},
+     {{SolidOp::Add,
+       {{91.994608569217348, 53.63494038593516}, {22.775816818246252, 42.534996163735279}, {26.598034293953617, 32.799991521952485}},
+       {12.238440804408487, 0, 0}},
+      {SolidOp::SubtractDown,
+       {{26.387908409123128, 36.267498081867643}, {22.775816818246252, 42.534996163735279}, {23.196068587907231, 35.59998304390497}},
+       {10.051190812211781, 0.075948422280214881, -0.088875796487070613}},
+      {SolidOp::SubtractUp,
+       {{24.816488571074945, 29.026573876910337}, {25.12713139729382, 34.320142852099984}, {18.272424020069447, 34.722398056961659}},
+       {11.263675108459413, 0.041946788336791163, -0.092669460247268687}}}},
+};
+
+class OverlayExamples : public ::testing::TestWithParam<Example> {};
+
+TEST_P(OverlayExamples, EveryOperatorAppliesAndCellsDoNotOverlap)
+{
+    const Example& ex = GetParam();
+    MeshInput in;
+    in.contours = {ex.outline};
+    for (const Pt3& p : ex.levelPoints)
+        in.levelLines.push_back({p});
+    in.skirtLevel = 20;
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(in, t));
+    ModelPtr model = t.model;
+    kvtest::ExactColumns exact(*model);
+    for (std::size_t i = 0; i < ex.ops.size(); ++i) {
+        SCOPED_TRACE("operator " + std::to_string(i + 1));
+        const OperatorBody body = TriangleOperator(ex.ops[i]);
+        ModelPtr next = Apply(model, ex.ops[i].op, body);
+        ASSERT_TRUE(next);
+        model = next;
+        exact.Apply(ex.ops[i].op, body.triangles);
+        EXPECT_EQ(OverlappingPairs(*model), 0);
+        EXPECT_NEAR(PlanArea(*model), exact.PlanArea(), 1e-9 * 10000);
+        EXPECT_NEAR(model->Volume(), exact.Volume(), 1e-9 * exact.Volume());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, OverlayExamples, ::testing::ValuesIn(kExamples),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
+
+// Operators whose corners are what roads and plateaus build from:
+// vertices of the current terrain, midpoints of its cells' sides and corners
+// of earlier operators. Tops keep every column, so the surface covers the
+// outline all along; every operator applies, no two cells overlap, and the
+// body holds the model's volume. Once at local and once at survey coordinates.
+class AlignedOperators : public ::testing::TestWithParam<double> {};
+
+TEST_P(AlignedOperators, ApplyAndKeepThePartition)
+{
+    const double o = GetParam();
+    std::mt19937 rng(56);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto u = [&](double a, double b) { return a + (b - a) * unit(rng); };
+    MeshInput in;
+    in.contours = {{{o, o, u(10, 12)}, {o + 100, o, u(10, 12)}, {o + 100, o + 100, u(10, 12)}, {o, o + 100, u(10, 12)}}};
+    for (int i = 0; i < 20; ++i)
+        in.levelLines.push_back({{o + u(2, 98), o + u(2, 98), u(9, 13)}});
+    in.skirtLevel = 20;
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(in, t));
+    ModelPtr model = t.model;
+    std::vector<Pt2> corners;  // of earlier operators
+    auto near = [](const Pt2& a, const Pt2& b) { return std::hypot(a.x - b.x, a.y - b.y) < 5; };
+    auto randomCell = [&](const Model& m) {
+        std::vector<int> live;
+        for (std::size_t k = 0; k < m.cells.size(); ++k)
+            if (m.cells[k].Alive())
+                live.push_back(int(k));
+        return m.cells[std::size_t(live[rng() % live.size()])];
+    };
+    // The full thousand runs in bench/mesh_model.cpp (SiteAlignedOperations); the
+    // suite keeps a share that shows the same faults.
+    constexpr int kOperators = 200;
+    for (int i = 0; i < kOperators; ++i) {
+        SCOPED_TRACE("operator " + std::to_string(i + 1));
+        // Candidates about two cells near each other.
+        std::vector<Pt2> cand;
+        const Cell a = randomCell(*model);
+        const Pt2 at = model->pts[std::size_t(a.v[0])];
+        Cell b = a;
+        for (int tries = 0; tries < 20; ++tries) {
+            b = randomCell(*model);
+            if (near(model->pts[std::size_t(b.v[0])], at))
+                break;
+        }
+        for (const Cell* c : {&a, static_cast<const Cell*>(&b)})
+            for (int k = 0; k < 3; ++k) {
+                const Pt2& p = model->pts[std::size_t(c->v[k])];
+                const Pt2& q = model->pts[std::size_t(c->v[(k + 1) % 3])];
+                cand.push_back(p);
+                cand.push_back({(p.x + q.x) / 2, (p.y + q.y) / 2});
+            }
+        for (const Pt2& p : corners)
+            if (near(p, at))
+                cand.push_back(p);
+        // Triangles, not slivers along a side (a slope's bands are no thinner).
+        auto fat = [](const Pt2* q) {
+            const double a = std::fabs((q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[1].y - q[0].y) * (q[2].x - q[0].x));
+            double longest = 0;
+            for (int k = 0; k < 3; ++k)
+                longest = std::max(longest, std::hypot(q[(k + 1) % 3].x - q[k].x, q[(k + 1) % 3].y - q[k].y));
+            return a > 1e-3 * longest * longest;
+        };
+        Pt2 p[3];
+        do {
+            for (Pt2& c : p)
+                c = cand[rng() % cand.size()];
+        } while (Orientation(p[0], p[1], p[2]) == 0 || !fat(p));
+        if (Orientation(p[0], p[1], p[2]) < 0)
+            std::swap(p[1], p[2]);
+        const int kind = int(rng() % 3);
+        // Relative to the terrain (about 9 to 13, floor at about -10).
+        const double top = kind == 0 ? u(-9, -4) : kind == 1 ? u(2, 20) : u(5, 20);
+        const double ga = u(-0.05, 0.05), gb = u(-0.05, 0.05);
+        std::vector<Pt3> tri;
+        for (const Pt2& c : p)
+            tri.push_back({c.x, c.y, top + ga * (c.x - o - 50) + gb * (c.y - o - 50)});
+        const SolidOp op[3] = {SolidOp::SubtractDown, SolidOp::SubtractUp, SolidOp::Add};
+        ModelPtr next = Apply(model, op[kind], MakeTriangleBody(tri));
+        ASSERT_TRUE(next) << std::setprecision(17) << "(" << p[0].x << ", " << p[0].y << ") (" << p[1].x << ", "
+                          << p[1].y << ") (" << p[2].x << ", " << p[2].y << ")";
+        model = next;
+        corners.insert(corners.end(), p, p + 3);
+        if ((i + 1) % 100 == 0) {
+            ASSERT_EQ(OverlappingPairs(*model), 0);
+            EXPECT_NEAR(PlanArea(*model), 10000, 1e-9 * 10000);
+            // Closed: each edge run as often one way as the other (operators
+            // meeting at a corner meet there with four walls).
+            const Body body = MakeBody(*model);
+            std::map<int, int> uses;
+            for (int e : body.pedges)
+                uses[std::abs(e)] += e > 0 ? 1 : -1;
+            for (const auto& [e, n] : uses)
+                EXPECT_EQ(n, 0) << "edge " << e;
+            EXPECT_NEAR(BodyVolume(body), model->Volume(), 1e-9 * model->Volume());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndSurvey, AlignedOperators, ::testing::Values(0.0, 1e6));
 
 }  // namespace
