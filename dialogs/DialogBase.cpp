@@ -3,6 +3,7 @@
 #include "DialogCells.h"
 
 #include "Main.h"
+#include "QM_Dialogs.h"
 #include "QM_AC_Attributes.h"
 #include "QM_Image.h"
 #include "QM_Language.h"
@@ -99,6 +100,67 @@ void DlgSetPen(short dialID, short number, short control, short pen)
 {
     DGSetItemValLong(dialID, number, pen);
     DGSetItemValLong(dialID, control, pen);
+}
+
+void DlgLoadItem(short dialID, DlgItem const& it, double value)
+{
+    if (it.kind == DlgKind::Angle)
+        DlgSetAngle(dialID, it.item, value);
+    else
+        DGSetItemValDouble(dialID, it.item, value);
+}
+
+void DlgLoadItem(short dialID, DlgItem const& it, Int32 value)
+{
+    if (it.kind == DlgKind::Check)
+        DGSetCheckBoxState(dialID, it.item, value != 0);
+    else if (it.kind == DlgKind::Pen)
+        DlgSetPen(dialID, it.item, it.picker, short(value));
+    else
+        DGSetItemValLong(dialID, it.item, value);
+}
+
+void DlgLoadItem(short dialID, DlgItem const& it, QM_String const& value)
+{
+    DGSetItemText(dialID, it.item, QM_ToUniString(value));
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, double& value)
+{
+    value = it.kind == DlgKind::Angle ? DlgAngle(dialID, it.item) : DGGetItemValDouble(dialID, it.item);
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, short& value)
+{
+    value = it.kind == DlgKind::Check ? short(DGGetCheckBoxState(dialID, it.item) ? 1 : 0) : DlgValShort(dialID, it.item);
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value)
+{
+    value = it.kind == DlgKind::Check ? QM_Long(DGGetCheckBoxState(dialID, it.item) ? 1 : 0)
+                                      : QM_Long(DGGetItemValLong(dialID, it.item));
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value) { value = QM_Dialog::GetText(dialID, it.item); }
+
+bool DlgPenChange(short dialID, DlgTable items, short item)
+{
+    for (DlgItem const& it : items)
+        if (it.kind == DlgKind::Pen && it.item == item) {
+            DGSetItemValLong(dialID, it.picker, DGGetItemValLong(dialID, item));
+            return true;
+        }
+    return false;
+}
+
+bool DlgPenTrack(short dialID, DlgTable items, short item)
+{
+    for (DlgItem const& it : items)
+        if (it.kind == DlgKind::Pen && it.picker == item) {
+            DGSetItemValLong(dialID, it.item, DGGetItemValLong(dialID, item));
+            return true;
+        }
+    return false;
 }
 
 void DlgEnableAll(short dialID, std::initializer_list<short> items, bool enable)

@@ -309,6 +309,86 @@ void DlgCopyFlagged(Record& to, Record const& from, Flags const& flags, std::ini
                 (void)DlgCopyIfDiffers(to, from, *f);
 }
 
+// --- Item tables ---------------------------------------------------------------------------------
+
+// How an item shows its field.
+enum class DlgKind : unsigned char {
+    Length,    // a real in the record's unit
+    Angle,     // radians in the record, degrees in the item
+    Integer,
+    Real,
+    Check,     // a check box over a 0/1 field
+    Pen,       // the item is the pen's number field; `picker` its pen control
+    Material,
+    Layer,
+    LineType,
+    Fill,
+    Text,
+};
+
+// One item of a layout: item `item` shows field `field` of the record as `kind`.
+struct DlgItem {
+    short item;
+    short field;
+    DlgKind kind;
+    short picker = 0;
+};
+
+// A layout's items.
+struct DlgTable {
+    DlgItem const* items = nullptr;
+    size_t count = 0;
+
+    constexpr DlgTable() = default;
+    template <size_t N>
+    constexpr DlgTable(DlgItem const (&list)[N]) : items(list), count(N)
+    {
+    }
+    DlgItem const* begin() const { return items; }
+    DlgItem const* end() const { return items + count; }
+};
+
+// One value between an item and a field, by the field's type.
+void DlgLoadItem(short dialID, DlgItem const& it, double value);
+void DlgLoadItem(short dialID, DlgItem const& it, Int32 value);
+void DlgLoadItem(short dialID, DlgItem const& it, QM_String const& value);
+void DlgStoreItem(short dialID, DlgItem const& it, double& value);
+void DlgStoreItem(short dialID, DlgItem const& it, short& value);
+void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value);
+void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value);
+
+// Every field of `record` that `items` list into its item.
+template <class Record>
+void DlgLoad(short dialID, DlgTable items, Record const& record)
+{
+    for (DlgItem const& it : items)
+        if (auto const* f = DlgFindField<Record>(it.field))
+            std::visit(
+                [&](auto member) {
+                    using T = std::decay_t<decltype(record.*member)>;
+                    if constexpr (std::is_integral_v<T>)
+                        DlgLoadItem(dialID, it, Int32(record.*member));
+                    else
+                        DlgLoadItem(dialID, it, record.*member);
+                },
+                f->member);
+}
+
+// Every item that `items` list into its field of `record`.
+template <class Record>
+void DlgStore(short dialID, DlgTable items, Record& record)
+{
+    for (DlgItem const& it : items)
+        if (auto const* f = DlgFindField<Record>(it.field))
+            std::visit([&](auto member) { DlgStoreItem(dialID, it, record.*member); }, f->member);
+}
+
+// The pens of a table kept in step with their pickers: on a change message a number field's
+// value into its picker, on a track message a picker's into its number field. Each returns
+// whether `item` is one of the table's pens.
+bool DlgPenChange(short dialID, DlgTable items, short item);
+bool DlgPenTrack(short dialID, DlgTable items, short item);
+
 // The head of a dialog that edits a settings record with `kFlagCount` field indexes.
 template <class Record, short kFlagCount>
 class CDlgRecord : public CDlgBase {
@@ -342,6 +422,21 @@ protected:
             if (index >= 0 && index < kFlagCount)
                 if (auto const* f = DlgFindField<Record>(index); f && DlgCopyIfDiffers(*record, work, *f))
                     changed[index] = true;
+    }
+
+    // The same for the fields of a layout's table.
+    void FillShown(DlgTable items)
+    {
+        for (DlgItem const& it : items)
+            if (it.field >= 0 && it.field < kFlagCount)
+                if (auto const* f = DlgFindField<Record>(it.field); f && DlgCopyIfDiffers(*record, work, *f))
+                    changed[it.field] = true;
+    }
+    // The record into a layout's items, and the items into the working copy.
+    void Load(DlgTable items) const { DlgLoad(dialogId, items, *record); }
+    void Store(DlgTable items)
+    {
+        DlgStore(dialogId, items, work);
     }
 
 private:
