@@ -8,8 +8,11 @@ void DlgGroundBind(short dialID, DlgGroundItems const& g)
     for (short material : {g.surface, g.fill, g.cut})
         if (material != 0)
             DlgBindControl(dialID, material, APIUserControlType_Material);
-    if (g.pen != 0)
-        DlgBindControl(dialID, g.pen, APIUserControlType_Pen);
+    for (short pen : {g.pen, g.pen3D, g.obstaclePen})
+        if (pen != 0)
+            DlgBindControl(dialID, pen, APIUserControlType_Pen);
+    if (g.obstacleLineType != 0)
+        DlgBindControl(dialID, g.obstacleLineType, APIUserControlType_Line);
 }
 
 void DlgGroundChange(short dialID, DlgGroundItems const& g, short item)
@@ -18,6 +21,8 @@ void DlgGroundChange(short dialID, DlgGroundItems const& g, short item)
         DlgLinkMaterials(dialID, item, g.surface, g.cut, g.fill, g.link);
     if (g.show2D != 0)
         (void)DlgBoxEnables(dialID, item, g.show2D, {g.penNumber, g.pen});
+    if (g.obstacleShow != 0)
+        (void)DlgBoxEnables(dialID, item, g.obstacleShow, {g.obstaclePenNumber, g.obstaclePen, g.obstacleLineType});
 }
 
 bool DlgBoxEnables(short dialID, short item, short box, std::initializer_list<short> items)

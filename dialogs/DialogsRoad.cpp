@@ -109,7 +109,10 @@ constexpr DlgItem kExtendedItems[] = {
     {kEPen3DNumber, 12, K::Pen, kEPen3D}, {kEObstacleShow, 13, K::Check},
     {kEObstaclePenNumber, 14, K::Pen, kEObstaclePen}, {kEObstacleLineType, 15, K::LineType},
     {kEName, 5, K::Text},              {kELayer, 0, K::Layer}};
-constexpr DlgGroundItems kExtendedGround{kESurface, kECut, kEFill, kEMaterialLink, kShow2D, kPen2DNumber, kPen2D};
+constexpr DlgGroundItems kExtendedGround{kESurface,      kECut,          kEFill,
+                                         kEMaterialLink, kShow2D,        kPen2DNumber,
+                                         kPen2D,         kEPen3D,        kEObstacleShow,
+                                         kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType};
 
 // The three side radios of the compact layout for sides 1, 2 and 3.
 constexpr short kSideRadios[3] = {46, 47, kv::kWindowsVariant ? short(45) : short(48)};
@@ -164,7 +167,7 @@ void CRoadDlg::SetItems()
     DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
-    DlgGroundLoad(dialogId, kCompactGround, kCompactItems, *record, record->show2D != 0);
+    DlgGroundLoad(dialogId, kCompactGround, kCompactItems, *record);
     DGSetCheckBoxState(dialogId, RoadSideRadio(roadSide), true);
     if (!roadSideEnabled)
         DlgEnableAll(dialogId, {kSideRadios[0], kSideRadios[1], kSideRadios[2]}, false);
@@ -186,9 +189,7 @@ void CRoadDlg::ReadItems()
 void CRoadDlg::GetItems()
 {
     ReadItems();
-    // A pen whose display is off is not taken.
-    if (!work.show2D)
-        work.pen2D = record->pen2D;
+    DlgGroundKeepHidden(work, *record, kCompactGround);
     FillShown(kCompactItems);
 }
 
@@ -232,12 +233,7 @@ void RoadDlg::SetItems()
     DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kEObstacleLineType, APIUserControlType_Line);
-    DlgBindControl(dialogId, kEPen3D, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEObstaclePen, APIUserControlType_Pen);
-    DlgGroundLoad(dialogId, kExtendedGround, kExtendedItems, *record, record->show2D != 0);
-    if (record->obstacleShow2D == 0)
-        DlgEnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType}, false);
+    DlgGroundLoad(dialogId, kExtendedGround, kExtendedItems, *record);
     SetWidth();
 }
 
@@ -252,13 +248,7 @@ void RoadDlg::ReadItems()
 void RoadDlg::GetItems()
 {
     ReadItems();
-    // A pen (and line type) whose display is off is not taken.
-    if (!work.show2D)
-        work.pen2D = record->pen2D;
-    if (!work.obstacleShow2D) {
-        work.obstaclePen = record->obstaclePen;
-        work.obstacleLineType = record->obstacleLineType;
-    }
+    DlgGroundKeepHidden(work, *record, kExtendedGround);
     FillShown(kExtendedItems);
 }
 
@@ -267,7 +257,6 @@ short RoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, 
 void RoadDlg::MsgChange(short item)
 {
     DlgGroundChange(dialogId, kExtendedGround, item);
-    (void)DlgBoxEnables(dialogId, item, kEObstacleShow, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType});
     (void)DlgPenChange(dialogId, kExtendedItems, item);
 }
 
