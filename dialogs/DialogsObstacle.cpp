@@ -71,25 +71,19 @@ constexpr DlgPenPair kEPens[] = {{kEPen3DNumber, kEPen3D, kDlgNoSlot},
                                  {kEBackPenNumber, kEBackPen, kDlgSlotBackground},
                                  {kEFillPenNumber, kEFillPen, kDlgSlotFill}};
 
-// The wall's values shared by both layouts. The fill preview keeps the host's colours until a
-// pen of the dialog changes.
-void SetWallItems(short dialID, ObstacleData const& r, double thickness, bool editing)
-{
-    DGSetItemValDouble(dialID, kThickness, thickness);
-    DGSetItemValDouble(dialID, kHeight, r.height);
-    DlgSetAngle(dialID, kLeftAngle, r.leftAngle);
-    DlgSetAngle(dialID, kRightAngle, r.rightAngle);
-    // An edit re-fits no wall: the thickness and resolution of existing walls stay.
-    DGSetItemEnable(dialID, kThickness, !editing);
-}
+using K = DlgKind;
 
-void ReadWallItems(short dialID, ObstacleData& w, double& thickness)
-{
-    thickness = DGGetItemValDouble(dialID, kThickness);
-    w.height = DGGetItemValDouble(dialID, kHeight);
-    w.leftAngle = DlgAngle(dialID, kLeftAngle);
-    w.rightAngle = DlgAngle(dialID, kRightAngle);
-}
+constexpr DlgItem kCompactItems[] = {
+    {kHeight, 0, K::Length},           {kLeftAngle, 1, K::Angle},           {kRightAngle, 2, K::Angle},
+    {kCResolution, 4, K::Integer},     {kCMaterial, 5, K::Material},        {kCFill, 7, K::Fill},
+    {kCLayer, 11, K::Layer},           {kCPen3DNumber, 3, K::Pen, kCPen3D}, {kCPen2DNumber, 6, K::Pen, kCPen2D},
+    {kCName, 10, K::Text}};
+// The compact layout has no fill pens: fields 8 and 9 stay as they are.
+constexpr DlgItem kExtendedItems[] = {
+    {kHeight, 0, K::Length},           {kLeftAngle, 1, K::Angle},           {kRightAngle, 2, K::Angle},
+    {kEResolution, 4, K::Integer},     {kEMaterial, 5, K::Material},        {kEFill, 7, K::Fill},
+    {kELayer, 11, K::Layer},           {kEPen3DNumber, 3, K::Pen, kEPen3D}, {kEPen2DNumber, 6, K::Pen, kEPen2D},
+    {kEBackPenNumber, 9, K::Pen, kEBackPen}, {kEFillPenNumber, 8, K::Pen, kEFillPen}, {kEName, 10, K::Text}};
 
 }  // namespace
 
@@ -99,11 +93,25 @@ void ObstacleDlgValues::Open(void* rec, bool edit)
     editing = edit;
 }
 
-void ObstacleDlgValues::Transfer(std::initializer_list<short> shown)
+void ObstacleDlgValues::Load(DlgTable items, short resolution)
+{
+    DGSetItemValDouble(dialogId, kThickness, thickness);
+    CDlgRecord::Load(items);
+    // An edit re-fits no wall: the thickness and resolution of existing walls stay.
+    DGSetItemEnable(dialogId, kThickness, !editing);
+    DGSetItemEnable(dialogId, resolution, !editing);
+}
+
+void ObstacleDlgValues::Read(DlgTable items)
+{
+    thickness = DGGetItemValDouble(dialogId, kThickness);
+    Store(items);
+}
+
+void ObstacleDlgValues::Transfer(DlgTable shown)
 {
     gMain.SetDbl(Entity_Global, kThicknessIndex, thickness);
     FillShown(shown);
-    SetStrIfChg(10, work.name);
 }
 
 // --- Compact layout ------------------------------------------------------------------------------
@@ -129,35 +137,17 @@ void CObstacleDlg::SetItems()
     DlgBindControl(dialogId, kCPen2D, APIUserControlType_Pen);
     DlgBindControl(dialogId, kCFill, APIUserControlType_PolyFill);
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
-    const ObstacleData& r = *record;
-    SetWallItems(dialogId, r, thickness, editing);
-    DGSetItemValLong(dialogId, kCResolution, r.resolution);
-    DGSetItemValLong(dialogId, kCMaterial, r.material);
-    DGSetItemValLong(dialogId, kCFill, r.fill);
-    DGSetItemValLong(dialogId, kCLayer, r.layer);
-    DlgSetPen(dialogId, kCPen3DNumber, kCPen3D, r.pen3D);
-    DlgSetPen(dialogId, kCPen2DNumber, kCPen2D, r.pen2D);
-    DGSetItemText(dialogId, kCName, QM_ToUniString(r.name));
-    DGSetItemEnable(dialogId, kCResolution, !editing);
+    Load(kCompactItems, kCResolution);
 }
 
-void CObstacleDlg::ReadItems()
-{
-    ReadWallItems(dialogId, work, thickness);
-    work.pen3D = DlgValShort(dialogId, kCPen3DNumber);
-    work.resolution = DlgValShort(dialogId, kCResolution);
-    work.material = DlgValShort(dialogId, kCMaterial);
-    work.pen2D = DlgValShort(dialogId, kCPen2DNumber);
-    work.fill = DlgValShort(dialogId, kCFill);
-    work.layer = DlgValShort(dialogId, kCLayer);
-    work.name = QM_Dialog::GetText(dialogId, kCName);
-}
+DlgTable CObstacleDlg::Items() { return kCompactItems; }
+
+void CObstacleDlg::ReadItems() { Read(kCompactItems); }
 
 void CObstacleDlg::GetItems()
 {
     ReadItems();
-    // The compact layout has no fill pens: fields 8 and 9 stay as they are.
-    Transfer({0, 1, 2, 3, 4, 5, 6, 7, 11});
+    Transfer(kCompactItems);
 }
 
 short CObstacleDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
@@ -197,38 +187,17 @@ void ObstacleDlg::SetItems()
     DlgBindControl(dialogId, kEBackPen, APIUserControlType_PenWithBackground);
     DlgBindControl(dialogId, kEFillPen, APIUserControlType_Pen);
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
-    const ObstacleData& r = *record;
-    SetWallItems(dialogId, r, thickness, editing);
-    DGSetItemValLong(dialogId, kEResolution, r.resolution);
-    DGSetItemValLong(dialogId, kEMaterial, r.material);
-    DGSetItemValLong(dialogId, kEFill, r.fill);
-    DGSetItemValLong(dialogId, kELayer, r.layer);
-    DlgSetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
-    DlgSetPen(dialogId, kEPen2DNumber, kEPen2D, r.pen2D);
-    DlgSetPen(dialogId, kEBackPenNumber, kEBackPen, r.fillBackgroundPen);
-    DlgSetPen(dialogId, kEFillPenNumber, kEFillPen, r.fillPen);
-    DGSetItemText(dialogId, kEName, QM_ToUniString(r.name));
-    DGSetItemEnable(dialogId, kEResolution, !editing);
+    Load(kExtendedItems, kEResolution);
 }
 
-void ObstacleDlg::ReadItems()
-{
-    ReadWallItems(dialogId, work, thickness);
-    work.pen3D = DlgValShort(dialogId, kEPen3DNumber);
-    work.resolution = DlgValShort(dialogId, kEResolution);
-    work.material = DlgValShort(dialogId, kEMaterial);
-    work.pen2D = DlgValShort(dialogId, kEPen2DNumber);
-    work.fill = DlgValShort(dialogId, kEFill);
-    work.fillBackgroundPen = DlgValShort(dialogId, kEBackPenNumber);
-    work.fillPen = DlgValShort(dialogId, kEFillPenNumber);
-    work.layer = DlgValShort(dialogId, kELayer);
-    work.name = QM_Dialog::GetText(dialogId, kEName);
-}
+DlgTable ObstacleDlg::Items() { return kExtendedItems; }
+
+void ObstacleDlg::ReadItems() { Read(kExtendedItems); }
 
 void ObstacleDlg::GetItems()
 {
     ReadItems();
-    Transfer({0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 11});
+    Transfer(kExtendedItems);
 }
 
 short ObstacleDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }

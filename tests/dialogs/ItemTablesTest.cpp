@@ -3,6 +3,7 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "DialogsObstacle.h"
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
 #include "DialogsSidewalk.h"
@@ -241,6 +242,7 @@ std::vector<Layout> Layouts()
     add(Pair<CRoadDlg, RoadDlg, RoadData>("road", 32554, 32504, false, false));
     add(Pair<CPlateauDlg, DiggingDlg, DiggingData>("plateau", 32553, 32505, false, false));
     add(Pair<CSWDlg, SideWalkDlg, SideWalkData>("sidewalk", 32552, 32515, false, false));
+    add(Pair<CObstacleDlg, ObstacleDlg, ObstacleData>("wall", 32560, 32517, false));
     return all;
 }
 
