@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -357,6 +358,18 @@ void DlgStoreItem(short dialID, DlgItem const& it, short& value);
 void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value);
 void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value);
 
+namespace dlg_detail {
+// A record's integer as an item holds it, wider ones clamped to the item's range.
+template <class T>
+Int32 ItemValue(T value)
+{
+    if constexpr (sizeof(T) > sizeof(Int32))
+        return Int32(std::clamp<T>(value, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max()));
+    else
+        return Int32(value);
+}
+}  // namespace dlg_detail
+
 // Every field of `record` that `items` list into its item.
 template <class Record>
 void DlgLoad(short dialID, DlgTable items, Record const& record)
@@ -367,7 +380,7 @@ void DlgLoad(short dialID, DlgTable items, Record const& record)
                 [&](auto member) {
                     using T = std::decay_t<decltype(record.*member)>;
                     if constexpr (std::is_integral_v<T>)
-                        DlgLoadItem(dialID, it, Int32(record.*member));
+                        DlgLoadItem(dialID, it, dlg_detail::ItemValue(record.*member));
                     else
                         DlgLoadItem(dialID, it, record.*member);
                 },

@@ -7,6 +7,7 @@
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
 #include "DialogsSidewalk.h"
+#include "DialogsTree.h"
 #include "QM_AC_Attributes.h"
 #include "QM_Dialogs.h"
 #include "QmText.h"
@@ -198,16 +199,20 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
     }
 }
 
-// Every field of `Record` shown by one of the two tables.
+// Every field of `Record` shown by one of the two tables, or else among `ownRules`, the
+// fields the layouts move by rules of their own (and then in no table).
 template <class Record>
-void ExpectEveryFieldShown(DlgTable compact, DlgTable extended)
+void ExpectEveryFieldShown(DlgTable compact, DlgTable extended, std::set<short> const& ownRules)
 {
     std::set<short> shown;
     for (DlgTable t : {compact, extended})
         for (DlgItem const& it : t)
             shown.insert(it.field);
     for (auto const& f : DlgFields<Record>::list)
-        EXPECT_EQ(shown.count(f.index), 1u) << "field " << f.index << " is in neither table";
+        if (ownRules.count(f.index))
+            EXPECT_EQ(shown.count(f.index), 0u) << "field " << f.index << " is in a table and moved by its own rules";
+        else
+            EXPECT_EQ(shown.count(f.index), 1u) << "field " << f.index << " is in neither table";
 }
 
 struct Layout {
@@ -217,10 +222,10 @@ struct Layout {
 };
 
 template <class Compact, class Extended, class Record, class... Args>
-std::vector<Layout> Pair(const char* name, short compactID, short extendedID, Args... args)
+std::vector<Layout> Pair(const char* name, std::set<short> ownRules, short compactID, short extendedID, Args... args)
 {
     const std::string base(name);
-    auto coverage = [] { ExpectEveryFieldShown<Record>(Compact::Items(), Extended::Items()); };
+    auto coverage = [=] { ExpectEveryFieldShown<Record>(Compact::Items(), Extended::Items(), ownRules); };
     return {{base + " compact",
              [=](bool check) {
                  RoundTrip<Compact, Record>(
@@ -239,10 +244,16 @@ std::vector<Layout> Layouts()
 {
     std::vector<Layout> all;
     auto add = [&](std::vector<Layout> pair) { all.insert(all.end(), pair.begin(), pair.end()); };
-    add(Pair<CRoadDlg, RoadDlg, RoadData>("road", 32554, 32504, false, false));
-    add(Pair<CPlateauDlg, DiggingDlg, DiggingData>("plateau", 32553, 32505, false, false));
-    add(Pair<CSWDlg, SideWalkDlg, SideWalkData>("sidewalk", 32552, 32515, false, false));
-    add(Pair<CObstacleDlg, ObstacleDlg, ObstacleData>("wall", 32560, 32517, false));
+    add(Pair<CRoadDlg, RoadDlg, RoadData>("road", {}, 32554, 32504, false, false));
+    add(Pair<CPlateauDlg, DiggingDlg, DiggingData>("plateau", {}, 32553, 32505, false, false));
+    add(Pair<CSWDlg, SideWalkDlg, SideWalkData>("sidewalk", {}, 32552, 32515, false, false));
+    add(Pair<CObstacleDlg, ObstacleDlg, ObstacleData>("wall", {}, 32560, 32517, false));
+    // The tree: branches and depth with their sliders, the two styles and their custom parts;
+    // the 2D symbol's fields belong to the symbol pair.
+    add(Pair<CTreeDlg, TreeDlg, TreeData>("tree",
+                                          {0, 1, 2, 3, 22, 23, 31, 32, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                           20, 27, 28, 29, 30},
+                                          32564, 32525));
     return all;
 }
 
