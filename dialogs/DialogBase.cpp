@@ -48,6 +48,12 @@ void DlgSetStdTexts(short dialID, QM_Long titleIndex)
     DlgSetButtonTexts(dialID);
 }
 
+void DlgSetTexts(short dialID, std::initializer_list<DlgItemText> texts)
+{
+    for (DlgItemText const& t : texts)
+        DGSetItemText(dialID, t.item, DlgText(t.list, t.index));
+}
+
 void DlgSetButtonTexts(short dialID)
 {
     DGSetItemText(dialID, kDlgItemOK, QM_ToUniString(QM_FrameworkString(kQM_Text_OK)));
@@ -143,25 +149,25 @@ void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value)
 
 void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value) { value = QM_Dialog::GetText(dialID, it.item); }
 
-bool DlgPenChange(short dialID, DlgTable items, short item)
+namespace {
+
+// A pen of the table whose number field (or, `fromPicker`, picker) is `item` copied into its
+// other half.
+bool PenFollows(short dialID, DlgTable items, short item, bool fromPicker)
 {
-    for (DlgItem const& it : items)
-        if (it.kind == DlgKind::Pen && it.item == item) {
-            DGSetItemValLong(dialID, it.picker, DGGetItemValLong(dialID, item));
-            return true;
-        }
+    for (DlgItem const& it : items) {
+        if (it.kind != DlgKind::Pen || (fromPicker ? it.picker : it.item) != item)
+            continue;
+        DGSetItemValLong(dialID, fromPicker ? it.item : it.picker, DGGetItemValLong(dialID, item));
+        return true;
+    }
     return false;
 }
 
-bool DlgPenTrack(short dialID, DlgTable items, short item)
-{
-    for (DlgItem const& it : items)
-        if (it.kind == DlgKind::Pen && it.picker == item) {
-            DGSetItemValLong(dialID, it.item, DGGetItemValLong(dialID, item));
-            return true;
-        }
-    return false;
-}
+}  // namespace
+
+bool DlgPenChange(short dialID, DlgTable items, short item) { return PenFollows(dialID, items, item, false); }
+bool DlgPenTrack(short dialID, DlgTable items, short item) { return PenFollows(dialID, items, item, true); }
 
 void DlgEnableAll(short dialID, std::initializer_list<short> items, bool enable)
 {

@@ -58,6 +58,13 @@ public:
 GS::UniString DlgText(short list, QM_Long index);
 // The title (string `titleIndex` of the titles) and the texts of OK and Cancel.
 void DlgSetStdTexts(short dialID, QM_Long titleIndex);
+// Items' texts: item `item` gets string `index` of family `list`.
+struct DlgItemText {
+    short item;
+    short list;
+    QM_Long index;
+};
+void DlgSetTexts(short dialID, std::initializer_list<DlgItemText> texts);
 // The texts of OK and Cancel alone, for dialogs whose title comes from another list.
 void DlgSetButtonTexts(short dialID);
 // What header item 3 of a compact layout reads for gDlgCmd: "Default", "Creation", or

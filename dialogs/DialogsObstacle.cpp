@@ -71,14 +71,15 @@ constexpr DlgPenPair kEPens[] = {{kEPen3DNumber, kEPen3D, kDlgNoSlot},
                                  {kEBackPenNumber, kEBackPen, kDlgSlotBackground},
                                  {kEFillPenNumber, kEFillPen, kDlgSlotFill}};
 
+// The fill preview keeps the host's colours until a pen of the dialog changes.
 using K = DlgKind;
 
+// The compact layout has no fill pens: fields 8 and 9 stay as they are.
 constexpr DlgItem kCompactItems[] = {
     {kHeight, 0, K::Length},           {kLeftAngle, 1, K::Angle},           {kRightAngle, 2, K::Angle},
     {kCResolution, 4, K::Integer},     {kCMaterial, 5, K::Material},        {kCFill, 7, K::Fill},
     {kCLayer, 11, K::Layer},           {kCPen3DNumber, 3, K::Pen, kCPen3D}, {kCPen2DNumber, 6, K::Pen, kCPen2D},
     {kCName, 10, K::Text}};
-// The compact layout has no fill pens: fields 8 and 9 stay as they are.
 constexpr DlgItem kExtendedItems[] = {
     {kHeight, 0, K::Length},           {kLeftAngle, 1, K::Angle},           {kRightAngle, 2, K::Angle},
     {kEResolution, 4, K::Integer},     {kEMaterial, 5, K::Material},        {kEFill, 7, K::Fill},
@@ -128,9 +129,10 @@ void CObstacleDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DlgSetStdTexts(dialogId, kObstacleTitle);
-    DGSetItemText(dialogId, kCWallText, DlgText(kDlgTextStrings, kWallText));
-    DGSetItemText(dialogId, kC3DText, DlgText(kDlgTextStrings, k3DViewText));
-    DGSetItemText(dialogId, kC2DText, DlgText(kDlgTextStrings, k2DViewText));
+    DlgSetTexts(dialogId, {
+                          {kCWallText, kDlgTextStrings, kWallText},
+                          {kC3DText, kDlgTextStrings, k3DViewText},
+                          {kC2DText, kDlgTextStrings, k2DViewText}});
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kCPen3D, APIUserControlType_Pen);
     DlgBindControl(dialogId, kCMaterial, APIUserControlType_Material);
@@ -175,10 +177,11 @@ void ObstacleDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kObstacleTitle);
-    DGSetItemText(dialogId, kEWallGroup, DlgText(kDlgTextStrings, kWallText));
-    DGSetItemText(dialogId, kE3DGroup, DlgText(kDlgTextStrings, k3DViewText));
-    DGSetItemText(dialogId, kE2DGroup, DlgText(kDlgTextStrings, k2DViewText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kEWallGroup, kDlgTextStrings, kWallText},
+                          {kE3DGroup, kDlgTextStrings, k3DViewText},
+                          {kE2DGroup, kDlgTextStrings, k2DViewText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kEPen3D, APIUserControlType_Pen);
     DlgBindControl(dialogId, kEMaterial, APIUserControlType_Material);

@@ -157,11 +157,12 @@ void CPlateauDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DlgSetStdTexts(dialogId, kPlateauTitle);
-    DGSetItemText(dialogId, kCPlateauText, DlgText(kDlgTextStrings, kPlateauText));
-    DGSetItemText(dialogId, kSloped, DlgText(kDlgTextStrings, kSlopedText));
-    DGSetItemText(dialogId, kCSlopeText, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kCExtensionText, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
+    DlgSetTexts(dialogId, {
+                          {kCPlateauText, kDlgTextStrings, kPlateauText},
+                          {kSloped, kDlgTextStrings, kSlopedText},
+                          {kCSlopeText, kDlgTextStrings, kSlopeAnglesText},
+                          {kCExtensionText, kDlgTextStrings, kExtensionText},
+                          {kCViewText, kDlgTextStrings, kViewText}});
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
     DlgGroundLoad(dialogId, kCompactGround, kCompactItems, *record);
@@ -213,14 +214,15 @@ void DiggingDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kPlateauTitle);
-    DGSetItemText(dialogId, kEPlateauGroup, DlgText(kDlgTextStrings, kPlateauText));
-    DGSetItemText(dialogId, kSloped, DlgText(kDlgTextStrings, kSlopedText));
-    DGSetItemText(dialogId, kESlopeGroup, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kEExtensionGroup, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kEModelGroup, DlgText(kDlgTextStrings, k3DModelText));
-    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
-    DGSetItemText(dialogId, kEObstacleGroup, DlgText(kDlgTextStrings, kObstaclesText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kEPlateauGroup, kDlgTextStrings, kPlateauText},
+                          {kSloped, kDlgTextStrings, kSlopedText},
+                          {kESlopeGroup, kDlgTextStrings, kSlopeAnglesText},
+                          {kEExtensionGroup, kDlgTextStrings, kExtensionText},
+                          {kEModelGroup, kDlgTextStrings, k3DModelText},
+                          {kEViewGroup, kDlgTextStrings, kViewText},
+                          {kEObstacleGroup, kDlgTextStrings, kObstaclesText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
     DlgGroundLoad(dialogId, kExtendedGround, kExtendedItems, *record);

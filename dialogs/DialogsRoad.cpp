@@ -160,11 +160,12 @@ void CRoadDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DlgSetStdTexts(dialogId, kRoadTitle);
-    DGSetItemText(dialogId, kCHighwayText, DlgText(kDlgHeaderStrings, kHighwayText));
-    DGSetItemText(dialogId, kCSlopeText, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kCSxText, DlgText(kDlgHeaderStrings, kSxText));
-    DGSetItemText(dialogId, kCExtensionText, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
+    DlgSetTexts(dialogId, {
+                          {kCHighwayText, kDlgHeaderStrings, kHighwayText},
+                          {kCSlopeText, kDlgTextStrings, kSlopeAnglesText},
+                          {kCSxText, kDlgHeaderStrings, kSxText},
+                          {kCExtensionText, kDlgTextStrings, kExtensionText},
+                          {kCViewText, kDlgTextStrings, kViewText}});
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
     DlgGroundLoad(dialogId, kCompactGround, kCompactItems, *record);
@@ -222,15 +223,16 @@ void RoadDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kRoadTitle);
-    DGSetItemText(dialogId, kERoadGroup, DlgText(kDlgTextStrings, kRoadText));
-    DGSetItemText(dialogId, kESlopeGroup, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kELeftText, DlgText(kDlgTextStrings, kLeftText));
-    DGSetItemText(dialogId, kERightText, DlgText(kDlgTextStrings, kRightText));
-    DGSetItemText(dialogId, kEExtensionGroup, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kEModelGroup, DlgText(kDlgTextStrings, k3DModelText));
-    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
-    DGSetItemText(dialogId, kEObstacleGroup, DlgText(kDlgTextStrings, kObstaclesText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kERoadGroup, kDlgTextStrings, kRoadText},
+                          {kESlopeGroup, kDlgTextStrings, kSlopeAnglesText},
+                          {kELeftText, kDlgTextStrings, kLeftText},
+                          {kERightText, kDlgTextStrings, kRightText},
+                          {kEExtensionGroup, kDlgTextStrings, kExtensionText},
+                          {kEModelGroup, kDlgTextStrings, k3DModelText},
+                          {kEViewGroup, kDlgTextStrings, kViewText},
+                          {kEObstacleGroup, kDlgTextStrings, kObstaclesText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
     DlgGroundLoad(dialogId, kExtendedGround, kExtendedItems, *record);

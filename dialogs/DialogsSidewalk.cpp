@@ -153,10 +153,11 @@ void SideWalkDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kSidewalkTitle);
-    DGSetItemText(dialogId, kEGroup, DlgText(kDlgTextStrings, kSidewalkText));
-    DGSetItemText(dialogId, kEModelGroup, DlgText(kDlgTextStrings, k3DModelText));
-    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kEGroup, kDlgTextStrings, kSidewalkText},
+                          {kEModelGroup, kDlgTextStrings, k3DModelText},
+                          {kEViewGroup, kDlgTextStrings, kViewText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
     DGSetItemValDouble(dialogId, kEWidth, width);

@@ -32,13 +32,15 @@ using kvtest::ScriptedUser;
 constexpr short kFirstLayer = 2;
 constexpr short kSecondLayer = 3;
 
+// Two layers beside the host's first, so that either round's layer passes the layer check.
 void MakeLayers()
 {
-    short index = 0;
-    ASSERT_EQ(NoError, QM_Attribute::CreateLayer(Qm("Survey"), 0, 1, &index, nullptr));
-    ASSERT_EQ(index, kFirstLayer);
-    ASSERT_EQ(NoError, QM_Attribute::CreateLayer(Qm("Roads"), 0, 1, &index, nullptr));
-    ASSERT_EQ(index, kSecondLayer);
+    for (short expected : {kFirstLayer, kSecondLayer}) {
+        short index = 0;
+        const std::string name = "Layer " + std::to_string(expected);
+        ASSERT_EQ(NoError, QM_Attribute::CreateLayer(Qm(name), 0, 1, &index, nullptr));
+        ASSERT_EQ(index, expected);
+    }
 }
 
 // The value of field `it.field` in round `round` (0: what the record holds, 1: what the user
