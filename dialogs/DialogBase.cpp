@@ -3,6 +3,7 @@
 #include "DialogCells.h"
 
 #include "Main.h"
+#include "QM_Dialogs.h"
 #include "QM_AC_Attributes.h"
 #include "QM_Image.h"
 #include "QM_Language.h"
@@ -45,6 +46,12 @@ void DlgSetStdTexts(short dialID, QM_Long titleIndex)
 {
     DGSetDialogTitle(dialID, DlgText(kDlgTitleStrings, titleIndex));
     DlgSetButtonTexts(dialID);
+}
+
+void DlgSetTexts(short dialID, std::initializer_list<DlgItemText> texts)
+{
+    for (DlgItemText const& t : texts)
+        DGSetItemText(dialID, t.item, DlgText(t.list, t.index));
 }
 
 void DlgSetButtonTexts(short dialID)
@@ -100,6 +107,67 @@ void DlgSetPen(short dialID, short number, short control, short pen)
     DGSetItemValLong(dialID, number, pen);
     DGSetItemValLong(dialID, control, pen);
 }
+
+void DlgLoadItem(short dialID, DlgItem const& it, double value)
+{
+    if (it.kind == DlgKind::Angle)
+        DlgSetAngle(dialID, it.item, value);
+    else
+        DGSetItemValDouble(dialID, it.item, value);
+}
+
+void DlgLoadItem(short dialID, DlgItem const& it, Int32 value)
+{
+    if (it.kind == DlgKind::Check)
+        DGSetCheckBoxState(dialID, it.item, value != 0);
+    else if (it.kind == DlgKind::Pen)
+        DlgSetPen(dialID, it.item, it.picker, short(value));
+    else
+        DGSetItemValLong(dialID, it.item, value);
+}
+
+void DlgLoadItem(short dialID, DlgItem const& it, QM_String const& value)
+{
+    DGSetItemText(dialID, it.item, QM_ToUniString(value));
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, double& value)
+{
+    value = it.kind == DlgKind::Angle ? DlgAngle(dialID, it.item) : DGGetItemValDouble(dialID, it.item);
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, short& value)
+{
+    value = it.kind == DlgKind::Check ? short(DGGetCheckBoxState(dialID, it.item) ? 1 : 0) : DlgValShort(dialID, it.item);
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value)
+{
+    value = it.kind == DlgKind::Check ? QM_Long(DGGetCheckBoxState(dialID, it.item) ? 1 : 0)
+                                      : QM_Long(DGGetItemValLong(dialID, it.item));
+}
+
+void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value) { value = QM_Dialog::GetText(dialID, it.item); }
+
+namespace {
+
+// A pen of the table whose number field (or, `fromPicker`, picker) is `item` copied into its
+// other half.
+bool PenFollows(short dialID, DlgTable items, short item, bool fromPicker)
+{
+    for (DlgItem const& it : items) {
+        if (it.kind != DlgKind::Pen || (fromPicker ? it.picker : it.item) != item)
+            continue;
+        DGSetItemValLong(dialID, fromPicker ? it.item : it.picker, DGGetItemValLong(dialID, item));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DlgPenChange(short dialID, DlgTable items, short item) { return PenFollows(dialID, items, item, false); }
+bool DlgPenTrack(short dialID, DlgTable items, short item) { return PenFollows(dialID, items, item, true); }
 
 void DlgEnableAll(short dialID, std::initializer_list<short> items, bool enable)
 {

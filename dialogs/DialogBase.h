@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -57,6 +58,13 @@ public:
 GS::UniString DlgText(short list, QM_Long index);
 // The title (string `titleIndex` of the titles) and the texts of OK and Cancel.
 void DlgSetStdTexts(short dialID, QM_Long titleIndex);
+// Items' texts: item `item` gets string `index` of family `list`.
+struct DlgItemText {
+    short item;
+    short list;
+    QM_Long index;
+};
+void DlgSetTexts(short dialID, std::initializer_list<DlgItemText> texts);
 // The texts of OK and Cancel alone, for dialogs whose title comes from another list.
 void DlgSetButtonTexts(short dialID);
 // What header item 3 of a compact layout reads for gDlgCmd: "Default", "Creation", or
@@ -309,6 +317,98 @@ void DlgCopyFlagged(Record& to, Record const& from, Flags const& flags, std::ini
                 (void)DlgCopyIfDiffers(to, from, *f);
 }
 
+// --- Item tables ---------------------------------------------------------------------------------
+
+// How an item shows its field.
+enum class DlgKind : unsigned char {
+    Length,    // a real in the record's unit
+    Angle,     // radians in the record, degrees in the item
+    Integer,
+    Real,
+    Check,     // a check box over a 0/1 field
+    Pen,       // the item is the pen's number field; `picker` its pen control
+    Material,
+    Layer,
+    LineType,
+    Fill,
+    Text,
+};
+
+// One item of a layout: item `item` shows field `field` of the record as `kind`.
+struct DlgItem {
+    short item;
+    short field;
+    DlgKind kind;
+    short picker = 0;
+};
+
+// A layout's items.
+struct DlgTable {
+    DlgItem const* items = nullptr;
+    size_t count = 0;
+
+    constexpr DlgTable() = default;
+    template <size_t N>
+    constexpr DlgTable(DlgItem const (&list)[N]) : items(list), count(N)
+    {
+    }
+    DlgItem const* begin() const { return items; }
+    DlgItem const* end() const { return items + count; }
+};
+
+// One value between an item and a field, by the field's type.
+void DlgLoadItem(short dialID, DlgItem const& it, double value);
+void DlgLoadItem(short dialID, DlgItem const& it, Int32 value);
+void DlgLoadItem(short dialID, DlgItem const& it, QM_String const& value);
+void DlgStoreItem(short dialID, DlgItem const& it, double& value);
+void DlgStoreItem(short dialID, DlgItem const& it, short& value);
+void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value);
+void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value);
+
+namespace dlg_detail {
+// A record's integer as an item holds it, wider ones clamped to the item's range.
+template <class T>
+Int32 ItemValue(T value)
+{
+    if constexpr (sizeof(T) > sizeof(Int32))
+        return Int32(std::clamp<T>(value, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max()));
+    else
+        return Int32(value);
+}
+}  // namespace dlg_detail
+
+// Every field of `record` that `items` list into its item.
+template <class Record>
+void DlgLoad(short dialID, DlgTable items, Record const& record)
+{
+    for (DlgItem const& it : items)
+        if (auto const* f = DlgFindField<Record>(it.field))
+            std::visit(
+                [&](auto member) {
+                    using T = std::decay_t<decltype(record.*member)>;
+                    if constexpr (std::is_integral_v<T>)
+                        DlgLoadItem(dialID, it, dlg_detail::ItemValue(record.*member));
+                    else
+                        DlgLoadItem(dialID, it, record.*member);
+                },
+                f->member);
+}
+
+// Every item that `items` list into its field of `record`.
+template <class Record>
+void DlgStore(short dialID, DlgTable items, Record& record)
+{
+    for (DlgItem const& it : items)
+        if (auto const* f = DlgFindField<Record>(it.field))
+            std::visit([&](auto member) { DlgStoreItem(dialID, it, record.*member); }, f->member);
+}
+
+// The pens of a table kept in step with their pickers: on a change message a number field's
+// value into its picker, on a track message a picker's into its number field. Each returns
+// whether `item` is one of the table's pens.
+bool DlgPenChange(short dialID, DlgTable items, short item);
+bool DlgPenTrack(short dialID, DlgTable items, short item);
+
 // The head of a dialog that edits a settings record with `kFlagCount` field indexes.
 template <class Record, short kFlagCount>
 class CDlgRecord : public CDlgBase {
@@ -342,6 +442,21 @@ protected:
             if (index >= 0 && index < kFlagCount)
                 if (auto const* f = DlgFindField<Record>(index); f && DlgCopyIfDiffers(*record, work, *f))
                     changed[index] = true;
+    }
+
+    // The same for the fields of a layout's table.
+    void FillShown(DlgTable items)
+    {
+        for (DlgItem const& it : items)
+            if (it.field >= 0 && it.field < kFlagCount)
+                if (auto const* f = DlgFindField<Record>(it.field); f && DlgCopyIfDiffers(*record, work, *f))
+                    changed[it.field] = true;
+    }
+    // The record into a layout's items, and the items into the working copy.
+    void Load(DlgTable items) const { DlgLoad(dialogId, items, *record); }
+    void Store(DlgTable items)
+    {
+        DlgStore(dialogId, items, work);
     }
 
 private:

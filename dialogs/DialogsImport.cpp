@@ -399,20 +399,28 @@ void TextImportDlg::DoPreview(std::vector<std::string>& rows, bool firstRefresh)
     FillList(dialogId, at_.list, rows, columns ? 5 : 0, 80, 400);
 }
 
-short TextImportDlg::MsgClick(short item)
+namespace {
+
+// OK, Cancel and the layout switch (0: none) of an import layout; any other click is a
+// change: radio buttons report their choice as a click, and a list may report a row's.
+template <class Dlg>
+short ImportClick(Dlg& dlg, short item, short layer, short layoutSwitch)
 {
     if (item == kDlgItemOK)
-        return DlgOKClick(*this, at_.layer);
+        return DlgOKClick(dlg, layer);
     if (item == kDlgItemCancel)
-        return DlgCancelClick(*this);
-    if (item == at_.layoutSwitch) {
-        GetItems();
-        return DlgSwitchClick(*this);
+        return DlgCancelClick(dlg);
+    if (layoutSwitch != 0 && item == layoutSwitch) {
+        dlg.GetItems();
+        return DlgSwitchClick(dlg);
     }
-    // Radio buttons report their choice as a click, and a list may report a row's.
-    MsgChange(item);
+    dlg.MsgChange(item);
     return 0;
 }
+
+}  // namespace
+
+short TextImportDlg::MsgClick(short item) { return ImportClick(*this, item, at_.layer, at_.layoutSwitch); }
 
 void TextImportDlg::MsgChange(short item)
 {
@@ -652,19 +660,7 @@ void AscImportDlg::DoPreview(std::vector<std::string>& rows, bool storedSeparato
         FillList(d, at_.list, rows, 5, 80, 400);
 }
 
-short AscImportDlg::MsgClick(short item)
-{
-    if (item == kDlgItemOK)
-        return DlgOKClick(*this, at_.layer);
-    if (item == kDlgItemCancel)
-        return DlgCancelClick(*this);
-    if (at_.layoutSwitch != 0 && item == at_.layoutSwitch) {
-        GetItems();
-        return DlgSwitchClick(*this);
-    }
-    MsgChange(item);
-    return 0;
-}
+short AscImportDlg::MsgClick(short item) { return ImportClick(*this, item, at_.layer, at_.layoutSwitch); }
 
 void AscImportDlg::MsgChange(short item)
 {

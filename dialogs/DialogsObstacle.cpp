@@ -71,25 +71,20 @@ constexpr DlgPenPair kEPens[] = {{kEPen3DNumber, kEPen3D, kDlgNoSlot},
                                  {kEBackPenNumber, kEBackPen, kDlgSlotBackground},
                                  {kEFillPenNumber, kEFillPen, kDlgSlotFill}};
 
-// The wall's values shared by both layouts. The fill preview keeps the host's colours until a
-// pen of the dialog changes.
-void SetWallItems(short dialID, ObstacleData const& r, double thickness, bool editing)
-{
-    DGSetItemValDouble(dialID, kThickness, thickness);
-    DGSetItemValDouble(dialID, kHeight, r.height);
-    DlgSetAngle(dialID, kLeftAngle, r.leftAngle);
-    DlgSetAngle(dialID, kRightAngle, r.rightAngle);
-    // An edit re-fits no wall: the thickness and resolution of existing walls stay.
-    DGSetItemEnable(dialID, kThickness, !editing);
-}
+// The fill preview keeps the host's colours until a pen of the dialog changes.
+using K = DlgKind;
 
-void ReadWallItems(short dialID, ObstacleData& w, double& thickness)
-{
-    thickness = DGGetItemValDouble(dialID, kThickness);
-    w.height = DGGetItemValDouble(dialID, kHeight);
-    w.leftAngle = DlgAngle(dialID, kLeftAngle);
-    w.rightAngle = DlgAngle(dialID, kRightAngle);
-}
+// The compact layout has no fill pens: fields 8 and 9 stay as they are.
+constexpr DlgItem kCompactItems[] = {
+    {kHeight, 0, K::Length},           {kLeftAngle, 1, K::Angle},           {kRightAngle, 2, K::Angle},
+    {kCResolution, 4, K::Integer},     {kCMaterial, 5, K::Material},        {kCFill, 7, K::Fill},
+    {kCLayer, 11, K::Layer},           {kCPen3DNumber, 3, K::Pen, kCPen3D}, {kCPen2DNumber, 6, K::Pen, kCPen2D},
+    {kCName, 10, K::Text}};
+constexpr DlgItem kExtendedItems[] = {
+    {kHeight, 0, K::Length},           {kLeftAngle, 1, K::Angle},           {kRightAngle, 2, K::Angle},
+    {kEResolution, 4, K::Integer},     {kEMaterial, 5, K::Material},        {kEFill, 7, K::Fill},
+    {kELayer, 11, K::Layer},           {kEPen3DNumber, 3, K::Pen, kEPen3D}, {kEPen2DNumber, 6, K::Pen, kEPen2D},
+    {kEBackPenNumber, 9, K::Pen, kEBackPen}, {kEFillPenNumber, 8, K::Pen, kEFillPen}, {kEName, 10, K::Text}};
 
 }  // namespace
 
@@ -99,11 +94,25 @@ void ObstacleDlgValues::Open(void* rec, bool edit)
     editing = edit;
 }
 
-void ObstacleDlgValues::Transfer(std::initializer_list<short> shown)
+void ObstacleDlgValues::Load(DlgTable items, short resolution)
+{
+    DGSetItemValDouble(dialogId, kThickness, thickness);
+    CDlgRecord::Load(items);
+    // An edit re-fits no wall: the thickness and resolution of existing walls stay.
+    DGSetItemEnable(dialogId, kThickness, !editing);
+    DGSetItemEnable(dialogId, resolution, !editing);
+}
+
+void ObstacleDlgValues::Read(DlgTable items)
+{
+    thickness = DGGetItemValDouble(dialogId, kThickness);
+    Store(items);
+}
+
+void ObstacleDlgValues::Transfer(DlgTable shown)
 {
     gMain.SetDbl(Entity_Global, kThicknessIndex, thickness);
     FillShown(shown);
-    SetStrIfChg(10, work.name);
 }
 
 // --- Compact layout ------------------------------------------------------------------------------
@@ -120,44 +129,27 @@ void CObstacleDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DlgSetStdTexts(dialogId, kObstacleTitle);
-    DGSetItemText(dialogId, kCWallText, DlgText(kDlgTextStrings, kWallText));
-    DGSetItemText(dialogId, kC3DText, DlgText(kDlgTextStrings, k3DViewText));
-    DGSetItemText(dialogId, kC2DText, DlgText(kDlgTextStrings, k2DViewText));
+    DlgSetTexts(dialogId, {
+                          {kCWallText, kDlgTextStrings, kWallText},
+                          {kC3DText, kDlgTextStrings, k3DViewText},
+                          {kC2DText, kDlgTextStrings, k2DViewText}});
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kCPen3D, APIUserControlType_Pen);
     DlgBindControl(dialogId, kCMaterial, APIUserControlType_Material);
     DlgBindControl(dialogId, kCPen2D, APIUserControlType_Pen);
     DlgBindControl(dialogId, kCFill, APIUserControlType_PolyFill);
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
-    const ObstacleData& r = *record;
-    SetWallItems(dialogId, r, thickness, editing);
-    DGSetItemValLong(dialogId, kCResolution, r.resolution);
-    DGSetItemValLong(dialogId, kCMaterial, r.material);
-    DGSetItemValLong(dialogId, kCFill, r.fill);
-    DGSetItemValLong(dialogId, kCLayer, r.layer);
-    DlgSetPen(dialogId, kCPen3DNumber, kCPen3D, r.pen3D);
-    DlgSetPen(dialogId, kCPen2DNumber, kCPen2D, r.pen2D);
-    DGSetItemText(dialogId, kCName, QM_ToUniString(r.name));
-    DGSetItemEnable(dialogId, kCResolution, !editing);
+    Load(kCompactItems, kCResolution);
 }
 
-void CObstacleDlg::ReadItems()
-{
-    ReadWallItems(dialogId, work, thickness);
-    work.pen3D = DlgValShort(dialogId, kCPen3DNumber);
-    work.resolution = DlgValShort(dialogId, kCResolution);
-    work.material = DlgValShort(dialogId, kCMaterial);
-    work.pen2D = DlgValShort(dialogId, kCPen2DNumber);
-    work.fill = DlgValShort(dialogId, kCFill);
-    work.layer = DlgValShort(dialogId, kCLayer);
-    work.name = QM_Dialog::GetText(dialogId, kCName);
-}
+DlgTable CObstacleDlg::Items() { return kCompactItems; }
+
+void CObstacleDlg::ReadItems() { Read(kCompactItems); }
 
 void CObstacleDlg::GetItems()
 {
     ReadItems();
-    // The compact layout has no fill pens: fields 8 and 9 stay as they are.
-    Transfer({0, 1, 2, 3, 4, 5, 6, 7, 11});
+    Transfer(kCompactItems);
 }
 
 short CObstacleDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
@@ -185,10 +177,11 @@ void ObstacleDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kObstacleTitle);
-    DGSetItemText(dialogId, kEWallGroup, DlgText(kDlgTextStrings, kWallText));
-    DGSetItemText(dialogId, kE3DGroup, DlgText(kDlgTextStrings, k3DViewText));
-    DGSetItemText(dialogId, kE2DGroup, DlgText(kDlgTextStrings, k2DViewText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kEWallGroup, kDlgTextStrings, kWallText},
+                          {kE3DGroup, kDlgTextStrings, k3DViewText},
+                          {kE2DGroup, kDlgTextStrings, k2DViewText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kEPen3D, APIUserControlType_Pen);
     DlgBindControl(dialogId, kEMaterial, APIUserControlType_Material);
@@ -197,38 +190,17 @@ void ObstacleDlg::SetItems()
     DlgBindControl(dialogId, kEBackPen, APIUserControlType_PenWithBackground);
     DlgBindControl(dialogId, kEFillPen, APIUserControlType_Pen);
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
-    const ObstacleData& r = *record;
-    SetWallItems(dialogId, r, thickness, editing);
-    DGSetItemValLong(dialogId, kEResolution, r.resolution);
-    DGSetItemValLong(dialogId, kEMaterial, r.material);
-    DGSetItemValLong(dialogId, kEFill, r.fill);
-    DGSetItemValLong(dialogId, kELayer, r.layer);
-    DlgSetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
-    DlgSetPen(dialogId, kEPen2DNumber, kEPen2D, r.pen2D);
-    DlgSetPen(dialogId, kEBackPenNumber, kEBackPen, r.fillBackgroundPen);
-    DlgSetPen(dialogId, kEFillPenNumber, kEFillPen, r.fillPen);
-    DGSetItemText(dialogId, kEName, QM_ToUniString(r.name));
-    DGSetItemEnable(dialogId, kEResolution, !editing);
+    Load(kExtendedItems, kEResolution);
 }
 
-void ObstacleDlg::ReadItems()
-{
-    ReadWallItems(dialogId, work, thickness);
-    work.pen3D = DlgValShort(dialogId, kEPen3DNumber);
-    work.resolution = DlgValShort(dialogId, kEResolution);
-    work.material = DlgValShort(dialogId, kEMaterial);
-    work.pen2D = DlgValShort(dialogId, kEPen2DNumber);
-    work.fill = DlgValShort(dialogId, kEFill);
-    work.fillBackgroundPen = DlgValShort(dialogId, kEBackPenNumber);
-    work.fillPen = DlgValShort(dialogId, kEFillPenNumber);
-    work.layer = DlgValShort(dialogId, kELayer);
-    work.name = QM_Dialog::GetText(dialogId, kEName);
-}
+DlgTable ObstacleDlg::Items() { return kExtendedItems; }
+
+void ObstacleDlg::ReadItems() { Read(kExtendedItems); }
 
 void ObstacleDlg::GetItems()
 {
     ReadItems();
-    Transfer({0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 11});
+    Transfer(kExtendedItems);
 }
 
 short ObstacleDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }

@@ -25,8 +25,13 @@ public:
 
 protected:
     void Open(void* rec, bool edit);
+    // The thickness and the record into a layout's items; the thickness and the resolution
+    // item disabled while editing.
+    void Load(DlgTable items, short resolution);
+    // The thickness and the items read back.
+    void Read(DlgTable items);
     // OK: the thickness stored, then the shown fields into the caller's record.
-    void Transfer(std::initializer_list<short> shown);
+    void Transfer(DlgTable shown);
 };
 
 // Compact layout, dialog 32560.
@@ -37,6 +42,8 @@ public:
 
     // The caller's ObstacleData and whether selected walls are edited.
     bool ShowDialog(void* rec, bool editing);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -53,6 +60,8 @@ public:
     static constexpr short kHeight = 540;
 
     bool ShowDialog(void* rec, bool editing);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

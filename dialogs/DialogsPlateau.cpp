@@ -1,5 +1,6 @@
 // The plateau settings pair.
 #include "DialogsPlateau.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "QM_Dialogs.h"
@@ -90,6 +91,29 @@ constexpr short kESwitch = 54;
 
 void SetImage(short dialID, short item, short image) { DGSetItemImage(dialID, item, ACAPI_GetOwnResModule(), image); }
 
+using K = DlgKind;
+
+constexpr DlgItem kCompactItems[] = {
+    {kSloped, 0, K::Check},            {kLevel, 1, K::Length},              {kSlope, 9, K::Angle},
+    {kCCutAngle, 3, K::Angle},         {kCFillAngle, 4, K::Angle},          {kCCutExtension, 17, K::Length},
+    {kCFillExtension, 18, K::Length},  {kCTop, 6, K::Material},             {kCCut, 8, K::Material},
+    {kCFill, 7, K::Material},          {kCResolution, 10, K::Integer},      {kCShow2D, 11, K::Check},
+    {kCPen2DNumber, 12, K::Pen, kCPen2D}, {kCLayer, 2, K::Layer},           {kCName, 5, K::Text}};
+constexpr DlgGroundItems kCompactGround{kCTop, kCCut, kCFill, kCMaterialLink, kCShow2D, kCPen2DNumber, kCPen2D};
+
+constexpr DlgItem kExtendedItems[] = {
+    {kSloped, 0, K::Check},            {kLevel, 1, K::Length},              {kSlope, 9, K::Angle},
+    {kECutAngle, 3, K::Angle},         {kEFillAngle, 4, K::Angle},          {kECutExtension, 17, K::Length},
+    {kEFillExtension, 18, K::Length},  {kEResolution, 10, K::Integer},      {kETop, 6, K::Material},
+    {kECut, 8, K::Material},           {kEFill, 7, K::Material},            {kEShow2D, 11, K::Check},
+    {kEPen2DNumber, 12, K::Pen, kEPen2D}, {kEPen3DNumber, 13, K::Pen, kEPen3D}, {kEObstacleShow, 14, K::Check},
+    {kEObstaclePenNumber, 15, K::Pen, kEObstaclePen}, {kEObstacleLineType, 16, K::LineType},
+    {kEName, 5, K::Text},              {kELayer, 2, K::Layer}};
+constexpr DlgGroundItems kExtendedGround{kETop,          kECut,          kEFill,
+                                         kEMaterialLink, kEShow2D,       kEPen2DNumber,
+                                         kEPen2D,        kEPen3D,        kEObstacleShow,
+                                         kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType};
+
 }  // namespace
 
 // --- Shared ---------------------------------------------------------------------------------
@@ -103,8 +127,6 @@ void PlateauDlgValues::Open(void* rec, bool edit, bool sloped)
 
 void PlateauDlgValues::SetSlope()
 {
-    DGSetCheckBoxState(dialogId, kSloped, record->type != 0);
-    DGSetItemValDouble(dialogId, kSlope, record->slope * kDlgRadToDeg);
     // Editing never changes the type; the top slope is offered only when every plateau has one.
     const bool offered = editing ? allSloped : record->type != 0;
     if (editing)
@@ -135,55 +157,21 @@ void CPlateauDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DlgSetStdTexts(dialogId, kPlateauTitle);
-    DGSetItemText(dialogId, kCPlateauText, DlgText(kDlgTextStrings, kPlateauText));
-    DGSetItemText(dialogId, kSloped, DlgText(kDlgTextStrings, kSlopedText));
-    DGSetItemText(dialogId, kCSlopeText, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kCExtensionText, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
+    DlgSetTexts(dialogId, {
+                          {kCPlateauText, kDlgTextStrings, kPlateauText},
+                          {kSloped, kDlgTextStrings, kSlopedText},
+                          {kCSlopeText, kDlgTextStrings, kSlopeAnglesText},
+                          {kCExtensionText, kDlgTextStrings, kExtensionText},
+                          {kCViewText, kDlgTextStrings, kViewText}});
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
-    DlgBindControl(dialogId, kCTop, APIUserControlType_Material);
-    DlgBindControl(dialogId, kCFill, APIUserControlType_Material);
-    DlgBindControl(dialogId, kCCut, APIUserControlType_Material);
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kCPen2D, APIUserControlType_Pen);
-
-    const DiggingData& r = *record;
-    DGSetItemValDouble(dialogId, kLevel, r.level);
-    DlgSetAngle(dialogId, kCCutAngle, r.cutAngle);
-    DlgSetAngle(dialogId, kCFillAngle, r.fillAngle);
-    DGSetItemValDouble(dialogId, kCCutExtension, r.cutExtension);
-    DGSetItemValDouble(dialogId, kCFillExtension, r.fillExtension);
-    DGSetItemValLong(dialogId, kCTop, r.topMaterial);
-    DGSetItemValLong(dialogId, kCCut, r.cutMaterial);
-    DGSetItemValLong(dialogId, kCFill, r.fillMaterial);
-    DGSetItemValLong(dialogId, kCResolution, r.resolution);
-    DGSetCheckBoxState(dialogId, kCShow2D, r.show2D != 0);
-    DlgSetPen(dialogId, kCPen2DNumber, kCPen2D, r.pen2D);
-    DGSetItemValLong(dialogId, kCLayer, r.layer);
-    DGSetItemText(dialogId, kCName, QM_ToUniString(r.name));
-    if (r.show2D == 0)
-        DlgEnableAll(dialogId, {kCPen2DNumber, kCPen2D}, false);
+    DlgGroundLoad(dialogId, kCompactGround, kCompactItems, *record);
     SetSlope();
 }
 
-void CPlateauDlg::ReadItems()
-{
-    work.type = DGGetCheckBoxState(dialogId, kSloped) ? 1 : 0;
-    work.level = DGGetItemValDouble(dialogId, kLevel);
-    work.slope = DlgAngle(dialogId, kSlope);
-    work.cutAngle = DlgAngle(dialogId, kCCutAngle);
-    work.fillAngle = DlgAngle(dialogId, kCFillAngle);
-    work.cutExtension = DGGetItemValDouble(dialogId, kCCutExtension);
-    work.fillExtension = DGGetItemValDouble(dialogId, kCFillExtension);
-    work.topMaterial = DlgValShort(dialogId, kCTop);
-    work.cutMaterial = DlgValShort(dialogId, kCCut);
-    work.fillMaterial = DlgValShort(dialogId, kCFill);
-    work.resolution = DlgValShort(dialogId, kCResolution);
-    work.show2D = DGGetCheckBoxState(dialogId, kCShow2D) ? 1 : 0;
-    work.pen2D = DlgValShort(dialogId, kCPen2DNumber);
-    work.layer = DlgValShort(dialogId, kCLayer);
-    work.name = QM_Dialog::GetText(dialogId, kCName);
-}
+DlgTable CPlateauDlg::Items() { return kCompactItems; }
+
+void CPlateauDlg::ReadItems() { Store(kCompactItems); }
 
 void CPlateauDlg::GetItems()
 {
@@ -191,30 +179,21 @@ void CPlateauDlg::GetItems()
     // What an unchecked box governs is not taken.
     if (!DGGetCheckBoxState(dialogId, kSloped))
         work.slope = record->slope;
-    if (!work.show2D)
-        work.pen2D = record->pen2D;
-    SetStrIfChg(5, work.name);
-    FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 17, 18});
+    DlgGroundKeepHidden(work, *record, kCompactGround);
+    FillShown(kCompactItems);
 }
 
 short CPlateauDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
 
 void CPlateauDlg::MsgChange(short item)
 {
-    DlgLinkMaterials(dialogId, item, kCTop, kCCut, kCFill, kCMaterialLink);
+    DlgGroundChange(dialogId, kCompactGround, item);
     if (item == kSloped)
         SlopeFollowsBox();
-    else if (item == kCShow2D)
-        DlgEnableAll(dialogId, {kCPen2DNumber, kCPen2D}, DGGetCheckBoxState(dialogId, kCShow2D));
-    else if (item == kCPen2DNumber)
-        DGSetItemValLong(dialogId, kCPen2D, DGGetItemValLong(dialogId, kCPen2DNumber));
+    (void)DlgPenChange(dialogId, kCompactItems, item);
 }
 
-void CPlateauDlg::MsgTrack(short item)
-{
-    if (item == kCPen2D)
-        DGSetItemValLong(dialogId, kCPen2DNumber, DGGetItemValLong(dialogId, kCPen2D));
-}
+void CPlateauDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
 
 short CPlateauDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
@@ -235,47 +214,19 @@ void DiggingDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kPlateauTitle);
-    DGSetItemText(dialogId, kEPlateauGroup, DlgText(kDlgTextStrings, kPlateauText));
-    DGSetItemText(dialogId, kSloped, DlgText(kDlgTextStrings, kSlopedText));
-    DGSetItemText(dialogId, kESlopeGroup, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kEExtensionGroup, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kEModelGroup, DlgText(kDlgTextStrings, k3DModelText));
-    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
-    DGSetItemText(dialogId, kEObstacleGroup, DlgText(kDlgTextStrings, kObstaclesText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kEPlateauGroup, kDlgTextStrings, kPlateauText},
+                          {kSloped, kDlgTextStrings, kSlopedText},
+                          {kESlopeGroup, kDlgTextStrings, kSlopeAnglesText},
+                          {kEExtensionGroup, kDlgTextStrings, kExtensionText},
+                          {kEModelGroup, kDlgTextStrings, k3DModelText},
+                          {kEViewGroup, kDlgTextStrings, kViewText},
+                          {kEObstacleGroup, kDlgTextStrings, kObstaclesText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
-    DlgBindControl(dialogId, kETop, APIUserControlType_Material);
-    DlgBindControl(dialogId, kEFill, APIUserControlType_Material);
-    DlgBindControl(dialogId, kECut, APIUserControlType_Material);
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kEObstacleLineType, APIUserControlType_Line);
-    DlgBindControl(dialogId, kEPen2D, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEPen3D, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEObstaclePen, APIUserControlType_Pen);
-
-    const DiggingData& r = *record;
-    DGSetItemValDouble(dialogId, kLevel, r.level);
-    DlgSetAngle(dialogId, kECutAngle, r.cutAngle);
-    DlgSetAngle(dialogId, kEFillAngle, r.fillAngle);
-    DGSetItemValDouble(dialogId, kECutExtension, r.cutExtension);
-    DGSetItemValDouble(dialogId, kEFillExtension, r.fillExtension);
-    DGSetItemValLong(dialogId, kEResolution, r.resolution);
-    DGSetItemValLong(dialogId, kETop, r.topMaterial);
-    DGSetItemValLong(dialogId, kECut, r.cutMaterial);
-    DGSetItemValLong(dialogId, kEFill, r.fillMaterial);
-    DGSetCheckBoxState(dialogId, kEShow2D, r.show2D != 0);
-    DlgSetPen(dialogId, kEPen2DNumber, kEPen2D, r.pen2D);
-    DlgSetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
-    DGSetCheckBoxState(dialogId, kEObstacleShow, r.obstacleShow2D != 0);
-    DlgSetPen(dialogId, kEObstaclePenNumber, kEObstaclePen, r.obstaclePen);
-    DGSetItemValLong(dialogId, kEObstacleLineType, r.obstacleLineType);
-    DGSetItemText(dialogId, kEName, QM_ToUniString(r.name));
-    DGSetItemValLong(dialogId, kELayer, r.layer);
+    DlgGroundLoad(dialogId, kExtendedGround, kExtendedItems, *record);
     DlgSetAngle(dialogId, kEDirection, slopeDirection);
-    if (r.show2D == 0)
-        DlgEnableAll(dialogId, {kEPen2DNumber, kEPen2D}, false);
-    if (r.obstacleShow2D == 0)
-        DlgEnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType}, false);
     SetSlope();
     // The direction is typed only while sloped plateaus alone are edited; a new one is picked.
     const bool direction = editing && allSloped;
@@ -284,27 +235,11 @@ void DiggingDlg::SetItems()
     DGSetItemEnable(dialogId, kEDirection, direction);
 }
 
+DlgTable DiggingDlg::Items() { return kExtendedItems; }
+
 void DiggingDlg::ReadItems()
 {
-    work.type = DGGetCheckBoxState(dialogId, kSloped) ? 1 : 0;
-    work.level = DGGetItemValDouble(dialogId, kLevel);
-    work.slope = DlgAngle(dialogId, kSlope);
-    work.cutAngle = DlgAngle(dialogId, kECutAngle);
-    work.fillAngle = DlgAngle(dialogId, kEFillAngle);
-    work.cutExtension = DGGetItemValDouble(dialogId, kECutExtension);
-    work.fillExtension = DGGetItemValDouble(dialogId, kEFillExtension);
-    work.resolution = DlgValShort(dialogId, kEResolution);
-    work.topMaterial = DlgValShort(dialogId, kETop);
-    work.cutMaterial = DlgValShort(dialogId, kECut);
-    work.fillMaterial = DlgValShort(dialogId, kEFill);
-    work.show2D = DGGetCheckBoxState(dialogId, kEShow2D) ? 1 : 0;
-    work.pen2D = DlgValShort(dialogId, kEPen2DNumber);
-    work.pen3D = DlgValShort(dialogId, kEPen3DNumber);
-    work.obstacleShow2D = DGGetCheckBoxState(dialogId, kEObstacleShow) ? 1 : 0;
-    work.obstaclePen = DlgValShort(dialogId, kEObstaclePenNumber);
-    work.obstacleLineType = DlgValShort(dialogId, kEObstacleLineType);
-    work.name = QM_Dialog::GetText(dialogId, kEName);
-    work.layer = DlgValShort(dialogId, kELayer);
+    Store(kExtendedItems);
     ReadDirection();
 }
 
@@ -327,45 +262,21 @@ void DiggingDlg::GetItems()
     // What an unchecked box governs is not taken.
     if (!DGGetCheckBoxState(dialogId, kSloped))
         work.slope = record->slope;
-    if (!work.show2D)
-        work.pen2D = record->pen2D;
-    if (!work.obstacleShow2D) {
-        work.obstaclePen = record->obstaclePen;
-        work.obstacleLineType = record->obstacleLineType;
-    }
-    SetStrIfChg(5, work.name);
-    FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    DlgGroundKeepHidden(work, *record, kExtendedGround);
+    FillShown(kExtendedItems);
 }
 
 short DiggingDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }
 
 void DiggingDlg::MsgChange(short item)
 {
-    DlgLinkMaterials(dialogId, item, kETop, kECut, kEFill, kEMaterialLink);
+    DlgGroundChange(dialogId, kExtendedGround, item);
     if (item == kSloped)
         SlopeFollowsBox();
-    else if (item == kEShow2D)
-        DlgEnableAll(dialogId, {kEPen2DNumber, kEPen2D}, DGGetCheckBoxState(dialogId, kEShow2D));
-    else if (item == kEObstacleShow)
-        DlgEnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType},
-                     DGGetCheckBoxState(dialogId, kEObstacleShow));
-    else if (item == kEPen2DNumber)
-        DGSetItemValLong(dialogId, kEPen2D, DGGetItemValLong(dialogId, kEPen2DNumber));
-    else if (item == kEPen3DNumber)
-        DGSetItemValLong(dialogId, kEPen3D, DGGetItemValLong(dialogId, kEPen3DNumber));
-    else if (item == kEObstaclePenNumber)
-        DGSetItemValLong(dialogId, kEObstaclePen, DGGetItemValLong(dialogId, kEObstaclePenNumber));
+    (void)DlgPenChange(dialogId, kExtendedItems, item);
 }
 
-void DiggingDlg::MsgTrack(short item)
-{
-    if (item == kEPen2D)
-        DGSetItemValLong(dialogId, kEPen2DNumber, DGGetItemValLong(dialogId, kEPen2D));
-    else if (item == kEPen3D)
-        DGSetItemValLong(dialogId, kEPen3DNumber, DGGetItemValLong(dialogId, kEPen3D));
-    else if (item == kEObstaclePen)
-        DGSetItemValLong(dialogId, kEObstaclePenNumber, DGGetItemValLong(dialogId, kEObstaclePen));
-}
+void DiggingDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }
 
 void DiggingDlg::MsgUpdate(short item, DGMessageData data)
 {

@@ -44,6 +44,8 @@ public:
 
     // The caller's DiggingData, whether selected plateaus are edited, whether all are sloped.
     bool ShowDialog(void* rec, bool editing, bool allSloped);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -63,6 +65,8 @@ public:
     bool slopeDirectionChanged = false;  // set by OK when a new direction was typed
 
     bool ShowDialog(void* rec, bool editing, bool allSloped);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -1,5 +1,6 @@
 // The road settings pair.
 #include "DialogsRoad.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "QM_BuildVariant.h"
@@ -90,6 +91,29 @@ constexpr short kEName = 51;
 constexpr short kELayer = 54;
 constexpr short kESwitch = 55;
 
+using K = DlgKind;
+
+constexpr DlgItem kCompactItems[] = {
+    {kCLeftCut, 1, K::Angle},          {kCRightCut, 2, K::Angle},           {kCLeftFill, 3, K::Angle},
+    {kCRightFill, 4, K::Angle},        {kCCutExtension, 16, K::Length},     {kCFillExtension, 17, K::Length},
+    {kCSurface, 6, K::Material},       {kCCut, 8, K::Material},             {kCFill, 7, K::Material},
+    {kCResolution, 9, K::Integer},     {kShow2D, 10, K::Check},             {kPen2DNumber, 11, K::Pen, kPen2D},
+    {kCLayer, 0, K::Layer},            {kCName, 5, K::Text}};
+constexpr DlgGroundItems kCompactGround{kCSurface, kCCut, kCFill, kCMaterialLink, kShow2D, kPen2DNumber, kPen2D};
+
+constexpr DlgItem kExtendedItems[] = {
+    {kELeftCut, 1, K::Angle},          {kERightCut, 2, K::Angle},           {kELeftFill, 3, K::Angle},
+    {kERightFill, 4, K::Angle},        {kECutExtension, 16, K::Length},     {kEFillExtension, 17, K::Length},
+    {kEResolution, 9, K::Integer},     {kESurface, 6, K::Material},         {kECut, 8, K::Material},
+    {kEFill, 7, K::Material},          {kShow2D, 10, K::Check},             {kPen2DNumber, 11, K::Pen, kPen2D},
+    {kEPen3DNumber, 12, K::Pen, kEPen3D}, {kEObstacleShow, 13, K::Check},
+    {kEObstaclePenNumber, 14, K::Pen, kEObstaclePen}, {kEObstacleLineType, 15, K::LineType},
+    {kEName, 5, K::Text},              {kELayer, 0, K::Layer}};
+constexpr DlgGroundItems kExtendedGround{kESurface,      kECut,          kEFill,
+                                         kEMaterialLink, kShow2D,        kPen2DNumber,
+                                         kPen2D,         kEPen3D,        kEObstacleShow,
+                                         kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType};
+
 // The three side radios of the compact layout for sides 1, 2 and 3.
 constexpr short kSideRadios[3] = {46, 47, kv::kWindowsVariant ? short(45) : short(48)};
 
@@ -136,57 +160,26 @@ void CRoadDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DlgSetStdTexts(dialogId, kRoadTitle);
-    DGSetItemText(dialogId, kCHighwayText, DlgText(kDlgHeaderStrings, kHighwayText));
-    DGSetItemText(dialogId, kCSlopeText, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kCSxText, DlgText(kDlgHeaderStrings, kSxText));
-    DGSetItemText(dialogId, kCExtensionText, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
+    DlgSetTexts(dialogId, {
+                          {kCHighwayText, kDlgHeaderStrings, kHighwayText},
+                          {kCSlopeText, kDlgTextStrings, kSlopeAnglesText},
+                          {kCSxText, kDlgHeaderStrings, kSxText},
+                          {kCExtensionText, kDlgTextStrings, kExtensionText},
+                          {kCViewText, kDlgTextStrings, kViewText}});
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
-    DlgBindControl(dialogId, kCSurface, APIUserControlType_Material);
-    DlgBindControl(dialogId, kCFill, APIUserControlType_Material);
-    DlgBindControl(dialogId, kCCut, APIUserControlType_Material);
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kPen2D, APIUserControlType_Pen);
-
-    const RoadData& r = *record;
-    DlgSetAngle(dialogId, kCLeftCut, r.leftCutAngle);
-    DlgSetAngle(dialogId, kCRightCut, r.rightCutAngle);
-    DlgSetAngle(dialogId, kCLeftFill, r.leftFillAngle);
-    DlgSetAngle(dialogId, kCRightFill, r.rightFillAngle);
-    DGSetItemValDouble(dialogId, kCCutExtension, r.cutExtension);
-    DGSetItemValDouble(dialogId, kCFillExtension, r.fillExtension);
-    DGSetItemValLong(dialogId, kCSurface, r.roadMaterial);
-    DGSetItemValLong(dialogId, kCCut, r.cutMaterial);
-    DGSetItemValLong(dialogId, kCFill, r.fillMaterial);
-    DGSetItemValLong(dialogId, kCResolution, r.resolution);
-    DGSetCheckBoxState(dialogId, kShow2D, r.show2D != 0);
-    DlgSetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
-    DGSetItemValLong(dialogId, kCLayer, r.layer);
-    DGSetItemText(dialogId, kCName, QM_ToUniString(r.name));
+    DlgGroundLoad(dialogId, kCompactGround, kCompactItems, *record);
     DGSetCheckBoxState(dialogId, RoadSideRadio(roadSide), true);
     if (!roadSideEnabled)
         DlgEnableAll(dialogId, {kSideRadios[0], kSideRadios[1], kSideRadios[2]}, false);
-    if (r.show2D == 0)
-        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
     SetWidth();
 }
 
+DlgTable CRoadDlg::Items() { return kCompactItems; }
+
 void CRoadDlg::ReadItems()
 {
-    work.leftCutAngle = DlgAngle(dialogId, kCLeftCut);
-    work.rightCutAngle = DlgAngle(dialogId, kCRightCut);
-    work.leftFillAngle = DlgAngle(dialogId, kCLeftFill);
-    work.rightFillAngle = DlgAngle(dialogId, kCRightFill);
-    work.cutExtension = DGGetItemValDouble(dialogId, kCCutExtension);
-    work.fillExtension = DGGetItemValDouble(dialogId, kCFillExtension);
-    work.roadMaterial = DlgValShort(dialogId, kCSurface);
-    work.cutMaterial = DlgValShort(dialogId, kCCut);
-    work.fillMaterial = DlgValShort(dialogId, kCFill);
-    work.resolution = DlgValShort(dialogId, kCResolution);
-    work.show2D = DGGetCheckBoxState(dialogId, kShow2D) ? 1 : 0;
-    work.pen2D = DlgValShort(dialogId, kPen2DNumber);
-    work.layer = DlgValShort(dialogId, kCLayer);
-    work.name = QM_Dialog::GetText(dialogId, kCName);
+    Store(kCompactItems);
     roadWidth = DGGetItemValDouble(dialogId, kWidthItem);
     roadSide = 3;
     for (short side = 1; side <= 2; ++side)
@@ -197,29 +190,19 @@ void CRoadDlg::ReadItems()
 void CRoadDlg::GetItems()
 {
     ReadItems();
-    // A pen whose display is off is not taken.
-    if (!work.show2D)
-        work.pen2D = record->pen2D;
-    SetStrIfChg(5, work.name);
-    FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 16, 17});
+    DlgGroundKeepHidden(work, *record, kCompactGround);
+    FillShown(kCompactItems);
 }
 
 short CRoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
 
 void CRoadDlg::MsgChange(short item)
 {
-    DlgLinkMaterials(dialogId, item, kCSurface, kCCut, kCFill, kCMaterialLink);
-    if (item == kShow2D)
-        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
-    else if (item == kPen2DNumber)
-        DGSetItemValLong(dialogId, kPen2D, DGGetItemValLong(dialogId, kPen2DNumber));
+    DlgGroundChange(dialogId, kCompactGround, item);
+    (void)DlgPenChange(dialogId, kCompactItems, item);
 }
 
-void CRoadDlg::MsgTrack(short item)
-{
-    if (item == kPen2D)
-        DGSetItemValLong(dialogId, kPen2DNumber, DGGetItemValLong(dialogId, kPen2D));
-}
+void CRoadDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
 
 short CRoadDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
@@ -240,115 +223,46 @@ void RoadDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kRoadTitle);
-    DGSetItemText(dialogId, kERoadGroup, DlgText(kDlgTextStrings, kRoadText));
-    DGSetItemText(dialogId, kESlopeGroup, DlgText(kDlgTextStrings, kSlopeAnglesText));
-    DGSetItemText(dialogId, kELeftText, DlgText(kDlgTextStrings, kLeftText));
-    DGSetItemText(dialogId, kERightText, DlgText(kDlgTextStrings, kRightText));
-    DGSetItemText(dialogId, kEExtensionGroup, DlgText(kDlgTextStrings, kExtensionText));
-    DGSetItemText(dialogId, kEModelGroup, DlgText(kDlgTextStrings, k3DModelText));
-    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
-    DGSetItemText(dialogId, kEObstacleGroup, DlgText(kDlgTextStrings, kObstaclesText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kERoadGroup, kDlgTextStrings, kRoadText},
+                          {kESlopeGroup, kDlgTextStrings, kSlopeAnglesText},
+                          {kELeftText, kDlgTextStrings, kLeftText},
+                          {kERightText, kDlgTextStrings, kRightText},
+                          {kEExtensionGroup, kDlgTextStrings, kExtensionText},
+                          {kEModelGroup, kDlgTextStrings, k3DModelText},
+                          {kEViewGroup, kDlgTextStrings, kViewText},
+                          {kEObstacleGroup, kDlgTextStrings, kObstaclesText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
-    DlgBindControl(dialogId, kESurface, APIUserControlType_Material);
-    DlgBindControl(dialogId, kEFill, APIUserControlType_Material);
-    DlgBindControl(dialogId, kECut, APIUserControlType_Material);
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kEObstacleLineType, APIUserControlType_Line);
-    DlgBindControl(dialogId, kPen2D, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEPen3D, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEObstaclePen, APIUserControlType_Pen);
-
-    const RoadData& r = *record;
-    DlgSetAngle(dialogId, kELeftCut, r.leftCutAngle);
-    DlgSetAngle(dialogId, kERightCut, r.rightCutAngle);
-    DlgSetAngle(dialogId, kELeftFill, r.leftFillAngle);
-    DlgSetAngle(dialogId, kERightFill, r.rightFillAngle);
-    DGSetItemValDouble(dialogId, kECutExtension, r.cutExtension);
-    DGSetItemValDouble(dialogId, kEFillExtension, r.fillExtension);
-    DGSetItemValLong(dialogId, kEResolution, r.resolution);
-    DGSetItemValLong(dialogId, kESurface, r.roadMaterial);
-    DGSetItemValLong(dialogId, kECut, r.cutMaterial);
-    DGSetItemValLong(dialogId, kEFill, r.fillMaterial);
-    DGSetCheckBoxState(dialogId, kShow2D, r.show2D != 0);
-    DlgSetPen(dialogId, kPen2DNumber, kPen2D, r.pen2D);
-    DlgSetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
-    DGSetCheckBoxState(dialogId, kEObstacleShow, r.obstacleShow2D != 0);
-    DlgSetPen(dialogId, kEObstaclePenNumber, kEObstaclePen, r.obstaclePen);
-    DGSetItemValLong(dialogId, kEObstacleLineType, r.obstacleLineType);
-    DGSetItemText(dialogId, kEName, QM_ToUniString(r.name));
-    DGSetItemValLong(dialogId, kELayer, r.layer);
-    if (r.show2D == 0)
-        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, false);
-    if (r.obstacleShow2D == 0)
-        DlgEnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType}, false);
+    DlgGroundLoad(dialogId, kExtendedGround, kExtendedItems, *record);
     SetWidth();
 }
 
+DlgTable RoadDlg::Items() { return kExtendedItems; }
+
 void RoadDlg::ReadItems()
 {
-    work.leftCutAngle = DlgAngle(dialogId, kELeftCut);
-    work.rightCutAngle = DlgAngle(dialogId, kERightCut);
-    work.leftFillAngle = DlgAngle(dialogId, kELeftFill);
-    work.rightFillAngle = DlgAngle(dialogId, kERightFill);
-    work.cutExtension = DGGetItemValDouble(dialogId, kECutExtension);
-    work.fillExtension = DGGetItemValDouble(dialogId, kEFillExtension);
-    work.resolution = DlgValShort(dialogId, kEResolution);
-    work.roadMaterial = DlgValShort(dialogId, kESurface);
-    work.cutMaterial = DlgValShort(dialogId, kECut);
-    work.fillMaterial = DlgValShort(dialogId, kEFill);
-    work.show2D = DGGetCheckBoxState(dialogId, kShow2D) ? 1 : 0;
-    work.pen2D = DlgValShort(dialogId, kPen2DNumber);
-    work.pen3D = DlgValShort(dialogId, kEPen3DNumber);
-    work.obstacleShow2D = DGGetCheckBoxState(dialogId, kEObstacleShow) ? 1 : 0;
-    work.obstaclePen = DlgValShort(dialogId, kEObstaclePenNumber);
-    work.obstacleLineType = DlgValShort(dialogId, kEObstacleLineType);
-    work.name = QM_Dialog::GetText(dialogId, kEName);
-    work.layer = DlgValShort(dialogId, kELayer);
+    Store(kExtendedItems);
     roadWidth = DGGetItemValDouble(dialogId, kWidthItem);
 }
 
 void RoadDlg::GetItems()
 {
     ReadItems();
-    // A pen (and line type) whose display is off is not taken.
-    if (!work.show2D)
-        work.pen2D = record->pen2D;
-    if (!work.obstacleShow2D) {
-        work.obstaclePen = record->obstaclePen;
-        work.obstacleLineType = record->obstacleLineType;
-    }
-    SetStrIfChg(5, work.name);
-    FillShown({0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+    DlgGroundKeepHidden(work, *record, kExtendedGround);
+    FillShown(kExtendedItems);
 }
 
 short RoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }
 
 void RoadDlg::MsgChange(short item)
 {
-    DlgLinkMaterials(dialogId, item, kESurface, kECut, kEFill, kEMaterialLink);
-    if (item == kShow2D)
-        DlgEnableAll(dialogId, {kPen2DNumber, kPen2D}, DGGetCheckBoxState(dialogId, kShow2D));
-    else if (item == kEObstacleShow)
-        DlgEnableAll(dialogId, {kEObstaclePenNumber, kEObstaclePen, kEObstacleLineType},
-                  DGGetCheckBoxState(dialogId, kEObstacleShow));
-    else if (item == kPen2DNumber)
-        DGSetItemValLong(dialogId, kPen2D, DGGetItemValLong(dialogId, kPen2DNumber));
-    else if (item == kEPen3DNumber)
-        DGSetItemValLong(dialogId, kEPen3D, DGGetItemValLong(dialogId, kEPen3DNumber));
-    else if (item == kEObstaclePenNumber)
-        DGSetItemValLong(dialogId, kEObstaclePen, DGGetItemValLong(dialogId, kEObstaclePenNumber));
+    DlgGroundChange(dialogId, kExtendedGround, item);
+    (void)DlgPenChange(dialogId, kExtendedItems, item);
 }
 
-void RoadDlg::MsgTrack(short item)
-{
-    if (item == kPen2D)
-        DGSetItemValLong(dialogId, kPen2DNumber, DGGetItemValLong(dialogId, kPen2D));
-    else if (item == kEPen3D)
-        DGSetItemValLong(dialogId, kEPen3DNumber, DGGetItemValLong(dialogId, kEPen3D));
-    else if (item == kEObstaclePen)
-        DGSetItemValLong(dialogId, kEObstaclePenNumber, DGGetItemValLong(dialogId, kEObstaclePen));
-}
+void RoadDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }
 
 void RoadDlg::MsgUpdate(short item, DGMessageData data)
 {

@@ -42,6 +42,8 @@ public:
 
     // The caller's RoadData, whether the width may be typed, whether selected roads are edited.
     bool ShowDialog(void* rec, bool widthEditable, bool editing);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -59,6 +61,8 @@ public:
     static constexpr short kHeight = 495;
 
     bool ShowDialog(void* rec, bool widthEditable, bool editing);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -1,5 +1,6 @@
 // The sidewalk settings pair.
 #include "DialogsSidewalk.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "Main.h"
@@ -63,6 +64,23 @@ constexpr short kEName = 30;
 constexpr short kELayer = 33;
 constexpr short kESwitch = 34;
 
+using K = DlgKind;
+
+// The compact layout has one terrain material for both sides, read into the fill field.
+constexpr DlgItem kCompactItems[] = {
+    {kCThickness, 6, K::Length},       {kCResolution, 5, K::Integer},       {kCSurface, 2, K::Material},
+    {kCTerrain, 3, K::Material},       {kCPen2DNumber, 8, K::Pen, kCPen2D}, {kCPen3DNumber, 9, K::Pen, kCPen3D},
+    {kCName, 1, K::Text},              {kCLayer, 0, K::Layer}};
+constexpr DlgGroundItems kCompactGround{kCSurface, 0, kCTerrain, 0, 0, kCPen2DNumber, kCPen2D, kCPen3D};
+
+constexpr DlgItem kExtendedItems[] = {
+    {kEThickness, 6, K::Length},       {kEResolution, 5, K::Integer},       {kESurface, 2, K::Material},
+    {kEFill, 3, K::Material},          {kECut, 4, K::Material},             {kEShow2D, 7, K::Check},
+    {kEPen2DNumber, 8, K::Pen, kEPen2D}, {kEPen3DNumber, 9, K::Pen, kEPen3D}, {kEName, 1, K::Text},
+    {kELayer, 0, K::Layer}};
+constexpr DlgGroundItems kExtendedGround{kESurface, kECut,         kEFill,  kEMaterialLink,
+                                         kEShow2D,  kEPen2DNumber, kEPen2D, kEPen3D};
+
 }  // namespace
 
 void SidewalkDlgValues::Open(void* rec, bool fromStore, bool edit)
@@ -89,60 +107,32 @@ void CSWDlg::SetItems()
     DGSetItemText(dialogId, kCSidewalkText, DlgText(kDlgHeaderStrings, kSidewalkHeader));
     DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
-    DlgBindControl(dialogId, kCSurface, APIUserControlType_Material);
-    DlgBindControl(dialogId, kCTerrain, APIUserControlType_Material);
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kCPen2D, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kCPen3D, APIUserControlType_Pen);
-    const SideWalkData& r = *record;
-    DGSetItemValDouble(dialogId, kCThickness, r.thickness);
-    DGSetItemValLong(dialogId, kCResolution, r.resolution);
-    DGSetItemValLong(dialogId, kCSurface, r.material);
-    DGSetItemValLong(dialogId, kCTerrain, r.fillMaterial);
-    DlgSetPen(dialogId, kCPen2DNumber, kCPen2D, r.pen2D);
-    DlgSetPen(dialogId, kCPen3DNumber, kCPen3D, r.pen3D);
-    DGSetItemValLong(dialogId, kCLayer, r.layer);
-    DGSetItemText(dialogId, kCName, QM_ToUniString(r.name));
+    DlgGroundLoad(dialogId, kCompactGround, kCompactItems, *record);
 }
+
+DlgTable CSWDlg::Items() { return kCompactItems; }
 
 void CSWDlg::ReadItems()
 {
-    work.thickness = DGGetItemValDouble(dialogId, kCThickness);
-    work.resolution = DlgValShort(dialogId, kCResolution);
-    work.material = DlgValShort(dialogId, kCSurface);
+    Store(kCompactItems);
     // One terrain material for both sides; the compact layout always shows the outline.
-    work.fillMaterial = work.cutMaterial = DlgValShort(dialogId, kCTerrain);
+    work.cutMaterial = work.fillMaterial;
     work.show2D = 1;
-    work.pen2D = DlgValShort(dialogId, kCPen2DNumber);
-    work.pen3D = DlgValShort(dialogId, kCPen3DNumber);
-    work.name = QM_Dialog::GetText(dialogId, kCName);
-    work.layer = DlgValShort(dialogId, kCLayer);
 }
 
 void CSWDlg::GetItems()
 {
     ReadItems();
-    SetStrIfChg(1, work.name);
-    FillShown({2, 3, 4, 5, 6, 7, 8, 9, 0});
+    FillShown(kCompactItems);
+    FillShown({4, 7});
 }
 
 short CSWDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
 
-void CSWDlg::MsgChange(short item)
-{
-    if (item == kCPen2DNumber)
-        DGSetItemValLong(dialogId, kCPen2D, DGGetItemValLong(dialogId, kCPen2DNumber));
-    else if (item == kCPen3DNumber)
-        DGSetItemValLong(dialogId, kCPen3D, DGGetItemValLong(dialogId, kCPen3DNumber));
-}
+void CSWDlg::MsgChange(short item) { (void)DlgPenChange(dialogId, kCompactItems, item); }
 
-void CSWDlg::MsgTrack(short item)
-{
-    if (item == kCPen2D)
-        DGSetItemValLong(dialogId, kCPen2DNumber, DGGetItemValLong(dialogId, kCPen2D));
-    else if (item == kCPen3D)
-        DGSetItemValLong(dialogId, kCPen3DNumber, DGGetItemValLong(dialogId, kCPen3D));
-}
+void CSWDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
 
 short CSWDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
@@ -163,50 +153,27 @@ void SideWalkDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kSidewalkTitle);
-    DGSetItemText(dialogId, kEGroup, DlgText(kDlgTextStrings, kSidewalkText));
-    DGSetItemText(dialogId, kEModelGroup, DlgText(kDlgTextStrings, k3DModelText));
-    DGSetItemText(dialogId, kEViewGroup, DlgText(kDlgTextStrings, kViewText));
-    DGSetItemText(dialogId, kEListingGroup, DlgText(kDlgTextStrings, kListingText));
+    DlgSetTexts(dialogId, {
+                          {kEGroup, kDlgTextStrings, kSidewalkText},
+                          {kEModelGroup, kDlgTextStrings, k3DModelText},
+                          {kEViewGroup, kDlgTextStrings, kViewText},
+                          {kEListingGroup, kDlgTextStrings, kListingText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
-    DlgBindControl(dialogId, kESurface, APIUserControlType_Material);
-    DlgBindControl(dialogId, kEFill, APIUserControlType_Material);
-    DlgBindControl(dialogId, kECut, APIUserControlType_Material);
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kEPen2D, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEPen3D, APIUserControlType_Pen);
-    const SideWalkData& r = *record;
     DGSetItemValDouble(dialogId, kEWidth, width);
-    DGSetItemValDouble(dialogId, kEThickness, r.thickness);
-    DGSetItemValLong(dialogId, kEResolution, r.resolution);
-    DGSetItemValLong(dialogId, kESurface, r.material);
-    DGSetItemValLong(dialogId, kECut, r.cutMaterial);
-    DGSetItemValLong(dialogId, kEFill, r.fillMaterial);
-    DGSetCheckBoxState(dialogId, kEShow2D, r.show2D != 0);
-    DlgSetPen(dialogId, kEPen2DNumber, kEPen2D, r.pen2D);
-    DlgSetPen(dialogId, kEPen3DNumber, kEPen3D, r.pen3D);
-    DGSetItemText(dialogId, kEName, QM_ToUniString(r.name));
-    DGSetItemValLong(dialogId, kELayer, r.layer);
-    if (r.show2D == 0)
-        DlgEnableAll(dialogId, {kEPen2DNumber, kEPen2D}, false);
+    DlgGroundLoad(dialogId, kExtendedGround, kExtendedItems, *record);
     const bool typed = widthFromStore && !editing;
     if (!typed)
         DGSetItemImage(dialogId, kEWidthPicture, ACAPI_GetOwnResModule(), kENoWidthImage);
     DGSetItemEnable(dialogId, kEWidth, typed);
 }
 
+DlgTable SideWalkDlg::Items() { return kExtendedItems; }
+
 void SideWalkDlg::ReadItems()
 {
     width = DGGetItemValDouble(dialogId, kEWidth);
-    work.thickness = DGGetItemValDouble(dialogId, kEThickness);
-    work.resolution = DlgValShort(dialogId, kEResolution);
-    work.material = DlgValShort(dialogId, kESurface);
-    work.fillMaterial = DlgValShort(dialogId, kEFill);
-    work.cutMaterial = DlgValShort(dialogId, kECut);
-    work.show2D = DGGetCheckBoxState(dialogId, kEShow2D) ? 1 : 0;
-    work.pen2D = DlgValShort(dialogId, kEPen2DNumber);
-    work.pen3D = DlgValShort(dialogId, kEPen3DNumber);
-    work.name = QM_Dialog::GetText(dialogId, kEName);
-    work.layer = DlgValShort(dialogId, kELayer);
+    Store(kExtendedItems);
 }
 
 void SideWalkDlg::GetItems()
@@ -214,33 +181,19 @@ void SideWalkDlg::GetItems()
     ReadItems();
     if (widthFromStore)
         gMain.SetDbl(Entity_Global, kStoredWidth, width);
-    // A pen whose display is off is not taken.
-    if (!work.show2D)
-        work.pen2D = record->pen2D;
-    SetStrIfChg(1, work.name);
-    FillShown({2, 3, 4, 5, 6, 7, 8, 9, 0});
+    DlgGroundKeepHidden(work, *record, kExtendedGround);
+    FillShown(kExtendedItems);
 }
 
 short SideWalkDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }
 
 void SideWalkDlg::MsgChange(short item)
 {
-    DlgLinkMaterials(dialogId, item, kESurface, kECut, kEFill, kEMaterialLink);
-    if (item == kEShow2D)
-        DlgEnableAll(dialogId, {kEPen2DNumber, kEPen2D}, DGGetCheckBoxState(dialogId, kEShow2D));
-    else if (item == kEPen2DNumber)
-        DGSetItemValLong(dialogId, kEPen2D, DGGetItemValLong(dialogId, kEPen2DNumber));
-    else if (item == kEPen3DNumber)
-        DGSetItemValLong(dialogId, kEPen3D, DGGetItemValLong(dialogId, kEPen3DNumber));
+    DlgGroundChange(dialogId, kExtendedGround, item);
+    (void)DlgPenChange(dialogId, kExtendedItems, item);
 }
 
-void SideWalkDlg::MsgTrack(short item)
-{
-    if (item == kEPen2D)
-        DGSetItemValLong(dialogId, kEPen2DNumber, DGGetItemValLong(dialogId, kEPen2D));
-    else if (item == kEPen3D)
-        DGSetItemValLong(dialogId, kEPen3DNumber, DGGetItemValLong(dialogId, kEPen3D));
-}
+void SideWalkDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }
 
 void SideWalkDlg::MsgUpdate(short item, DGMessageData data)
 {

@@ -35,6 +35,8 @@ public:
 
     // The caller's SideWalkData, whether the width comes from the store, whether editing.
     bool ShowDialog(void* rec, bool widthFromStore, bool editing);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -51,6 +53,8 @@ public:
     static constexpr short kHeight = 475;
 
     bool ShowDialog(void* rec, bool widthFromStore, bool editing);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -68,7 +68,7 @@ constexpr QM_Long kHangingBranches = 7;
 constexpr double kHangingSteepest = -15.0;
 constexpr double kLowestRising = 20.0;
 
-const TreeDlgItems kExtendedItems = {
+constexpr TreeDlgItems kExtendedItems = {
     6, 6, 8, 10, 11, 12, 13,              // geometry
     15, 15, 18, 19,                       // branches
     20, 20, 23, 24,                       // depth
@@ -77,7 +77,7 @@ const TreeDlgItems kExtendedItems = {
     37, 37, 38, 40, 39, 41,               // materials
     42, 42, 43, 44,                       // 2D symbol
     45, 45, 48, 49, 51, 52};              // settings, layer, switch
-const TreeDlgItems kCompactItems = {
+constexpr TreeDlgItems kCompactItems = {
     5, 6, 8, 10, 11, 12, 13,
     15, 16, 19, 20,
     21, 22, 25, 26,
@@ -86,6 +86,21 @@ const TreeDlgItems kCompactItems = {
     40, 41, 42, 44, 43, 45,
     46, 47, 48, 49,
     50, 51, 54, 55, 58, 59};
+
+using K = DlgKind;
+
+// The values both layouts show as plain items; branches, depth and the two styles follow
+// their own rules.
+constexpr DlgItem kExtendedValues[] = {
+    {kExtendedItems.height, 24, K::Real},         {kExtendedItems.angle, 25, K::Real},
+    {kExtendedItems.diameter, 26, K::Length},     {kExtendedItems.resolution, 21, K::Integer},
+    {kExtendedItems.doubled, 6, K::Check},        {kExtendedItems.trunkMaterial, 4, K::Material},
+    {kExtendedItems.leafMaterial, 5, K::Material}, {kExtendedItems.layer, 7, K::Layer}};
+constexpr DlgItem kCompactValues[] = {
+    {kCompactItems.height, 24, K::Real},          {kCompactItems.angle, 25, K::Real},
+    {kCompactItems.diameter, 26, K::Length},      {kCompactItems.resolution, 21, K::Integer},
+    {kCompactItems.doubled, 6, K::Check},         {kCompactItems.trunkMaterial, 4, K::Material},
+    {kCompactItems.leafMaterial, 5, K::Material}, {kCompactItems.layer, 7, K::Layer}};
 
 const TreeTypeDlgItems kExtendedTypeItems = {3,  9,  9,  10, 11, 13, 14, 15, 16, 17, 18, 19,
                                              19, 21, 23, 24, 24, 25, 26, 27, 29, 32, 33, 34};
@@ -116,10 +131,7 @@ bool TreeDlgValues::Show(void* rec, short resID, DGDialCallBack callback)
 void TreeDlgValues::SetValues(TreeDlgItems const& at)
 {
     const short d = dialogId;
-    DGSetItemValDouble(d, at.height, work.height);
-    DGSetItemValDouble(d, at.angle, work.angle);
-    DGSetItemValDouble(d, at.diameter, work.trunk);
-    DGSetItemValLong(d, at.resolution, Item32(work.resolution));
+    DlgLoad(d, values, work);
     DGSetItemValLong(d, at.branchSlider, Item32(work.branches));
     DGSetItemValLong(d, at.branchField, Item32(work.branches));
     // The hanging form has depth 2 whatever the record holds.
@@ -127,18 +139,15 @@ void TreeDlgValues::SetValues(TreeDlgItems const& at)
     DGSetItemValLong(d, at.depthSlider, Item32(depth));
     DGSetItemValLong(d, at.depthField, Item32(depth));
     DGPopUpSelectItem(d, at.trunkPopup, work.style);
-    DGSetCheckBoxState(d, at.doubled, work.doubled != 0);
     const short leaves = work.leafType == kCustomLeafType ? kCustomLeavesEntry : short(work.leafType + 1);
     DGPopUpSelectItem(d, at.leavesPopup, leaves);
-    DGSetItemValLong(d, at.trunkMaterial, Item32(work.trunkMaterial));
-    DGSetItemValLong(d, at.leafMaterial, Item32(work.leafMaterial));
     DGSetItemImage(d, at.symbolPicture, ACAPI_GetOwnResModule(), short(kSymbolPictures + work.symbolType));
-    DGSetItemValLong(d, at.layer, Item32(work.layer));
 }
 
-void TreeDlgValues::Fill(TreeDlgItems const& at)
+void TreeDlgValues::Fill(TreeDlgItems const& at, DlgTable shown)
 {
     items = &at;
+    values = shown;
     const short d = dialogId;
     DlgSetButtonTexts(d);
     DGSetDialogTitle(d, DlgText(kDlgTextStrings, kTreeTitle));
@@ -173,18 +182,11 @@ void TreeDlgValues::Fill(TreeDlgItems const& at)
 void TreeDlgValues::Read(TreeDlgItems const& at)
 {
     const short d = dialogId;
-    work.height = DGGetItemValDouble(d, at.height);
-    work.angle = DGGetItemValDouble(d, at.angle);
-    work.trunk = DGGetItemValDouble(d, at.diameter);
+    DlgStore(d, values, work);
     work.branches = DGGetItemValLong(d, at.branchField);
     work.branchesSlider = DGGetItemValLong(d, at.branchSlider);
     work.depth = DGGetItemValLong(d, at.depthField);
     work.depthSlider = DGGetItemValLong(d, at.depthSlider);
-    work.doubled = DGGetCheckBoxState(d, at.doubled) ? 1 : 0;
-    work.layer = DGGetItemValLong(d, at.layer);
-    work.trunkMaterial = DGGetItemValLong(d, at.trunkMaterial);
-    work.leafMaterial = DGGetItemValLong(d, at.leafMaterial);
-    work.resolution = DGGetItemValLong(d, at.resolution);
     work.style = DGPopUpGetSelected(d, at.trunkPopup);
     const short leaves = DGPopUpGetSelected(d, at.leavesPopup);
     work.leafType = leaves == kCustomLeavesEntry ? kCustomLeafType : short(leaves - 1);
@@ -199,42 +201,28 @@ void TreeDlgValues::Detect()
             changed[f.index] = true;
 }
 
-void TreeDlgValues::SetCustomTrunk()
-{
-    if (!items)
-        return;
-    TreeDlgItems const& at = *items;
-    DGSetItemEnable(dialogId, at.trunkChoose, false);
-    const short entry = DGPopUpGetSelected(dialogId, at.trunkPopup);
-    QM_String name;
-    if (entry >= 1 && entry < kCustomTrunkEntry) {
-        name = QM_String(kTrunkParts[entry - 1]);
-    } else {
-        name = work.customTrunk;
-        DGSetItemEnable(dialogId, at.trunkChoose, true);
-    }
-    DGSetItemText(dialogId, at.trunkName, QM_ToUniString(name));
-    trunkPreviewIndex = QM_LibPart::Index(name, APILib_ObjectID);
-    DGRedrawItem(dialogId, at.trunkPreview);
-}
+void TreeDlgValues::SetCustomTrunk() { SetCustomPart(true); }
+void TreeDlgValues::SetCustomLeave() { SetCustomPart(false); }
 
-void TreeDlgValues::SetCustomLeave()
+void TreeDlgValues::SetCustomPart(bool trunk)
 {
     if (!items)
         return;
     TreeDlgItems const& at = *items;
-    DGSetItemEnable(dialogId, at.leavesChoose, false);
-    const short entry = DGPopUpGetSelected(dialogId, at.leavesPopup);
+    const short choose = trunk ? at.trunkChoose : at.leavesChoose;
+    const short customEntry = trunk ? kCustomTrunkEntry : kCustomLeavesEntry;
+    DGSetItemEnable(dialogId, choose, false);
+    const short entry = DGPopUpGetSelected(dialogId, trunk ? at.trunkPopup : at.leavesPopup);
     QM_String name;
-    if (entry >= 1 && entry < kCustomLeavesEntry) {
-        name = QM_String(kLeavesParts[entry - 1]);
+    if (entry >= 1 && entry < customEntry) {
+        name = QM_String(trunk ? kTrunkParts[entry - 1] : kLeavesParts[entry - 1]);
     } else {
-        name = work.customLeaves;
-        DGSetItemEnable(dialogId, at.leavesChoose, true);
+        name = trunk ? work.customTrunk : work.customLeaves;
+        DGSetItemEnable(dialogId, choose, true);
     }
-    DGSetItemText(dialogId, at.leavesName, QM_ToUniString(name));
-    leavesPreviewIndex = QM_LibPart::Index(name, APILib_ObjectID);
-    DGRedrawItem(dialogId, at.leavesPreview);
+    DGSetItemText(dialogId, trunk ? at.trunkName : at.leavesName, QM_ToUniString(name));
+    (trunk ? trunkPreviewIndex : leavesPreviewIndex) = QM_LibPart::Index(name, APILib_ObjectID);
+    DGRedrawItem(dialogId, trunk ? at.trunkPreview : at.leavesPreview);
 }
 
 void TreeDlgValues::SetBranches(TreeDlgItems const& at, QM_Long n)
@@ -444,8 +432,10 @@ bool TreeDlg::ShowDialog(void* rec) { return Show(rec, kExtendedDialog, QM_Guard
 void TreeDlg::SetItems()
 {
     DlgSetBanner(dialogId, 5, gIsACNorvegian || gIsACAustrian);
-    Fill(kExtendedItems);
+    Fill(kExtendedItems, kExtendedValues);
 }
+
+DlgTable TreeDlg::Items() { return kExtendedValues; }
 
 void TreeDlg::ReadItems() { Read(kExtendedItems); }
 
@@ -476,8 +466,10 @@ bool CTreeDlg::ShowDialog(void* rec) { return Show(rec, kCompactDialog, QM_Guard
 void CTreeDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
-    Fill(kCompactItems);
+    Fill(kCompactItems, kCompactValues);
 }
+
+DlgTable CTreeDlg::Items() { return kCompactValues; }
 
 void CTreeDlg::ReadItems() { Read(kCompactItems); }
 

@@ -58,7 +58,7 @@ public:
 
 protected:
     bool Show(void* rec, short resID, DGDialCallBack callback);
-    void Fill(TreeDlgItems const& at);
+    void Fill(TreeDlgItems const& at, DlgTable shown);
     void Read(TreeDlgItems const& at);
     void Detect();
     short Click(TreeDlgItems const& at, short item);
@@ -67,6 +67,8 @@ protected:
 
 private:
     TreeDlgItems const* items = nullptr;
+    DlgTable values;  // the open layout's plain items
+    void SetCustomPart(bool trunk);
     void SetValues(TreeDlgItems const& at);
     void SetBranches(TreeDlgItems const& at, QM_Long n);
     void SetDepth(TreeDlgItems const& at, QM_Long c);
@@ -80,6 +82,8 @@ public:
     static constexpr short kHeight = 518;
 
     bool ShowDialog(void* rec);
+    // The layout's plain items.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -96,6 +100,8 @@ public:
     static constexpr short kHeight = 583;
 
     bool ShowDialog(void* rec);
+    // The layout's plain items.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
