@@ -2,6 +2,9 @@
 // reading as comparable values, and files put into the host's file system.
 #pragma once
 #include "BaseFile.h"
+#include "Main.h"
+#include "ObjectLP.h"
+#include "SOSIFile.h"
 
 #include "IO/File.h"
 
@@ -85,6 +88,18 @@ inline std::string RunFixtureScript(std::filesystem::path const& dir, char const
         return std::string();
     const std::string err = FileBytes(dir / "err.txt");
     return err.empty() ? std::string("the script failed") : err;
+}
+
+// The import commands' settings as a fresh session has them, new SOSI object types
+// drawn with pen 1 and line type 1.
+inline void ResetImportSettings(API_Coord offset = {0, 0})
+{
+    gOffset = offset;
+    gMain = Main();
+    gMain.pointData.Default();
+    gMain.SetShrt(Entity_Global, 12, 1);
+    gMain.SetShrt(Entity_Global, 13, 1);
+    SOSIResetGlobals();
 }
 
 }  // namespace kvtest

@@ -75,13 +75,8 @@ struct ImportOffset : testing::Test {
 
     void SetUp() override
     {
-        gOffset = kBefore;
-        gMain = Main();
-        gMain.pointData.Default();
-        gMain.SetShrt(Entity_Global, 12, 1);
-        gMain.SetShrt(Entity_Global, 13, 1);
+        kvtest::ResetImportSettings(kBefore);
         gShapeH = kSHPEmptyMin;
-        SOSIResetGlobals();
         WriteHostRootFile("points.txt", kPoints);
         WriteHostRootFile("grid.asc", kGrid);
         WriteHostRootFile("site.dxf", kDrawing);

@@ -198,13 +198,8 @@ protected:
 
     void SetUp() override
     {
-        gOffset = {0, 0};
-        gMain = Main();
-        gMain.pointData.Default();
-        gMain.SetShrt(Entity_Global, 12, 1);
-        gMain.SetShrt(Entity_Global, 13, 1);
+        kvtest::ResetImportSettings();
         gShapeH = kSHPEmptyMin;
-        SOSIResetGlobals();
     }
     void TearDown() override
     {

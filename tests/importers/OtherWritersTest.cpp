@@ -412,12 +412,7 @@ struct OtherCommands : OtherWriters {
 
     void SetUp() override
     {
-        gOffset = {0, 0};
-        gMain = Main();
-        gMain.pointData.Default();
-        gMain.SetShrt(Entity_Global, 12, 1);
-        gMain.SetShrt(Entity_Global, 13, 1);
-        SOSIResetGlobals();
+        kvtest::ResetImportSettings();
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 
 #include "../terrain/TerrainFixtures.h"
 #include "DialogModel.h"
+#include "ImportFixtures.h"
 #include "QmText.h"
 #include "ScriptedUser.h"
 #include "SettingsDialog.h"
@@ -66,12 +67,7 @@ struct SOSICommand : testing::Test {
 
     void SetUp() override
     {
-        gOffset = {0, 0};
-        gMain = Main();
-        gMain.pointData.Default();
-        gMain.SetShrt(Entity_Global, 12, 1);
-        gMain.SetShrt(Entity_Global, 13, 1);
-        SOSIResetGlobals();
+        kvtest::ResetImportSettings();
         WriteHost("kart.sos", kFile);
     }
     void TearDown() override
