@@ -49,7 +49,7 @@ void HoldProjectGuids()
             if (f.kind == FieldKind::Guid)
                 HoldGuid(*reinterpret_cast<const API_Guid*>(e->elem.PartBytes() + f.offset));
         if (e->userData)
-            HoldGuidTexts(e->userData->bytes);
+            HoldGuidTexts(e->userData->Written());
     });
 }
 
