@@ -195,4 +195,21 @@ TEST_F(RoadScenario, AFailingStepLeavesNoRoad)
     }
 }
 
+// A terrain the host cannot model with the road's operators: 43, and the road is taken back
+// whole in its undo step.
+TEST_F(RoadScenario, ATerrainLeftWithoutAModelRefusesTheRoad)
+{
+    MakeTerrain(true);
+    const API_Guid line = MakePolyline({{0, 0}, {10, 0}});
+    const std::size_t before = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    EXPECT_EQ(RoadAlong(line, 4, 2), Err_ObjectModifyCreate);
+    EXPECT_FALSE(gIsCreating);
+    EXPECT_EQ(kvhost::AllElements().size(), before);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    const RoadObjects r = Roads();
+    EXPECT_TRUE(r.cut.empty() && r.fill.empty() && r.result.empty());
+    ExpectTerrainModelKept(mesh.header.guid, session);
+}
+
 }  // namespace
