@@ -148,7 +148,7 @@ bool BaseCls::JoinTrio(bool ok, std::vector<API_Element>& made, Entities kind)
         QM_String text = GuidText(result.header.guid);
         UserData links;
         ok = ok && links.LinkEntities(kind, cut, fill, result, terrain, text, false);
-        ok = ok && CreateLink(cut.header.guid, fill.header.guid);
+        ok = ok && CreateLink(cut.header.guid, fill.header.guid) && TerrainModelHolds();
     } else {
         ok = false;
     }
@@ -238,6 +238,14 @@ bool BaseCls::CreateLink(API_Guid& cut, API_Guid& fill)
         return err == NoError || err == APIERR_LINKEXIST;
     };
     return made(cut, APISolid_SubstUp) && made(fill, APISolid_Add);
+}
+
+bool BaseCls::TerrainModelHolds()
+{
+    // A terrain the host cannot model after the new operators would be left empty in 3D and in
+    // every quantity, so the operators do not stay.
+    API_ElemInfo3D info{};
+    return ACAPI_Element_Get3DInfo(terrain.header, &info) == NoError;
 }
 
 bool BaseCls::RemoveLinks(API_Element& target)

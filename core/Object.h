@@ -148,6 +148,8 @@ public:
     // Links the terrain to the cut object (subtraction extruded upward) and then to the fill
     // object (addition); a link that exists counts as made.
     [[nodiscard]] bool CreateLink(API_Guid& cut, API_Guid& fill);
+    // True when the host computes the terrain's model with its operators.
+    [[nodiscard]] bool TerrainModelHolds();
     // Removes every solid link whose target is `target`.
     [[nodiscard]] bool RemoveLinks(API_Element& target);
     // Joins the cut, fill and result objects just made (in that order) into one feature of

@@ -27,6 +27,10 @@ struct MeshVolume {
 // The floor plan's meshes in the host's order.
 std::vector<MeshVolume> MeshVolumes();
 
+// From now on the model of mesh `guid` with its solid operators cannot be computed while an
+// object is one of them, as when such an operation fails (journalled as such).
+void FailOperationsOn(const API_Guid& guid);
+
 // Both as lines of text, each line indented by two blanks under its heading.
 std::string ModelReport();
 

@@ -165,6 +165,24 @@ TEST_F(PlateauScenario, SeveralFillsShareOneDialogAndOneDirection)
     EXPECT_LT(seen[1], seen[2]);
 }
 
+TEST_F(PlateauScenario, ATerrainLeftWithoutAModelRefusesThePlateau)
+{
+    MakeTerrain(true);
+    const API_Guid fill = Rectangle(2, -3, 12, 3);
+    user->Dialog(kPlateauCompact).TypeReal(kLevelItem, kLevel).OK();
+    const std::size_t before = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    DiggingCls plateau;
+    API_Element f = Get(fill);
+    EXPECT_EQ(plateau.CreateFromHatch(f, mesh), Err_ObjectModifyCreate);
+    EXPECT_FALSE(gIsCreating);
+    EXPECT_EQ(kvhost::AllElements().size(), before);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    const RoadObjects p = Plateaus();
+    EXPECT_TRUE(p.cut.empty() && p.fill.empty() && p.result.empty());
+    ExpectTerrainModelKept(mesh.header.guid, session);
+}
+
 TEST_F(PlateauScenario, AFailingSecondPlateauKeepsTheFirst)
 {
     MakeTerrain(false);

@@ -157,6 +157,29 @@ TEST_F(RoadScenario, ASelfCrossingOutlineMakesNothing)
     EXPECT_EQ(kvhost::AllElements().size(), before);
 }
 
+// Polylines whose road outline touches itself where the line runs back on itself: the road is
+// made.
+TEST_F(RoadScenario, APolylineRunningBackOnItselfMakesARoad)
+{
+    MakeTerrain(false);
+    struct Case {
+        const char* name;
+        std::vector<API_Coord> line;
+    };
+    const Case cases[] = {
+        {"spike on a straight line", {{-3, 0}, {0, 0}, {1, 3}, {2, 0}, {12, 0}}},
+        {"spike, far side higher", {{-3, 0}, {0, 0}, {1, 3}, {2, 0}, {12, 0.5}}},
+        {"steep spike", {{-3, 0}, {0, 0}, {0.5, 4}, {1, 0}, {12, 0}}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = Roads().result.size();
+        ASSERT_EQ(RoadAlong(MakePolyline(c.line), 4, 2), Err_None) << c.name;
+        const RoadObjects r = Roads();
+        ASSERT_EQ(r.result.size(), before + 1) << c.name;
+        ASSERT_TRUE(kvhost::Undo()) << c.name;
+    }
+}
+
 TEST_F(RoadScenario, CancelChangesNothing)
 {
     MakeTerrain(false);
@@ -193,6 +216,23 @@ TEST_F(RoadScenario, AFailingStepLeavesNoRoad)
         const RoadObjects r = Roads();
         EXPECT_TRUE(r.cut.empty() && r.fill.empty() && r.result.empty()) << service;
     }
+}
+
+// A terrain the host cannot model with the road's operators: 43, and the road is taken back
+// whole in its undo step.
+TEST_F(RoadScenario, ATerrainLeftWithoutAModelRefusesTheRoad)
+{
+    MakeTerrain(true);
+    const API_Guid line = MakePolyline({{0, 0}, {10, 0}});
+    const std::size_t before = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    EXPECT_EQ(RoadAlong(line, 4, 2), Err_ObjectModifyCreate);
+    EXPECT_FALSE(gIsCreating);
+    EXPECT_EQ(kvhost::AllElements().size(), before);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    const RoadObjects r = Roads();
+    EXPECT_TRUE(r.cut.empty() && r.fill.empty() && r.result.empty());
+    ExpectTerrainModelKept(mesh.header.guid, session);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "QM_Params.h"
 
 #include "API/HostErrors.h"
+#include "API/Model3D.h"
+#include "Journal.h"
+#include "ModelReport.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,23 @@ inline std::vector<API_Guid> ContourObjects()
             out.push_back(g);
     }
     return out;
+}
+
+// After a command refused because the terrain's model with its new operators cannot be
+// computed: the host said why, no operator stays linked and the terrain has its model again.
+inline void ExpectTerrainModelKept(const API_Guid& terrain, kvhost::Session& session)
+{
+    bool said = false;
+    for (const kvhost::JournalEntry& e : session.GetJournal().Entries())
+        said = said || e.detail.find("cannot be computed: an operation on it fails") != std::string::npos;
+    EXPECT_TRUE(said) << session.GetJournal().Text();
+    GS::Array<API_Guid> operators;
+    (void)ACAPI_Element_SolidLink_GetOperators(terrain, &operators);
+    EXPECT_EQ(operators.GetSize(), 0u);
+    API_Elem_Head head{};
+    head.guid = terrain;
+    API_ElemInfo3D info{};
+    EXPECT_EQ(ACAPI_Element_Get3DInfo(head, &info), NoError);
 }
 
 class RoadScenario : public testing::Test {

@@ -68,7 +68,24 @@ double Cross(const API_Coord& o, const API_Coord& a, const API_Coord& b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// Splits a ring at its proper self-crossings into loops that do not cross themselves.
+// True when `q` lies on edge ab away from its ends (within rounding of the edge), with its
+// place along the edge in `t`.
+bool OnEdgeInside(const API_Coord& a, const API_Coord& b, const API_Coord& q, double& t)
+{
+    if ((q.x == a.x && q.y == a.y) || (q.x == b.x && q.y == b.y))
+        return false;
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    if (!(len2 > 0))
+        return false;
+    t = ((q.x - a.x) * dx + (q.y - a.y) * dy) / len2;
+    if (!(t > 0 && t < 1))
+        return false;
+    const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    return std::fabs(Cross(a, b, q)) <= 1e-12 * scale * std::sqrt(len2);
+}
+
+// Splits a ring at its self-crossings and where it touches or runs back along itself into
+// loops that do not cross themselves.
 std::vector<Ring> SplitSelfCrossings(const Ring& ring)
 {
     const size_t n = ring.size();
@@ -89,9 +106,17 @@ std::vector<Ring> SplitSelfCrossings(const Ring& ring)
         const size_t i = order[oi];
         for (size_t oj = oi + 1; oj < n && lowX(order[oj]) <= highX(i); ++oj) {
             const size_t j = order[oj];
+            const API_Coord &a = ring[i], &b = ring[(i + 1) % n], &c = ring[j], &d = ring[(j + 1) % n];
+            // A corner on the other edge: where the ring touches itself or runs back along
+            // itself. The loop between the two visits of the corner is split off there.
+            for (const API_Coord* q : {&c, &d})
+                if (double t = 0; OnEdgeInside(a, b, *q, t))
+                    cuts[i].push_back({t, *q});
+            for (const API_Coord* q : {&a, &b})
+                if (double t = 0; OnEdgeInside(c, d, *q, t))
+                    cuts[j].push_back({t, *q});
             if ((i + 1) % n == j || (j + 1) % n == i)
                 continue;
-            const API_Coord &a = ring[i], &b = ring[(i + 1) % n], &c = ring[j], &d = ring[(j + 1) % n];
             const double d1 = Cross(c, d, a), d2 = Cross(c, d, b), d3 = Cross(a, b, c), d4 = Cross(a, b, d);
             if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
                 const double t = d1 / (d1 - d2);
@@ -195,7 +220,10 @@ GSErrCode RegularizePolygon2DData(const void*, const Polygon2DData& poly, GS::VA
             given.inners().push_back(BPolygon::ring_type(h.outer().rbegin(), h.outer().rend()));
         }
         bg::correct(given);
-        if (rings[0].size() >= 3 && bg::is_valid(given) && bg::area(given) > 0) {
+        const bool simple = std::all_of(rings.begin(), rings.end(), [](const Ring& r) {
+            return SplitSelfCrossings(r).size() == 1;
+        });
+        if (rings[0].size() >= 3 && simple && bg::is_valid(given) && bg::area(given) > 0) {
             Polygon2DData copy;
             InitPolygon2DData(&copy, poly.userDataSize);
             if (GSErrCode err = CopyPolygon2DData(&copy, poly))

@@ -381,6 +381,16 @@ std::vector<PendingOp> OperationsOn(const API_Guid& guid)
     return ops;
 }
 
+bool HasObjectOperator(const API_Guid& guid)
+{
+    db::Project& p = GetProject();
+    for (const auto& link : p.links.map)
+        if (link.first.target == guid)
+            if (const ElemPtr op = p.elements.Read(link.first.op); op && op->elem.header.typeID == API_ObjectID)
+                return true;
+    return false;
+}
+
 // The mesh's model after its operations, or without them (its terrain alone).
 GSErrCode Evaluate(const API_Guid& guid, bool withOperators, ModelPtr& out)
 {
@@ -403,6 +413,10 @@ GSErrCode Evaluate(const API_Guid& guid, bool withOperators, ModelPtr& out)
         held = mesh.get();
     }
 
+    if (withOperators && models.failingOperations.count(guid) != 0 && HasObjectOperator(guid)) {
+        Record("Model3D", "the model of mesh " + GuidText(guid) + " cannot be computed: an operation on it fails");
+        return APIERR_GENERAL;
+    }
     const std::string key = VersionText(guid, mesh.get()) + BitsText(level);
     const auto input = [&] { return MeshInputOf(*mesh, level); };
     ModelPtr model;
@@ -443,6 +457,8 @@ GSErrCode Guarded(const API_Guid& guid, bool withOperators, ModelPtr& out)
 GSErrCode ModelOf(const API_Guid& guid, ModelPtr& out) { return Guarded(guid, true, out); }
 
 GSErrCode TerrainModelOf(const API_Guid& guid, ModelPtr& out) { return Guarded(guid, false, out); }
+
+void FailOperationsOn(const API_Guid& guid) { Models().failingOperations.insert(guid); }
 
 GSErrCode PlacedStandIn(const API_Guid& guid, std::vector<Pt3>& triangles, std::string& why)
 {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct SessionModels {
     SessionModels();
     // The stored version of each mesh the evaluator holds models of.
     std::map<API_Guid, const void*> meshVersion;
+    // Meshes whose model is refused while an object operates on them (FailOperationsOn).
+    std::set<API_Guid> failingOperations;
 
     // Bodies of the 3D model: an element keeps the body index it got first.
     std::vector<API_Guid> bodyOwner;  // body index - 1 -> element
@@ -54,6 +57,10 @@ SessionModels& Models();
 // APIERR_BADID: no such element; APIERR_BADELEMENTTYPE: not a mesh;
 // APIERR_GENERAL: the model cannot be computed.
 [[nodiscard]] GSErrCode ModelOf(const API_Guid& guid, ModelPtr& out);
+
+// From now on the model of mesh `guid` with its solid links cannot be computed while an object
+// is one of its operators.
+void FailOperationsOn(const API_Guid& guid);
 
 // The mesh's model without its solid links: its terrain as triangulated. Errors as ModelOf.
 [[nodiscard]] GSErrCode TerrainModelOf(const API_Guid& guid, ModelPtr& out);

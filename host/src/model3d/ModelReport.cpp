@@ -37,6 +37,8 @@ std::vector<ElementTally> ElementTallies()
     return out;
 }
 
+void FailOperationsOn(const API_Guid& guid) { model3d::FailOperationsOn(guid); }
+
 std::vector<MeshVolume> MeshVolumes()
 {
     std::vector<MeshVolume> out;

@@ -46,6 +46,10 @@ TEST(Regularize, TableOfShapes)
         {"square with hole", {{{0, 0}, {0, 4}, {4, 4}, {4, 0}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}}, 2, 1, 12},
         {"hole dropped", {{{0, 0}, {0, 4}, {4, 4}, {4, 0}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}}, 1, 1, 16},
         {"figure eight with loop", {{{0, 0}, {4, 0}, {4, 4}, {1, 4}, {1, -1}, {0, -1}}}, 2, 2, 13},
+        // The ring runs back along (2,0)-(3,0): the loop below meets the square only there.
+        {"loop on a doubled-back stretch", {{{0, 0}, {0, 4}, {4, 4}, {4, 0}, {2, 0}, {2, -1}, {3, -1}, {3, 0}}}, 2, 1, 17},
+        {"the same outline without the stretch", {{{0, 0}, {0, 4}, {4, 4}, {4, 0}, {3, 0}, {3, -1}, {2, -1}, {2, 0}}}, 2, 1, 17},
+        {"spike running back along an edge", {{{0, 0}, {0, 4}, {4, 4}, {4, 0}, {1, 0}, {3, 0}}}, 2, 1, 16},
         {"two overlapping contours, even-odd", {{{0, 0}, {0, 2}, {2, 2}, {2, 0}}, {{1, 1}, {1, 3}, {3, 3}, {3, 1}}}, 2, 2, 6},
     };
     for (const Case& c : cases) {
