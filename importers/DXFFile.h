@@ -64,16 +64,11 @@ public:
     DXFFileCls();
     ~DXFFileCls() override;
 
-    // The whole reading with the layer and results dialogs; both outputs cleared first.
-    // True when the elements may be made, or with `cancelled` when the user cancelled;
-    // false with code 8 when the file cannot be read or is no ASCII DXF, 34 when it holds
-    // no entity section or no entity of the six kinds read.
-    [[nodiscard]] bool ReadFile(bool& cancelled, short& code);
     // The chosen file's pairs and layers: 0, 8 when the host refuses the file or its bytes are
     // no pairs, 34 as ReadPairsAndLayers.
     [[nodiscard]] short ReadDrawing();
-    // The layer dialogs on this reader; true when the user cancelled.
-    bool DlgHandleExit();
+    // ReadChosen under the import progress; the extent becomes the area the results show.
+    void ReadChosenShown();
     // Makes the chosen layers and every element in one undo step; on any refusal the
     // step is rolled back and the result is false.
     [[nodiscard]] bool CreatePointsConstraints();

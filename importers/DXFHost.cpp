@@ -2,7 +2,6 @@
 // survey points, constraints and groups made in one undo step.
 #include "DXFFile.h"
 
-#include "DialogsDXF.h"
 #include "Errors.h"
 #include "FeatureFlows.h"
 #include "ImportHost.h"
@@ -60,39 +59,17 @@ short DXFFileCls::ReadDrawing()
     return code;
 }
 
-bool DXFFileCls::ReadFile(bool& cancelled, short& code)
+void DXFFileCls::ReadChosenShown()
 {
-    cancelled = false;
-    code = ReadDrawing();
-    if (code != 0)
-        return false;
     HostImportProgress host;
-    for (;;) {
-        if (DlgHandleExit()) {
-            cancelled = true;
-            return true;
-        }
-        short phases = 2;
-        InitPrgForImport(phases);
-        progress = &host;
-        ReadChosen();
-        progress = nullptr;
-        CloseImportProgress();
-        area = extent;
-        if (gMain.DlgHandleExitResult(static_cast<BaseFileCls*>(this))) {
-            cancelled = true;
-            return true;
-        }
-        gOffset.x = offsetX;
-        gOffset.y = offsetY;
-        if (!importAgain)
-            return true;
-        importAgain = false;
-        ClearRead();
-    }
+    short phases = 2;
+    InitPrgForImport(phases);
+    progress = &host;
+    ReadChosen();
+    progress = nullptr;
+    CloseImportProgress();
+    area = extent;
 }
-
-bool DXFFileCls::DlgHandleExit() { return DXFFileDlgHandleExit(*this); }
 
 bool DXFFileCls::CreatePointsConstraints()
 {

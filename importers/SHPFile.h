@@ -16,6 +16,7 @@
 #include "QM_List.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,16 @@ void ParametersFromLibrary(QM_String const& objectName);
 // The parameter section of `sections` with gParams after the fixed parameters; false without one.
 bool UpdateParamsSect(QM_String const& name, QM_List<QM_LibPartSection>* sections);
 
+// The GIS-object import's questions, answered by the command's dialogs.
+struct ShapeLoadAsk {
+    // The load settings; true when cancelled.
+    std::function<bool(SHPLoadData&)> settings;
+    // Which object the parts become; false when cancelled.
+    std::function<bool(SHPLoadData&)> associate;
+    // The new object's name; false when cancelled.
+    std::function<bool(QM_String&)> name;
+};
+
 class ShapeCls {
 public:
     ShapeCls() { Reset(); }
@@ -316,22 +327,24 @@ public:
     void MoveCutCoords(double offsetX, double offsetY);
     void ExtractConstraints();
 
-    // The terrain import and the GIS-object import, each a whole command; true when its
-    // elements were made.
-    bool SHAPEMesh();
-    bool SHAPELoad();
-    bool SHAPEMeshDlgHandleExit();
-    bool SHAPELoadDlgHandleExit();
+    // The terrain import in two halves around the command's settings dialog on `loadData`:
+    // the files read and analysed (false when not chosen or not read), then the points and
+    // constraints made (true when they were).
+    bool SHAPEMeshRead();
+    bool SHAPEMeshCreate();
+    // The GIS-object import as one undo step, asking the command's dialogs through `ask`
+    // where the user chooses; true when its elements were made.
+    bool SHAPELoad(ShapeLoadAsk const& ask);
     void SetPointData(PointData& data) { pointDefaults = data; }
     // Creates the survey points and constraints in one undo step; false, rolled back, on a refusal.
     [[nodiscard]] bool CreatePointsConstraints();
 
     // The GIS-object import's steps.
     void GetGISObjectWithFields();
-    // The naming dialog, then a new GIS object of the selected fields made from GIS_PROTOTYPE
+    // The name asked, then a new GIS object of the selected fields made from GIS_PROTOTYPE
     // (library index `protoIndex`) in the add-on's "QVW_Library"; false on cancel or after
     // message 63.
-    bool NewObject(QM_String& name, long protoIndex);
+    bool NewObject(ShapeLoadAsk const& ask, QM_String& name, long protoIndex);
     // The new object's file deleted and the libraries read again, when the import made one.
     void RemoveNewPart();
     void CompensatingPolys();

@@ -3,7 +3,6 @@
 #include "ProjectData.h"
 #include "SHPFile.h"
 
-#include "DialogsSHP.h"
 #include "Errors.h"
 #include "FeatureFlows.h"
 #include "ImportHost.h"
@@ -105,9 +104,7 @@ bool ShapeCls::LoadDBFFile()
     return false;
 }
 
-bool ShapeCls::SHAPEMeshDlgHandleExit() { return SHPMeshDlgHandleExit(loadData); }
-
-bool ShapeCls::SHAPEMesh()
+bool ShapeCls::SHAPEMeshRead()
 {
     if (!gMain.SwitchToPlan(false))
         return false;
@@ -117,8 +114,11 @@ bool ShapeCls::SHAPEMesh()
     CheckPolys();
     ComputeExtent(true);
     PrepareLoadData();
-    if (SHAPEMeshDlgHandleExit())
-        return false;
+    return true;
+}
+
+bool ShapeCls::SHAPEMeshCreate()
+{
     gOffset.x = loadData.offset[0];
     gOffset.y = loadData.offset[1];
     if (loadData.heightsFromDBF && loadData.heightField >= 0)

@@ -4,7 +4,6 @@
 #include "ProjectData.h"
 #include "SHPFile.h"
 
-#include "DialogsSHP.h"
 #include "Errors.h"
 #include "FeatureFlows.h"
 #include "ImportHost.h"
@@ -256,12 +255,10 @@ bool UpdateParamsSect(QM_String const& name, QM_List<QM_LibPartSection>* section
     return true;
 }
 
-bool ShapeCls::NewObject(QM_String& name, long protoIndex)
+bool ShapeCls::NewObject(ShapeLoadAsk const& ask, QM_String& name, long protoIndex)
 {
-    ShapeNameDlg naming;
-    if (!naming.ShowDialog())
+    if (!ask.name(name))
         return false;
-    name = naming.name;
     gParams.clear();
     SHPParamData title;
     title.type = APIParT_Title;
@@ -519,9 +516,7 @@ bool ShapeCls::CreateData(QM_String const& objectName, long libIndex, API_AddPar
     return ok;
 }
 
-bool ShapeCls::SHAPELoadDlgHandleExit() { return SHPLoadDlgHandleExit(loadData); }
-
-bool ShapeCls::SHAPELoad()
+bool ShapeCls::SHAPELoad(ShapeLoadAsk const& ask)
 {
     QM_Long prototype = -1;
     if (!QM_General::GetLPIdxFullLib(QM_String(kPrototypeName), prototype, true, QM_String(), APILib_ObjectID))
@@ -540,7 +535,7 @@ bool ShapeCls::SHAPELoad()
         ComputeExtent(false);
         GetGISObjectWithFields();
         PrepareLoadData();
-        if (SHAPELoadDlgHandleExit())
+        if (ask.settings(loadData))
             return NoError;
         gOffset.x = loadData.offset[0];
         gOffset.y = loadData.offset[1];
@@ -551,11 +546,10 @@ bool ShapeCls::SHAPELoad()
             object = loadData.matchingObjects[std::size_t(loadData.objectIndex)];
             loadData.objectChoice = 2;
         } else {
-            ShapeAssociateDlg associate;
-            if (!associate.ShowDialog(&loadData))
+            if (!ask.associate(loadData))
                 return NoError;
             if (loadData.objectChoice == 1) {
-                if (!NewObject(object, long(prototype)))
+                if (!NewObject(ask, object, long(prototype)))
                     return NoError;
             } else if (loadData.objectIndex >= 0 && std::size_t(loadData.objectIndex) < loadData.gisObjects.size()) {
                 object = loadData.gisObjects[std::size_t(loadData.objectIndex)];

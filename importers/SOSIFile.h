@@ -180,8 +180,8 @@ public:
     // Chooses the files: several for a worksheet import, else one. Always true; `cancelled`
     // when the user cancels.
     bool AskForFile(bool& cancelled);
-    // Reads every chosen file (unless importing again) and runs the object-type dialog of
-    // the import kind; `cancelled` when that dialog is cancelled. A file that cannot be read
+    // Reads every chosen file (unless importing again); the command then asks for the object
+    // types. `cancelled` when nothing was read and the command ends. A file that cannot be read
     // shows message 8, one whose header values are no numbers 34; the files after it are
     // not read and the command goes on with what was read.
     void ReadFile(bool& cancelled);

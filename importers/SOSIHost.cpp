@@ -2,7 +2,6 @@
 // worksheets with a coordinate locator, and the elements made in one undo step.
 #include "SOSIFile.h"
 
-#include "DialogsSOSI.h"
 #include "Errors.h"
 #include "FeatureFlows.h"
 #include "ImportHost.h"
@@ -142,8 +141,6 @@ void SOSIFileCls::ReadFile(bool& cancelled)
             return;
         }
     }
-    if (!SOSIObjectTypesDialog(*this))
-        cancelled = true;
 }
 
 bool SOSIFileCls::CheckForArcs()

@@ -3,6 +3,7 @@
 
 #include "ASCFile.h"
 #include "DXFFile.h"
+#include "DialogsDXF.h"
 #include "DialogsImport.h"
 #include "Errors.h"
 #include "ImportHost.h"
@@ -87,16 +88,27 @@ void Main::ImportDXF()
     reader.constraintLineType = constraintData.lineType;
     // The reading's result dialogs move gOffset.
     ImportOffset offset;
-    short code = 0;
-    if (!reader.ReadFile(cancelled, code)) {
-        // The reader's own code: 8 for a file that cannot be read, 34 for no entity to read.
+    // The reader's own code: 8 for a file that cannot be read, 34 for no entity to read.
+    const short code = reader.ReadDrawing();
+    if (code != 0) {
         gCodeErr = CodeErrs(code);
-        if (code != 0)
-            Errors(CodeErrs(code), -1);
+        Errors(CodeErrs(code), -1);
         return;
     }
-    if (cancelled)
-        return;
+    // Layers asked, the chosen ones read, the results shown; "import again" goes round.
+    for (;;) {
+        if (DXFFileDlgHandleExit(reader))
+            return;
+        reader.ReadChosenShown();
+        if (DlgHandleExitResult(static_cast<BaseFileCls*>(&reader)))
+            return;
+        gOffset.x = reader.offsetX;
+        gOffset.y = reader.offsetY;
+        if (!reader.importAgain)
+            break;
+        reader.importAgain = false;
+        reader.ClearRead();
+    }
     if (!reader.CreatePointsConstraints()) {
         Errors(Err_ObjectModifyCreate, -1);
         return;

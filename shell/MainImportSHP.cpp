@@ -24,7 +24,7 @@ void Main::SHAPEMesh()
     gCodeErr = Err_None;
     ShapeCls shape;
     ImportOffset offset;
-    if (shape.SHAPEMesh())
+    if (shape.SHAPEMeshRead() && !SHPMeshDlgHandleExit(shape.loadData) && shape.SHAPEMeshCreate())
         offset.Keep();
 }
 
@@ -33,6 +33,19 @@ void Main::SHAPELoad()
     gCodeErr = Err_None;
     ShapeCls shape;
     ImportOffset offset;
-    if (shape.SHAPELoad())
+    ShapeLoadAsk ask;
+    ask.settings = SHPLoadDlgHandleExit;
+    ask.associate = [](SHPLoadData& data) {
+        ShapeAssociateDlg associate;
+        return associate.ShowDialog(&data);
+    };
+    ask.name = [](QM_String& name) {
+        ShapeNameDlg naming;
+        if (!naming.ShowDialog())
+            return false;
+        name = naming.name;
+        return true;
+    };
+    if (shape.SHAPELoad(ask))
         offset.Keep();
 }

@@ -61,7 +61,7 @@ void RunSOSI(Main& main, SOSIFileCls& reader, bool fromSettings)
     ImportOffset offset;
     for (;;) {
         reader.ReadFile(cancelled);
-        if (cancelled)
+        if (cancelled || !SOSIObjectTypesDialog(reader))
             return;
         reader.ImportData();
         reader.ComputeBox();
