@@ -2,17 +2,34 @@
 // with its live preview of the file's first rows, and the results pair that sets the offset and
 // the limited import area. They work on the reader itself, through a pointer: no working copy.
 #pragma once
+#include "ASCFile.h"
 #include "DialogBase.h"
+#include "TextFile.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class BaseFileCls;
-class TextFileCls;
-namespace ASCFile {
-class ASCFileCls;
-}
+// The readers' settings that the layouts show as plain items; the point group's pen and layer
+// are the reader's point defaults, through PointData's fields.
+template <>
+struct DlgFields<TextFileCls> {
+    static constexpr DlgField<TextFileCls> list[] = {{0, &TextFileCls::distance},
+                                                     {1, &TextFileCls::swapXY},
+                                                     {2, &TextFileCls::skipFirstRow},
+                                                     {3, &TextFileCls::overwriteCode}};
+};
+template <>
+struct DlgFields<ASCFile::ASCFileCls> {
+    static constexpr DlgField<ASCFile::ASCFileCls> list[] = {{0, &ASCFile::ASCFileCls::distance},
+                                                             {1, &ASCFile::ASCFileCls::swapXY},
+                                                             {2, &ASCFile::ASCFileCls::skipFirstRow},
+                                                             {3, &ASCFile::ASCFileCls::overwriteCode}};
+};
+template <>
+struct DlgFields<BaseFileCls> {
+    static constexpr DlgField<BaseFileCls> list[] = {{0, &BaseFileCls::limited}};
+};
 
 // --- Text point files --------------------------------------------------------------------------
 
@@ -44,9 +61,14 @@ public:
     void MsgTrack(short item);
 
 protected:
-    explicit TextImportDlg(TextDlgItems const& items) : at_(items) {}
+    TextImportDlg(TextDlgItems const& items, DlgTable values, DlgTable points)
+        : at_(items), values_(values), points_(points)
+    {
+    }
     bool Show(void* importer, std::string const& bytes, DGDialCallBack callback);
     TextDlgItems const& at_;
+    DlgTable values_;  // over the reader
+    DlgTable points_;  // over its point defaults
 
 private:
     // The separator choice shown now: 1 tab, 2 semicolon, 3 blank runs, 4 another character.
@@ -63,6 +85,8 @@ public:
     CTXTDlg();
     // True when the dialog ended with OK.
     bool ShowDialog(void* importer, std::string const& bytes);
+    static DlgTable Items();
+    static DlgTable PointItems();
 };
 short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -73,6 +97,8 @@ public:
     static constexpr short kHeight = 744;
     TextFileDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
+    static DlgTable Items();
+    static DlgTable PointItems();
     // Item 3: the add-on's picture.
     void MsgUpdate(short item, DGMessageData data);
 };
@@ -107,9 +133,14 @@ public:
     void MsgTrack(short item);
 
 protected:
-    explicit AscImportDlg(AscDlgItems const& items) : at_(items) {}
+    AscImportDlg(AscDlgItems const& items, DlgTable values, DlgTable points)
+        : at_(items), values_(values), points_(points)
+    {
+    }
     bool Show(void* importer, std::string const& bytes, DGDialCallBack callback);
     AscDlgItems const& at_;
+    DlgTable values_;
+    DlgTable points_;
 
 private:
     int ShownSeparatorMode() const;
@@ -122,6 +153,8 @@ public:
     static constexpr short kHeight = 582;
     CASCDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
+    static DlgTable Items();
+    static DlgTable PointItems();
 };
 short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -132,6 +165,8 @@ public:
     static constexpr short kHeight = 744;
     ASCFileDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
+    static DlgTable Items();
+    static DlgTable PointItems();
     // One row as its preview line: x, y and z from the first three fields, "0.0" where the row
     // has none, each converted and scaled by `factor`.
     static void DoPreview(char separator, bool reversed, double const& factor, std::string& row);
@@ -166,9 +201,10 @@ public:
     void MsgChange(short item);
 
 protected:
-    explicit ResultImportDlg(ResultDlgItems const& items) : at_(items) {}
+    ResultImportDlg(ResultDlgItems const& items, DlgTable values) : at_(items), values_(values) {}
     bool Show(void* importer, DGDialCallBack callback);
     ResultDlgItems const& at_;
+    DlgTable values_;
 
 private:
     void ShowArea(bool limited);
@@ -182,6 +218,7 @@ public:
     static constexpr short kHeight = 390;
     CResultDlg();
     bool ShowDialog(void* importer);
+    static DlgTable Items();
 };
 short CResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -192,6 +229,7 @@ public:
     static constexpr short kHeight = 521;
     FileResultDlg();
     bool ShowDialog(void* importer);
+    static DlgTable Items();
     void MsgUpdate(short item, DGMessageData data);
 };
 short FileResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);

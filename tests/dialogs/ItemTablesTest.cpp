@@ -3,7 +3,9 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "DialogsImport.h"
 #include "DialogsObstacle.h"
+#include "DialogsPoints.h"
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
 #include "DialogsSidewalk.h"
@@ -242,6 +244,106 @@ std::vector<Layout> Pair(const char* name, std::set<short> ownRules, short compa
              coverage}};
 }
 
+// The dialogs that edit a reader's settings in place, with no working copy and no flags:
+// `Dlg::Items()` over the reader, and where the layout has a point group, `Dlg::PointItems()`
+// over the reader's point defaults.
+template <class T, class = void>
+struct HasPointItems : std::false_type {};
+template <class T>
+struct HasPointItems<T, std::void_t<decltype(T::PointItems())>> : std::true_type {};
+
+template <class Dlg>
+DlgTable PointTableOf()
+{
+    if constexpr (HasPointItems<Dlg>::value)
+        return Dlg::PointItems();
+    else
+        return {};
+}
+
+// Whether field `it.field` of `r` holds `v`.
+template <class Record>
+bool Holds(Record const& r, DlgItem const& it, Value const& v)
+{
+    auto const* f = DlgFindField<Record>(it.field);
+    if (!f)
+        return false;
+    return std::visit(
+        [&](auto member) {
+            using T = std::decay_t<decltype(r.*member)>;
+            if constexpr (std::is_same_v<T, QM_String>)
+                return !DlgDiffers(r.*member, Qm(v.text));
+            else if constexpr (std::is_floating_point_v<T>)
+                return !DlgDiffers(r.*member, v.real);
+            else
+                return r.*member == T(v.whole);
+        },
+        f->member);
+}
+
+// One opening of a reader's layout `Dlg` on a reader whose shown settings are distinct: each
+// shows in its item, and each retyped value is the reader's after OK.
+template <class Dlg, class Reader>
+void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show, bool checkLoaded)
+{
+    const DlgTable table = Dlg::Items();
+    const DlgTable points = PointTableOf<Dlg>();
+    Reader reader;
+    for (DlgItem const& it : table)
+        Put(reader, it, ValueOf(it, 0, checkLoaded));
+    if constexpr (HasPointItems<Dlg>::value) {
+        reader.autoDetect = false;  // the values put are the ones shown
+        for (DlgItem const& it : points)
+            Put(reader.pointDefaults, it, ValueOf(it, 0, checkLoaded));
+    }
+
+    ScriptedUser user;
+    user->Dialog(resID)
+        .Check([&](short d) {
+            for (DlgTable t : {table, points})
+                for (DlgItem const& it : t) {
+                    ExpectKind(d, it);
+                    ExpectShown(d, it, ValueOf(it, 0, checkLoaded));
+                    Type(d, it, ValueOf(it, 1, true));
+                }
+        })
+        .OK();
+    Dlg dlg;
+    ASSERT_TRUE(show(dlg, reader));
+    for (DlgItem const& it : table)
+        EXPECT_TRUE(Holds(reader, it, ValueOf(it, 1, true))) << "field " << it.field << " from item " << it.item;
+    if constexpr (HasPointItems<Dlg>::value)
+        for (DlgItem const& it : points)
+            EXPECT_TRUE(Holds(reader.pointDefaults, it, ValueOf(it, 1, true)))
+                << "point field " << it.field << " from item " << it.item;
+}
+
+// A reader's pair; `pointRules` the point defaults' fields its point group moves by rules of
+// its own or does not show.
+template <class Compact, class Extended, class Reader, class Show>
+std::vector<Layout> ReaderPair(const char* name, std::set<short> ownRules, std::set<short> pointRules,
+                               short compactID, short extendedID, Show show)
+{
+    const std::string base(name);
+    auto coverage = [=] {
+        ExpectEveryFieldShown<Reader>(Compact::Items(), Extended::Items(), ownRules);
+        if constexpr (HasPointItems<Compact>::value)
+            ExpectEveryFieldShown<PointData>(Compact::PointItems(), Extended::PointItems(), pointRules);
+    };
+    return {{base + " compact",
+             [=](bool check) {
+                 ReaderRoundTrip<Compact, Reader>(
+                     compactID, [=](Compact& d, Reader& r) { return show(d, r); }, check);
+             },
+             coverage},
+            {base + " extended",
+             [=](bool check) {
+                 ReaderRoundTrip<Extended, Reader>(
+                     extendedID, [=](Extended& d, Reader& r) { return show(d, r); }, check);
+             },
+             coverage}};
+}
+
 std::vector<Layout> Layouts()
 {
     std::vector<Layout> all;
@@ -256,6 +358,15 @@ std::vector<Layout> Layouts()
                                           {0, 1, 2, 3, 22, 23, 31, 32, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                            20, 27, 28, 29, 30},
                                           32564, 32525));
+    // import and small dialogs
+    static const std::string kNoBytes;
+    auto onBytes = [](auto& d, auto& r) { return d.ShowDialog(&r, kNoBytes); };
+    auto onReader = [](auto& d, auto& r) { return d.ShowDialog(&r); };
+    // The point group: code and number follow the overwrite box; comment and height are not shown.
+    add(ReaderPair<CTXTDlg, TextFileDlg, TextFileCls>("text import", {}, {2, 3, 4, 5}, 32568, 32500, onBytes));
+    add(ReaderPair<CASCDlg, ASCFileDlg, ASCFile::ASCFileCls>("grid import", {}, {2, 3, 4, 5}, 32577, 32576,
+                                                              onBytes));
+    add(ReaderPair<CResultDlg, FileResultDlg, BaseFileCls>("import results", {}, {}, 32569, 32501, onReader));
     return all;
 }
 
