@@ -473,8 +473,6 @@ void TextImportDlg::MsgChange(short item)
 void TextImportDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, points_, item); }
 
 CTXTDlg::CTXTDlg() : TextImportDlg(kCompactText, kCompactTextValues, kCompactTextPoints) {}
-DlgTable CTXTDlg::Items() { return kCompactTextValues; }
-DlgTable CTXTDlg::PointItems() { return kCompactTextPoints; }
 
 bool CTXTDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -487,8 +485,6 @@ short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userD
 }
 
 TextFileDlg::TextFileDlg() : TextImportDlg(kExtendedText, kExtendedTextValues, kExtendedTextPoints) {}
-DlgTable TextFileDlg::Items() { return kExtendedTextValues; }
-DlgTable TextFileDlg::PointItems() { return kExtendedTextPoints; }
 
 bool TextFileDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -719,8 +715,6 @@ void AscImportDlg::MsgChange(short item)
 void AscImportDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, points_, item); }
 
 CASCDlg::CASCDlg() : AscImportDlg(kCompactGrid, kCompactGridValues, kCompactGridPoints) {}
-DlgTable CASCDlg::Items() { return kCompactGridValues; }
-DlgTable CASCDlg::PointItems() { return kCompactGridPoints; }
 
 bool CASCDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -733,8 +727,6 @@ short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userD
 }
 
 ASCFileDlg::ASCFileDlg() : AscImportDlg(kExtendedGrid, kExtendedGridValues, kExtendedGridPoints) {}
-DlgTable ASCFileDlg::Items() { return kExtendedGridValues; }
-DlgTable ASCFileDlg::PointItems() { return kExtendedGridPoints; }
 
 bool ASCFileDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -984,7 +976,6 @@ void ResultImportDlg::MsgChange(short item)
 }
 
 CResultDlg::CResultDlg() : ResultImportDlg(kCompactResult, kCompactResultValues) {}
-DlgTable CResultDlg::Items() { return kCompactResultValues; }
 
 bool CResultDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<CResultDlg_CallBack>); }
 
@@ -994,7 +985,6 @@ short CResultDlg_CallBack(short message, short dialID, short item, DGUserData us
 }
 
 FileResultDlg::FileResultDlg() : ResultImportDlg(kExtendedResult, kExtendedResultValues) {}
-DlgTable FileResultDlg::Items() { return kExtendedResultValues; }
 
 bool FileResultDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<FileResultDlg_CallBack>); }
 

@@ -59,6 +59,9 @@ public:
     short MsgClick(short item);
     void MsgChange(short item);
     void MsgTrack(short item);
+    // The layout's plain items over the reader, and over its point defaults.
+    DlgTable Items() const { return values_; }
+    DlgTable PointItems() const { return points_; }
 
 protected:
     TextImportDlg(TextDlgItems const& items, DlgTable values, DlgTable points)
@@ -85,8 +88,6 @@ public:
     CTXTDlg();
     // True when the dialog ended with OK.
     bool ShowDialog(void* importer, std::string const& bytes);
-    static DlgTable Items();
-    static DlgTable PointItems();
 };
 short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -97,8 +98,6 @@ public:
     static constexpr short kHeight = 744;
     TextFileDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
-    static DlgTable Items();
-    static DlgTable PointItems();
     // Item 3: the add-on's picture.
     void MsgUpdate(short item, DGMessageData data);
 };
@@ -131,6 +130,8 @@ public:
     short MsgClick(short item);
     void MsgChange(short item);
     void MsgTrack(short item);
+    DlgTable Items() const { return values_; }
+    DlgTable PointItems() const { return points_; }
 
 protected:
     AscImportDlg(AscDlgItems const& items, DlgTable values, DlgTable points)
@@ -153,8 +154,6 @@ public:
     static constexpr short kHeight = 582;
     CASCDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
-    static DlgTable Items();
-    static DlgTable PointItems();
 };
 short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -165,8 +164,6 @@ public:
     static constexpr short kHeight = 744;
     ASCFileDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
-    static DlgTable Items();
-    static DlgTable PointItems();
     // One row as its preview line: x, y and z from the first three fields, "0.0" where the row
     // has none, each converted and scaled by `factor`.
     static void DoPreview(char separator, bool reversed, double const& factor, std::string& row);
@@ -199,6 +196,7 @@ public:
     void SetBoxes();
     short MsgClick(short item);
     void MsgChange(short item);
+    DlgTable Items() const { return values_; }
 
 protected:
     ResultImportDlg(ResultDlgItems const& items, DlgTable values) : at_(items), values_(values) {}
@@ -218,7 +216,6 @@ public:
     static constexpr short kHeight = 390;
     CResultDlg();
     bool ShowDialog(void* importer);
-    static DlgTable Items();
 };
 short CResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -229,7 +226,6 @@ public:
     static constexpr short kHeight = 521;
     FileResultDlg();
     bool ShowDialog(void* importer);
-    static DlgTable Items();
     void MsgUpdate(short item, DGMessageData data);
 };
 short FileResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);

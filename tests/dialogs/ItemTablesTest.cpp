@@ -244,19 +244,19 @@ std::vector<Layout> Pair(const char* name, std::set<short> ownRules, short compa
              coverage}};
 }
 
-// The dialogs that edit a reader's settings in place, with no working copy and no flags:
-// `Dlg::Items()` over the reader, and where the layout has a point group, `Dlg::PointItems()`
-// over the reader's point defaults.
+// The dialogs that edit a reader's settings in place, with no working copy and no flags: a
+// layout's `Items()` over the reader, and where it has a point group, `PointItems()` over the
+// reader's point defaults.
 template <class T, class = void>
 struct HasPointItems : std::false_type {};
 template <class T>
-struct HasPointItems<T, std::void_t<decltype(T::PointItems())>> : std::true_type {};
+struct HasPointItems<T, std::void_t<decltype(std::declval<T const&>().PointItems())>> : std::true_type {};
 
 template <class Dlg>
-DlgTable PointTableOf()
+DlgTable PointTableOf(Dlg const& dlg)
 {
     if constexpr (HasPointItems<Dlg>::value)
-        return Dlg::PointItems();
+        return dlg.PointItems();
     else
         return {};
 }
@@ -286,8 +286,9 @@ bool Holds(Record const& r, DlgItem const& it, Value const& v)
 template <class Dlg, class Reader>
 void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show, bool checkLoaded)
 {
-    const DlgTable table = Dlg::Items();
-    const DlgTable points = PointTableOf<Dlg>();
+    Dlg dlg;
+    const DlgTable table = dlg.Items();
+    const DlgTable points = PointTableOf(dlg);
     Reader reader;
     for (DlgItem const& it : table)
         Put(reader, it, ValueOf(it, 0, checkLoaded));
@@ -308,7 +309,6 @@ void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show
                 }
         })
         .OK();
-    Dlg dlg;
     ASSERT_TRUE(show(dlg, reader));
     for (DlgItem const& it : table)
         EXPECT_TRUE(Holds(reader, it, ValueOf(it, 1, true))) << "field " << it.field << " from item " << it.item;
@@ -326,9 +326,11 @@ std::vector<Layout> ReaderPair(const char* name, std::set<short> ownRules, std::
 {
     const std::string base(name);
     auto coverage = [=] {
-        ExpectEveryFieldShown<Reader>(Compact::Items(), Extended::Items(), ownRules);
+        const Compact compact;
+        const Extended extended;
+        ExpectEveryFieldShown<Reader>(compact.Items(), extended.Items(), ownRules);
         if constexpr (HasPointItems<Compact>::value)
-            ExpectEveryFieldShown<PointData>(Compact::PointItems(), Extended::PointItems(), pointRules);
+            ExpectEveryFieldShown<PointData>(compact.PointItems(), extended.PointItems(), pointRules);
     };
     return {{base + " compact",
              [=](bool check) {
