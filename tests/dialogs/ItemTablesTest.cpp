@@ -8,6 +8,7 @@
 #include "DialogsPoints.h"
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
+#include "DialogsSHP.h"
 #include "DialogsSidewalk.h"
 #include "DialogsTree.h"
 #include "QM_AC_Attributes.h"
@@ -206,10 +207,11 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
 // Every field of `Record` shown by one of the two tables, or else among `ownRules`, the
 // fields the layouts move by rules of their own (and then in no table).
 template <class Record>
-void ExpectEveryFieldShown(DlgTable compact, DlgTable extended, std::set<short> const& ownRules)
+void ExpectEveryFieldShown(DlgTable compact, DlgTable extended, std::set<short> const& ownRules,
+                           DlgTable compactPage = {}, DlgTable extendedPage = {})
 {
     std::set<short> shown;
-    for (DlgTable t : {compact, extended})
+    for (DlgTable t : {compact, extended, compactPage, extendedPage})
         for (DlgItem const& it : t)
             shown.insert(it.field);
     for (auto const& f : DlgFields<Record>::list)
@@ -245,12 +247,17 @@ std::vector<Layout> Pair(const char* name, std::set<short> ownRules, short compa
 }
 
 // The dialogs that edit a reader's settings in place, with no working copy and no flags: a
-// layout's `Items()` over the reader, and where it has a point group, `PointItems()` over the
-// reader's point defaults.
+// layout's `Items()` over the reader; where it has a point group, `PointItems()` over the
+// reader's point defaults; where it has a tab page, `PageItems()` over the reader on page 1 of
+// item `PageTab()`.
 template <class T, class = void>
 struct HasPointItems : std::false_type {};
 template <class T>
 struct HasPointItems<T, std::void_t<decltype(std::declval<T const&>().PointItems())>> : std::true_type {};
+template <class T, class = void>
+struct HasPageItems : std::false_type {};
+template <class T>
+struct HasPageItems<T, std::void_t<decltype(std::declval<T const&>().PageItems())>> : std::true_type {};
 
 template <class Dlg>
 DlgTable PointTableOf(Dlg const& dlg)
@@ -259,6 +266,25 @@ DlgTable PointTableOf(Dlg const& dlg)
         return dlg.PointItems();
     else
         return {};
+}
+
+template <class Dlg>
+DlgTable PageTableOf(Dlg const& dlg)
+{
+    if constexpr (HasPageItems<Dlg>::value)
+        return dlg.PageItems();
+    else
+        return {};
+}
+
+// Every item of `t` shows its round-0 value and is retyped with its round-1 one.
+void CheckAndRetype(short d, DlgTable t, bool checkLoaded)
+{
+    for (DlgItem const& it : t) {
+        ExpectKind(d, it);
+        ExpectShown(d, it, ValueOf(it, 0, checkLoaded));
+        Type(d, it, ValueOf(it, 1, true));
+    }
 }
 
 // Whether field `it.field` of `r` holds `v`.
@@ -289,9 +315,11 @@ void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show
     Dlg dlg;
     const DlgTable table = dlg.Items();
     const DlgTable points = PointTableOf(dlg);
+    const DlgTable page = PageTableOf(dlg);
     Reader reader;
-    for (DlgItem const& it : table)
-        Put(reader, it, ValueOf(it, 0, checkLoaded));
+    for (DlgTable t : {table, page})
+        for (DlgItem const& it : t)
+            Put(reader, it, ValueOf(it, 0, checkLoaded));
     if constexpr (HasPointItems<Dlg>::value) {
         reader.autoDetect = false;  // the values put are the ones shown
         for (DlgItem const& it : points)
@@ -299,19 +327,18 @@ void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show
     }
 
     ScriptedUser user;
-    user->Dialog(resID)
-        .Check([&](short d) {
-            for (DlgTable t : {table, points})
-                for (DlgItem const& it : t) {
-                    ExpectKind(d, it);
-                    ExpectShown(d, it, ValueOf(it, 0, checkLoaded));
-                    Type(d, it, ValueOf(it, 1, true));
-                }
-        })
-        .OK();
+    auto& steps = user->Dialog(resID).Check([&](short d) {
+        CheckAndRetype(d, table, checkLoaded);
+        CheckAndRetype(d, points, checkLoaded);
+    });
+    if constexpr (HasPageItems<Dlg>::value)
+        steps.OnPage(dlg.PageTab(), 1).Check([&](short d) { CheckAndRetype(d, page, checkLoaded); }).OnDialog();
+    steps.OK();
     ASSERT_TRUE(show(dlg, reader));
-    for (DlgItem const& it : table)
-        EXPECT_TRUE(Holds(reader, it, ValueOf(it, 1, true))) << "field " << it.field << " from item " << it.item;
+    for (DlgTable t : {table, page})
+        for (DlgItem const& it : t)
+            EXPECT_TRUE(Holds(reader, it, ValueOf(it, 1, true)))
+                << "field " << it.field << " from item " << it.item;
     if constexpr (HasPointItems<Dlg>::value)
         for (DlgItem const& it : points)
             EXPECT_TRUE(Holds(reader.pointDefaults, it, ValueOf(it, 1, true)))
@@ -328,7 +355,8 @@ std::vector<Layout> ReaderPair(const char* name, std::set<short> ownRules, std::
     auto coverage = [=] {
         const Compact compact;
         const Extended extended;
-        ExpectEveryFieldShown<Reader>(compact.Items(), extended.Items(), ownRules);
+        ExpectEveryFieldShown<Reader>(compact.Items(), extended.Items(), ownRules, PageTableOf(compact),
+                                      PageTableOf(extended));
         if constexpr (HasPointItems<Compact>::value)
             ExpectEveryFieldShown<PointData>(compact.PointItems(), extended.PointItems(), pointRules);
     };
@@ -369,6 +397,9 @@ std::vector<Layout> Layouts()
     add(ReaderPair<CASCDlg, ASCFileDlg, ASCFile::ASCFileCls>("grid import", {}, {2, 3, 4, 5}, 32577, 32576,
                                                               onBytes));
     add(ReaderPair<CResultDlg, FileResultDlg, BaseFileCls>("import results", {}, {}, 32569, 32501, onReader));
+    // The GIS-object pair shows no contour or thinning box.
+    add(ReaderPair<CSHPLoadDlg, ShapeLoadDlg, SHPLoadData>("shapefile objects", {2, 3}, {}, 32571, 32532, onReader));
+    add(ReaderPair<CSHPMeshDlg, ShapeMeshDlg, SHPLoadData>("shapefile terrain", {}, {}, 32572, 32535, onReader));
     return all;
 }
 
