@@ -3,6 +3,7 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "DialogsDXF.h"
 #include "DialogsImport.h"
 #include "DialogsObstacle.h"
 #include "DialogsPoints.h"
@@ -259,6 +260,11 @@ struct HasPageItems : std::false_type {};
 template <class T>
 struct HasPageItems<T, std::void_t<decltype(std::declval<T const&>().PageItems())>> : std::true_type {};
 
+template <class T, class = void>
+struct HasAutoDetect : std::false_type {};
+template <class T>
+struct HasAutoDetect<T, std::void_t<decltype(std::declval<T&>().autoDetect)>> : std::true_type {};
+
 template <class Dlg>
 DlgTable PointTableOf(Dlg const& dlg)
 {
@@ -320,11 +326,11 @@ void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show
     for (DlgTable t : {table, page})
         for (DlgItem const& it : t)
             Put(reader, it, ValueOf(it, 0, checkLoaded));
-    if constexpr (HasPointItems<Dlg>::value) {
+    if constexpr (HasAutoDetect<Reader>::value)
         reader.autoDetect = false;  // the values put are the ones shown
+    if constexpr (HasPointItems<Dlg>::value)
         for (DlgItem const& it : points)
             Put(reader.pointDefaults, it, ValueOf(it, 0, checkLoaded));
-    }
 
     ScriptedUser user;
     auto& steps = user->Dialog(resID).Check([&](short d) {
@@ -400,6 +406,8 @@ std::vector<Layout> Layouts()
     // The GIS-object pair shows no contour or thinning box.
     add(ReaderPair<CSHPLoadDlg, ShapeLoadDlg, SHPLoadData>("shapefile objects", {2, 3}, {}, 32571, 32532, onReader));
     add(ReaderPair<CSHPMeshDlg, ShapeMeshDlg, SHPLoadData>("shapefile terrain", {}, {}, 32572, 32535, onReader));
+    // The drawing's points show their pen alone.
+    add(ReaderPair<CDXFDlg, DxfFileDlg, DXFFileCls>("drawing import", {}, {1, 2, 3, 4, 5}, 32570, 32510, onReader));
     return all;
 }
 
