@@ -138,6 +138,19 @@ void DlgSetBanner(short dialID, short item, bool regional);
 // Draws the add-on's picture (the library picture "DlgImg.jpg") on a user item's update message.
 void DlgDrawPicture(DGMessageData data);
 
+// An extended layout on the shared dialog `Base` whose user item 3 shows the add-on's picture.
+constexpr short kDlgPictureItem = 3;
+template <class Base>
+class DlgPictured : public Base {
+public:
+    using Base::Base;
+    void MsgUpdate(short item, DGMessageData data)
+    {
+        if (item == kDlgPictureItem)
+            DlgDrawPicture(data);
+    }
+};
+
 // --- Running a layout --------------------------------------------------------------------------
 
 namespace dlg_detail {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr short kPictureItem = 3;
 constexpr short kBannerItem = 5;
 constexpr short kListRowHeight = 15;
 constexpr QM_Long kDXFTitle = 2;
@@ -212,15 +211,9 @@ short CDXFDlg_CallBack(short message, short dialID, short item, DGUserData userD
     return DXFCallBack<CDXFDlg>(message, dialID, item, userData, data);
 }
 
-DxfFileDlg::DxfFileDlg() : DXFImportDlg(kExtended, kExtendedValues, kExtendedPoints) {}
+DxfFileDlg::DxfFileDlg() : DlgPictured(kExtended, kExtendedValues, kExtendedPoints) {}
 
 bool DxfFileDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<DxfFileDlg_CallBack>); }
-
-void DxfFileDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
-}
 
 short DxfFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

@@ -76,14 +76,12 @@ public:
 short CDXFDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32510.
-class DxfFileDlg : public DXFImportDlg {
+class DxfFileDlg : public DlgPictured<DXFImportDlg> {
 public:
     static constexpr short kWidth = 460;
     static constexpr short kHeight = 533;
     DxfFileDlg();
     bool ShowDialog(void* reader);
-    // Item 3: the add-on's picture.
-    void MsgUpdate(short item, DGMessageData data);
 };
 short DxfFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 

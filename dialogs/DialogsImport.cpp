@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr short kPictureItem = 3;
 constexpr short kBannerItem = 5;
 constexpr short kListRowHeight = 15;
 // The dialogs' code of a fixed-width face at 12 points, so that the raw rows line up.
@@ -484,17 +483,11 @@ short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userD
     return DlgCallBack<CTXTDlg>(message, dialID, item, userData, data);
 }
 
-TextFileDlg::TextFileDlg() : TextImportDlg(kExtendedText, kExtendedTextValues, kExtendedTextPoints) {}
+TextFileDlg::TextFileDlg() : DlgPictured(kExtendedText, kExtendedTextValues, kExtendedTextPoints) {}
 
 bool TextFileDlg::ShowDialog(void* importer, std::string const& bytes)
 {
     return Show(importer, bytes, QM_GuardDialog<TextFileDlg_CallBack>);
-}
-
-void TextFileDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
 }
 
 short TextFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
@@ -726,7 +719,7 @@ short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userD
     return DlgCallBack<CASCDlg>(message, dialID, item, userData, data);
 }
 
-ASCFileDlg::ASCFileDlg() : AscImportDlg(kExtendedGrid, kExtendedGridValues, kExtendedGridPoints) {}
+ASCFileDlg::ASCFileDlg() : DlgPictured(kExtendedGrid, kExtendedGridValues, kExtendedGridPoints) {}
 
 bool ASCFileDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -752,12 +745,6 @@ void ASCFileDlg::DoPreview(char separator, bool reversed, double const& factor, 
     row = PreviewNumber(QM_String::ToDouble(x.c_str()) * factor) + kTab +
           PreviewNumber(QM_String::ToDouble(y.c_str()) * factor) + kTab +
           PreviewNumber(QM_String::ToDouble(z.c_str()) * factor);
-}
-
-void ASCFileDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
 }
 
 short ASCFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
@@ -984,15 +971,9 @@ short CResultDlg_CallBack(short message, short dialID, short item, DGUserData us
     return DlgCallBack<CResultDlg>(message, dialID, item, userData, data);
 }
 
-FileResultDlg::FileResultDlg() : ResultImportDlg(kExtendedResult, kExtendedResultValues) {}
+FileResultDlg::FileResultDlg() : DlgPictured(kExtendedResult, kExtendedResultValues) {}
 
 bool FileResultDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<FileResultDlg_CallBack>); }
-
-void FileResultDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
-}
 
 short FileResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

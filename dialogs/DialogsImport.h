@@ -92,14 +92,12 @@ public:
 short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32500.
-class TextFileDlg : public TextImportDlg {
+class TextFileDlg : public DlgPictured<TextImportDlg> {
 public:
     static constexpr short kWidth = 590;
     static constexpr short kHeight = 744;
     TextFileDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
-    // Item 3: the add-on's picture.
-    void MsgUpdate(short item, DGMessageData data);
 };
 short TextFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -158,7 +156,7 @@ public:
 short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32576: no layout offers the way to it.
-class ASCFileDlg : public AscImportDlg {
+class ASCFileDlg : public DlgPictured<AscImportDlg> {
 public:
     static constexpr short kWidth = 590;
     static constexpr short kHeight = 744;
@@ -167,7 +165,6 @@ public:
     // One row as its preview line: x, y and z from the first three fields, "0.0" where the row
     // has none, each converted and scaled by `factor`.
     static void DoPreview(char separator, bool reversed, double const& factor, std::string& row);
-    void MsgUpdate(short item, DGMessageData data);
 };
 short ASCFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -220,13 +217,12 @@ public:
 short CResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32501.
-class FileResultDlg : public ResultImportDlg {
+class FileResultDlg : public DlgPictured<ResultImportDlg> {
 public:
     static constexpr short kWidth = 510;
     static constexpr short kHeight = 521;
     FileResultDlg();
     bool ShowDialog(void* importer);
-    void MsgUpdate(short item, DGMessageData data);
 };
 short FileResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
