@@ -10,6 +10,7 @@
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
 #include "DialogsSHP.h"
+#include "DialogsSOSI.h"
 #include "DialogsSidewalk.h"
 #include "DialogsTree.h"
 #include "QM_AC_Attributes.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
@@ -208,18 +210,23 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
 // Every field of `Record` shown by one of the two tables, or else among `ownRules`, the
 // fields the layouts move by rules of their own (and then in no table).
 template <class Record>
-void ExpectEveryFieldShown(DlgTable compact, DlgTable extended, std::set<short> const& ownRules,
-                           DlgTable compactPage = {}, DlgTable extendedPage = {})
+void ExpectEveryFieldShown(std::vector<DlgTable> const& tables, std::set<short> const& ownRules)
 {
     std::set<short> shown;
-    for (DlgTable t : {compact, extended, compactPage, extendedPage})
+    for (DlgTable t : tables)
         for (DlgItem const& it : t)
             shown.insert(it.field);
     for (auto const& f : DlgFields<Record>::list)
         if (ownRules.count(f.index))
             EXPECT_EQ(shown.count(f.index), 0u) << "field " << f.index << " is in a table and moved by its own rules";
         else
-            EXPECT_EQ(shown.count(f.index), 1u) << "field " << f.index << " is in neither table";
+            EXPECT_EQ(shown.count(f.index), 1u) << "field " << f.index << " is in no table";
+}
+
+template <class Record>
+void ExpectEveryFieldShown(DlgTable compact, DlgTable extended, std::set<short> const& ownRules)
+{
+    ExpectEveryFieldShown<Record>(std::vector<DlgTable>{compact, extended}, ownRules);
 }
 
 struct Layout {
@@ -361,8 +368,8 @@ std::vector<Layout> ReaderPair(const char* name, std::set<short> ownRules, std::
     auto coverage = [=] {
         const Compact compact;
         const Extended extended;
-        ExpectEveryFieldShown<Reader>(compact.Items(), extended.Items(), ownRules, PageTableOf(compact),
-                                      PageTableOf(extended));
+        ExpectEveryFieldShown<Reader>({compact.Items(), extended.Items(), PageTableOf(compact), PageTableOf(extended)},
+                                      ownRules);
         if constexpr (HasPointItems<Compact>::value)
             ExpectEveryFieldShown<PointData>(compact.PointItems(), extended.PointItems(), pointRules);
     };
@@ -378,6 +385,33 @@ std::vector<Layout> ReaderPair(const char* name, std::set<short> ownRules, std::
                      extendedID, [=](Extended& d, Reader& r) { return show(d, r); }, check);
              },
              coverage}};
+}
+
+template <class Dlg, class Reader, class Show>
+Layout ReaderLayout(std::string name, short id, std::function<void()> coverage, Show show)
+{
+    return {name + " " + std::to_string(id),
+            [=](bool check) {
+                ReaderRoundTrip<Dlg, Reader>(id, [=](Dlg& d, Reader& r) { return show(d, r); }, check);
+            },
+            coverage};
+}
+
+// Dialogs of one reader that are no pair, resources `ids` in the order of `Dlgs`: each field of
+// `Reader` is shown by one of them, or else among `ownRules`.
+template <class Reader, class... Dlgs, class Show>
+std::vector<Layout> ReaderDialogs(const char* name, std::set<short> ownRules,
+                                  std::array<short, sizeof...(Dlgs)> ids, Show show)
+{
+    auto coverage = [=] {
+        std::vector<DlgTable> tables;
+        (tables.push_back(Dlgs{}.Items()), ...);
+        ExpectEveryFieldShown<Reader>(tables, ownRules);
+    };
+    std::vector<Layout> all;
+    std::size_t k = 0;
+    (all.push_back(ReaderLayout<Dlgs, Reader>(name, ids[k++], coverage, show)), ...);
+    return all;
 }
 
 std::vector<Layout> Layouts()
@@ -408,6 +442,10 @@ std::vector<Layout> Layouts()
     add(ReaderPair<CSHPMeshDlg, ShapeMeshDlg, SHPLoadData>("shapefile terrain", {}, {}, 32572, 32535, onReader));
     // The drawing's points show their pen alone.
     add(ReaderPair<CDXFDlg, DxfFileDlg, DXFFileCls>("drawing import", {}, {1, 2, 3, 4, 5}, 32570, 32510, onReader));
+    add(ReaderDialogs<SOSIFileCls, SOSIGDLDlg, SOSI2DDlg, SOSIMeshDlg, SOSIResultDlg, SOSIMeshResultDlg>(
+        "SOSI", {}, {32539, 32542, 32543, 32540, 32544}, onReader));
+    // The locator's font and style go through a pop-up and two check boxes.
+    add(ReaderDialogs<SOSICoLPData, SOSILocSettsDlg>("SOSI locator", {7, 8}, {32541}, onReader));
     return all;
 }
 
