@@ -3,6 +3,8 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "Dialogs.h"
+#include "DialogsCamera.h"
 #include "DialogsDXF.h"
 #include "DialogsImport.h"
 #include "DialogsObstacle.h"
@@ -414,6 +416,29 @@ std::vector<Layout> ReaderDialogs(const char* name, std::set<short> ownRules,
     return all;
 }
 
+// The camera pair keeps its distance in the layout object itself, under the path's length.
+template <class Dlg>
+void CameraRoundTrip(short resID, bool checkLoaded)
+{
+    Dlg dlg;
+    const DlgTable table = dlg.Items();
+    for (DlgItem const& it : table)
+        Put<CameraDlgValue>(dlg, it, ValueOf(it, 0, checkLoaded));
+    ScriptedUser user;
+    user->Dialog(resID).Check([&](short d) { CheckAndRetype(d, table, checkLoaded); }).OK();
+    double length = 1000;
+    ASSERT_TRUE(dlg.ShowDialog(&length));
+    for (DlgItem const& it : table)
+        EXPECT_TRUE(Holds<CameraDlgValue>(dlg, it, ValueOf(it, 1, true))) << "item " << it.item;
+}
+
+std::vector<Layout> CameraPair()
+{
+    auto coverage = [] { ExpectEveryFieldShown<CameraDlgValue>(CCameraDlg{}.Items(), CameraDlg{}.Items(), {}); };
+    return {{"camera compact", [](bool check) { CameraRoundTrip<CCameraDlg>(32558, check); }, coverage},
+            {"camera extended", [](bool check) { CameraRoundTrip<CameraDlg>(32522, check); }, coverage}};
+}
+
 std::vector<Layout> Layouts()
 {
     std::vector<Layout> all;
@@ -446,6 +471,9 @@ std::vector<Layout> Layouts()
         "SOSI", {}, {32539, 32542, 32543, 32540, 32544}, onReader));
     // The locator's font and style go through a pop-up and two check boxes.
     add(ReaderDialogs<SOSICoLPData, SOSILocSettsDlg>("SOSI locator", {7, 8}, {32541}, onReader));
+    // The choice between a count and a length is a radio pair.
+    add(ReaderDialogs<SegmentationData, SegmentationDlg>("segmentation", {0}, {32536}, onReader));
+    add(CameraPair());
     return all;
 }
 
