@@ -149,6 +149,11 @@ void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value)
 
 void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value) { value = QM_Dialog::GetText(dialID, it.item); }
 
+void DlgStoreItem(short dialID, DlgItem const& it, bool& value)
+{
+    value = it.kind == DlgKind::Check ? DGGetCheckBoxState(dialID, it.item) : DGGetItemValLong(dialID, it.item) != 0;
+}
+
 namespace {
 
 // A pen of the table whose number field (or, `fromPicker`, picker) is `item` copied into its

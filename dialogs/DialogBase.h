@@ -138,6 +138,19 @@ void DlgSetBanner(short dialID, short item, bool regional);
 // Draws the add-on's picture (the library picture "DlgImg.jpg") on a user item's update message.
 void DlgDrawPicture(DGMessageData data);
 
+// An extended layout on the shared dialog `Base` whose user item 3 shows the add-on's picture.
+constexpr short kDlgPictureItem = 3;
+template <class Base>
+class DlgPictured : public Base {
+public:
+    using Base::Base;
+    void MsgUpdate(short item, DGMessageData data)
+    {
+        if (item == kDlgPictureItem)
+            DlgDrawPicture(data);
+    }
+};
+
 // --- Running a layout --------------------------------------------------------------------------
 
 namespace dlg_detail {
@@ -255,11 +268,12 @@ short DlgStdClick(Dlg& dlg, short item, short switchItem, short layerItem)
 
 // --- Record fields and changed flags ------------------------------------------------------------
 
-// One field of a settings record, by its index in the settings store's accessors.
+// One field of a settings record, by its index in the settings store's accessors. The
+// readers' settings hold their switches as bool.
 template <class Record>
 struct DlgField {
     short index;
-    std::variant<short Record::*, QM_Long Record::*, double Record::*, QM_String Record::*> member;
+    std::variant<short Record::*, QM_Long Record::*, double Record::*, QM_String Record::*, bool Record::*> member;
 };
 
 // Each record that a dialog pair edits lists its fields:
@@ -274,6 +288,7 @@ struct DlgFields;
 inline bool DlgDiffers(short a, short b) { return a != b; }
 inline bool DlgDiffers(double a, double b) { return !(std::fabs(a - b) < kDlgRealTolerance); }
 inline bool DlgDiffers(QM_Long a, QM_Long b) { return a != b; }
+inline bool DlgDiffers(bool a, bool b) { return a != b; }
 bool DlgDiffers(QM_String const& a, QM_String const& b);
 
 // The field of `Record` with that index; null when it has none.
@@ -364,6 +379,7 @@ void DlgStoreItem(short dialID, DlgItem const& it, double& value);
 void DlgStoreItem(short dialID, DlgItem const& it, short& value);
 void DlgStoreItem(short dialID, DlgItem const& it, QM_Long& value);
 void DlgStoreItem(short dialID, DlgItem const& it, QM_String& value);
+void DlgStoreItem(short dialID, DlgItem const& it, bool& value);
 
 namespace dlg_detail {
 // A record's integer as an item holds it, wider ones clamped to the item's range.

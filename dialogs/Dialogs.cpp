@@ -23,6 +23,7 @@ constexpr short kRadioAlongArc = 5;
 constexpr short kItemCount = 6;
 constexpr short kRadioLength = 8;
 constexpr short kItemLength = 9;
+constexpr DlgItem kValues[] = {{kItemCount, 1, DlgKind::Integer}, {kItemLength, 2, DlgKind::Length}};
 
 GS::UniString Text(short list, QM_Long index)
 {
@@ -58,8 +59,7 @@ void SegmentationDlg::SetItems()
     DGSetItemText(dialID, kRadioAlongArc, Text(kDialogStrings, kSegmentsAlongArc));
     DGSetItemText(dialID, kRadioLength, Text(kDialogStrings, kSegmentLength));
     DGSetCheckBoxState(dialID, data->alongArc ? kRadioAlongArc : kRadioLength, true);
-    DGSetItemValDouble(dialID, kItemLength, data->segmentLength);
-    DGSetItemValLong(dialID, kItemCount, Int32(data->segmentCount));
+    DlgLoad(dialID, Items(), *data);
     Enable(dialID, kItemLength, !data->alongArc);
     Enable(dialID, kItemCount, data->alongArc);
 }
@@ -67,9 +67,10 @@ void SegmentationDlg::SetItems()
 void SegmentationDlg::GetItems()
 {
     data->alongArc = DGGetCheckBoxState(dialID, kRadioAlongArc);
-    data->segmentLength = DGGetItemValDouble(dialID, kItemLength);
-    data->segmentCount = DGGetItemValLong(dialID, kItemCount);
+    DlgStore(dialID, Items(), *data);
 }
+
+DlgTable SegmentationDlg::Items() { return kValues; }
 
 short SegmentationDlg::MsgClick(short item) const
 {

@@ -17,10 +17,12 @@ constexpr short kCSwitch = 9;
 constexpr short kEDistance = 6;
 constexpr short kESwitch = 7;
 constexpr short kBanner = 32501, kRegionalBanner = 32524;
+constexpr DlgItem kCompactValues[] = {{kCDistance, 0, DlgKind::Length}};
+constexpr DlgItem kExtendedValues[] = {{kEDistance, 0, DlgKind::Length}};
 
 // The messages the pair answers: opening, closing (OK reads the distance) and clicks.
 template <class Dlg>
-short CameraCallBack(short message, short dialID, short item, DGUserData userData, short field)
+short CameraCallBack(short message, short dialID, short item, DGUserData userData)
 {
     Dlg* dlg = reinterpret_cast<Dlg*>(static_cast<std::intptr_t>(userData));
     if (!dlg)
@@ -34,7 +36,7 @@ short CameraCallBack(short message, short dialID, short item, DGUserData userDat
         return 0;
     case DG_MSG_CLOSE:
         if (item == kDlgItemOK)
-            dlg->distance = DGGetItemValDouble(dialID, field);
+            dlg->ReadField();
         dlg->dialogId = 0;
         return item;
     case DG_MSG_CLICK:
@@ -55,22 +57,26 @@ void CameraDlgValue::Open(double* length)
 void CameraDlgValue::SetField(short item)
 {
     DGSetItemMaxDouble(dialogId, item, maximum);
-    DGSetItemValDouble(dialogId, item, distance);
+    DlgLoad(dialogId, values_, *this);
     DGSetFocus(dialogId, item);
 }
 
-short CameraDlgValue::Click(short item, short field, short switchItem)
+void CameraDlgValue::ReadField() { DlgStore(dialogId, values_, *this); }
+
+short CameraDlgValue::Click(short item, short switchItem)
 {
     if (item == kDlgItemOK)
         return kDlgItemOK;
     if (item == kDlgItemCancel)
         return DlgCancelClick(*this);
     if (item == switchItem) {
-        distance = DGGetItemValDouble(dialogId, field);
+        ReadField();
         return DlgSwitchClick(*this);
     }
     return 0;
 }
+
+CCameraDlg::CCameraDlg() : CameraDlgValue(kCompactValues) {}
 
 bool CCameraDlg::ShowDialog(double* length)
 {
@@ -88,12 +94,14 @@ void CCameraDlg::SetItems()
     SetField(kCDistance);
 }
 
-short CCameraDlg::MsgClick(short item) { return Click(item, kCDistance, kCSwitch); }
+short CCameraDlg::MsgClick(short item) { return Click(item, kCSwitch); }
 
 short CCameraDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData)
 {
-    return CameraCallBack<CCameraDlg>(message, dialID, item, userData, kCDistance);
+    return CameraCallBack<CCameraDlg>(message, dialID, item, userData);
 }
+
+CameraDlg::CameraDlg() : CameraDlgValue(kExtendedValues) {}
 
 bool CameraDlg::ShowDialog(double* length)
 {
@@ -110,9 +118,9 @@ void CameraDlg::SetItems()
     SetField(kEDistance);
 }
 
-short CameraDlg::MsgClick(short item) { return Click(item, kEDistance, kESwitch); }
+short CameraDlg::MsgClick(short item) { return Click(item, kESwitch); }
 
 short CameraDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData)
 {
-    return CameraCallBack<CameraDlg>(message, dialID, item, userData, kEDistance);
+    return CameraCallBack<CameraDlg>(message, dialID, item, userData);
 }

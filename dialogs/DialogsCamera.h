@@ -8,11 +8,25 @@ public:
     double distance = 0;
     double maximum = 0;
 
+    // The distance's item in the open layout.
+    DlgTable Items() const { return values_; }
+    // The distance from the open layout.
+    void ReadField();
+
 protected:
+    explicit CameraDlgValue(DlgTable values) : values_(values) {}
     // The maximum from `length`, the distance lowered to it.
     void Open(double* length);
     void SetField(short item);
-    short Click(short item, short field, short switchItem);
+    short Click(short item, short switchItem);
+
+private:
+    DlgTable values_;
+};
+
+template <>
+struct DlgFields<CameraDlgValue> {
+    static constexpr DlgField<CameraDlgValue> list[] = {{0, &CameraDlgValue::distance}};
 };
 
 // Compact layout, dialog 32558.
@@ -21,6 +35,7 @@ public:
     static constexpr short kWidth = 275;
     static constexpr short kHeight = 148;
 
+    CCameraDlg();
     bool ShowDialog(double* length);
     void SetItems();
     short MsgClick(short item);
@@ -33,6 +48,7 @@ public:
     static constexpr short kWidth = 350;
     static constexpr short kHeight = 150;
 
+    CameraDlg();
     bool ShowDialog(double* length);
     void SetItems();
     short MsgClick(short item);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr short kPictureItem = 3;
 constexpr short kBannerItem = 5;
 constexpr short kListRowHeight = 15;
 constexpr QM_Long kDXFTitle = 2;
@@ -20,6 +19,23 @@ constexpr DXFDlgItems kCompact{32570, 3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 14
                                19,    21, 22, 24, 25, 26, 28, 29, 30, 33, 34, 35, 36, true};
 constexpr DXFDlgItems kExtended{32510, 6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                 20,    22, 23, 24, 25, 26, 28, 29, 30, 32, 33, 34, 35, false};
+
+using K = DlgKind;
+// The drawing unit's choice between millimetres and inches is a radio pair, by its own rule.
+constexpr DlgItem kCompactValues[] = {{kCompact.pointDistance, 0, K::Length},
+                                      {kCompact.vertexDistance, 1, K::Length},
+                                      {kCompact.unit, 2, K::Real},
+                                      {kCompact.group, 3, K::Check},
+                                      {kCompact.constraintPen, 4, K::Pen, kCompact.constraintPenPicker},
+                                      {kCompact.lineType, 5, K::LineType}};
+constexpr DlgItem kExtendedValues[] = {{kExtended.pointDistance, 0, K::Length},
+                                       {kExtended.vertexDistance, 1, K::Length},
+                                       {kExtended.unit, 2, K::Real},
+                                       {kExtended.group, 3, K::Check},
+                                       {kExtended.constraintPen, 4, K::Pen, kExtended.constraintPenPicker},
+                                       {kExtended.lineType, 5, K::LineType}};
+constexpr DlgItem kCompactPoints[] = {{kCompact.pointPen, 0, K::Pen, kCompact.pointPenPicker}};
+constexpr DlgItem kExtendedPoints[] = {{kExtended.pointPen, 0, K::Pen, kExtended.pointPenPicker}};
 
 bool Within(short h, short const (&column)[2]) { return h >= column[0] && h <= column[1]; }
 
@@ -55,32 +71,20 @@ void DXFImportDlg::SetItems()
     DlgBindControl(d, at_.lineType, APIUserControlType_Line);
     InitLayers();
     DGSetCheckBoxState(d, r.unitIsMillimetres ? at_.millimetres : at_.inches, true);
-    DGSetCheckBoxState(d, at_.group, r.grouping);
-    DGSetItemValDouble(d, at_.unit, r.unitCount);
-    DGSetItemValDouble(d, at_.pointDistance, r.distance);
-    DGSetItemValDouble(d, at_.vertexDistance, r.nodeDistance);
+    DlgLoad(d, values_, r);
     DGSetItemText(d, at_.code, QM_ToUniString(r.pointDefaults.code));
     UpdatePointCodeNum(d, at_.number, at_.code, 0, r.pointDefaults);
-    DGSetItemValLong(d, at_.pointPen, r.pointDefaults.pen);
-    DGSetItemValLong(d, at_.pointPenPicker, r.pointDefaults.pen);
-    DGSetItemValLong(d, at_.constraintPen, r.constraintPen);
-    DGSetItemValLong(d, at_.constraintPenPicker, r.constraintPen);
-    DGSetItemValLong(d, at_.lineType, r.constraintLineType);
+    DlgLoad(d, points_, r.pointDefaults);
 }
 
 void DXFImportDlg::GetItems()
 {
     DXFFileCls& r = *reader;
     const short d = dialogId;
-    r.unitCount = DGGetItemValDouble(d, at_.unit);
-    r.distance = DGGetItemValDouble(d, at_.pointDistance);
-    r.nodeDistance = DGGetItemValDouble(d, at_.vertexDistance);
-    r.grouping = DGGetCheckBoxState(d, at_.group);
+    DlgStore(d, values_, r);
     r.unitIsMillimetres = DGGetCheckBoxState(d, at_.millimetres);
     UpdatePointCodeNum(d, at_.number, at_.code, 2, r.pointDefaults);
-    r.pointDefaults.pen = DlgValShort(d, at_.pointPen);
-    r.constraintLineType = DlgValShort(d, at_.lineType);
-    r.constraintPen = DlgValShort(d, at_.constraintPen);
+    DlgStore(d, points_, r.pointDefaults);
 }
 
 void DXFImportDlg::InitLayers()
@@ -170,10 +174,8 @@ void DXFImportDlg::MsgChange(short item)
     const short d = dialogId;
     if (item == at_.number)
         UpdatePointCodeNum(d, at_.number, at_.code, 1, reader->pointDefaults);
-    else if (item == at_.pointPen)
-        DGSetItemValLong(d, at_.pointPenPicker, DGGetItemValLong(d, at_.pointPen));
-    else if (item == at_.constraintPen)
-        DGSetItemValLong(d, at_.constraintPenPicker, DGGetItemValLong(d, at_.constraintPen));
+    else if (!DlgPenChange(d, points_, item))
+        (void)DlgPenChange(d, values_, item);
 }
 
 void DXFImportDlg::MsgTrack(short item)
@@ -181,10 +183,8 @@ void DXFImportDlg::MsgTrack(short item)
     const short d = dialogId;
     if (item == at_.number)
         UpdatePointCodeNum(d, at_.number, at_.code, 1, reader->pointDefaults);
-    else if (item == at_.pointPenPicker)
-        DGSetItemValLong(d, at_.pointPen, DGGetItemValLong(d, at_.pointPenPicker));
-    else if (item == at_.constraintPenPicker)
-        DGSetItemValLong(d, at_.constraintPen, DGGetItemValLong(d, at_.constraintPenPicker));
+    else if (!DlgPenTrack(d, points_, item))
+        (void)DlgPenTrack(d, values_, item);
 }
 
 namespace {
@@ -202,7 +202,7 @@ short DXFCallBack(short message, short dialID, short item, DGUserData userData, 
 
 }  // namespace
 
-CDXFDlg::CDXFDlg() : DXFImportDlg(kCompact) {}
+CDXFDlg::CDXFDlg() : DXFImportDlg(kCompact, kCompactValues, kCompactPoints) {}
 
 bool CDXFDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<CDXFDlg_CallBack>); }
 
@@ -211,15 +211,9 @@ short CDXFDlg_CallBack(short message, short dialID, short item, DGUserData userD
     return DXFCallBack<CDXFDlg>(message, dialID, item, userData, data);
 }
 
-DxfFileDlg::DxfFileDlg() : DXFImportDlg(kExtended) {}
+DxfFileDlg::DxfFileDlg() : DlgPictured(kExtended, kExtendedValues, kExtendedPoints) {}
 
 bool DxfFileDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<DxfFileDlg_CallBack>); }
-
-void DxfFileDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
-}
 
 short DxfFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

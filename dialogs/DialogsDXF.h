@@ -2,9 +2,17 @@
 // the drawing unit, the two thinning distances, grouping and the settings of the elements
 // made. They edit the reader itself through a pointer: a layer's flags change at the click.
 #pragma once
+#include "DXFFile.h"
 #include "DialogBase.h"
 
-class DXFFileCls;
+// The reader's settings that the layouts show as plain items; the points' pen is the reader's
+// point defaults', through PointData's fields.
+template <>
+struct DlgFields<DXFFileCls> {
+    static constexpr DlgField<DXFFileCls> list[] = {
+        {0, &DXFFileCls::distance}, {1, &DXFFileCls::nodeDistance},  {2, &DXFFileCls::unitCount},
+        {3, &DXFFileCls::grouping}, {4, &DXFFileCls::constraintPen}, {5, &DXFFileCls::constraintLineType}};
+};
 
 // Where a layout puts its items.
 struct DXFDlgItems {
@@ -39,11 +47,21 @@ public:
     short MsgClick(short item, DGMessageData data = 0);
     void MsgChange(short item);
     void MsgTrack(short item);
+    // The layout's plain items over the reader, and over its point defaults.
+    DlgTable Items() const { return values_; }
+    DlgTable PointItems() const { return points_; }
 
 protected:
-    explicit DXFImportDlg(DXFDlgItems const& items) : at_(items) {}
+    DXFImportDlg(DXFDlgItems const& items, DlgTable values, DlgTable points)
+        : at_(items), values_(values), points_(points)
+    {
+    }
     bool Show(void* reader, DGDialCallBack callback);
     DXFDlgItems const& at_;
+
+private:
+    DlgTable values_;
+    DlgTable points_;
 };
 
 // Compact layout, dialog 32570.
@@ -58,14 +76,12 @@ public:
 short CDXFDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32510.
-class DxfFileDlg : public DXFImportDlg {
+class DxfFileDlg : public DlgPictured<DXFImportDlg> {
 public:
     static constexpr short kWidth = 460;
     static constexpr short kHeight = 533;
     DxfFileDlg();
     bool ShowDialog(void* reader);
-    // Item 3: the add-on's picture.
-    void MsgUpdate(short item, DGMessageData data);
 };
 short DxfFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 

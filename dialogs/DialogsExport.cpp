@@ -102,12 +102,6 @@ void ExportDlg::SetItems()
 void ExportDlg::GetItems() { ReadFields(kExtended); }
 short ExportDlg::MsgClick(short item) { return Click(kExtended, item); }
 
-void ExportDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == 3)
-        DlgDrawPicture(data);
-}
-
 short ExportDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
     if (message == DG_MSG_CHANGE)

@@ -34,7 +34,7 @@ public:
 short CExpDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32514.
-class ExportDlg : public ExportDlgValues {
+class ExportDlg : public DlgPictured<ExportDlgValues> {
 public:
     static constexpr short kWidth = 425;
     static constexpr short kHeight = 263;
@@ -43,6 +43,5 @@ public:
     void SetItems();
     void GetItems();
     short MsgClick(short item);
-    void MsgUpdate(short item, DGMessageData data);
 };
 short ExportDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr short kPictureItem = 3;
 constexpr short kBannerItem = 5;
 constexpr short kListRowHeight = 15;
 // The dialogs' code of a fixed-width face at 12 points, so that the raw rows line up.
@@ -116,35 +115,31 @@ void SetOneCharText(short dialID, short item, char c)
     DGSetItemText(dialID, item, c == 0 ? GS::UniString() : GS::UniString(std::string(1, c).c_str()));
 }
 
-// The point settings of the lower group, from the reader's point defaults.
+// The point group's items beside its table (pen and layer): the overwrite box and what it governs.
 struct PointItems {
-    short overwrite, codeLabel, code, number, penValue, penControl, layer;
+    short overwrite, codeLabel, code, number;
 };
 
-void SetPointItems(short dialID, PointItems const& at, bool overwrite, PointData& data)
+// The point defaults into the lower group; the overwrite box is the reader's and already shown.
+void SetPointItems(short dialID, PointItems const& at, DlgTable points, bool overwrite, PointData& data)
 {
-    DGSetCheckBoxState(dialID, at.overwrite, overwrite);
     DGSetItemText(dialID, at.code, QM_ToUniString(data.code));
-    DGSetItemValLong(dialID, at.penValue, data.pen);
-    DGSetItemValLong(dialID, at.penControl, data.pen);
-    DGSetItemValLong(dialID, at.layer, data.layer);
+    DlgLoad(dialID, points, data);
     UpdatePointCodeNum(dialID, at.number, 0, 0, data);
     for (short item : {at.codeLabel, at.code, at.number})
         DGSetItemEnable(dialID, item, overwrite);
 }
 
 // The point settings back; code and number only while overwriting, so that they stay otherwise.
-void GetPointItems(short dialID, PointItems const& at, bool& overwrite, PointData& data)
+void GetPointItems(short dialID, PointItems const& at, DlgTable points, bool overwrite, PointData& data)
 {
-    overwrite = DGGetCheckBoxState(dialID, at.overwrite);
-    data.layer = DlgValShort(dialID, at.layer);
-    data.pen = DlgValShort(dialID, at.penValue);
+    DlgStore(dialID, points, data);
     if (overwrite)
         UpdatePointCodeNum(dialID, at.number, at.code, 2, data);
 }
 
 // The changes every settings layout answers alike in its point group; true when it was one.
-bool PointChange(short dialID, PointItems const& at, short item, PointData& data)
+bool PointChange(short dialID, PointItems const& at, DlgTable points, short item, PointData& data)
 {
     if (item == at.overwrite) {
         const bool on = DGGetCheckBoxState(dialID, at.overwrite);
@@ -156,11 +151,7 @@ bool PointChange(short dialID, PointItems const& at, short item, PointData& data
         UpdatePointCodeNum(dialID, at.number, 0, 1, data);
         return true;
     }
-    if (item == at.penValue) {
-        DGSetItemValLong(dialID, at.penControl, DGGetItemValLong(dialID, at.penValue));
-        return true;
-    }
-    return false;
+    return DlgPenChange(dialID, points, item);
 }
 
 void SetRawText(short dialID, short item, std::vector<std::string> const& rows)
@@ -239,8 +230,37 @@ constexpr short kExtendedGridSkip = 25;
 template <class Items>
 PointItems PointsOf(Items const& at)
 {
-    return {at.overwrite, at.codeLabel, at.code, at.number, at.penValue, at.penControl, at.layer};
+    return {at.overwrite, at.codeLabel, at.code, at.number};
 }
+
+using K = DlgKind;
+
+// The reader's settings that a layout shows as plain items, and its point defaults' pen and layer.
+constexpr DlgItem kCompactTextValues[] = {{kCompactText.distance, 0, K::Length},
+                                          {kCompactText.swap, 1, K::Check},
+                                          {kCompactText.skip, 2, K::Check},
+                                          {kCompactText.overwrite, 3, K::Check}};
+constexpr DlgItem kExtendedTextValues[] = {{kExtendedText.distance, 0, K::Length},
+                                           {kExtendedText.swap, 1, K::Check},
+                                           {kExtendedText.skip, 2, K::Check},
+                                           {kExtendedText.overwrite, 3, K::Check}};
+// The compact grid layout has no skip box.
+constexpr DlgItem kCompactGridValues[] = {{kCompactGrid.distance, 0, K::Length},
+                                          {kCompactGrid.swap, 1, K::Check},
+                                          {kCompactGrid.overwrite, 3, K::Check}};
+constexpr DlgItem kExtendedGridValues[] = {{kExtendedGrid.distance, 0, K::Length},
+                                           {kExtendedGrid.swap, 1, K::Check},
+                                           {kExtendedGridSkip, 2, K::Check},
+                                           {kExtendedGrid.overwrite, 3, K::Check}};
+
+constexpr DlgItem kCompactTextPoints[] = {{kCompactText.penValue, 0, K::Pen, kCompactText.penControl},
+                                          {kCompactText.layer, 1, K::Layer}};
+constexpr DlgItem kExtendedTextPoints[] = {{kExtendedText.penValue, 0, K::Pen, kExtendedText.penControl},
+                                           {kExtendedText.layer, 1, K::Layer}};
+constexpr DlgItem kCompactGridPoints[] = {{kCompactGrid.penValue, 0, K::Pen, kCompactGrid.penControl},
+                                          {kCompactGrid.layer, 1, K::Layer}};
+constexpr DlgItem kExtendedGridPoints[] = {{kExtendedGrid.penValue, 0, K::Pen, kExtendedGrid.penControl},
+                                           {kExtendedGrid.layer, 1, K::Layer}};
 
 }  // namespace
 
@@ -315,9 +335,7 @@ void TextImportDlg::SetItems()
     DlgBindControl(dialogId, at_.layer, APIUserControlType_Layer);
     DGListSetItemHeight(dialogId, at_.list, kListRowHeight);
 
-    DGSetItemValDouble(dialogId, at_.distance, r.distance);
-    DGSetCheckBoxState(dialogId, at_.swap, r.swapXY);
-    DGSetCheckBoxState(dialogId, at_.skip, r.skipFirstRow);
+    DlgLoad(dialogId, values_, r);
     const int mode = r.split.separatorMode;
     if (at_.compact) {
         short formatEntry = 0;
@@ -342,19 +360,17 @@ void TextImportDlg::SetItems()
         SetOneCharText(dialogId, at_.otherChar, r.split.separator);
 
     FillUnitPopUp(dialogId, at_.unit, r.unit);
-    SetPointItems(dialogId, PointsOf(at_), r.overwriteCode, r.pointDefaults);
+    SetPointItems(dialogId, PointsOf(at_), points_, r.overwriteCode, r.pointDefaults);
     UpdPreview(true, true);
 }
 
 void TextImportDlg::GetItems()
 {
     TextFileCls& r = *reader;
-    r.distance = DGGetItemValDouble(dialogId, at_.distance);
-    r.swapXY = DGGetCheckBoxState(dialogId, at_.swap);
-    r.skipFirstRow = DGGetCheckBoxState(dialogId, at_.skip);
+    DlgStore(dialogId, values_, r);
     if (at_.compact)
         r.unit = UnitOfEntry(DGPopUpGetSelected(dialogId, at_.unit));
-    GetPointItems(dialogId, PointsOf(at_), r.overwriteCode, r.pointDefaults);
+    GetPointItems(dialogId, PointsOf(at_), points_, r.overwriteCode, r.pointDefaults);
     r.layout = GetFormat();
     r.decimalMark = (at_.compact ? DGPopUpGetSelected(dialogId, kTextDecimalPopUp) == 1
                                  : DGGetCheckBoxState(dialogId, kDotRadio))
@@ -429,7 +445,7 @@ void TextImportDlg::MsgChange(short item)
         DeselectList(d, at_.list);
         return;
     }
-    if (PointChange(d, PointsOf(at_), item, reader->pointDefaults))
+    if (PointChange(d, PointsOf(at_), points_, item, reader->pointDefaults))
         return;
     if (item == at_.unit) {
         reader->unit = UnitOfEntry(DGPopUpGetSelected(d, at_.unit));
@@ -453,13 +469,9 @@ void TextImportDlg::MsgChange(short item)
         UpdPreview(false, false);
 }
 
-void TextImportDlg::MsgTrack(short item)
-{
-    if (item == at_.penControl)
-        DGSetItemValLong(dialogId, at_.penValue, DGGetItemValLong(dialogId, at_.penControl));
-}
+void TextImportDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, points_, item); }
 
-CTXTDlg::CTXTDlg() : TextImportDlg(kCompactText) {}
+CTXTDlg::CTXTDlg() : TextImportDlg(kCompactText, kCompactTextValues, kCompactTextPoints) {}
 
 bool CTXTDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -471,17 +483,11 @@ short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userD
     return DlgCallBack<CTXTDlg>(message, dialID, item, userData, data);
 }
 
-TextFileDlg::TextFileDlg() : TextImportDlg(kExtendedText) {}
+TextFileDlg::TextFileDlg() : DlgPictured(kExtendedText, kExtendedTextValues, kExtendedTextPoints) {}
 
 bool TextFileDlg::ShowDialog(void* importer, std::string const& bytes)
 {
     return Show(importer, bytes, QM_GuardDialog<TextFileDlg_CallBack>);
-}
-
-void TextFileDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
 }
 
 short TextFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
@@ -546,8 +552,7 @@ void AscImportDlg::SetItems()
     DlgBindControl(d, at_.layer, APIUserControlType_Layer);
     DGListSetItemHeight(d, at_.list, kListRowHeight);
 
-    DGSetItemValDouble(d, at_.distance, r.distance);
-    DGSetCheckBoxState(d, at_.swap, r.swapXY);
+    DlgLoad(d, values_, r);
     const int mode = r.split.separatorMode;
     if (at_.compact) {
         FillPopUp(d, kGridDecimalPopUp, kDecimalTexts, 2, short(r.decimalMark));
@@ -561,7 +566,6 @@ void AscImportDlg::SetItems()
     } else {
         DGDisableItem(d, at_.otherChar);
         DGDisableItem(d, at_.minRun);
-        DGSetCheckBoxState(d, kExtendedGridSkip, r.skipFirstRow);
         if (r.decimalMark == 1 || r.decimalMark == 2)
             DGSetCheckBoxState(d, r.decimalMark == 2 ? kCommaRadio : kDotRadio, true);
         if (mode >= 1 && mode <= kSeparatorCount)
@@ -574,7 +578,7 @@ void AscImportDlg::SetItems()
     if (mode == 4)
         SetOneCharText(d, at_.otherChar, r.split.separator);
     FillUnitPopUp(d, at_.unit, r.unit);
-    SetPointItems(d, PointsOf(at_), r.overwriteCode, r.pointDefaults);
+    SetPointItems(d, PointsOf(at_), points_, r.overwriteCode, r.pointDefaults);
     UpdPreview(true, true);
 }
 
@@ -582,11 +586,9 @@ void AscImportDlg::GetItems()
 {
     ASCFile::ASCFileCls& r = *reader;
     const short d = dialogId;
-    r.swapXY = DGGetCheckBoxState(d, at_.swap);
+    DlgStore(d, values_, r);
     if (at_.compact)
         r.unit = UnitOfEntry(DGPopUpGetSelected(d, at_.unit));
-    else
-        r.skipFirstRow = DGGetCheckBoxState(d, kExtendedGridSkip);
     r.decimalMark =
         (at_.compact ? DGPopUpGetSelected(d, kGridDecimalPopUp) == 1 : DGGetCheckBoxState(d, kDotRadio)) ? 1 : 2;
     r.split.separator = kTab;
@@ -597,8 +599,7 @@ void AscImportDlg::GetItems()
         r.split.separator = ';';
     else if (r.split.separatorMode == 4)
         r.split.separator = OtherSeparator(d, at_.otherChar);
-    r.distance = DGGetItemValDouble(d, at_.distance);
-    GetPointItems(d, PointsOf(at_), r.overwriteCode, r.pointDefaults);
+    GetPointItems(d, PointsOf(at_), points_, r.overwriteCode, r.pointDefaults);
 }
 
 void AscImportDlg::UpdPreview(bool storedSeparator, bool showRawText)
@@ -669,7 +670,7 @@ void AscImportDlg::MsgChange(short item)
         DeselectList(d, at_.list);
         return;
     }
-    if (PointChange(d, PointsOf(at_), item, reader->pointDefaults))
+    if (PointChange(d, PointsOf(at_), points_, item, reader->pointDefaults))
         return;
     if (item == at_.unit) {
         reader->unit = UnitOfEntry(DGPopUpGetSelected(d, at_.unit));
@@ -704,13 +705,9 @@ void AscImportDlg::MsgChange(short item)
         UpdPreview(false, false);
 }
 
-void AscImportDlg::MsgTrack(short item)
-{
-    if (item == at_.penControl)
-        DGSetItemValLong(dialogId, at_.penValue, DGGetItemValLong(dialogId, at_.penControl));
-}
+void AscImportDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, points_, item); }
 
-CASCDlg::CASCDlg() : AscImportDlg(kCompactGrid) {}
+CASCDlg::CASCDlg() : AscImportDlg(kCompactGrid, kCompactGridValues, kCompactGridPoints) {}
 
 bool CASCDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -722,7 +719,7 @@ short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userD
     return DlgCallBack<CASCDlg>(message, dialID, item, userData, data);
 }
 
-ASCFileDlg::ASCFileDlg() : AscImportDlg(kExtendedGrid) {}
+ASCFileDlg::ASCFileDlg() : DlgPictured(kExtendedGrid, kExtendedGridValues, kExtendedGridPoints) {}
 
 bool ASCFileDlg::ShowDialog(void* importer, std::string const& bytes)
 {
@@ -748,12 +745,6 @@ void ASCFileDlg::DoPreview(char separator, bool reversed, double const& factor, 
     row = PreviewNumber(QM_String::ToDouble(x.c_str()) * factor) + kTab +
           PreviewNumber(QM_String::ToDouble(y.c_str()) * factor) + kTab +
           PreviewNumber(QM_String::ToDouble(z.c_str()) * factor);
-}
-
-void ASCFileDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
 }
 
 short ASCFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
@@ -788,6 +779,10 @@ constexpr short kTextFileIcon = 32502, kOtherFileIcon = 32503;
 constexpr short kTerrainLowerLeft = 32535, kTerrainUpperRight = 32536;
 constexpr short kAreaLowerLeft = 32537, kAreaUpperRight = 32538;
 constexpr QM_Long kImportAreaHeader = 32;
+
+// The import area's box; its bounds move with the offset by their own rule.
+constexpr DlgItem kCompactResultValues[] = {{kCompactResult.areaCheck, 0, DlgKind::Check}};
+constexpr DlgItem kExtendedResultValues[] = {{kExtendedResult.areaCheck, 0, DlgKind::Check}};
 
 void SetImage(short dialID, short item, short image)
 {
@@ -876,7 +871,7 @@ void ResultImportDlg::SetItems()
         DGShowItem(d, at_.warning);
     else
         DGHideItem(d, at_.warning);
-    DGSetCheckBoxState(d, at_.areaCheck, r.limited);
+    DlgLoad(d, values_, r);
     SetBoxes();
     ShowArea(r.limited);
     if (!at_.compact) {
@@ -904,7 +899,7 @@ void ResultImportDlg::ReadArea()
 {
     BaseFileCls& r = *reader;
     const short d = dialogId;
-    r.limited = DGGetCheckBoxState(d, at_.areaCheck);
+    DlgStore(d, values_, r);
     r.area.xmin = DGGetItemValDouble(d, at_.areaXmin) + r.offsetX;
     r.area.ymin = DGGetItemValDouble(d, at_.areaYmin) + r.offsetY;
     r.area.xmax = DGGetItemValDouble(d, at_.areaXmax) + r.offsetX;
@@ -967,7 +962,7 @@ void ResultImportDlg::MsgChange(short item)
         DlgMendRange(dialogId, at_.areaYmin, at_.areaYmax, at_.ymin, at_.ymax, r.offsetY, r.area.ymin, r.area.ymax);
 }
 
-CResultDlg::CResultDlg() : ResultImportDlg(kCompactResult) {}
+CResultDlg::CResultDlg() : ResultImportDlg(kCompactResult, kCompactResultValues) {}
 
 bool CResultDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<CResultDlg_CallBack>); }
 
@@ -976,15 +971,9 @@ short CResultDlg_CallBack(short message, short dialID, short item, DGUserData us
     return DlgCallBack<CResultDlg>(message, dialID, item, userData, data);
 }
 
-FileResultDlg::FileResultDlg() : ResultImportDlg(kExtendedResult) {}
+FileResultDlg::FileResultDlg() : DlgPictured(kExtendedResult, kExtendedResultValues) {}
 
 bool FileResultDlg::ShowDialog(void* importer) { return Show(importer, QM_GuardDialog<FileResultDlg_CallBack>); }
-
-void FileResultDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item == kPictureItem)
-        DlgDrawPicture(data);
-}
 
 short FileResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

@@ -2,17 +2,34 @@
 // with its live preview of the file's first rows, and the results pair that sets the offset and
 // the limited import area. They work on the reader itself, through a pointer: no working copy.
 #pragma once
+#include "ASCFile.h"
 #include "DialogBase.h"
+#include "TextFile.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class BaseFileCls;
-class TextFileCls;
-namespace ASCFile {
-class ASCFileCls;
-}
+// The readers' settings that the layouts show as plain items; the point group's pen and layer
+// are the reader's point defaults, through PointData's fields.
+template <>
+struct DlgFields<TextFileCls> {
+    static constexpr DlgField<TextFileCls> list[] = {{0, &TextFileCls::distance},
+                                                     {1, &TextFileCls::swapXY},
+                                                     {2, &TextFileCls::skipFirstRow},
+                                                     {3, &TextFileCls::overwriteCode}};
+};
+template <>
+struct DlgFields<ASCFile::ASCFileCls> {
+    static constexpr DlgField<ASCFile::ASCFileCls> list[] = {{0, &ASCFile::ASCFileCls::distance},
+                                                             {1, &ASCFile::ASCFileCls::swapXY},
+                                                             {2, &ASCFile::ASCFileCls::skipFirstRow},
+                                                             {3, &ASCFile::ASCFileCls::overwriteCode}};
+};
+template <>
+struct DlgFields<BaseFileCls> {
+    static constexpr DlgField<BaseFileCls> list[] = {{0, &BaseFileCls::limited}};
+};
 
 // --- Text point files --------------------------------------------------------------------------
 
@@ -42,11 +59,19 @@ public:
     short MsgClick(short item);
     void MsgChange(short item);
     void MsgTrack(short item);
+    // The layout's plain items over the reader, and over its point defaults.
+    DlgTable Items() const { return values_; }
+    DlgTable PointItems() const { return points_; }
 
 protected:
-    explicit TextImportDlg(TextDlgItems const& items) : at_(items) {}
+    TextImportDlg(TextDlgItems const& items, DlgTable values, DlgTable points)
+        : at_(items), values_(values), points_(points)
+    {
+    }
     bool Show(void* importer, std::string const& bytes, DGDialCallBack callback);
     TextDlgItems const& at_;
+    DlgTable values_;  // over the reader
+    DlgTable points_;  // over its point defaults
 
 private:
     // The separator choice shown now: 1 tab, 2 semicolon, 3 blank runs, 4 another character.
@@ -67,14 +92,12 @@ public:
 short CTXTDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32500.
-class TextFileDlg : public TextImportDlg {
+class TextFileDlg : public DlgPictured<TextImportDlg> {
 public:
     static constexpr short kWidth = 590;
     static constexpr short kHeight = 744;
     TextFileDlg();
     bool ShowDialog(void* importer, std::string const& bytes);
-    // Item 3: the add-on's picture.
-    void MsgUpdate(short item, DGMessageData data);
 };
 short TextFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -105,11 +128,18 @@ public:
     short MsgClick(short item);
     void MsgChange(short item);
     void MsgTrack(short item);
+    DlgTable Items() const { return values_; }
+    DlgTable PointItems() const { return points_; }
 
 protected:
-    explicit AscImportDlg(AscDlgItems const& items) : at_(items) {}
+    AscImportDlg(AscDlgItems const& items, DlgTable values, DlgTable points)
+        : at_(items), values_(values), points_(points)
+    {
+    }
     bool Show(void* importer, std::string const& bytes, DGDialCallBack callback);
     AscDlgItems const& at_;
+    DlgTable values_;
+    DlgTable points_;
 
 private:
     int ShownSeparatorMode() const;
@@ -126,7 +156,7 @@ public:
 short CASCDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32576: no layout offers the way to it.
-class ASCFileDlg : public AscImportDlg {
+class ASCFileDlg : public DlgPictured<AscImportDlg> {
 public:
     static constexpr short kWidth = 590;
     static constexpr short kHeight = 744;
@@ -135,7 +165,6 @@ public:
     // One row as its preview line: x, y and z from the first three fields, "0.0" where the row
     // has none, each converted and scaled by `factor`.
     static void DoPreview(char separator, bool reversed, double const& factor, std::string& row);
-    void MsgUpdate(short item, DGMessageData data);
 };
 short ASCFileDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -164,11 +193,13 @@ public:
     void SetBoxes();
     short MsgClick(short item);
     void MsgChange(short item);
+    DlgTable Items() const { return values_; }
 
 protected:
-    explicit ResultImportDlg(ResultDlgItems const& items) : at_(items) {}
+    ResultImportDlg(ResultDlgItems const& items, DlgTable values) : at_(items), values_(values) {}
     bool Show(void* importer, DGDialCallBack callback);
     ResultDlgItems const& at_;
+    DlgTable values_;
 
 private:
     void ShowArea(bool limited);
@@ -186,13 +217,12 @@ public:
 short CResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32501.
-class FileResultDlg : public ResultImportDlg {
+class FileResultDlg : public DlgPictured<ResultImportDlg> {
 public:
     static constexpr short kWidth = 510;
     static constexpr short kHeight = 521;
     FileResultDlg();
     bool ShowDialog(void* importer);
-    void MsgUpdate(short item, DGMessageData data);
 };
 short FileResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 

@@ -29,6 +29,20 @@ constexpr SHPPairItems kExtendedLoad{32532, 6, 7, 9, 11, 0, 0, 12, 13, 14, false
 constexpr SHPPairItems kCompactMesh{32572, 3, 4, 0, 7, 8, 9, 10, 11, 12, true, true};
 constexpr SHPPairItems kExtendedMesh{32535, 6, 7, 0, 9, 10, 11, 12, 13, 14, false, true};
 
+using K = DlgKind;
+// The GIS-object pairs have no contour or thinning box.
+constexpr DlgItem kCompactLoadValues[] = {{kCompactLoad.distance, 0, K::Length}, {kCompactLoad.dbfCheck, 1, K::Check}};
+constexpr DlgItem kExtendedLoadValues[] = {{kExtendedLoad.distance, 0, K::Length},
+                                           {kExtendedLoad.dbfCheck, 1, K::Check}};
+constexpr DlgItem kCompactMeshValues[] = {{kCompactMesh.distance, 0, K::Length},
+                                          {kCompactMesh.dbfCheck, 1, K::Check},
+                                          {kCompactMesh.contours, 2, K::Check},
+                                          {kCompactMesh.thinning, 3, K::Check}};
+constexpr DlgItem kExtendedMeshValues[] = {{kExtendedMesh.distance, 0, K::Length},
+                                           {kExtendedMesh.dbfCheck, 1, K::Check},
+                                           {kExtendedMesh.contours, 2, K::Check},
+                                           {kExtendedMesh.thinning, 3, K::Check}};
+
 struct ItemText {
     short item;
     QM_Long index;
@@ -155,7 +169,7 @@ void SHPPage::SetItems(short page)
     DGSetItemText(page, at_.identified, GS::UniString(std::to_string(r.entityCount).c_str()));
     DGSetItemText(page, at_.importable, GS::UniString(std::to_string(r.importableCount).c_str()));
     DGSetItemText(page, at_.toCorrect, GS::UniString(std::to_string(r.toCorrectCount).c_str()));
-    DGSetCheckBoxState(page, at_.limit, r.limitImport);
+    DlgLoad(page, Items(), r);
     SetBoxes(page);
     ShowArea(page, r.limitImport);
 }
@@ -163,7 +177,7 @@ void SHPPage::SetItems(short page)
 void SHPPage::GetItems(short page)
 {
     SHPLoadData& r = *data;
-    r.limitImport = DGGetCheckBoxState(page, at_.limit);
+    DlgStore(page, Items(), r);
     r.limitBox[0] = DGGetItemValDouble(page, at_.areaXmin) + r.offset[0];
     r.limitBox[1] = DGGetItemValDouble(page, at_.areaYmin) + r.offset[1];
     r.limitBox[2] = DGGetItemValDouble(page, at_.areaXmax) + r.offset[0];
@@ -252,12 +266,7 @@ void SHPPairDlg::SetItems()
         SetTexts(d, {{short(at_.objectPopup - 1), 171}, {short(at_.distance - 1), 172}, {at_.dbfCheck, 173}});
         FillPopUp(d, at_.objectPopup, r.matchingObjects);
     }
-    DGSetItemValDouble(d, at_.distance, r.nodeMinDistance);
-    if (at_.mesh) {
-        DGSetCheckBoxState(d, at_.contours, r.withContours);
-        DGSetCheckBoxState(d, at_.thinning, r.verticalThinning);
-    }
-    DGSetCheckBoxState(d, at_.dbfCheck, r.heightsFromDBF);
+    DlgLoad(d, values_, r);
     FillPopUp(d, at_.heightPopup, heightFieldNames);
     ShowIf(d, at_.heightPopup, r.heightsFromDBF);
     if (tabPageId != 0)
@@ -268,14 +277,9 @@ void SHPPairDlg::ReadItems()
 {
     SHPLoadData& r = *data;
     const short d = dialogId;
-    r.nodeMinDistance = DGGetItemValDouble(d, at_.distance);
+    DlgStore(d, values_, r);
     if (!at_.mesh)
         r.objectIndex = long(DGPopUpGetSelected(d, at_.objectPopup)) - 1;
-    if (at_.mesh) {
-        r.withContours = DGGetCheckBoxState(d, at_.contours);
-        r.verticalThinning = DGGetCheckBoxState(d, at_.thinning);
-    }
-    r.heightsFromDBF = DGGetCheckBoxState(d, at_.dbfCheck);
     if (r.heightsFromDBF) {
         const short sel = DGPopUpGetSelected(d, at_.heightPopup);
         const GS::UniString entry = sel > 0 ? DGPopUpGetItemText(d, at_.heightPopup, sel) : GS::UniString();
@@ -356,10 +360,10 @@ short SHPPairDlg::Dispatch(short message, short dialID, short item, DGMessageDat
     }
 }
 
-CSHPLoadDlg::CSHPLoadDlg() : SHPPairDlg(kCompactLoad, kCSHPPage) {}
-ShapeLoadDlg::ShapeLoadDlg() : SHPPairDlg(kExtendedLoad, kShapePage) {}
-CSHPMeshDlg::CSHPMeshDlg() : SHPPairDlg(kCompactMesh, kCSHPPage) {}
-ShapeMeshDlg::ShapeMeshDlg() : SHPPairDlg(kExtendedMesh, kShapePage) {}
+CSHPLoadDlg::CSHPLoadDlg() : SHPPairDlg(kCompactLoad, kCompactLoadValues, kCSHPPage) {}
+ShapeLoadDlg::ShapeLoadDlg() : SHPPairDlg(kExtendedLoad, kExtendedLoadValues, kShapePage) {}
+CSHPMeshDlg::CSHPMeshDlg() : SHPPairDlg(kCompactMesh, kCompactMeshValues, kCSHPPage) {}
+ShapeMeshDlg::ShapeMeshDlg() : SHPPairDlg(kExtendedMesh, kExtendedMeshValues, kShapePage) {}
 
 bool CSHPLoadDlg::ShowDialog(void* loadData) { return Show(loadData, QM_GuardDialog<CSHPLoadDlg_CallBack>); }
 bool ShapeLoadDlg::ShowDialog(void* loadData) { return Show(loadData, QM_GuardDialog<ShapeLoadDlg_CallBack>); }

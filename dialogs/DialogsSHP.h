@@ -8,6 +8,16 @@
 
 #include <vector>
 
+// The import settings that the pairs and their page show as plain items.
+template <>
+struct DlgFields<SHPLoadData> {
+    static constexpr DlgField<SHPLoadData> list[] = {{0, &SHPLoadData::nodeMinDistance},
+                                                     {1, &SHPLoadData::heightsFromDBF},
+                                                     {2, &SHPLoadData::withContours},
+                                                     {3, &SHPLoadData::verticalThinning},
+                                                     {4, &SHPLoadData::limitImport}};
+};
+
 // Dialog 32530: 1 terrain surveys, 2 GIS objects.
 class SHAPEChooseDlg {
 public:
@@ -33,8 +43,9 @@ struct SHPPageItems {
 // The analysis page: the counts, the data's place and the import area, relative to the offset.
 class SHPPage {
 public:
-    explicit SHPPage(SHPPageItems const& items) : at_(items) {}
+    explicit SHPPage(SHPPageItems const& items) : at_(items), values_{{items.limit, 4, DlgKind::Check}} {}
     SHPLoadData* data = nullptr;
+    DlgTable Items() const { return values_; }
 
     void SetBoxes(short page);
     void SetItems(short page);
@@ -46,6 +57,7 @@ public:
 private:
     void ShowArea(short page, bool limited);
     SHPPageItems const& at_;
+    DlgItem values_[1];  // the area's box; its bounds move with the offset by their own rule
 };
 
 // The page layouts: 32531 of the extended pairs, 32573 of the compact ones.
@@ -71,14 +83,22 @@ public:
     void MsgUpdate(short item, DGMessageData data);
     // Every message of the dialog and of its page.
     short Dispatch(short message, short dialID, short item, DGMessageData msgData);
+    // The layout's plain items, and those of its page (page 1 of the tab control `PageTab()`).
+    DlgTable Items() const { return values_; }
+    DlgTable PageItems() const { return page_.Items(); }
+    short PageTab() const { return at_.tab; }
 
 protected:
-    SHPPairDlg(SHPPairItems const& items, SHPPageItems const& page) : at_(items), page_(page) {}
+    SHPPairDlg(SHPPairItems const& items, DlgTable values, SHPPageItems const& page)
+        : at_(items), values_(values), page_(page)
+    {
+    }
     bool Show(void* loadData, DGDialCallBack callback);
 
 private:
     void ReadItems();
     SHPPairItems const& at_;
+    DlgTable values_;
     SHPPage page_;
 };
 

@@ -168,6 +168,8 @@ constexpr SOSIColumn kColumns[] = {
 constexpr short kList = 17;
 constexpr short kRowPen = 7, kRowPenControl = 6, kRowLineType = 8, kRowFilter = 9;
 constexpr short kFilterDistance = 20, kLineDistance = 22, kPen = 24, kPenControl = 25;
+// The pen beside the distances is the add-on's setting, not the reader's.
+constexpr DlgItem kTypesValues[] = {{kFilterDistance, 0, DlgKind::Length}, {kLineDistance, 1, DlgKind::Length}};
 constexpr short kRefId = 27, kName = 29;
 
 // Tab field `tab` showing `column`, from `begin` to `end`.
@@ -318,8 +320,7 @@ void SOSIDlg::SetItems()
     DGSetItemText(d, 18, Text(11));
     InitList();
     DlgBindControl(d, kPenControl, APIUserControlType_Pen);
-    DGSetItemValDouble(d, kFilterDistance, importer->distance);
-    DGSetItemValDouble(d, kLineDistance, importer->filterDistance);
+    DlgLoad(d, Items(), *importer);
     DlgSetPen(d, kPen, kPenControl, gMain.GetShrt(Entity_Global, 12));
     DGListRedraw(d, kList);
 }
@@ -518,12 +519,13 @@ void SOSIDlg::MsgResize(DGMessageData data)
 void SOSIDlg::GetItems()
 {
     const short d = dialogId;
-    importer->distance = DGGetItemValDouble(d, kFilterDistance);
-    importer->filterDistance = DGGetItemValDouble(d, kLineDistance);
+    DlgStore(d, Items(), *importer);
     importer->objTypes = types;
     gMain.SetShrt(Entity_Global, 12, DlgValShort(d, kPen));
     importer->LocalToGlobals();
 }
+
+DlgTable SOSIDlg::Items() const { return kTypesValues; }
 
 void SOSI2DDlg::SetItems()
 {
@@ -626,6 +628,12 @@ constexpr SOSIColumn kMeshColumns[] = {
 };
 constexpr short kMeshFields = 12;
 constexpr short kGroup = 30, kGroupIcon = 31, kLineTypeControl = 32, kShowAll = 34, kSkipHeights = 35;
+// The pen and the line type are the add-on's settings, not the reader's.
+constexpr DlgItem kMeshValues[] = {{kFilterDistance, 0, DlgKind::Length},
+                                   {kLineDistance, 1, DlgKind::Length},
+                                   {kGroup, 2, DlgKind::Check},
+                                   {kShowAll, 3, DlgKind::Check},
+                                   {kSkipHeights, 4, DlgKind::Check}};
 
 }  // namespace
 
@@ -687,13 +695,9 @@ void SOSIMeshDlg::SetItems()
     DGSetItemText(d, kSkipHeights, Text(32));
     DlgBindControl(d, kPenControl, APIUserControlType_Pen);
     DlgBindControl(d, kLineTypeControl, APIUserControlType_Line);
-    DGSetItemValDouble(d, kFilterDistance, importer->distance);
-    DGSetItemValDouble(d, kLineDistance, importer->filterDistance);
+    DlgLoad(d, Items(), *importer);
     DlgSetPen(d, kPen, kPenControl, gMain.GetShrt(Entity_Global, 12));
     DGSetItemValLong(d, kLineTypeControl, gMain.GetShrt(Entity_Global, 13));
-    DGSetCheckBoxState(d, kGroup, importer->group);
-    DGSetCheckBoxState(d, kShowAll, importer->showAllTypes);
-    DGSetCheckBoxState(d, kSkipHeights, importer->skipHeights);
     InitList();
 }
 
@@ -914,11 +918,7 @@ void SOSIMeshDlg::MsgTrack(short item)
 void SOSIMeshDlg::GetItems()
 {
     const short d = dialogId;
-    importer->distance = DGGetItemValDouble(d, kFilterDistance);
-    importer->filterDistance = DGGetItemValDouble(d, kLineDistance);
-    importer->group = DGGetCheckBoxState(d, kGroup);
-    importer->showAllTypes = DGGetCheckBoxState(d, kShowAll);
-    importer->skipHeights = DGGetCheckBoxState(d, kSkipHeights);
+    DlgStore(d, Items(), *importer);
     // Only the terrain types are imported unless every type is shown.
     if (!importer->showAllTypes)
         for (auto& t : types)
@@ -929,6 +929,8 @@ void SOSIMeshDlg::GetItems()
     gMain.SetShrt(Entity_Global, 13, DlgValShort(d, kLineTypeControl));
     importer->LocalToGlobals();
 }
+
+DlgTable SOSIMeshDlg::Items() const { return kMeshValues; }
 
 void SOSIMeshDlg::MsgUpdate(short item, DGMessageData data)
 {
@@ -975,6 +977,8 @@ constexpr short kAreaPicture1 = 26, kAreaPicture2 = 27;
 constexpr short kLimit = 29, kAreaMinX = 31, kAreaMinY = 33, kAreaMaxX = 35, kAreaMaxY = 37;
 constexpr short kUseLocator = 38, kLocators = 39;
 constexpr short kFilterGroup = 40, kFilter = 41, kFirst = 43, kFinal = 45, kEquidistance = 47;
+constexpr DlgItem kResultValues[] = {{kLimit, 5, DlgKind::Check}};
+constexpr DlgItem kMeshResultValues[] = {{kLimit, 5, DlgKind::Check}, {kFilter, 6, DlgKind::Check}};
 
 }  // namespace
 
@@ -1018,7 +1022,7 @@ void SOSIResultDlg::SetItems()
     DGSetItemText(d, kRead, Count(r.read));
     DGSetItemText(d, kImported, Count(r.imported));
     DGSetItemText(d, kSkipped, Count(r.read - r.imported));
-    DGSetCheckBoxState(d, kLimit, r.limited);
+    DlgLoad(d, Items(), r);
     SetBoxes();
     for (short i : {kShownMaxX, kShownMaxY, kAreaMinX, kAreaMinY, kAreaMaxX, kAreaMaxY})
         DGDisableItem(d, i);
@@ -1166,7 +1170,7 @@ void SOSIResultDlg::GetItems()
 {
     const short d = dialogId;
     SOSIFileCls& r = *importer;
-    r.limited = DGGetCheckBoxState(d, kLimit);
+    DlgStore(d, Items(), r);
     r.area.xmin = DGGetItemValDouble(d, kAreaMinX) + r.offsetX;
     r.area.ymin = DGGetItemValDouble(d, kAreaMinY) + r.offsetY;
     r.area.xmax = DGGetItemValDouble(d, kAreaMaxX) + r.offsetX;
@@ -1184,7 +1188,6 @@ void SOSIMeshResultDlg::SetItems()
     DGSetItemText(d, 46, Text(36));
     DGSetItemValDouble(d, kFirst, r.firstAltitude);
     DGSetItemValDouble(d, kFinal, r.finalAltitude);
-    DGSetCheckBoxState(d, kFilter, r.altitudeFilter);
     const bool levels = r.levelCurves > 0;
     DlgEnableAll(d, {kFilterGroup, kFilter}, levels);
     DlgEnableAll(d, {42, 43, 44, 45, 46, 47}, levels && r.altitudeFilter);
@@ -1210,6 +1213,9 @@ void SOSIMeshResultDlg::GetItems()
         importer->equidistance = DGGetItemValDouble(d, kEquidistance);
     }
 }
+
+DlgTable SOSIResultDlg::Items() const { return kResultValues; }
+DlgTable SOSIMeshResultDlg::Items() const { return kMeshResultValues; }
 
 short SOSIResultDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
@@ -1269,13 +1275,7 @@ void SOSILocSettsDlg::SetItems()
     DGSetItemText(d, 26, Text(21));
     DlgBindControl(d, 16, APIUserControlType_Pen);
     DlgBindControl(d, 24, APIUserControlType_Pen);
-    DGSetItemValDouble(d, 5, data->x);
-    DGSetItemValDouble(d, 7, data->y);
-    DGSetItemValDouble(d, 9, data->z);
-    DGSetItemValDouble(d, 12, data->markerSize);
-    DGSetItemValDouble(d, 20, data->fontSize);
-    DlgSetPen(d, 15, 16, data->contourPen);
-    DlgSetPen(d, 23, 24, data->textPen);
+    DlgLoad(d, Items(), *data);
     QM_Fonts::SetDlgPopUp(d, 18, data->font);
     bool bold = false, italic = false;
     SOSIStyleChecks(data->style, bold, italic);
@@ -1286,13 +1286,7 @@ void SOSILocSettsDlg::SetItems()
 void SOSILocSettsDlg::GetItems()
 {
     const short d = dialogId;
-    data->x = DGGetItemValDouble(d, 5);
-    data->y = DGGetItemValDouble(d, 7);
-    data->z = DGGetItemValDouble(d, 9);
-    data->markerSize = DGGetItemValDouble(d, 12);
-    data->fontSize = DGGetItemValDouble(d, 20);
-    data->contourPen = DlgValShort(d, 15);
-    data->textPen = DlgValShort(d, 23);
+    DlgStore(d, Items(), *data);
     if (const short at = DGPopUpGetSelected(d, 18); at > 0)
         data->font = QM_FromUniString(DGPopUpGetItemText(d, 18, at));
     data->style = SOSIStyleWord(DGGetCheckBoxState(d, 25), DGGetCheckBoxState(d, 26));
@@ -1300,21 +1294,17 @@ void SOSILocSettsDlg::GetItems()
 
 short SOSILocSettsDlg::MsgClick(short item) { return item == kDlgItemOK || item == kDlgItemCancel ? item : 0; }
 
-void SOSILocSettsDlg::MsgChange(short item)
-{
-    if (item == 15)
-        DGSetItemValLong(dialogId, 16, DGGetItemValLong(dialogId, 15));
-    else if (item == 23)
-        DGSetItemValLong(dialogId, 24, DGGetItemValLong(dialogId, 23));
-}
+void SOSILocSettsDlg::MsgChange(short item) { (void)DlgPenChange(dialogId, Items(), item); }
+void SOSILocSettsDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, Items(), item); }
 
-void SOSILocSettsDlg::MsgTrack(short item)
-{
-    if (item == 16)
-        DGSetItemValLong(dialogId, 15, DGGetItemValLong(dialogId, 16));
-    else if (item == 24)
-        DGSetItemValLong(dialogId, 23, DGGetItemValLong(dialogId, 24));
-}
+namespace {
+// The marker's place and sizes and its two pens; font and style by their own rule.
+constexpr DlgItem kLocatorValues[] = {{5, 0, DlgKind::Length}, {7, 1, DlgKind::Length}, {9, 2, DlgKind::Length},
+                                      {12, 3, DlgKind::Real},  {20, 4, DlgKind::Real},  {15, 5, DlgKind::Pen, 16},
+                                      {23, 6, DlgKind::Pen, 24}};
+}  // namespace
+
+DlgTable SOSILocSettsDlg::Items() const { return kLocatorValues; }
 
 short SOSILocSettsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

@@ -3,11 +3,28 @@
 // work on the reader itself through a pointer, on a working copy of its object types.
 #pragma once
 #include "DialogBase.h"
+#include "ObjectLP.h"
 #include "SOSIFile.h"
 
 #include <vector>
 
-struct SOSICoLPData;
+// The reader's settings that the object-type and results dialogs show as plain items; the
+// altitude bounds and the equidistance are taken only while the filter is on.
+template <>
+struct DlgFields<SOSIFileCls> {
+    static constexpr DlgField<SOSIFileCls> list[] = {
+        {0, &SOSIFileCls::distance},     {1, &SOSIFileCls::filterDistance}, {2, &SOSIFileCls::group},
+        {3, &SOSIFileCls::showAllTypes}, {4, &SOSIFileCls::skipHeights},    {5, &SOSIFileCls::limited},
+        {6, &SOSIFileCls::altitudeFilter}};
+};
+// The locator's settings; font and style go through a pop-up and two check boxes.
+template <>
+struct DlgFields<SOSICoLPData> {
+    static constexpr DlgField<SOSICoLPData> list[] = {
+        {0, &SOSICoLPData::x},          {1, &SOSICoLPData::y},        {2, &SOSICoLPData::z},
+        {3, &SOSICoLPData::markerSize}, {4, &SOSICoLPData::fontSize}, {5, &SOSICoLPData::contourPen},
+        {6, &SOSICoLPData::textPen},    {7, &SOSICoLPData::font},     {8, &SOSICoLPData::style}};
+};
 
 // The check icons of the list cells.
 constexpr short kSOSIIconTicked = 32713;
@@ -68,6 +85,8 @@ public:
     // `data`: the host's DGResizeMsgData, the growth of the client area.
     virtual void MsgResize(DGMessageData data);
     bool ShowDialog(void* reader);
+    // The distances, the dialog's plain items over the reader.
+    DlgTable Items() const;
 
     void InitList();
     void UpdateCB(long index, short row);
@@ -125,6 +144,7 @@ public:
     void MsgTrack(short item);
     void MsgUpdate(short item, DGMessageData data);
     void MsgResize(DGMessageData data);
+    DlgTable Items() const;
 
     // The list the dialog shows, and an entry changed in both lists.
     std::vector<SOSIOType>& Shown();
@@ -155,6 +175,8 @@ public:
     short MsgClick(short item);
     virtual void MsgChange(short item);
     void MsgUpdate(short item, DGMessageData data);
+    // The dialog's plain items over the reader; the area's bounds move with the offset by their own rule.
+    virtual DlgTable Items() const;
 
 protected:
     virtual short ResourceId() const { return 32540; }
@@ -171,6 +193,7 @@ public:
     void SetItems() override;
     void GetItems() override;
     void MsgChange(short item) override;
+    DlgTable Items() const override;
 
 protected:
     short ResourceId() const override { return 32544; }
@@ -192,6 +215,7 @@ public:
     short MsgClick(short item);
     void MsgChange(short item);
     void MsgTrack(short item);
+    DlgTable Items() const;
 };
 short SOSILocSettsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 

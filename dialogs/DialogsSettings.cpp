@@ -28,7 +28,6 @@ struct SettingsItems {
 constexpr SettingsItems kCompactItems{3, 5, 13, 14, 15};
 constexpr SettingsItems kExtendedItems{6, 7, 15, 16, 17};
 
-constexpr short kPictureItem = 3;
 constexpr short kBannerItem = 5;
 
 void SetTexts(short dialID, SettingsItems const& items)
@@ -83,13 +82,6 @@ void SettingsDlg::SetItems()
 }
 
 short SettingsDlg::MsgClick(short item) { return Click(*this, kExtendedItems, item); }
-
-void SettingsDlg::MsgUpdate(short item, DGMessageData data)
-{
-    if (item != kPictureItem)
-        return;
-    DlgDrawPicture(data);
-}
 
 short SettingsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

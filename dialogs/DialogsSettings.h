@@ -17,7 +17,7 @@ public:
 short CSettsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended layout, dialog 32521.
-class SettingsDlg : public CDlgBase {
+class SettingsDlg : public DlgPictured<CDlgBase> {
 public:
     static constexpr short kWidth = 450;
     static constexpr short kHeight = 260;
@@ -25,8 +25,6 @@ public:
     bool ShowDialog();
     void SetItems();
     short MsgClick(short item);
-    // Item 3: the add-on's picture "DlgImg.jpg".
-    void MsgUpdate(short item, DGMessageData data);
 };
 short SettingsDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 

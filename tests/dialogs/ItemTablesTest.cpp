@@ -3,9 +3,16 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "Dialogs.h"
+#include "DialogsCamera.h"
+#include "DialogsDXF.h"
+#include "DialogsImport.h"
 #include "DialogsObstacle.h"
+#include "DialogsPoints.h"
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
+#include "DialogsSHP.h"
+#include "DialogsSOSI.h"
 #include "DialogsSidewalk.h"
 #include "DialogsTree.h"
 #include "QM_AC_Attributes.h"
@@ -18,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
@@ -204,17 +212,23 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
 // Every field of `Record` shown by one of the two tables, or else among `ownRules`, the
 // fields the layouts move by rules of their own (and then in no table).
 template <class Record>
-void ExpectEveryFieldShown(DlgTable compact, DlgTable extended, std::set<short> const& ownRules)
+void ExpectEveryFieldShown(std::vector<DlgTable> const& tables, std::set<short> const& ownRules)
 {
     std::set<short> shown;
-    for (DlgTable t : {compact, extended})
+    for (DlgTable t : tables)
         for (DlgItem const& it : t)
             shown.insert(it.field);
     for (auto const& f : DlgFields<Record>::list)
         if (ownRules.count(f.index))
             EXPECT_EQ(shown.count(f.index), 0u) << "field " << f.index << " is in a table and moved by its own rules";
         else
-            EXPECT_EQ(shown.count(f.index), 1u) << "field " << f.index << " is in neither table";
+            EXPECT_EQ(shown.count(f.index), 1u) << "field " << f.index << " is in no table";
+}
+
+template <class Record>
+void ExpectEveryFieldShown(DlgTable compact, DlgTable extended, std::set<short> const& ownRules)
+{
+    ExpectEveryFieldShown<Record>(std::vector<DlgTable>{compact, extended}, ownRules);
 }
 
 struct Layout {
@@ -242,6 +256,189 @@ std::vector<Layout> Pair(const char* name, std::set<short> ownRules, short compa
              coverage}};
 }
 
+// The dialogs that edit a reader's settings in place, with no working copy and no flags: a
+// layout's `Items()` over the reader; where it has a point group, `PointItems()` over the
+// reader's point defaults; where it has a tab page, `PageItems()` over the reader on page 1 of
+// item `PageTab()`.
+template <class T, class = void>
+struct HasPointItems : std::false_type {};
+template <class T>
+struct HasPointItems<T, std::void_t<decltype(std::declval<T const&>().PointItems())>> : std::true_type {};
+template <class T, class = void>
+struct HasPageItems : std::false_type {};
+template <class T>
+struct HasPageItems<T, std::void_t<decltype(std::declval<T const&>().PageItems())>> : std::true_type {};
+
+template <class T, class = void>
+struct HasAutoDetect : std::false_type {};
+template <class T>
+struct HasAutoDetect<T, std::void_t<decltype(std::declval<T&>().autoDetect)>> : std::true_type {};
+
+template <class Dlg>
+DlgTable PointTableOf(Dlg const& dlg)
+{
+    if constexpr (HasPointItems<Dlg>::value)
+        return dlg.PointItems();
+    else
+        return {};
+}
+
+template <class Dlg>
+DlgTable PageTableOf(Dlg const& dlg)
+{
+    if constexpr (HasPageItems<Dlg>::value)
+        return dlg.PageItems();
+    else
+        return {};
+}
+
+// Every item of `t` shows its round-0 value and is retyped with its round-1 one.
+void CheckAndRetype(short d, DlgTable t, bool checkLoaded)
+{
+    for (DlgItem const& it : t) {
+        ExpectKind(d, it);
+        ExpectShown(d, it, ValueOf(it, 0, checkLoaded));
+        Type(d, it, ValueOf(it, 1, true));
+    }
+}
+
+// Whether field `it.field` of `r` holds `v`.
+template <class Record>
+bool Holds(Record const& r, DlgItem const& it, Value const& v)
+{
+    auto const* f = DlgFindField<Record>(it.field);
+    if (!f)
+        return false;
+    return std::visit(
+        [&](auto member) {
+            using T = std::decay_t<decltype(r.*member)>;
+            if constexpr (std::is_same_v<T, QM_String>)
+                return !DlgDiffers(r.*member, Qm(v.text));
+            else if constexpr (std::is_floating_point_v<T>)
+                return !DlgDiffers(r.*member, v.real);
+            else
+                return r.*member == T(v.whole);
+        },
+        f->member);
+}
+
+// One opening of a reader's layout `Dlg` on a reader whose shown settings are distinct: each
+// shows in its item, and each retyped value is the reader's after OK.
+template <class Dlg, class Reader>
+void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show, bool checkLoaded)
+{
+    Dlg dlg;
+    const DlgTable table = dlg.Items();
+    const DlgTable points = PointTableOf(dlg);
+    const DlgTable page = PageTableOf(dlg);
+    Reader reader;
+    for (DlgTable t : {table, page})
+        for (DlgItem const& it : t)
+            Put(reader, it, ValueOf(it, 0, checkLoaded));
+    if constexpr (HasAutoDetect<Reader>::value)
+        reader.autoDetect = false;  // the values put are the ones shown
+    if constexpr (HasPointItems<Dlg>::value)
+        for (DlgItem const& it : points)
+            Put(reader.pointDefaults, it, ValueOf(it, 0, checkLoaded));
+
+    ScriptedUser user;
+    auto& steps = user->Dialog(resID).Check([&](short d) {
+        CheckAndRetype(d, table, checkLoaded);
+        CheckAndRetype(d, points, checkLoaded);
+    });
+    if constexpr (HasPageItems<Dlg>::value)
+        steps.OnPage(dlg.PageTab(), 1).Check([&](short d) { CheckAndRetype(d, page, checkLoaded); }).OnDialog();
+    steps.OK();
+    ASSERT_TRUE(show(dlg, reader));
+    for (DlgTable t : {table, page})
+        for (DlgItem const& it : t)
+            EXPECT_TRUE(Holds(reader, it, ValueOf(it, 1, true)))
+                << "field " << it.field << " from item " << it.item;
+    if constexpr (HasPointItems<Dlg>::value)
+        for (DlgItem const& it : points)
+            EXPECT_TRUE(Holds(reader.pointDefaults, it, ValueOf(it, 1, true)))
+                << "point field " << it.field << " from item " << it.item;
+}
+
+// A reader's pair; `pointRules` the point defaults' fields its point group moves by rules of
+// its own or does not show.
+template <class Compact, class Extended, class Reader, class Show>
+std::vector<Layout> ReaderPair(const char* name, std::set<short> ownRules, std::set<short> pointRules,
+                               short compactID, short extendedID, Show show)
+{
+    const std::string base(name);
+    auto coverage = [=] {
+        const Compact compact;
+        const Extended extended;
+        ExpectEveryFieldShown<Reader>({compact.Items(), extended.Items(), PageTableOf(compact), PageTableOf(extended)},
+                                      ownRules);
+        if constexpr (HasPointItems<Compact>::value)
+            ExpectEveryFieldShown<PointData>(compact.PointItems(), extended.PointItems(), pointRules);
+    };
+    return {{base + " compact",
+             [=](bool check) {
+                 ReaderRoundTrip<Compact, Reader>(
+                     compactID, [=](Compact& d, Reader& r) { return show(d, r); }, check);
+             },
+             coverage},
+            {base + " extended",
+             [=](bool check) {
+                 ReaderRoundTrip<Extended, Reader>(
+                     extendedID, [=](Extended& d, Reader& r) { return show(d, r); }, check);
+             },
+             coverage}};
+}
+
+template <class Dlg, class Reader, class Show>
+Layout ReaderLayout(std::string name, short id, std::function<void()> coverage, Show show)
+{
+    return {name + " " + std::to_string(id),
+            [=](bool check) {
+                ReaderRoundTrip<Dlg, Reader>(id, [=](Dlg& d, Reader& r) { return show(d, r); }, check);
+            },
+            coverage};
+}
+
+// Dialogs of one reader that are no pair, resources `ids` in the order of `Dlgs`: each field of
+// `Reader` is shown by one of them, or else among `ownRules`.
+template <class Reader, class... Dlgs, class Show>
+std::vector<Layout> ReaderDialogs(const char* name, std::set<short> ownRules,
+                                  std::array<short, sizeof...(Dlgs)> ids, Show show)
+{
+    auto coverage = [=] {
+        std::vector<DlgTable> tables;
+        (tables.push_back(Dlgs{}.Items()), ...);
+        ExpectEveryFieldShown<Reader>(tables, ownRules);
+    };
+    std::vector<Layout> all;
+    std::size_t k = 0;
+    (all.push_back(ReaderLayout<Dlgs, Reader>(name, ids[k++], coverage, show)), ...);
+    return all;
+}
+
+// The camera pair keeps its distance in the layout object itself, under the path's length.
+template <class Dlg>
+void CameraRoundTrip(short resID, bool checkLoaded)
+{
+    Dlg dlg;
+    const DlgTable table = dlg.Items();
+    for (DlgItem const& it : table)
+        Put<CameraDlgValue>(dlg, it, ValueOf(it, 0, checkLoaded));
+    ScriptedUser user;
+    user->Dialog(resID).Check([&](short d) { CheckAndRetype(d, table, checkLoaded); }).OK();
+    double length = 1000;
+    ASSERT_TRUE(dlg.ShowDialog(&length));
+    for (DlgItem const& it : table)
+        EXPECT_TRUE(Holds<CameraDlgValue>(dlg, it, ValueOf(it, 1, true))) << "item " << it.item;
+}
+
+std::vector<Layout> CameraPair()
+{
+    auto coverage = [] { ExpectEveryFieldShown<CameraDlgValue>(CCameraDlg{}.Items(), CameraDlg{}.Items(), {}); };
+    return {{"camera compact", [](bool check) { CameraRoundTrip<CCameraDlg>(32558, check); }, coverage},
+            {"camera extended", [](bool check) { CameraRoundTrip<CameraDlg>(32522, check); }, coverage}};
+}
+
 std::vector<Layout> Layouts()
 {
     std::vector<Layout> all;
@@ -256,6 +453,27 @@ std::vector<Layout> Layouts()
                                           {0, 1, 2, 3, 22, 23, 31, 32, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                            20, 27, 28, 29, 30},
                                           32564, 32525));
+    // import and small dialogs
+    static const std::string kNoBytes;
+    auto onBytes = [](auto& d, auto& r) { return d.ShowDialog(&r, kNoBytes); };
+    auto onReader = [](auto& d, auto& r) { return d.ShowDialog(&r); };
+    // The point group: code and number follow the overwrite box; comment and height are not shown.
+    add(ReaderPair<CTXTDlg, TextFileDlg, TextFileCls>("text import", {}, {2, 3, 4, 5}, 32568, 32500, onBytes));
+    add(ReaderPair<CASCDlg, ASCFileDlg, ASCFile::ASCFileCls>("grid import", {}, {2, 3, 4, 5}, 32577, 32576,
+                                                              onBytes));
+    add(ReaderPair<CResultDlg, FileResultDlg, BaseFileCls>("import results", {}, {}, 32569, 32501, onReader));
+    // The GIS-object pair shows no contour or thinning box.
+    add(ReaderPair<CSHPLoadDlg, ShapeLoadDlg, SHPLoadData>("shapefile objects", {2, 3}, {}, 32571, 32532, onReader));
+    add(ReaderPair<CSHPMeshDlg, ShapeMeshDlg, SHPLoadData>("shapefile terrain", {}, {}, 32572, 32535, onReader));
+    // The drawing's points show their pen alone.
+    add(ReaderPair<CDXFDlg, DxfFileDlg, DXFFileCls>("drawing import", {}, {1, 2, 3, 4, 5}, 32570, 32510, onReader));
+    add(ReaderDialogs<SOSIFileCls, SOSIGDLDlg, SOSI2DDlg, SOSIMeshDlg, SOSIResultDlg, SOSIMeshResultDlg>(
+        "SOSI", {}, {32539, 32542, 32543, 32540, 32544}, onReader));
+    // The locator's font and style go through a pop-up and two check boxes.
+    add(ReaderDialogs<SOSICoLPData, SOSILocSettsDlg>("SOSI locator", {7, 8}, {32541}, onReader));
+    // The choice between a count and a length is a radio pair.
+    add(ReaderDialogs<SegmentationData, SegmentationDlg>("segmentation", {0}, {32536}, onReader));
+    add(CameraPair());
     return all;
 }
 
