@@ -280,7 +280,16 @@ std::vector<API_Coord> SurveyPoints()
     return out;
 }
 
-Figures Play(long points)
+int Index(const char* name)
+{
+    for (int k = 0; k < kStepCount; ++k)
+        if (std::strcmp(kSteps[k], name) == 0)
+            return k;
+    return -1;
+}
+
+// `until`: the last step played (the runner's end follows).
+Figures Play(long points, int until = kStepCount - 1)
 {
     Figures f;
     const fs::path dir = fs::temp_directory_path() / ("kv_site_bench_" + std::to_string(points));
@@ -333,6 +342,8 @@ Figures Play(long points)
         const int importStep = 0, volumesStep = 6;
         for (std::size_t k = 0; k < scenario.steps.size(); ++k) {
             const int step = stepOf[k];
+            if (step > until)
+                break;
             if (step == importStep && importBefore < 0) {
                 importBefore = gLive.load();
                 gPeak = importBefore;
@@ -381,13 +392,6 @@ Figures Play(long points)
     return f;
 }
 
-int Index(const char* name)
-{
-    for (int k = 0; k < kStepCount; ++k)
-        if (std::strcmp(kSteps[k], name) == 0)
-            return k;
-    return -1;
-}
 
 }  // namespace
 
@@ -396,6 +400,14 @@ int main()
     std::vector<long> sizes = {10000, 100000};
     if (std::getenv("KV_BENCH_LARGE"))
         sizes.push_back(1000000);
+    // For profiling one size: KV_BENCH_ONLY=100000 plays that valley once, up to the step
+    // KV_BENCH_UNTIL names (all of them when unset), and prints no figures.
+    if (const char* only = std::getenv("KV_BENCH_ONLY")) {
+        const char* until = std::getenv("KV_BENCH_UNTIL");
+        const Figures f = Play(std::atol(only), until ? Index(until) : kStepCount - 1);
+        std::printf("import %.3f s, from_chars %.3f s, import peak %lld B\n", f.seconds[0], f.fromChars, f.importPeak);
+        return f.ok ? 0 : 1;
+    }
     std::map<long, Figures> by;
     for (long n : sizes) {
         // The machine is shared: each step's figure is its fastest of the plays.

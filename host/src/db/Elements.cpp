@@ -208,11 +208,10 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
             entry->kind = APINotifyElement_Edit;
         }
         if (tran)
-            entry->tran = std::make_shared<const API_ActTranPars>(*tran);
+            entry->tran = std::make_unique<const API_ActTranPars>(*tran);
     }
     if (!value) {
-        if (p.selected.erase(guid))
-            p.selection.erase(std::remove(p.selection.begin(), p.selection.end(), guid), p.selection.end());
+        (void)p.selection.Erase(guid);
     }
     p.elements.Put(guid, std::move(value));
 }
@@ -289,13 +288,7 @@ bool IsEditable(const ElemData& e)
 void PruneSelection()
 {
     Project& p = GetProject();
-    std::vector<API_Guid> kept;
-    for (const API_Guid& g : p.selection)
-        if (p.elements.Read(g))
-            kept.push_back(g);
-        else
-            p.selected.erase(g);
-    p.selection.swap(kept);
+    p.selection.KeepIf([&](const API_Guid& g) { return p.elements.Read(g) != nullptr; });
 }
 
 API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation)
@@ -421,11 +414,7 @@ GSErrCode ACAPI_Element_Get(API_Element* element)
     const ElemData* e = FindCurrent(element->header.guid);
     if (!e)
         return Missing(element->header.guid);
-    // Only the type's own part is read: the rest of a stored record is zero.
-    const std::size_t size = FindType(e->elem.header.typeID)->partSize;
-    element->header = e->elem.header;
-    std::memcpy(element->PartBytes(), e->elem.PartBytes(), size);
-    std::memset(element->PartBytes() + size, 0, API_ElementPartSize - size);
+    *element = e->elem.Full();
     return NoError;
 }
 
@@ -498,7 +487,8 @@ GSErrCode Changed(const ElemData& old, const API_Element* values, const API_Elem
     }
     if (GSErrCode err = CheckMemo(out->elem, out->Memo()))
         return err;
-    if (GSErrCode err = CheckHeader(out->elem, out->db, &old.elem))
+    const API_Element oldRecord = old.elem;
+    if (GSErrCode err = CheckHeader(out->elem, out->db, &oldRecord))
         return err;
     out->elem.header.hasMemo = out->memo != nullptr;
     out->elem.header.modiStamp = NextStamp();
@@ -845,7 +835,7 @@ GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, UInt32 /*notifyFlag
     Project& p = GetProject();
     if (!p.elements.Read(guid))
         return APIERR_BADID;
-    p.observed.insert(guid);
+    (void)p.observed.Insert(guid);
     return NoError;
 }
 

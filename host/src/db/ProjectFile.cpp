@@ -437,6 +437,7 @@ ElemData ElementFromJson(const json& j)
     if (!t)
         Fail("an element has an unknown type");
     e.elem.header.typeID = t->type;
+    (void)e.elem.PartBytes();  // the type's whole part, zero until read
     e.elem.header.guid = ReadG(Member(j, "guid"));
     if (e.elem.header.guid == APINULLGuid)
         Fail("an element has the null GUID");
@@ -511,6 +512,13 @@ void Normalise(API_Element& e)
     for (const Field& f : PartFields(e.header.typeID))
         std::memcpy(clean.PartBytes() + f.offset, e.PartBytes() + f.offset, f.size);
     e = clean;
+}
+
+void Normalise(StoredElement& e)
+{
+    API_Element full = e.Full();
+    Normalise(full);
+    e = full;
 }
 
 // The project without its elements, which WriteProject streams into it.
@@ -939,10 +947,9 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
     p.front = p.current = {APIWind_FloorPlanID, 0};
     p.stories = std::move(fresh->stories);
     p.actStory = fresh->actStory;
-    p.selection.clear();
-    p.selected.clear();
+    p.selection.Clear();
     p.marquee.clear();
-    p.observed.clear();
+    p.observed.Clear();
     ClearTracker();
     p.untitled = false;
     p.projectPath = fresh->projectPath;

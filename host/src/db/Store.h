@@ -10,6 +10,7 @@
 #include "undo/Undo.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,73 @@ struct GuidHash {
     {
         return std::size_t(g.hi * 0x9E3779B97F4A7C15ull ^ (g.lo + 0x632BE59BD9B4E019ull + (g.hi << 6)));
     }
+};
+
+// GUIDs in the order they were added, each once, with an index to find them: 24 to 32 bytes
+// a GUID, where a node set takes twice that.
+class GuidSet {
+    struct KeyAtFn {
+        const std::vector<API_Guid>* items;
+        const API_Guid& operator()(UInt32 at) const { return (*items)[at]; }
+    };
+    KeyAtFn KeyAt() const { return {&items_}; }
+
+public:
+    // False when the GUID is in the set already.
+    bool Insert(const API_Guid& guid)
+    {
+        if (!index_.insert(guid, UInt32(items_.size()), KeyAt()).second)
+            return false;
+        items_.push_back(guid);
+        return true;
+    }
+    bool Contains(const API_Guid& guid) const { return index_.find(guid, KeyAt()) != kNone; }
+    // Keeps the GUIDs for which `keep` is true, in their order.
+    template <class F>
+    void KeepIf(F keep)
+    {
+        std::vector<API_Guid> kept;
+        kept.reserve(items_.size());
+        for (const API_Guid& g : items_)
+            if (keep(g))
+                kept.push_back(g);
+        if (kept.size() == items_.size())
+            return;
+        items_.swap(kept);
+        Reindex();
+    }
+    bool Erase(const API_Guid& guid)
+    {
+        if (!Contains(guid))
+            return false;
+        items_.erase(std::find(items_.begin(), items_.end(), guid));
+        Reindex();
+        return true;
+    }
+    void Clear()
+    {
+        items_.clear();
+        items_.shrink_to_fit();
+        index_.clear();
+    }
+    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return items_.size(); }
+    const std::vector<API_Guid>& Items() const { return items_; }
+    std::vector<API_Guid>::const_iterator begin() const { return items_.begin(); }
+    std::vector<API_Guid>::const_iterator end() const { return items_.end(); }
+
+private:
+    static constexpr UInt32 kNone = PosIndex<API_Guid, GuidHash>::npos;
+    // The index keeps no erased entries: it is built again.
+    void Reindex()
+    {
+        index_.clear();
+        for (std::size_t k = 0; k < items_.size(); ++k)
+            (void)index_.insert(items_[k], UInt32(k), KeyAt());
+    }
+
+    std::vector<API_Guid> items_;
+    PosIndex<API_Guid, GuidHash> index_;
 };
 
 template <class T>
@@ -88,6 +156,98 @@ struct DbRef {
     bool operator!=(const DbRef& o) const { return !(*this == o); }
 };
 
+// The bytes of an element type's part that a stored record keeps (the whole part for a type
+// the host does not know).
+std::size_t StoredPartSize(API_ElemTypeID type);
+
+// An element's record as stored: its header and only its type's part, since the rest of a
+// record is zero; small parts sit inside, larger ones in a block of their own size. It reads
+// and writes like an API_Element; writing a part first makes room for the part of the
+// header's type, so that a record may be built field by field.
+class StoredElement {
+public:
+    API_Elem_Head header{};
+
+    StoredElement() = default;
+    StoredElement(const API_Element& e) { *this = e; }
+    StoredElement(const StoredElement& o) : header(o.header) { CopyPart(o.Bytes(), o.size_); }
+    StoredElement& operator=(const StoredElement& o)
+    {
+        if (this != &o) {
+            header = o.header;
+            CopyPart(o.Bytes(), o.size_);
+        }
+        return *this;
+    }
+    StoredElement& operator=(const API_Element& e);
+    // The whole record, as the host gives it out.
+    API_Element Full() const;
+    operator API_Element() const { return Full(); }
+    // Bytes of the part held (the rest of the record is zero).
+    std::size_t PartSize() const { return size_; }
+
+    const unsigned char* PartBytes() const { return Bytes(); }
+    unsigned char* PartBytes()
+    {
+        Fit();
+        return Bytes();
+    }
+
+#define KV_STORED_PART(Type, name, t1, t2)                 \
+    Type& name()                                          \
+    {                                                     \
+        Fit();                                            \
+        return Part<Type>(t1, t2);                        \
+    }                                                     \
+    const Type& name() const { return const_cast<StoredElement*>(this)->Part<Type>(t1, t2); }
+    KV_STORED_PART(API_HotspotType, hotspot, API_HotspotID, API_ZombieElemID)
+    KV_STORED_PART(API_LineType, line, API_LineID, API_ZombieElemID)
+    KV_STORED_PART(API_ArcType, arc, API_ArcID, API_CircleID)
+    KV_STORED_PART(API_PolyLineType, polyLine, API_PolyLineID, API_ZombieElemID)
+    KV_STORED_PART(API_SplineType, spline, API_SplineID, API_ZombieElemID)
+    KV_STORED_PART(API_HatchType, hatch, API_HatchID, API_ZombieElemID)
+    KV_STORED_PART(API_SlabType, slab, API_SlabID, API_ZombieElemID)
+    KV_STORED_PART(API_MeshType, mesh, API_MeshID, API_ZombieElemID)
+    KV_STORED_PART(API_ObjectType, object, API_ObjectID, API_LampID)
+    KV_STORED_PART(API_ObjectType, lamp, API_ObjectID, API_LampID)
+    KV_STORED_PART(API_OpeningType, window, API_WindowID, API_DoorID)
+    KV_STORED_PART(API_OpeningType, door, API_WindowID, API_DoorID)
+    KV_STORED_PART(API_ZoneType, zone, API_ZoneID, API_ZombieElemID)
+    KV_STORED_PART(API_TextType, text, API_TextID, API_ZombieElemID)
+    KV_STORED_PART(API_CutPlaneType, cutPlane, API_CutPlaneID, API_ZombieElemID)
+    KV_STORED_PART(API_CameraType, camera, API_CameraID, API_ZombieElemID)
+    KV_STORED_PART(API_CamSetType, camSet, API_CamSetID, API_ZombieElemID)
+    KV_STORED_PART(API_ElevationType, elevation, API_ElevationID, API_InteriorElevationID)
+    KV_STORED_PART(API_ElevationType, interiorElevation, API_ElevationID, API_InteriorElevationID)
+    KV_STORED_PART(API_SectElemType, sectElem, API_SectElemID, API_ZombieElemID)
+#undef KV_STORED_PART
+
+private:
+    // A hotspot's or a line's part fits inside.
+    static constexpr std::size_t kInside = 40;
+
+    template <class T>
+    T& Part(API_ElemTypeID t1, API_ElemTypeID t2)
+    {
+        assert((header.typeID == API_ZombieElemID || header.typeID == t1 ||
+                (t2 != API_ZombieElemID && header.typeID == t2)) &&
+               "element part read as the record of another type");
+        assert(sizeof(T) <= size_ && "stored part smaller than its record");
+        (void)t1;
+        (void)t2;
+        return *reinterpret_cast<T*>(Bytes());
+    }
+    unsigned char* Bytes() { return size_ <= kInside ? inside_ : outside_.get(); }
+    const unsigned char* Bytes() const { return size_ <= kInside ? inside_ : outside_.get(); }
+    // Room for the part of the header's type, the bytes held kept and the rest zero.
+    void Fit();
+    void CopyPart(const unsigned char* bytes, std::size_t size);
+
+    UInt32 size_ = 0;
+    alignas(8) unsigned char inside_[kInside] = {};
+    std::unique_ptr<unsigned char[]> outside_;
+};
+
 // One element as stored; never changed in place once shared (copy, then replace).
 // What a read of the element touches first comes first: the header, then the
 // user data's place.
@@ -95,7 +255,7 @@ struct ElemData {
     UInt64 seq = 0;  // creation order: the host's stable element order
     DbRef db;
     std::optional<UserBlock> userData;
-    API_Element elem{};
+    StoredElement elem;
     // Shared between versions of the element until a change replaces it; null when empty.
     std::shared_ptr<const StoredMemo> memo;
     const StoredMemo& Memo() const;
@@ -268,7 +428,7 @@ struct DefaultRec {
 struct TxEntry {
     ElemPtr before;  // null: the element did not exist when the transaction began
     API_ElementDBEventID kind = APINotifyElement_Change;
-    std::shared_ptr<const API_ActTranPars> tran;  // edits only
+    std::unique_ptr<const API_ActTranPars> tran;  // edits only
 };
 struct Tracker {
     std::vector<API_Guid> order;
@@ -350,11 +510,10 @@ struct Project {
     std::map<std::pair<Int32, UInt32>, DefaultRec> defaults;
     API_ToolBoxItem toolbox{API_ZombieElemID, 0};
 
-    std::vector<API_Guid> selection;
-    std::unordered_set<API_Guid, GuidHash> selected;
+    GuidSet selection;
     std::vector<API_Coord> marquee;  // closed, 0-based here
 
-    std::unordered_set<API_Guid, GuidHash> observed;
+    GuidSet observed;
     Handlers handlers;
     Tracker tracker;
     // While a handler is called for an element event.
@@ -415,6 +574,8 @@ const std::vector<Field>& ChangeableHeaderFields();
 void ApplyMask(const API_Element& from, const API_Element& mask, API_Element& to);
 // Clears the bytes no field covers, so that stored elements are canonical.
 void Normalise(API_Element& e);
+void Normalise(StoredElement& e);
+void ApplyMask(const API_Element& from, const API_Element& mask, StoredElement& to);
 
 // Memo conversions: from the caller's handles (parts of `mask` only) and back.
 GSErrCode MemoFromHandles(const API_ElementMemo& memo, UInt64 mask, StoredMemo& out);

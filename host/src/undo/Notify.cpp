@@ -17,12 +17,6 @@ namespace {
 // that two handlers answering each other cannot loop for ever.
 constexpr int kMaxNotifyRounds = 16;
 
-struct Event {
-    APIElementEventHandlerProc* proc;
-    API_NotifyElementType notify;
-    const TxEntry* entry;
-};
-
 bool CatcherWants(const Handlers& h, API_ElemTypeID type)
 {
     return h.newElement && (h.newElementAllTypes || h.newElementType.typeID == type);
@@ -50,44 +44,55 @@ void DeliverTransaction()
         }
         Tracker tx;
         std::swap(tx, p.tracker);
-        std::vector<Event> events;
+        // One frame of begin ... end per handler, events in the order of the changes, as the
+        // elements were when the transaction ended. An import makes 10^5 events: each keeps
+        // the element it tells of and which handler it goes to, and its record is made as it
+        // is sent.
+        APIElementEventHandlerProc* const catcher = p.handlers.newElement;
+        APIElementEventHandlerProc* const observer = p.handlers.observer;
+        enum : UInt8 { kNone, kCatcher, kObserver };
+        std::vector<UInt8> to(tx.order.size(), kNone);
+        std::vector<ElemPtr> afters(tx.order.size());
+        std::vector<APIElementEventHandlerProc*> procs;
         for (std::size_t i = 0; i < tx.order.size(); ++i) {
-            const API_Guid& guid = tx.order[i];
             const TxEntry& entry = tx.entries[i];
-            ElemPtr after = p.elements.Read(guid);
+            const ElemPtr& after = p.elements.Read(tx.order[i]);
             if (entry.before == after)
                 continue;  // rolled back, or never there
-            Event ev{};
-            ev.entry = &entry;
             if (!entry.before) {
                 if (!CatcherWants(p.handlers, after->elem.header.typeID))
                     continue;
-                ev.proc = p.handlers.newElement;
-                ev.notify.notifID = entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
-                ev.notify.elemHead = after->elem.header;
+                to[i] = kCatcher;
             } else {
-                if (!p.handlers.observer || !p.observed.count(guid))
+                if (!observer || !p.observed.Contains(tx.order[i]))
                     continue;
-                ev.proc = p.handlers.observer;
-                ev.notify.notifID = after ? entry.kind : APINotifyElement_Delete;
-                ev.notify.elemHead = after ? after->elem.header : entry.before->elem.header;
+                to[i] = kObserver;
             }
-            events.push_back(ev);
+            afters[i] = after;
+            APIElementEventHandlerProc* proc = to[i] == kCatcher ? catcher : observer;
+            if (std::find(procs.begin(), procs.end(), proc) == procs.end())
+                procs.push_back(proc);
         }
-        // One frame of begin ... end per handler, events in the order of the changes.
-        std::vector<APIElementEventHandlerProc*> procs;
-        for (const Event& ev : events)
-            if (std::find(procs.begin(), procs.end(), ev.proc) == procs.end())
-                procs.push_back(ev.proc);
         for (APIElementEventHandlerProc* proc : procs) {
             API_NotifyElementType frame{};
             frame.notifID = APINotifyElement_BeginEvents;
             Tell(proc, &frame);
-            for (const Event& ev : events) {
-                if (ev.proc != proc)
+            for (std::size_t i = 0; i < tx.order.size(); ++i) {
+                if (to[i] == kNone || (to[i] == kCatcher ? catcher : observer) != proc)
                     continue;
-                p.currentEvent = ev.entry;
-                Tell(ev.proc, &ev.notify);
+                const TxEntry& entry = tx.entries[i];
+                const ElemPtr& after = afters[i];
+                API_NotifyElementType notify{};
+                if (to[i] == kCatcher) {
+                    notify.notifID =
+                        entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
+                    notify.elemHead = after->elem.header;
+                } else {
+                    notify.notifID = after ? entry.kind : APINotifyElement_Delete;
+                    notify.elemHead = after ? after->elem.header : entry.before->elem.header;
+                }
+                p.currentEvent = &entry;
+                Tell(proc, &notify);
                 p.currentEvent = nullptr;
             }
             frame.notifID = APINotifyElement_EndEvents;
