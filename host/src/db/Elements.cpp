@@ -201,14 +201,15 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
         TxEntry* entry = p.tracker.Find(guid);
         if (!entry) {
             TxEntry fresh;
+            fresh.guid = guid;
             fresh.before = p.elements.Read(guid);
             fresh.kind = kind;
-            entry = &p.tracker.Add(guid, std::move(fresh));
+            entry = &p.tracker.Add(std::move(fresh));
         } else if (kind == APINotifyElement_Edit) {
             entry->kind = APINotifyElement_Edit;
         }
         if (tran)
-            entry->tran = std::make_unique<const API_ActTranPars>(*tran);
+            p.tracker.SetTran(*entry, *tran);
     }
     if (!value) {
         (void)p.selection.Erase(guid);
@@ -380,8 +381,9 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
 
     auto data = std::make_shared<ElemData>();
     data->db = p.current;
-    data->elem = *element;
-    data->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
+    // The record is checked and made canonical whole, then stored by its type's part.
+    API_Element record = *element;
+    record.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
     StoredMemo stored;
     if (memo) {
         if (GSErrCode err = MemoFromHandles(*memo, APIMemoMask_All, stored))
@@ -389,14 +391,15 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
         if (memo->elemInfoString)
             data->infoString = *memo->elemInfoString;
     }
-    if (GSErrCode err = CheckMemo(data->elem, stored))
+    if (GSErrCode err = CheckMemo(record, stored))
         return err;
     data->SetMemo(std::move(stored));
-    if (GSErrCode err = CheckHeader(data->elem, data->db))
+    if (GSErrCode err = CheckHeader(record, data->db))
         return err;
-    data->elem.header.modiStamp = NextStamp();
-    data->elem.header.hasMemo = data->memo != nullptr;
-    Normalise(data->elem);
+    record.header.modiStamp = NextStamp();
+    record.header.hasMemo = data->memo != nullptr;
+    Normalise(record);
+    data->elem = record;
     data->seq = NextSeq();
     const API_Elem_Head head = data->elem.header;
     if (GSErrCode err = WriteNewElement(std::move(data)))
@@ -832,10 +835,8 @@ GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, UInt32 /*notifyFlag
 {
     if (auto f = Refused("ACAPI_Element_AttachObserver"))
         return *f;
-    Project& p = GetProject();
-    if (!p.elements.Read(guid))
+    if (!GetProject().elements.Observe(guid))
         return APIERR_BADID;
-    (void)p.observed.Insert(guid);
     return NoError;
 }
 

@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -129,24 +131,78 @@ struct StoredMemo {
 // An element's user data. The add-on's records have a fixed size and are mostly padding:
 // the block keeps the bytes up to the last one that is not zero and the size, and gives the
 // whole block back byte for byte.
+// A survey point's record (its code character and height) fits inside.
 struct UserBlock {
     Int32 version = 0;
     UInt16 sign = 0;
     UInt32 flags = 0;
+
+    UserBlock() = default;
+    UserBlock(const UserBlock& o) : version(o.version), sign(o.sign), flags(o.flags) { Assign(o.Data(), o.used, o.size); }
+    UserBlock& operator=(const UserBlock& o)
+    {
+        if (this != &o) {
+            version = o.version;
+            sign = o.sign;
+            flags = o.flags;
+            Assign(o.Data(), o.used, o.size);
+        }
+        return *this;
+    }
+    UserBlock(UserBlock&& o) noexcept : version(o.version), sign(o.sign), flags(o.flags) { Take(o); }
+    UserBlock& operator=(UserBlock&& o) noexcept
+    {
+        if (this != &o) {
+            version = o.version;
+            sign = o.sign;
+            flags = o.flags;
+            Release();
+            Take(o);
+        }
+        return *this;
+    }
+    ~UserBlock() { Release(); }
 
     void Assign(const char* data, std::size_t size);
     // False, the block unchanged, for a null or broken handle.
     [[nodiscard]] bool Assign(GSConstHandle h);
     std::size_t Size() const { return size; }
     // The bytes before the trailing zeros.
-    const std::vector<char>& Written() const { return written; }
+    std::string_view Written() const { return {Data(), used}; }
     std::vector<char> Bytes() const;
     // A new handle of the whole block; null when the host's memory is full.
     GSHandle NewHandle() const;
 
 private:
-    std::vector<char> written;
-    std::size_t size = 0;
+    static constexpr std::size_t kInside = 16;
+    const char* Data() const { return used <= kInside ? inside : outside; }
+    // Keeps `used` bytes of a block of `total`.
+    void Assign(const char* data, std::size_t usedBytes, std::size_t total);
+    // The bytes of `o`, which is left empty; this block holds none.
+    void Take(UserBlock& o) noexcept
+    {
+        used = o.used;
+        size = o.size;
+        if (used > kInside)
+            outside = o.outside;
+        else
+            std::memcpy(inside, o.inside, used);
+        o.used = 0;
+        o.size = 0;
+    }
+    void Release()
+    {
+        if (used > kInside)
+            delete[] outside;
+        used = 0;
+    }
+
+    UInt32 used = 0;  // bytes before the trailing zeros
+    UInt32 size = 0;  // the whole block
+    union {
+        char inside[kInside] = {};
+        char* outside;
+    };
 };
 
 struct DbRef {
@@ -170,11 +226,11 @@ public:
 
     StoredElement() = default;
     StoredElement(const API_Element& e) { *this = e; }
-    StoredElement(const StoredElement& o) : header(o.header) { CopyPart(o.Bytes(), o.size_); }
+    StoredElement(const StoredElement& o) { *this = o; }
     StoredElement& operator=(const StoredElement& o)
     {
         if (this != &o) {
-            header = o.header;
+            std::memcpy(&header, &o.header, sizeof header);
             CopyPart(o.Bytes(), o.size_);
         }
         return *this;
@@ -248,6 +304,37 @@ private:
     std::unique_ptr<unsigned char[]> outside_;
 };
 
+// An element's ID text, held only when it has one (most elements have none).
+class InfoText {
+public:
+    InfoText() = default;
+    InfoText(const InfoText& o) : text_(o.text_ ? std::make_unique<GS::UniString>(*o.text_) : nullptr) {}
+    InfoText(InfoText&&) noexcept = default;
+    InfoText& operator=(const InfoText& o)
+    {
+        if (this != &o)
+            text_ = o.text_ ? std::make_unique<GS::UniString>(*o.text_) : nullptr;
+        return *this;
+    }
+    InfoText& operator=(InfoText&&) noexcept = default;
+    InfoText& operator=(const GS::UniString& text)
+    {
+        text_ = text.IsEmpty() ? nullptr : std::make_unique<GS::UniString>(text);
+        return *this;
+    }
+    operator const GS::UniString&() const { return text_ ? *text_ : Empty(); }
+    bool IsEmpty() const { return !text_; }
+    std::string ToUTF8() const { return text_ ? text_->ToUTF8() : std::string(); }
+
+private:
+    static const GS::UniString& Empty()
+    {
+        static const GS::UniString empty;
+        return empty;
+    }
+    std::unique_ptr<GS::UniString> text_;
+};
+
 // One element as stored; never changed in place once shared (copy, then replace).
 // What a read of the element touches first comes first: the header, then the
 // user data's place.
@@ -260,7 +347,7 @@ struct ElemData {
     std::shared_ptr<const StoredMemo> memo;
     const StoredMemo& Memo() const;
     void SetMemo(StoredMemo m);
-    GS::UniString infoString;
+    InfoText infoString;
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
@@ -279,10 +366,14 @@ struct Elements {
         ElemPtr ptr;
         API_ElemTypeID type = API_ZombieElemID;
         DbRef db;
+        // An observer is attached (ACAPI_Element_AttachObserver); kept in what is padding
+        // otherwise, since an import observes each of its 10^5 points.
+        bool observed = false;
     };
     PosIndex<API_Guid, GuidHash> index;  // GUID -> slot
     std::vector<Slot> slots;
     std::size_t live = 0;
+    std::size_t observed = 0;  // slots with an observer
     mutable bool lastValid = false;
     mutable API_Guid lastKey = APINULLGuid;
     mutable std::size_t lastSlot = 0;
@@ -319,12 +410,28 @@ struct Elements {
     using Pos = UInt32;
     Pos Locate(const Key& key);
     Value ReadAt(Pos at) const { return slots[at].ptr; }
+    const Key& KeyAt(Pos at) const { return slots[at].guid; }
     // Undo and redo: swaps the stored pointer with `value`, touching neither element.
     void ExchangeAt(Pos at, Value& value);
     // The element when no one but the store holds it (not in any undo step, not
     // being notified), so that it may be changed in place; else null.
     ElemData* Unshared(const Key& key);
     std::size_t Count() const { return live; }
+    // Attaches an observer to a stored element; false when there is none.
+    bool Observe(const Key& key)
+    {
+        const std::size_t at = SlotOf(key);
+        if (at == npos || !slots[at].ptr)
+            return false;
+        observed += !slots[at].observed;
+        slots[at].observed = true;
+        return true;
+    }
+    bool Observed(const Key& key) const
+    {
+        const std::size_t at = SlotOf(key);
+        return at != npos && slots[at].observed;
+    }
     // Every element in the host's order.
     template <class F>
     void ForEach(F f) const
@@ -373,7 +480,7 @@ private:
                     __builtin_prefetch(reinterpret_cast<const char*>(e) + b, 0, 1);
         if (at + kNear < slots.size())
             if (const ElemData* e = slots[at + kNear].ptr.get(); e && e->userData) {
-                const std::vector<char>& bytes = e->userData->Written();
+                const std::string_view bytes = e->userData->Written();
                 for (std::size_t b = 0; b < std::min(bytes.size(), kUserBytes); b += 64)
                     __builtin_prefetch(bytes.data() + b, 0, 1);
             }
@@ -426,31 +533,45 @@ struct DefaultRec {
 
 // What one transaction did to one element, for the notifications at its end.
 struct TxEntry {
+    API_Guid guid = APINULLGuid;
     ElemPtr before;  // null: the element did not exist when the transaction began
     API_ElementDBEventID kind = APINotifyElement_Change;
-    std::unique_ptr<const API_ActTranPars> tran;  // edits only
+    UInt32 tran = 0;  // edits: 1 + the index of the transformation in the tracker's list
 };
 struct Tracker {
-    std::vector<API_Guid> order;
-    std::vector<TxEntry> entries;  // aligned with order
+    std::vector<TxEntry> entries;  // in the order of the first changes
+    std::vector<API_ActTranPars> trans;
     PosIndex<API_Guid, GuidHash> index;
-    bool Empty() const { return order.empty(); }
+    bool Empty() const { return entries.empty(); }
     TxEntry* Find(const API_Guid& guid)
     {
-        const UInt32 at = index.find(guid, [this](UInt32 i) -> const API_Guid& { return order[i]; });
+        const UInt32 at = index.find(guid, [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
         return at == PosIndex<API_Guid, GuidHash>::npos ? nullptr : &entries[at];
     }
-    TxEntry& Add(const API_Guid& guid, TxEntry entry)
+    TxEntry& Add(TxEntry entry)
     {
-        index.insert(guid, UInt32(order.size()), [this](UInt32 i) -> const API_Guid& { return order[i]; });
-        order.push_back(guid);
+        index.insert(entry.guid, UInt32(entries.size()),
+                     [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
         entries.push_back(std::move(entry));
         return entries.back();
     }
+    void SetTran(TxEntry& entry, const API_ActTranPars& tran)
+    {
+        if (entry.tran == 0) {
+            trans.push_back(tran);
+            entry.tran = UInt32(trans.size());
+        } else {
+            trans[entry.tran - 1] = tran;
+        }
+    }
+    const API_ActTranPars* TranOf(const TxEntry& entry) const
+    {
+        return entry.tran == 0 ? nullptr : &trans[entry.tran - 1];
+    }
     void Clear()
     {
-        order.clear();
         entries.clear();
+        trans.clear();
         index.clear();
     }
 };
@@ -513,11 +634,11 @@ struct Project {
     GuidSet selection;
     std::vector<API_Coord> marquee;  // closed, 0-based here
 
-    GuidSet observed;
     Handlers handlers;
     Tracker tracker;
     // While a handler is called for an element event.
     const TxEntry* currentEvent = nullptr;
+    const API_ActTranPars* currentTran = nullptr;  // the edit's transformation, if any
 
     bool untitled = true;
     std::string projectPath;  // '/'-separated text of the project file

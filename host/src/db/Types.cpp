@@ -208,7 +208,7 @@ std::size_t StoredPartSize(API_ElemTypeID type)
 
 StoredElement& StoredElement::operator=(const API_Element& e)
 {
-    header = e.header;
+    std::memcpy(&header, &e.header, sizeof header);  // padding too: records are compared as bytes
     CopyPart(e.PartBytes(), StoredPartSize(e.header.typeID));
     return *this;
 }
@@ -216,7 +216,7 @@ StoredElement& StoredElement::operator=(const API_Element& e)
 API_Element StoredElement::Full() const
 {
     API_Element e;
-    e.header = header;
+    std::memcpy(&e.header, &header, sizeof header);
     std::memcpy(e.PartBytes(), Bytes(), size_);
     std::memset(e.PartBytes() + size_, 0, API_ElementPartSize - size_);
     return e;

@@ -38,7 +38,7 @@ void DeliverTransaction()
         if (p.tracker.Empty())
             return;
         // No handler to tell: the events have no one to go to.
-        if (!p.handlers.newElement && (!p.handlers.observer || p.observed.empty())) {
+        if (!p.handlers.newElement && (!p.handlers.observer || p.elements.observed == 0)) {
             ClearTracker();
             return;
         }
@@ -51,12 +51,12 @@ void DeliverTransaction()
         APIElementEventHandlerProc* const catcher = p.handlers.newElement;
         APIElementEventHandlerProc* const observer = p.handlers.observer;
         enum : UInt8 { kNone, kCatcher, kObserver };
-        std::vector<UInt8> to(tx.order.size(), kNone);
-        std::vector<ElemPtr> afters(tx.order.size());
+        std::vector<UInt8> to(tx.entries.size(), kNone);
+        std::vector<ElemPtr> afters(tx.entries.size());
         std::vector<APIElementEventHandlerProc*> procs;
-        for (std::size_t i = 0; i < tx.order.size(); ++i) {
+        for (std::size_t i = 0; i < tx.entries.size(); ++i) {
             const TxEntry& entry = tx.entries[i];
-            const ElemPtr& after = p.elements.Read(tx.order[i]);
+            const ElemPtr& after = p.elements.Read(tx.entries[i].guid);
             if (entry.before == after)
                 continue;  // rolled back, or never there
             if (!entry.before) {
@@ -64,7 +64,7 @@ void DeliverTransaction()
                     continue;
                 to[i] = kCatcher;
             } else {
-                if (!observer || !p.observed.Contains(tx.order[i]))
+                if (!observer || !p.elements.Observed(tx.entries[i].guid))
                     continue;
                 to[i] = kObserver;
             }
@@ -77,7 +77,7 @@ void DeliverTransaction()
             API_NotifyElementType frame{};
             frame.notifID = APINotifyElement_BeginEvents;
             Tell(proc, &frame);
-            for (std::size_t i = 0; i < tx.order.size(); ++i) {
+            for (std::size_t i = 0; i < tx.entries.size(); ++i) {
                 if (to[i] == kNone || (to[i] == kCatcher ? catcher : observer) != proc)
                     continue;
                 const TxEntry& entry = tx.entries[i];
@@ -92,8 +92,10 @@ void DeliverTransaction()
                     notify.elemHead = after ? after->elem.header : entry.before->elem.header;
                 }
                 p.currentEvent = &entry;
+                p.currentTran = tx.TranOf(entry);
                 Tell(proc, &notify);
                 p.currentEvent = nullptr;
+                p.currentTran = nullptr;
             }
             frame.notifID = APINotifyElement_EndEvents;
             Tell(proc, &frame);
@@ -227,11 +229,11 @@ GSErrCode ACAPI_Notify_GetTranParams(API_ActTranPars* actTranPars)
 {
     if (auto f = kvhost::InjectedFailure("ACAPI_Notify_GetTranParams"))
         return *f;
-    const TxEntry* entry = GetProject().currentEvent;
+    const API_ActTranPars* tran = GetProject().currentTran;
     if (!actTranPars)
         return APIERR_BADPARS;
-    if (!entry || !entry->tran)
+    if (!tran)
         return APIERR_REFUSEDCMD;
-    *actTranPars = *entry->tran;
+    *actTranPars = *tran;
     return NoError;
 }
