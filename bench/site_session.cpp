@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,10 +50,13 @@ namespace {
 
 std::atomic<long long> gLive{0};
 std::atomic<long long> gPeak{0};
+// Off while a play only measures time: the count's own work (a size query and atomic
+// updates on every block) is no part of the session's.
+std::atomic<bool> gCounting{true};
 
 void Added(void* p)
 {
-    if (!p)
+    if (!p || !gCounting.load(std::memory_order_relaxed))
         return;
     const long long now = gLive += (long long)malloc_usable_size(p);
     long long peak = gPeak.load();
@@ -62,7 +66,7 @@ void Added(void* p)
 
 void Removed(void* p)
 {
-    if (p)
+    if (p && gCounting.load(std::memory_order_relaxed))
         gLive -= (long long)malloc_usable_size(p);
 }
 
@@ -292,10 +296,21 @@ int Index(const char* name)
 Figures Play(long points, int until = kStepCount - 1)
 {
     Figures f;
-    const fs::path dir = fs::temp_directory_path() / ("kv_site_bench_" + std::to_string(points));
+    // The process in the name: benchmarks run side by side on a shared machine.
+    const fs::path dir = fs::temp_directory_path() /
+                         ("kv_site_bench_" + std::to_string(::getpid()) + "_" + std::to_string(points));
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir / "out", ec);
+    // A failed play leaves no valley behind either (a project of 10^6 points takes 1.7 GB).
+    struct RemoveAtEnd {
+        fs::path dir;
+        ~RemoveAtEnd()
+        {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAtEnd{dir};
     if (!MakeValley(dir, points)) {
         std::fprintf(stderr, "make_valley.py failed\n");
         return f;
@@ -388,7 +403,6 @@ Figures Play(long points, int until = kStepCount - 1)
         if (!f.ok)
             std::fprintf(stderr, "the scenario failed: %s\n", scriptFailure.substr(0, 2000).c_str());
     }
-    fs::remove_all(dir, ec);
     return f;
 }
 
@@ -410,10 +424,13 @@ int main()
     }
     std::map<long, Figures> by;
     for (long n : sizes) {
-        // The machine is shared: each step's figure is its fastest of the plays.
+        // The machine is shared: each step's figure is its fastest of the plays. The first
+        // play counts the heap, the others only time the steps.
         Figures f;
         for (int play = 0; play < kPlays; ++play) {
+            gCounting = play == 0;
             const Figures once = Play(n);
+            gCounting = true;
             if (!once.ok) {
                 std::fprintf(stderr, "the site session failed on %ld points\n", n);
                 return 1;
