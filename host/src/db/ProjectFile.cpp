@@ -31,8 +31,9 @@ namespace {
 
 constexpr const char* kFormat = "kvhost-project";
 constexpr int kFormatVersion = 1;
-// Largest project file read; protects the host from a runaway file.
-constexpr std::uintmax_t kMaxProjectBytes = std::uintmax_t(1) << 30;
+// Largest project file read; protects the host from a runaway file. A project of 10^6
+// survey points, which the host saves, takes 1.7 GB.
+constexpr std::uintmax_t kMaxProjectBytes = std::uintmax_t(1) << 32;
 
 struct BadFile {
     std::string what;
@@ -949,7 +950,6 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
     p.actStory = fresh->actStory;
     p.selection.Clear();
     p.marquee.clear();
-    p.observed.Clear();
     ClearTracker();
     p.untitled = false;
     p.projectPath = fresh->projectPath;
