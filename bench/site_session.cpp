@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,10 +50,13 @@ namespace {
 
 std::atomic<long long> gLive{0};
 std::atomic<long long> gPeak{0};
+// Off while a play only measures time: the count's own work (a size query and atomic
+// updates on every block) is no part of the session's.
+std::atomic<bool> gCounting{true};
 
 void Added(void* p)
 {
-    if (!p)
+    if (!p || !gCounting.load(std::memory_order_relaxed))
         return;
     const long long now = gLive += (long long)malloc_usable_size(p);
     long long peak = gPeak.load();
@@ -62,7 +66,7 @@ void Added(void* p)
 
 void Removed(void* p)
 {
-    if (p)
+    if (p && gCounting.load(std::memory_order_relaxed))
         gLive -= (long long)malloc_usable_size(p);
 }
 
@@ -280,13 +284,33 @@ std::vector<API_Coord> SurveyPoints()
     return out;
 }
 
-Figures Play(long points)
+int Index(const char* name)
+{
+    for (int k = 0; k < kStepCount; ++k)
+        if (std::strcmp(kSteps[k], name) == 0)
+            return k;
+    return -1;
+}
+
+// `until`: the last step played (the runner's end follows).
+Figures Play(long points, int until = kStepCount - 1)
 {
     Figures f;
-    const fs::path dir = fs::temp_directory_path() / ("kv_site_bench_" + std::to_string(points));
+    // The process in the name: benchmarks run side by side on a shared machine.
+    const fs::path dir = fs::temp_directory_path() /
+                         ("kv_site_bench_" + std::to_string(::getpid()) + "_" + std::to_string(points));
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir / "out", ec);
+    // A failed play leaves no valley behind either (a project of 10^6 points takes 1.7 GB).
+    struct RemoveAtEnd {
+        fs::path dir;
+        ~RemoveAtEnd()
+        {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAtEnd{dir};
     if (!MakeValley(dir, points)) {
         std::fprintf(stderr, "make_valley.py failed\n");
         return f;
@@ -333,6 +357,8 @@ Figures Play(long points)
         const int importStep = 0, volumesStep = 6;
         for (std::size_t k = 0; k < scenario.steps.size(); ++k) {
             const int step = stepOf[k];
+            if (step > until)
+                break;
             if (step == importStep && importBefore < 0) {
                 importBefore = gLive.load();
                 gPeak = importBefore;
@@ -377,17 +403,9 @@ Figures Play(long points)
         if (!f.ok)
             std::fprintf(stderr, "the scenario failed: %s\n", scriptFailure.substr(0, 2000).c_str());
     }
-    fs::remove_all(dir, ec);
     return f;
 }
 
-int Index(const char* name)
-{
-    for (int k = 0; k < kStepCount; ++k)
-        if (std::strcmp(kSteps[k], name) == 0)
-            return k;
-    return -1;
-}
 
 }  // namespace
 
@@ -396,12 +414,23 @@ int main()
     std::vector<long> sizes = {10000, 100000};
     if (std::getenv("KV_BENCH_LARGE"))
         sizes.push_back(1000000);
+    // For profiling one size: KV_BENCH_ONLY=100000 plays that valley once, up to the step
+    // KV_BENCH_UNTIL names (all of them when unset), and prints no figures.
+    if (const char* only = std::getenv("KV_BENCH_ONLY")) {
+        const char* until = std::getenv("KV_BENCH_UNTIL");
+        const Figures f = Play(std::atol(only), until ? Index(until) : kStepCount - 1);
+        std::printf("import %.3f s, from_chars %.3f s, import peak %lld B\n", f.seconds[0], f.fromChars, f.importPeak);
+        return f.ok ? 0 : 1;
+    }
     std::map<long, Figures> by;
     for (long n : sizes) {
-        // The machine is shared: each step's figure is its fastest of the plays.
+        // The machine is shared: each step's figure is its fastest of the plays. The first
+        // play counts the heap, the others only time the steps.
         Figures f;
         for (int play = 0; play < kPlays; ++play) {
+            gCounting = play == 0;
             const Figures once = Play(n);
+            gCounting = true;
             if (!once.ok) {
                 std::fprintf(stderr, "the site session failed on %ld points\n", n);
                 return 1;

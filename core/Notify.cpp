@@ -238,7 +238,9 @@ void Notify::ElemsFromHeads()
     static constexpr Entities kObjectKinds[] = {Entity_ContourLine, Entity_Road,     Entity_Plateau, Entity_Paint,
                                                 Entity_Building,    Entity_Wall,     Entity_SideWalk, Entity_Basin,
                                                 Entity_Obstacle,    Entity_CutFill,  Entity_Bridge,  Entity_Railway};
-    QM_List<API_Elem_Head> kept;
+    // The heads kept are moved up within the list once the pass is done: an import's
+    // transaction has 10^5 of them.
+    std::vector<bool> kept(std::size_t(heads.count), false);
     const bool done = OnPlan([&] {
         int section = -1;  // asked once, at the first object
         for (QM_Long k = 0; k < heads.count; ++k) {
@@ -264,13 +266,16 @@ void Notify::ElemsFromHeads()
             default:
                 break;
             }
-            if (keep)
-                kept.AddData(head, -1);
+            kept[std::size_t(k)] = keep;
         }
     });
     if (!done)
         return;
-    heads = kept;
+    QM_Long n = 0;
+    for (QM_Long k = 0; k < heads.count; ++k)
+        if (kept[std::size_t(k)])
+            (*heads.handle)[n++] = (*heads.handle)[k];
+    heads.SetSize(n, true);
 }
 
 // Each head gets the before-state the host gave for its element, at its own position; a head

@@ -86,11 +86,22 @@ public:
     template <class T>
     T& State()
     {
-        if (void* p = FindState(typeid(T)))
-            return *static_cast<T*>(p);
-        auto owned = std::make_shared<T>();
-        T* raw = owned.get();
-        AddState(typeid(T), std::move(owned));
+        // Host services find their state on every call: the last one found is kept per type,
+        // for this session only (serial_ is 0 while the session closes).
+        struct Cache {
+            UInt64 serial = 0;
+            T* state = nullptr;
+        };
+        static Cache cache;
+        if (serial_ != 0 && cache.serial == serial_)
+            return *cache.state;
+        T* raw = static_cast<T*>(FindState(typeid(T)));
+        if (!raw) {
+            auto owned = std::make_shared<T>();
+            raw = owned.get();
+            AddState(typeid(T), std::move(owned));
+        }
+        cache = {serial_, raw};
         return *raw;
     }
 
@@ -100,6 +111,7 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    UInt64 serial_ = 0;  // unique to this session while it is open
 };
 
 // Every name that a host service passes to InjectedFailure, one list for the whole host.

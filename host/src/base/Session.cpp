@@ -16,6 +16,7 @@ namespace kvhost {
 
 namespace {
 Session* gCurrent = nullptr;
+UInt64 gSessions = 0;  // sessions opened so far
 
 struct Failure {
     std::string service;
@@ -79,12 +80,15 @@ Session::Session(SessionOptions options) : impl_(std::make_unique<Impl>())
         std::error_code ec;
         std::filesystem::create_directories(impl_->root, ec);
     }
+    serial_ = ++gSessions;
     gCurrent = this;
 }
 
 Session::~Session()
 {
-    // Module states go first, newest first, while the session is still current.
+    // Module states go first, newest first, while the session is still current; none is
+    // found through the cache of State any more.
+    serial_ = 0;
     while (!impl_->states.empty())
         impl_->states.pop_back();
     if (impl_->ownsRoot) {

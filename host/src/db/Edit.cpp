@@ -106,7 +106,7 @@ void TransformMemo(const API_ActTranPars& t, StoredMemo& m)
 
 void TransformElement(ElemData& e, const API_ActTranPars& t)
 {
-    API_Element& el = e.elem;
+    API_Element el = e.elem;
     const double lift = Lift(t);
     const bool mirror = t.typeID == APIEdit_Mirror;
     switch (el.header.typeID) {
@@ -180,6 +180,7 @@ void TransformElement(ElemData& e, const API_ActTranPars& t)
     default:
         break;
     }
+    e.elem = el;
     if (e.memo) {
         StoredMemo m = *e.memo;
         TransformMemo(t, m);

@@ -201,18 +201,18 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
         TxEntry* entry = p.tracker.Find(guid);
         if (!entry) {
             TxEntry fresh;
+            fresh.guid = guid;
             fresh.before = p.elements.Read(guid);
             fresh.kind = kind;
-            entry = &p.tracker.Add(guid, std::move(fresh));
+            entry = &p.tracker.Add(std::move(fresh));
         } else if (kind == APINotifyElement_Edit) {
             entry->kind = APINotifyElement_Edit;
         }
         if (tran)
-            entry->tran = std::make_shared<const API_ActTranPars>(*tran);
+            p.tracker.SetTran(*entry, *tran);
     }
     if (!value) {
-        if (p.selected.erase(guid))
-            p.selection.erase(std::remove(p.selection.begin(), p.selection.end(), guid), p.selection.end());
+        (void)p.selection.Erase(guid);
     }
     p.elements.Put(guid, std::move(value));
 }
@@ -289,13 +289,7 @@ bool IsEditable(const ElemData& e)
 void PruneSelection()
 {
     Project& p = GetProject();
-    std::vector<API_Guid> kept;
-    for (const API_Guid& g : p.selection)
-        if (p.elements.Read(g))
-            kept.push_back(g);
-        else
-            p.selected.erase(g);
-    p.selection.swap(kept);
+    p.selection.KeepIf([&](const API_Guid& g) { return p.elements.Read(g) != nullptr; });
 }
 
 API_Element BuiltInDefault(API_ElemTypeID type, API_ElemVariationID variation)
@@ -387,8 +381,9 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
 
     auto data = std::make_shared<ElemData>();
     data->db = p.current;
-    data->elem = *element;
-    data->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
+    // The record is checked and made canonical whole, then stored by its type's part.
+    API_Element record = *element;
+    record.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
     StoredMemo stored;
     if (memo) {
         if (GSErrCode err = MemoFromHandles(*memo, APIMemoMask_All, stored))
@@ -396,14 +391,15 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
         if (memo->elemInfoString)
             data->infoString = *memo->elemInfoString;
     }
-    if (GSErrCode err = CheckMemo(data->elem, stored))
+    if (GSErrCode err = CheckMemo(record, stored))
         return err;
     data->SetMemo(std::move(stored));
-    if (GSErrCode err = CheckHeader(data->elem, data->db))
+    if (GSErrCode err = CheckHeader(record, data->db))
         return err;
-    data->elem.header.modiStamp = NextStamp();
-    data->elem.header.hasMemo = data->memo != nullptr;
-    Normalise(data->elem);
+    record.header.modiStamp = NextStamp();
+    record.header.hasMemo = data->memo != nullptr;
+    Normalise(record);
+    data->elem = record;
     data->seq = NextSeq();
     const API_Elem_Head head = data->elem.header;
     if (GSErrCode err = WriteNewElement(std::move(data)))
@@ -421,11 +417,7 @@ GSErrCode ACAPI_Element_Get(API_Element* element)
     const ElemData* e = FindCurrent(element->header.guid);
     if (!e)
         return Missing(element->header.guid);
-    // Only the type's own part is read: the rest of a stored record is zero.
-    const std::size_t size = FindType(e->elem.header.typeID)->partSize;
-    element->header = e->elem.header;
-    std::memcpy(element->PartBytes(), e->elem.PartBytes(), size);
-    std::memset(element->PartBytes() + size, 0, API_ElementPartSize - size);
+    *element = e->elem.Full();
     return NoError;
 }
 
@@ -498,7 +490,8 @@ GSErrCode Changed(const ElemData& old, const API_Element* values, const API_Elem
     }
     if (GSErrCode err = CheckMemo(out->elem, out->Memo()))
         return err;
-    if (GSErrCode err = CheckHeader(out->elem, out->db, &old.elem))
+    const API_Element oldRecord = old.elem;
+    if (GSErrCode err = CheckHeader(out->elem, out->db, &oldRecord))
         return err;
     out->elem.header.hasMemo = out->memo != nullptr;
     out->elem.header.modiStamp = NextStamp();
@@ -842,10 +835,8 @@ GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, UInt32 /*notifyFlag
 {
     if (auto f = Refused("ACAPI_Element_AttachObserver"))
         return *f;
-    Project& p = GetProject();
-    if (!p.elements.Read(guid))
+    if (!GetProject().elements.Observe(guid))
         return APIERR_BADID;
-    p.observed.insert(guid);
     return NoError;
 }
 

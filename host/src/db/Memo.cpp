@@ -52,11 +52,39 @@ GSHandle NewHandleWith(const std::vector<char>& bytes)
 
 void UserBlock::Assign(const char* data, std::size_t n)
 {
-    std::size_t used = n;
-    while (used > 0 && data[used - 1] == 0)
-        --used;
-    written.assign(data, data + used);
-    size = n;
+    // The add-on's records are mostly trailing zeros: they are passed over eight at a time.
+    std::size_t kept = n;
+    while (kept >= 8) {
+        UInt64 word;
+        std::memcpy(&word, data + kept - 8, 8);
+        if (word != 0)
+            break;
+        kept -= 8;
+    }
+    while (kept > 0 && data[kept - 1] == 0)
+        --kept;
+    Assign(data, kept, n);
+}
+
+void UserBlock::Assign(const char* data, std::size_t usedBytes, std::size_t total)
+{
+    assert(total <= UINT32_MAX && usedBytes <= total);
+    // The bytes are copied before the old ones go: `data` may be this block's own.
+    char* fresh = nullptr;
+    char small[kInside];
+    if (usedBytes > kInside) {
+        fresh = new char[usedBytes];
+        std::memcpy(fresh, data, usedBytes);
+    } else if (usedBytes > 0) {
+        std::memcpy(small, data, usedBytes);
+    }
+    Release();
+    if (fresh)
+        outside = fresh;
+    else if (usedBytes > 0)
+        std::memcpy(inside, small, usedBytes);
+    used = UInt32(usedBytes);
+    size = UInt32(total);
 }
 
 bool UserBlock::Assign(GSConstHandle h)
@@ -73,15 +101,15 @@ bool UserBlock::Assign(GSConstHandle h)
 std::vector<char> UserBlock::Bytes() const
 {
     std::vector<char> out(size, 0);
-    std::copy(written.begin(), written.end(), out.begin());
+    std::copy(Data(), Data() + used, out.begin());
     return out;
 }
 
 GSHandle UserBlock::NewHandle() const
 {
     GSHandle h = BMAllocateHandle(GSSize(size), ALLOCATE_CLEAR, 0);
-    if (h && !written.empty())
-        std::memcpy(*h, written.data(), written.size());
+    if (h && used > 0)
+        std::memcpy(*h, Data(), used);
     return h;
 }
 

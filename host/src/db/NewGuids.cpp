@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kGuidTextLength = 36;  // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX"
 
 // Every GUID text in a block of bytes (the add-ons keep their links as GUID texts).
-void HoldGuidTexts(const std::vector<char>& bytes)
+void HoldGuidTexts(std::string_view bytes)
 {
     for (std::size_t at = 0; at + kGuidTextLength <= bytes.size(); ++at) {
         GS::Guid g;

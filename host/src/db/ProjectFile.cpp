@@ -31,8 +31,9 @@ namespace {
 
 constexpr const char* kFormat = "kvhost-project";
 constexpr int kFormatVersion = 1;
-// Largest project file read; protects the host from a runaway file.
-constexpr std::uintmax_t kMaxProjectBytes = std::uintmax_t(1) << 30;
+// Largest project file read; protects the host from a runaway file. A project of 10^6
+// survey points, which the host saves, takes 1.7 GB.
+constexpr std::uintmax_t kMaxProjectBytes = std::uintmax_t(1) << 32;
 
 struct BadFile {
     std::string what;
@@ -437,6 +438,7 @@ ElemData ElementFromJson(const json& j)
     if (!t)
         Fail("an element has an unknown type");
     e.elem.header.typeID = t->type;
+    (void)e.elem.PartBytes();  // the type's whole part, zero until read
     e.elem.header.guid = ReadG(Member(j, "guid"));
     if (e.elem.header.guid == APINULLGuid)
         Fail("an element has the null GUID");
@@ -511,6 +513,13 @@ void Normalise(API_Element& e)
     for (const Field& f : PartFields(e.header.typeID))
         std::memcpy(clean.PartBytes() + f.offset, e.PartBytes() + f.offset, f.size);
     e = clean;
+}
+
+void Normalise(StoredElement& e)
+{
+    API_Element full = e.Full();
+    Normalise(full);
+    e = full;
 }
 
 // The project without its elements, which WriteProject streams into it.
@@ -939,10 +948,8 @@ GSErrCode OpenProjectText(std::string_view text, const std::filesystem::path& fi
     p.front = p.current = {APIWind_FloorPlanID, 0};
     p.stories = std::move(fresh->stories);
     p.actStory = fresh->actStory;
-    p.selection.clear();
-    p.selected.clear();
+    p.selection.Clear();
     p.marquee.clear();
-    p.observed.clear();
     ClearTracker();
     p.untitled = false;
     p.projectPath = fresh->projectPath;

@@ -81,8 +81,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
         return APIERR_BADPARS;
     if (nItem == 0) {
         if (!add) {
-            p.selection.clear();
-            p.selected.clear();
+            p.selection.Clear();
             kvhost::Record("ACAPI_Element_Select", "clear");
         }
         return NoError;
@@ -109,12 +108,10 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
             });
     }
     for (const API_Guid& g : guids) {
-        if (add) {
-            if (p.selected.insert(g).second)
-                p.selection.push_back(g);
-        } else if (p.selected.erase(g)) {
-            p.selection.erase(std::remove(p.selection.begin(), p.selection.end(), g), p.selection.end());
-        }
+        if (add)
+            (void)p.selection.Insert(g);
+        else
+            (void)p.selection.Erase(g);
     }
     kvhost::Record("ACAPI_Element_Select", std::string(add ? "add " : "remove ") + std::to_string(nItem));
     return NoError;

@@ -330,23 +330,21 @@ void UserSelect(const std::vector<API_Guid>& guids, bool add)
 {
     Project& p = GetProject();
     if (guids.empty() && !add) {
-        p.selection.clear();
-        p.selected.clear();
+        p.selection.Clear();
         return;
     }
     for (const API_Guid& g : guids) {
         if (!p.elements.Read(g))
             continue;
         if (add) {
-            if (p.selected.insert(g).second)
-                p.selection.push_back(g);
-        } else if (p.selected.erase(g)) {
-            p.selection.erase(std::remove(p.selection.begin(), p.selection.end(), g), p.selection.end());
+            (void)p.selection.Insert(g);
+        } else {
+            (void)p.selection.Erase(g);
         }
     }
 }
 
-std::vector<API_Guid> SelectedGuids() { return GetProject().selection; }
+std::vector<API_Guid> SelectedGuids() { return GetProject().selection.Items(); }
 
 bool Undo() { return undo::UndoLast(); }
 bool Redo() { return undo::RedoLast(); }

@@ -10,10 +10,13 @@
 #include "undo/Undo.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <memory>
 #include <optional>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +28,73 @@ struct GuidHash {
     {
         return std::size_t(g.hi * 0x9E3779B97F4A7C15ull ^ (g.lo + 0x632BE59BD9B4E019ull + (g.hi << 6)));
     }
+};
+
+// GUIDs in the order they were added, each once, with an index to find them: 24 to 32 bytes
+// a GUID, where a node set takes twice that.
+class GuidSet {
+    struct KeyAtFn {
+        const std::vector<API_Guid>* items;
+        const API_Guid& operator()(UInt32 at) const { return (*items)[at]; }
+    };
+    KeyAtFn KeyAt() const { return {&items_}; }
+
+public:
+    // False when the GUID is in the set already.
+    bool Insert(const API_Guid& guid)
+    {
+        if (!index_.insert(guid, UInt32(items_.size()), KeyAt()).second)
+            return false;
+        items_.push_back(guid);
+        return true;
+    }
+    bool Contains(const API_Guid& guid) const { return index_.find(guid, KeyAt()) != kNone; }
+    // Keeps the GUIDs for which `keep` is true, in their order.
+    template <class F>
+    void KeepIf(F keep)
+    {
+        std::vector<API_Guid> kept;
+        kept.reserve(items_.size());
+        for (const API_Guid& g : items_)
+            if (keep(g))
+                kept.push_back(g);
+        if (kept.size() == items_.size())
+            return;
+        items_.swap(kept);
+        Reindex();
+    }
+    bool Erase(const API_Guid& guid)
+    {
+        if (!Contains(guid))
+            return false;
+        items_.erase(std::find(items_.begin(), items_.end(), guid));
+        Reindex();
+        return true;
+    }
+    void Clear()
+    {
+        items_.clear();
+        items_.shrink_to_fit();
+        index_.clear();
+    }
+    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return items_.size(); }
+    const std::vector<API_Guid>& Items() const { return items_; }
+    std::vector<API_Guid>::const_iterator begin() const { return items_.begin(); }
+    std::vector<API_Guid>::const_iterator end() const { return items_.end(); }
+
+private:
+    static constexpr UInt32 kNone = PosIndex<API_Guid, GuidHash>::npos;
+    // The index keeps no erased entries: it is built again.
+    void Reindex()
+    {
+        index_.clear();
+        for (std::size_t k = 0; k < items_.size(); ++k)
+            (void)index_.insert(items_[k], UInt32(k), KeyAt());
+    }
+
+    std::vector<API_Guid> items_;
+    PosIndex<API_Guid, GuidHash> index_;
 };
 
 template <class T>
@@ -61,24 +131,78 @@ struct StoredMemo {
 // An element's user data. The add-on's records have a fixed size and are mostly padding:
 // the block keeps the bytes up to the last one that is not zero and the size, and gives the
 // whole block back byte for byte.
+// A survey point's record (its code character and height) fits inside.
 struct UserBlock {
     Int32 version = 0;
     UInt16 sign = 0;
     UInt32 flags = 0;
+
+    UserBlock() = default;
+    UserBlock(const UserBlock& o) : version(o.version), sign(o.sign), flags(o.flags) { Assign(o.Data(), o.used, o.size); }
+    UserBlock& operator=(const UserBlock& o)
+    {
+        if (this != &o) {
+            version = o.version;
+            sign = o.sign;
+            flags = o.flags;
+            Assign(o.Data(), o.used, o.size);
+        }
+        return *this;
+    }
+    UserBlock(UserBlock&& o) noexcept : version(o.version), sign(o.sign), flags(o.flags) { Take(o); }
+    UserBlock& operator=(UserBlock&& o) noexcept
+    {
+        if (this != &o) {
+            version = o.version;
+            sign = o.sign;
+            flags = o.flags;
+            Release();
+            Take(o);
+        }
+        return *this;
+    }
+    ~UserBlock() { Release(); }
 
     void Assign(const char* data, std::size_t size);
     // False, the block unchanged, for a null or broken handle.
     [[nodiscard]] bool Assign(GSConstHandle h);
     std::size_t Size() const { return size; }
     // The bytes before the trailing zeros.
-    const std::vector<char>& Written() const { return written; }
+    std::string_view Written() const { return {Data(), used}; }
     std::vector<char> Bytes() const;
     // A new handle of the whole block; null when the host's memory is full.
     GSHandle NewHandle() const;
 
 private:
-    std::vector<char> written;
-    std::size_t size = 0;
+    static constexpr std::size_t kInside = 16;
+    const char* Data() const { return used <= kInside ? inside : outside; }
+    // Keeps `used` bytes of a block of `total`.
+    void Assign(const char* data, std::size_t usedBytes, std::size_t total);
+    // The bytes of `o`, which is left empty; this block holds none.
+    void Take(UserBlock& o) noexcept
+    {
+        used = o.used;
+        size = o.size;
+        if (used > kInside)
+            outside = o.outside;
+        else
+            std::memcpy(inside, o.inside, used);
+        o.used = 0;
+        o.size = 0;
+    }
+    void Release()
+    {
+        if (used > kInside)
+            delete[] outside;
+        used = 0;
+    }
+
+    UInt32 used = 0;  // bytes before the trailing zeros
+    UInt32 size = 0;  // the whole block
+    union {
+        char inside[kInside] = {};
+        char* outside;
+    };
 };
 
 struct DbRef {
@@ -88,6 +212,129 @@ struct DbRef {
     bool operator!=(const DbRef& o) const { return !(*this == o); }
 };
 
+// The bytes of an element type's part that a stored record keeps (the whole part for a type
+// the host does not know).
+std::size_t StoredPartSize(API_ElemTypeID type);
+
+// An element's record as stored: its header and only its type's part, since the rest of a
+// record is zero; small parts sit inside, larger ones in a block of their own size. It reads
+// and writes like an API_Element; writing a part first makes room for the part of the
+// header's type, so that a record may be built field by field.
+class StoredElement {
+public:
+    API_Elem_Head header{};
+
+    StoredElement() = default;
+    StoredElement(const API_Element& e) { *this = e; }
+    StoredElement(const StoredElement& o) { *this = o; }
+    StoredElement& operator=(const StoredElement& o)
+    {
+        if (this != &o) {
+            std::memcpy(&header, &o.header, sizeof header);
+            CopyPart(o.Bytes(), o.size_);
+        }
+        return *this;
+    }
+    StoredElement& operator=(const API_Element& e);
+    // The whole record, as the host gives it out.
+    API_Element Full() const;
+    operator API_Element() const { return Full(); }
+    // Bytes of the part held (the rest of the record is zero).
+    std::size_t PartSize() const { return size_; }
+
+    const unsigned char* PartBytes() const { return Bytes(); }
+    unsigned char* PartBytes()
+    {
+        Fit();
+        return Bytes();
+    }
+
+#define KV_STORED_PART(Type, name, t1, t2)                 \
+    Type& name()                                          \
+    {                                                     \
+        Fit();                                            \
+        return Part<Type>(t1, t2);                        \
+    }                                                     \
+    const Type& name() const { return const_cast<StoredElement*>(this)->Part<Type>(t1, t2); }
+    KV_STORED_PART(API_HotspotType, hotspot, API_HotspotID, API_ZombieElemID)
+    KV_STORED_PART(API_LineType, line, API_LineID, API_ZombieElemID)
+    KV_STORED_PART(API_ArcType, arc, API_ArcID, API_CircleID)
+    KV_STORED_PART(API_PolyLineType, polyLine, API_PolyLineID, API_ZombieElemID)
+    KV_STORED_PART(API_SplineType, spline, API_SplineID, API_ZombieElemID)
+    KV_STORED_PART(API_HatchType, hatch, API_HatchID, API_ZombieElemID)
+    KV_STORED_PART(API_SlabType, slab, API_SlabID, API_ZombieElemID)
+    KV_STORED_PART(API_MeshType, mesh, API_MeshID, API_ZombieElemID)
+    KV_STORED_PART(API_ObjectType, object, API_ObjectID, API_LampID)
+    KV_STORED_PART(API_ObjectType, lamp, API_ObjectID, API_LampID)
+    KV_STORED_PART(API_OpeningType, window, API_WindowID, API_DoorID)
+    KV_STORED_PART(API_OpeningType, door, API_WindowID, API_DoorID)
+    KV_STORED_PART(API_ZoneType, zone, API_ZoneID, API_ZombieElemID)
+    KV_STORED_PART(API_TextType, text, API_TextID, API_ZombieElemID)
+    KV_STORED_PART(API_CutPlaneType, cutPlane, API_CutPlaneID, API_ZombieElemID)
+    KV_STORED_PART(API_CameraType, camera, API_CameraID, API_ZombieElemID)
+    KV_STORED_PART(API_CamSetType, camSet, API_CamSetID, API_ZombieElemID)
+    KV_STORED_PART(API_ElevationType, elevation, API_ElevationID, API_InteriorElevationID)
+    KV_STORED_PART(API_ElevationType, interiorElevation, API_ElevationID, API_InteriorElevationID)
+    KV_STORED_PART(API_SectElemType, sectElem, API_SectElemID, API_ZombieElemID)
+#undef KV_STORED_PART
+
+private:
+    // A hotspot's or a line's part fits inside.
+    static constexpr std::size_t kInside = 40;
+
+    template <class T>
+    T& Part(API_ElemTypeID t1, API_ElemTypeID t2)
+    {
+        assert((header.typeID == API_ZombieElemID || header.typeID == t1 ||
+                (t2 != API_ZombieElemID && header.typeID == t2)) &&
+               "element part read as the record of another type");
+        assert(sizeof(T) <= size_ && "stored part smaller than its record");
+        (void)t1;
+        (void)t2;
+        return *reinterpret_cast<T*>(Bytes());
+    }
+    unsigned char* Bytes() { return size_ <= kInside ? inside_ : outside_.get(); }
+    const unsigned char* Bytes() const { return size_ <= kInside ? inside_ : outside_.get(); }
+    // Room for the part of the header's type, the bytes held kept and the rest zero.
+    void Fit();
+    void CopyPart(const unsigned char* bytes, std::size_t size);
+
+    UInt32 size_ = 0;
+    alignas(8) unsigned char inside_[kInside] = {};
+    std::unique_ptr<unsigned char[]> outside_;
+};
+
+// An element's ID text, held only when it has one (most elements have none).
+class InfoText {
+public:
+    InfoText() = default;
+    InfoText(const InfoText& o) : text_(o.text_ ? std::make_unique<GS::UniString>(*o.text_) : nullptr) {}
+    InfoText(InfoText&&) noexcept = default;
+    InfoText& operator=(const InfoText& o)
+    {
+        if (this != &o)
+            text_ = o.text_ ? std::make_unique<GS::UniString>(*o.text_) : nullptr;
+        return *this;
+    }
+    InfoText& operator=(InfoText&&) noexcept = default;
+    InfoText& operator=(const GS::UniString& text)
+    {
+        text_ = text.IsEmpty() ? nullptr : std::make_unique<GS::UniString>(text);
+        return *this;
+    }
+    operator const GS::UniString&() const { return text_ ? *text_ : Empty(); }
+    bool IsEmpty() const { return !text_; }
+    std::string ToUTF8() const { return text_ ? text_->ToUTF8() : std::string(); }
+
+private:
+    static const GS::UniString& Empty()
+    {
+        static const GS::UniString empty;
+        return empty;
+    }
+    std::unique_ptr<GS::UniString> text_;
+};
+
 // One element as stored; never changed in place once shared (copy, then replace).
 // What a read of the element touches first comes first: the header, then the
 // user data's place.
@@ -95,12 +342,12 @@ struct ElemData {
     UInt64 seq = 0;  // creation order: the host's stable element order
     DbRef db;
     std::optional<UserBlock> userData;
-    API_Element elem{};
+    StoredElement elem;
     // Shared between versions of the element until a change replaces it; null when empty.
     std::shared_ptr<const StoredMemo> memo;
     const StoredMemo& Memo() const;
     void SetMemo(StoredMemo m);
-    GS::UniString infoString;
+    InfoText infoString;
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
@@ -119,10 +366,14 @@ struct Elements {
         ElemPtr ptr;
         API_ElemTypeID type = API_ZombieElemID;
         DbRef db;
+        // An observer is attached (ACAPI_Element_AttachObserver); kept in what is padding
+        // otherwise, since an import observes each of its 10^5 points.
+        bool observed = false;
     };
     PosIndex<API_Guid, GuidHash> index;  // GUID -> slot
     std::vector<Slot> slots;
     std::size_t live = 0;
+    std::size_t observed = 0;  // slots with an observer
     mutable bool lastValid = false;
     mutable API_Guid lastKey = APINULLGuid;
     mutable std::size_t lastSlot = 0;
@@ -159,12 +410,28 @@ struct Elements {
     using Pos = UInt32;
     Pos Locate(const Key& key);
     Value ReadAt(Pos at) const { return slots[at].ptr; }
+    const Key& KeyAt(Pos at) const { return slots[at].guid; }
     // Undo and redo: swaps the stored pointer with `value`, touching neither element.
     void ExchangeAt(Pos at, Value& value);
     // The element when no one but the store holds it (not in any undo step, not
     // being notified), so that it may be changed in place; else null.
     ElemData* Unshared(const Key& key);
     std::size_t Count() const { return live; }
+    // Attaches an observer to a stored element; false when there is none.
+    bool Observe(const Key& key)
+    {
+        const std::size_t at = SlotOf(key);
+        if (at == npos || !slots[at].ptr)
+            return false;
+        observed += !slots[at].observed;
+        slots[at].observed = true;
+        return true;
+    }
+    bool Observed(const Key& key) const
+    {
+        const std::size_t at = SlotOf(key);
+        return at != npos && slots[at].observed;
+    }
     // Every element in the host's order.
     template <class F>
     void ForEach(F f) const
@@ -213,7 +480,7 @@ private:
                     __builtin_prefetch(reinterpret_cast<const char*>(e) + b, 0, 1);
         if (at + kNear < slots.size())
             if (const ElemData* e = slots[at + kNear].ptr.get(); e && e->userData) {
-                const std::vector<char>& bytes = e->userData->Written();
+                const std::string_view bytes = e->userData->Written();
                 for (std::size_t b = 0; b < std::min(bytes.size(), kUserBytes); b += 64)
                     __builtin_prefetch(bytes.data() + b, 0, 1);
             }
@@ -266,31 +533,45 @@ struct DefaultRec {
 
 // What one transaction did to one element, for the notifications at its end.
 struct TxEntry {
+    API_Guid guid = APINULLGuid;
     ElemPtr before;  // null: the element did not exist when the transaction began
     API_ElementDBEventID kind = APINotifyElement_Change;
-    std::shared_ptr<const API_ActTranPars> tran;  // edits only
+    UInt32 tran = 0;  // edits: 1 + the index of the transformation in the tracker's list
 };
 struct Tracker {
-    std::vector<API_Guid> order;
-    std::vector<TxEntry> entries;  // aligned with order
+    std::vector<TxEntry> entries;  // in the order of the first changes
+    std::vector<API_ActTranPars> trans;
     PosIndex<API_Guid, GuidHash> index;
-    bool Empty() const { return order.empty(); }
+    bool Empty() const { return entries.empty(); }
     TxEntry* Find(const API_Guid& guid)
     {
-        const UInt32 at = index.find(guid, [this](UInt32 i) -> const API_Guid& { return order[i]; });
+        const UInt32 at = index.find(guid, [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
         return at == PosIndex<API_Guid, GuidHash>::npos ? nullptr : &entries[at];
     }
-    TxEntry& Add(const API_Guid& guid, TxEntry entry)
+    TxEntry& Add(TxEntry entry)
     {
-        index.insert(guid, UInt32(order.size()), [this](UInt32 i) -> const API_Guid& { return order[i]; });
-        order.push_back(guid);
+        index.insert(entry.guid, UInt32(entries.size()),
+                     [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
         entries.push_back(std::move(entry));
         return entries.back();
     }
+    void SetTran(TxEntry& entry, const API_ActTranPars& tran)
+    {
+        if (entry.tran == 0) {
+            trans.push_back(tran);
+            entry.tran = UInt32(trans.size());
+        } else {
+            trans[entry.tran - 1] = tran;
+        }
+    }
+    const API_ActTranPars* TranOf(const TxEntry& entry) const
+    {
+        return entry.tran == 0 ? nullptr : &trans[entry.tran - 1];
+    }
     void Clear()
     {
-        order.clear();
         entries.clear();
+        trans.clear();
         index.clear();
     }
 };
@@ -350,15 +631,14 @@ struct Project {
     std::map<std::pair<Int32, UInt32>, DefaultRec> defaults;
     API_ToolBoxItem toolbox{API_ZombieElemID, 0};
 
-    std::vector<API_Guid> selection;
-    std::unordered_set<API_Guid, GuidHash> selected;
+    GuidSet selection;
     std::vector<API_Coord> marquee;  // closed, 0-based here
 
-    std::unordered_set<API_Guid, GuidHash> observed;
     Handlers handlers;
     Tracker tracker;
     // While a handler is called for an element event.
     const TxEntry* currentEvent = nullptr;
+    const API_ActTranPars* currentTran = nullptr;  // the edit's transformation, if any
 
     bool untitled = true;
     std::string projectPath;  // '/'-separated text of the project file
@@ -415,6 +695,8 @@ const std::vector<Field>& ChangeableHeaderFields();
 void ApplyMask(const API_Element& from, const API_Element& mask, API_Element& to);
 // Clears the bytes no field covers, so that stored elements are canonical.
 void Normalise(API_Element& e);
+void Normalise(StoredElement& e);
+void ApplyMask(const API_Element& from, const API_Element& mask, StoredElement& to);
 
 // Memo conversions: from the caller's handles (parts of `mask` only) and back.
 GSErrCode MemoFromHandles(const API_ElementMemo& memo, UInt64 mask, StoredMemo& out);

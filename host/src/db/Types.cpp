@@ -200,6 +200,52 @@ const TypeInfo* FindType(API_ElemTypeID type)
     return nullptr;
 }
 
+std::size_t StoredPartSize(API_ElemTypeID type)
+{
+    const TypeInfo* t = FindType(type);
+    return t ? t->partSize : API_ElementPartSize;
+}
+
+StoredElement& StoredElement::operator=(const API_Element& e)
+{
+    std::memcpy(&header, &e.header, sizeof header);  // padding too: records are compared as bytes
+    CopyPart(e.PartBytes(), StoredPartSize(e.header.typeID));
+    return *this;
+}
+
+API_Element StoredElement::Full() const
+{
+    API_Element e;
+    std::memcpy(&e.header, &header, sizeof header);
+    std::memcpy(e.PartBytes(), Bytes(), size_);
+    std::memset(e.PartBytes() + size_, 0, API_ElementPartSize - size_);
+    return e;
+}
+
+void StoredElement::Fit()
+{
+    const std::size_t need = StoredPartSize(header.typeID);
+    if (need <= size_)
+        return;
+    const StoredElement held(*this);
+    CopyPart(nullptr, need);
+    std::memcpy(Bytes(), held.Bytes(), held.size_);
+}
+
+void StoredElement::CopyPart(const unsigned char* bytes, std::size_t size)
+{
+    assert(size <= API_ElementPartSize);
+    if (size > kInside && (size_ <= kInside || size_ != size))
+        outside_.reset(new unsigned char[size]);
+    else if (size <= kInside)
+        outside_.reset();
+    size_ = UInt32(size);
+    if (bytes)
+        std::memcpy(Bytes(), bytes, size);
+    else
+        std::memset(Bytes(), 0, size);
+}
+
 const TypeInfo* FindType(const std::string& name)
 {
     for (const TypeInfo& t : kTypes)
@@ -266,6 +312,13 @@ void ApplyMask(const API_Element& from, const API_Element& mask, API_Element& to
     for (const Field& f : PartFields(to.header.typeID))
         if (mask.PartBytes()[f.offset])
             std::memcpy(to.PartBytes() + f.offset, from.PartBytes() + f.offset, f.size);
+}
+
+void ApplyMask(const API_Element& from, const API_Element& mask, StoredElement& to)
+{
+    API_Element full = to.Full();
+    ApplyMask(from, mask, full);
+    to = full;
 }
 
 }  // namespace kvhost::db

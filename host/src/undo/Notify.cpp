@@ -17,12 +17,6 @@ namespace {
 // that two handlers answering each other cannot loop for ever.
 constexpr int kMaxNotifyRounds = 16;
 
-struct Event {
-    APIElementEventHandlerProc* proc;
-    API_NotifyElementType notify;
-    const TxEntry* entry;
-};
-
 bool CatcherWants(const Handlers& h, API_ElemTypeID type)
 {
     return h.newElement && (h.newElementAllTypes || h.newElementType.typeID == type);
@@ -44,51 +38,64 @@ void DeliverTransaction()
         if (p.tracker.Empty())
             return;
         // No handler to tell: the events have no one to go to.
-        if (!p.handlers.newElement && (!p.handlers.observer || p.observed.empty())) {
+        if (!p.handlers.newElement && (!p.handlers.observer || p.elements.observed == 0)) {
             ClearTracker();
             return;
         }
         Tracker tx;
         std::swap(tx, p.tracker);
-        std::vector<Event> events;
-        for (std::size_t i = 0; i < tx.order.size(); ++i) {
-            const API_Guid& guid = tx.order[i];
+        // One frame of begin ... end per handler, events in the order of the changes, as the
+        // elements were when the transaction ended. An import makes 10^5 events: each keeps
+        // the element it tells of and which handler it goes to, and its record is made as it
+        // is sent.
+        APIElementEventHandlerProc* const catcher = p.handlers.newElement;
+        APIElementEventHandlerProc* const observer = p.handlers.observer;
+        enum : UInt8 { kNone, kCatcher, kObserver };
+        std::vector<UInt8> to(tx.entries.size(), kNone);
+        std::vector<ElemPtr> afters(tx.entries.size());
+        std::vector<APIElementEventHandlerProc*> procs;
+        for (std::size_t i = 0; i < tx.entries.size(); ++i) {
             const TxEntry& entry = tx.entries[i];
-            ElemPtr after = p.elements.Read(guid);
+            const ElemPtr& after = p.elements.Read(tx.entries[i].guid);
             if (entry.before == after)
                 continue;  // rolled back, or never there
-            Event ev{};
-            ev.entry = &entry;
             if (!entry.before) {
                 if (!CatcherWants(p.handlers, after->elem.header.typeID))
                     continue;
-                ev.proc = p.handlers.newElement;
-                ev.notify.notifID = entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
-                ev.notify.elemHead = after->elem.header;
+                to[i] = kCatcher;
             } else {
-                if (!p.handlers.observer || !p.observed.count(guid))
+                if (!observer || !p.elements.Observed(tx.entries[i].guid))
                     continue;
-                ev.proc = p.handlers.observer;
-                ev.notify.notifID = after ? entry.kind : APINotifyElement_Delete;
-                ev.notify.elemHead = after ? after->elem.header : entry.before->elem.header;
+                to[i] = kObserver;
             }
-            events.push_back(ev);
+            afters[i] = after;
+            APIElementEventHandlerProc* proc = to[i] == kCatcher ? catcher : observer;
+            if (std::find(procs.begin(), procs.end(), proc) == procs.end())
+                procs.push_back(proc);
         }
-        // One frame of begin ... end per handler, events in the order of the changes.
-        std::vector<APIElementEventHandlerProc*> procs;
-        for (const Event& ev : events)
-            if (std::find(procs.begin(), procs.end(), ev.proc) == procs.end())
-                procs.push_back(ev.proc);
         for (APIElementEventHandlerProc* proc : procs) {
             API_NotifyElementType frame{};
             frame.notifID = APINotifyElement_BeginEvents;
             Tell(proc, &frame);
-            for (const Event& ev : events) {
-                if (ev.proc != proc)
+            for (std::size_t i = 0; i < tx.entries.size(); ++i) {
+                if (to[i] == kNone || (to[i] == kCatcher ? catcher : observer) != proc)
                     continue;
-                p.currentEvent = ev.entry;
-                Tell(ev.proc, &ev.notify);
+                const TxEntry& entry = tx.entries[i];
+                const ElemPtr& after = afters[i];
+                API_NotifyElementType notify{};
+                if (to[i] == kCatcher) {
+                    notify.notifID =
+                        entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
+                    notify.elemHead = after->elem.header;
+                } else {
+                    notify.notifID = after ? entry.kind : APINotifyElement_Delete;
+                    notify.elemHead = after ? after->elem.header : entry.before->elem.header;
+                }
+                p.currentEvent = &entry;
+                p.currentTran = tx.TranOf(entry);
+                Tell(proc, &notify);
                 p.currentEvent = nullptr;
+                p.currentTran = nullptr;
             }
             frame.notifID = APINotifyElement_EndEvents;
             Tell(proc, &frame);
@@ -222,11 +229,11 @@ GSErrCode ACAPI_Notify_GetTranParams(API_ActTranPars* actTranPars)
 {
     if (auto f = kvhost::InjectedFailure("ACAPI_Notify_GetTranParams"))
         return *f;
-    const TxEntry* entry = GetProject().currentEvent;
+    const API_ActTranPars* tran = GetProject().currentTran;
     if (!actTranPars)
         return APIERR_BADPARS;
-    if (!entry || !entry->tran)
+    if (!tran)
         return APIERR_REFUSEDCMD;
-    *actTranPars = *entry->tran;
+    *actTranPars = *tran;
     return NoError;
 }

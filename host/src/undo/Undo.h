@@ -82,9 +82,9 @@ public:
 };
 
 // A store with places (a type `Pos`, `Pos Locate(const Key&)` that makes a
-// place for an absent key, `Value ReadAt(Pos) const` and
-// `void ExchangeAt(Pos, Value&)`) keeps each key at one place for good: the
-// log keeps the place, so that undo swaps values without looking keys up.
+// place for an absent key, `const Key& KeyAt(Pos) const`, `Value ReadAt(Pos) const`
+// and `void ExchangeAt(Pos, Value&)`) keeps each key at one place for good: the
+// log keeps the place alone, so that undo swaps values without looking keys up.
 template <class S, class = void>
 struct Places : std::false_type {
     using Pos = char;  // unused
@@ -105,21 +105,29 @@ public:
     explicit KeyLog(Store& store) : store_(store) {}
 
 private:
+    // The key logged at `pos`.
+    const Key& KeyOf(UInt32 pos) const
+    {
+        if constexpr (kPlaces)
+            return store_.KeyAt(places_[pos]);
+        else
+            return order_[pos];
+    }
     auto keyAt() const
     {
-        return [this](UInt32 pos) -> const Key& { return order_[pos]; };
+        return [this](UInt32 pos) -> const Key& { return KeyOf(pos); };
     }
 
 public:
     void Remember(const Key& key)
     {
-        if (!seen_.insert(key, UInt32(order_.size()), keyAt()).second)
+        if (!seen_.insert(key, UInt32(saved_.size()), keyAt()).second)
             return;
-        order_.push_back(key);
         if constexpr (kPlaces) {
             places_.push_back(store_.Locate(key));
             saved_.push_back(store_.ReadAt(places_.back()));
         } else {
+            order_.push_back(key);
             saved_.push_back(store_.Read(key));
         }
     }
@@ -128,7 +136,7 @@ public:
     // runs with the memory prefetchers.
     void Swap() override
     {
-        for (std::size_t i = 0; i < order_.size(); ++i) {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
             if constexpr (kPlaces) {
                 store_.ExchangeAt(places_[i], saved_[i]);
             } else {
@@ -142,12 +150,13 @@ public:
     void MergeInto(Part& outerPart) override
     {
         auto& outer = static_cast<KeyLog&>(outerPart);
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            if (outer.seen_.insert(order_[i], UInt32(outer.order_.size()), outer.keyAt()).second) {
-                outer.order_.push_back(order_[i]);
-                outer.saved_.push_back(std::move(saved_[i]));
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            if (outer.seen_.insert(KeyOf(UInt32(i)), UInt32(outer.saved_.size()), outer.keyAt()).second) {
                 if constexpr (kPlaces)
                     outer.places_.push_back(places_[i]);
+                else
+                    outer.order_.push_back(order_[i]);
+                outer.saved_.push_back(std::move(saved_[i]));
             }
         }
         seen_.clear();
@@ -156,14 +165,14 @@ public:
         places_.clear();
     }
 
-    bool Empty() const override { return order_.empty(); }
+    bool Empty() const override { return saved_.empty(); }
 
     bool Unchanged() const override
     {
         if constexpr (Bookkeeping<Store>::value) {
             return true;
         } else {
-            for (std::size_t i = 0; i < order_.size(); ++i) {
+            for (std::size_t i = 0; i < saved_.size(); ++i) {
                 if constexpr (kPlaces) {
                     if (!SameValue(store_.ReadAt(places_[i]), saved_[i]))
                         return false;
@@ -179,10 +188,10 @@ public:
 private:
     static constexpr bool kPlaces = Places<Store>::value;
     Store& store_;
-    PosIndex<Key, Hash> seen_;  // key -> position in order_
-    std::vector<Key> order_;
-    std::vector<Value> saved_;  // before-values, aligned with order_
-    std::vector<typename Places<Store>::Pos> places_;  // the keys' places, aligned with order_
+    PosIndex<Key, Hash> seen_;  // key -> position in saved_
+    std::vector<Key> order_;    // the keys, in a store without places
+    std::vector<Value> saved_;  // before-values, in the order logged
+    std::vector<typename Places<Store>::Pos> places_;  // the keys' places, aligned with saved_
 };
 
 class Step {

@@ -1,0 +1,212 @@
+// Stored records: every element type and user-data blocks of every length come back exactly
+// as written, also across undo and redo.
+#include "Fixtures.h"
+#include "db/Store.h"
+
+#include <cstring>
+
+using namespace dbtest;
+using namespace kvhost::db;
+
+namespace {
+
+const API_ElemTypeID kEveryType[] = {
+    API_WindowID,   API_DoorID,      API_ObjectID,    API_LampID,      API_SlabID,
+    API_MeshID,     API_TextID,      API_ZoneID,      API_HatchID,     API_LineID,
+    API_PolyLineID, API_ArcID,       API_CircleID,    API_SplineID,    API_HotspotID,
+    API_CutPlaneID, API_ElevationID, API_InteriorElevationID, API_CameraID, API_CamSetID,
+    API_GroupID,    API_SectElemID,  API_HotlinkID,
+};
+
+// A record of `type` with every header and part field set, each byte from `seed` on, and
+// nothing else: what the host keeps of a record.
+API_Element Filled(API_ElemTypeID type, unsigned seed)
+{
+    API_Element e;
+    std::memset(&e, 0, sizeof e);
+    e.header.typeID = type;
+    auto fill = [&seed](unsigned char* at, const Field& f) {
+        if (f.kind == FieldKind::Bool) {
+            *at = 1;
+            return;
+        }
+        for (std::size_t b = 0; b < f.size; ++b)
+            at[b] = static_cast<unsigned char>(seed++ * 37 + 11);
+    };
+    auto* header = reinterpret_cast<unsigned char*>(&e.header);
+    for (const Field& f : HeaderFields())
+        if (f.offset >= sizeof(API_ElemTypeID) + sizeof(API_ElemVariationID) + sizeof(API_Guid))
+            fill(header + f.offset, f);
+    for (const Field& f : PartFields(type))
+        fill(e.PartBytes() + f.offset, f);
+    e.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
+    return e;
+}
+
+bool Same(const API_Element& a, const API_Element& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+API_Element Read(const API_Guid& guid, GSErrCode* err = nullptr)
+{
+    API_Element e;
+    std::memset(&e, 0xA5, sizeof e);  // what is not written must come back zero
+    e.header.guid = guid;
+    const GSErrCode got = ACAPI_Element_Get(&e);
+    if (err)
+        *err = got;
+    return e;
+}
+
+// Stores `record` (a new element or a new version of one) as one undoable command.
+GSErrCode Store(const API_Element& record)
+{
+    return RunCommand("Store", [&]() -> GSErrCode {
+        auto data = std::make_shared<ElemData>();
+        data->db = GetProject().current;
+        data->elem = record;
+        data->seq = NextSeq();
+        if (GetProject().elements.Contains(record.header.guid)) {
+            WriteElement(record.header.guid, std::move(data));
+            return NoError;
+        }
+        return WriteNewElement(std::move(data));
+    });
+}
+
+class EveryStoredType : public ::testing::TestWithParam<API_ElemTypeID> {};
+
+TEST_P(EveryStoredType, TheRecordAsStoredIsTheRecordWritten)
+{
+    kvhost::Session s;
+    const API_ElemTypeID type = GetParam();
+    const API_Element written = Filled(type, 1);
+
+    const StoredElement stored = written;
+    EXPECT_EQ(stored.PartSize(), FindType(type)->partSize);
+    EXPECT_TRUE(Same(stored.Full(), written));
+    StoredElement copy = stored;
+    EXPECT_TRUE(Same(copy.Full(), written));
+    copy = Filled(type, 500);
+    EXPECT_FALSE(Same(copy.Full(), written));
+    copy = stored;
+    EXPECT_TRUE(Same(API_Element(copy), written));
+
+    // Built field by field: the header's type first, then its part.
+    StoredElement built;
+    built.header = written.header;
+    std::memcpy(built.PartBytes(), written.PartBytes(), FindType(type)->partSize);
+    EXPECT_TRUE(Same(built.Full(), written));
+}
+
+TEST_P(EveryStoredType, ReadBackThroughUndoAndRedoExactly)
+{
+    kvhost::Session s;
+    const API_ElemTypeID type = GetParam();
+    const API_Element first = Filled(type, 1);
+    API_Element second = Filled(type, 900);
+    second.header.guid = first.header.guid;
+
+    ASSERT_EQ(NoError, Store(first));
+    EXPECT_TRUE(Same(Read(first.header.guid), first));
+    ASSERT_EQ(NoError, Store(second));
+    EXPECT_TRUE(Same(Read(first.header.guid), second));
+
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_TRUE(Same(Read(first.header.guid), first));
+    ASSERT_TRUE(kvhost::Undo());
+    GSErrCode err = NoError;
+    (void)Read(first.header.guid, &err);
+    EXPECT_EQ(err, APIERR_BADID);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_TRUE(Same(Read(first.header.guid), first));
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_TRUE(Same(Read(first.header.guid), second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, EveryStoredType, ::testing::ValuesIn(kEveryType),
+                         [](const auto& info) { return std::string(FindType(info.param)->name); });
+
+// User data blocks around the length kept inside the record and beyond it, with and without
+// trailing zeros.
+struct BlockCase {
+    const char* name;
+    std::size_t size;     // the whole block
+    std::size_t written;  // bytes from the start that are not zero
+};
+
+class UserBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+std::vector<char> BlockOf(const BlockCase& c, char first)
+{
+    std::vector<char> bytes(c.size, 0);
+    for (std::size_t k = 0; k < c.written; ++k)
+        bytes[k] = char(first + k % 50);
+    return bytes;
+}
+
+std::vector<char> UserDataOf(const API_Guid& guid)
+{
+    API_Elem_Head head{};
+    head.guid = guid;
+    API_UserData data{};
+    if (ACAPI_Element_GetUserData(&head, &data) != NoError)
+        return {};
+    std::vector<char> bytes(*data.dataHdl, *data.dataHdl + BMGetHandleSize(data.dataHdl));
+    BMKillHandle(&data.dataHdl);
+    return bytes;
+}
+
+GSErrCode SetUserDataOf(const API_Guid& guid, const std::vector<char>& bytes)
+{
+    return Command([&]() -> GSErrCode {
+        API_Elem_Head head{};
+        head.guid = guid;
+        API_UserData data{};
+        data.dataVersion = 2;
+        data.platformSign = 0x6D6D;
+        data.dataHdl = BMAllocateHandle(GSSize(bytes.size()), ALLOCATE_CLEAR, 0);
+        if (!bytes.empty())
+            std::memcpy(*data.dataHdl, bytes.data(), bytes.size());
+        const GSErrCode err = ACAPI_Element_SetUserData(&head, &data);
+        BMKillHandle(&data.dataHdl);
+        return err;
+    });
+}
+
+TEST_P(UserBlocks, ComeBackByteForByteThroughUndoAndRedo)
+{
+    kvhost::Session s;
+    const BlockCase c = GetParam();
+    API_Element point = Blank(API_HotspotID);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&point, nullptr); }));
+    const std::vector<char> first = BlockOf(c, 'a'), second = BlockOf(c, 'A');
+
+    ASSERT_EQ(NoError, SetUserDataOf(point.header.guid, first));
+    EXPECT_EQ(UserDataOf(point.header.guid), first);
+    ASSERT_EQ(NoError, SetUserDataOf(point.header.guid, second));
+    EXPECT_EQ(UserDataOf(point.header.guid), second);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(UserDataOf(point.header.guid), first);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(UserDataOf(point.header.guid), second);
+
+    // A copy of the element carries the block too.
+    std::vector<API_Guid> copies{point.header.guid};
+    API_ActTranPars drag{};
+    drag.typeID = APIEdit_Drag;
+    drag.theDisp = {1, 0, 0};
+    ASSERT_EQ(NoError, EditElements(copies, drag, false));
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0], point.header.guid);
+    EXPECT_EQ(UserDataOf(copies[0]), second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, UserBlocks,
+                         ::testing::Values(BlockCase{"Empty", 0, 0}, BlockCase{"AllZero", 600, 0},
+                                           BlockCase{"OneByte", 1, 1}, BlockCase{"PointHeight", 600, 8},
+                                           BlockCase{"FillsTheInside", 650, 16},
+                                           BlockCase{"OneBeyondTheInside", 600, 17},
+                                           BlockCase{"WholeBlockWritten", 600, 600},
+                                           BlockCase{"OldLayout", 54, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
