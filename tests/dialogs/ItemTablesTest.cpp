@@ -7,6 +7,7 @@
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
 #include "DialogsSidewalk.h"
+#include "DialogsTerrain.h"
 #include "DialogsTree.h"
 #include "QM_AC_Attributes.h"
 #include "QM_Dialogs.h"
@@ -242,6 +243,21 @@ std::vector<Layout> Pair(const char* name, std::set<short> ownRules, short compa
              coverage}};
 }
 
+// The same for a pair whose two layouts take different further arguments: `showCompact` and
+// `showExtended` open them on the record.
+template <class Compact, class Extended, class Record>
+std::vector<Layout> PairWith(const char* name, std::set<short> ownRules, short compactID, short extendedID,
+                             std::function<bool(Compact&, Record*)> showCompact,
+                             std::function<bool(Extended&, Record*)> showExtended)
+{
+    const std::string base(name);
+    auto coverage = [=] { ExpectEveryFieldShown<Record>(Compact::Items(), Extended::Items(), ownRules); };
+    return {{base + " compact", [=](bool check) { RoundTrip<Compact, Record>(compactID, showCompact, check); },
+             coverage},
+            {base + " extended", [=](bool check) { RoundTrip<Extended, Record>(extendedID, showExtended, check); },
+             coverage}};
+}
+
 std::vector<Layout> Layouts()
 {
     std::vector<Layout> all;
@@ -256,6 +272,16 @@ std::vector<Layout> Layouts()
                                           {0, 1, 2, 3, 22, 23, 31, 32, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                            20, 27, 28, 29, 30},
                                           32564, 32525));
+    // feature dialogs
+    // The terrain: the triangle radios, the material overrides and the fill pens they govern;
+    // neither layout shows the fill (field 4).
+    add(PairWith<CTerrainDlg, TerrainDlg, TerrainData>(
+        "terrain", {3, 4, 5, 6, 11, 15, 16, 17, 18}, 32547, 32503,
+        [](CTerrainDlg& d, TerrainData* r) {
+            ContourLineData contour{};
+            return d.ShowDialog(r, &contour, 0, -1, nullptr, nullptr, nullptr);
+        },
+        [](TerrainDlg& d, TerrainData* r) { return d.ShowDialog(r, nullptr, 0, -1); }));
     return all;
 }
 
