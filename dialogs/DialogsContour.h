@@ -38,6 +38,8 @@ public:
     static constexpr short kHeight = 458;
 
     bool ShowDialog(void* rec, double* low, double* high, bool proposal);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -56,6 +58,8 @@ public:
     static constexpr short kHeight = 460;
 
     bool ShowDialog(void* rec, double* low, double* high, bool proposal);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -81,9 +85,10 @@ struct DlgFields<ContourLineElemsData> {
 
 constexpr short kContourElemsFlags = 5;
 
-// The items of one layout of the pair.
+// The controls of one layout of the pair and the items it moves.
 struct ContourElemsItems {
-    short altitude, pointPenNumber, pointPen, constraintPenNumber, constraintPen, lineType, layer, switchItem;
+    short pointPen, constraintPen, lineType, layer, switchItem;
+    DlgTable items;
 };
 
 class ContourElemsDlgValues : public CDlgRecord<ContourLineElemsData, kContourElemsFlags> {
@@ -101,6 +106,8 @@ public:
     static constexpr short kHeight = 334;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -117,6 +124,8 @@ public:
     static constexpr short kHeight = 353;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -3,6 +3,7 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "DialogsContour.h"
 #include "DialogsObstacle.h"
 #include "DialogsPlateau.h"
 #include "DialogsRoad.h"
@@ -282,6 +283,10 @@ std::vector<Layout> Layouts()
             return d.ShowDialog(r, &contour, 0, -1, nullptr, nullptr, nullptr);
         },
         [](TerrainDlg& d, TerrainData* r) { return d.ShowDialog(r, nullptr, 0, -1); }));
+    // Contour lines within a terrain from 0 to 1000, the record's range shown.
+    static double lowest = 0, highest = 1000;
+    add(Pair<CCLDlg, ContourLineDlg, ContourLineData>("contour lines", {}, 32549, 32506, &lowest, &highest, false));
+    add(Pair<CCLElemsDlg, ContourLineElemsDlg, ContourLineElemsData>("contour elements", {}, 32566, 32507));
     return all;
 }
 
