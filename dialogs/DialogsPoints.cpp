@@ -27,16 +27,28 @@ constexpr QM_Long kDoneText = 232;
 constexpr QM_Long kForceTriangulationText = 1;
 
 constexpr short kPictureItem = 3;
+constexpr short kPointCodeField = 2;
+constexpr short kPointNumberField = 3;
 
-constexpr PointDlgItems kCompactPoint{32555, 7, 8, 9, 10, 11, 12, 13, 16, 17, 19, 20};
-constexpr PointDlgItems kExtendedPoint{32508, 8, 9, 10, 11, 12, 13, 14, 17, 18, 20, 21};
+using K = DlgKind;
+
+// The code and the number move through the point-number rule.
+constexpr DlgItem kCompactPointItems[] = {
+    {8, 5, K::Length}, {16, 0, K::Pen, 17}, {19, 1, K::Layer}, {13, 4, K::Text}};
+constexpr DlgItem kExtendedPointItems[] = {
+    {9, 5, K::Length}, {17, 0, K::Pen, 18}, {20, 1, K::Layer}, {14, 4, K::Text}};
+constexpr PointDlgItems kCompactPoint{32555, 7, 9, 10, 11, 12, 17, 19, 20, kCompactPointItems};
+constexpr PointDlgItems kExtendedPoint{32508, 8, 10, 11, 12, 13, 18, 20, 21, kExtendedPointItems};
 constexpr short kExtendedPointBanner = 5;
 
 struct ConstraintDlgItems {
-    short dialog, lineType, penValue, penControl, layer, layoutSwitch;
+    short dialog, lineType, penControl, layer, layoutSwitch;
+    DlgTable items;
 };
-constexpr ConstraintDlgItems kCompactConstraint{32545, 7, 9, 10, 14, 15};
-constexpr ConstraintDlgItems kExtendedConstraint{32509, 6, 8, 9, 11, 12};
+constexpr DlgItem kCompactConstraintItems[] = {{9, 0, K::Pen, 10}, {7, 1, K::LineType}, {14, 2, K::Layer}};
+constexpr DlgItem kExtendedConstraintItems[] = {{8, 0, K::Pen, 9}, {6, 1, K::LineType}, {11, 2, K::Layer}};
+constexpr ConstraintDlgItems kCompactConstraint{32545, 7, 10, 14, 15, kCompactConstraintItems};
+constexpr ConstraintDlgItems kExtendedConstraint{32509, 6, 9, 11, 12, kExtendedConstraintItems};
 constexpr short kCompactConstraintText = 6;
 constexpr short kExtendedConstraintBanner = 4;
 
@@ -55,48 +67,23 @@ void SetPointItems(short dialID, PointDlgItems const& at, PointData& record)
     DGSetItemText(dialID, at.commentText, DlgText(kDlgTextStrings, kCommentText));
     DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
     DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
-    DGSetItemValDouble(dialID, at.height, record.z);
+    DlgLoad(dialID, at.items, record);
     DGSetItemText(dialID, at.code, QM_ToUniString(record.code));
-    DGSetItemValLong(dialID, at.penValue, record.pen);
-    DGSetItemValLong(dialID, at.penControl, record.pen);
-    DGSetItemValLong(dialID, at.layer, record.layer);
-    DGSetItemText(dialID, at.comment, QM_ToUniString(record.comment));
     UpdatePointCodeNum(dialID, at.number, 0, 0, record);
 }
 
 void ReadPointItems(short dialID, PointDlgItems const& at, PointData& work)
 {
-    work.layer = short(DGGetItemValLong(dialID, at.layer));
-    work.pen = short(DGGetItemValLong(dialID, at.penValue));
-    work.z = DGGetItemValDouble(dialID, at.height);
+    DlgStore(dialID, at.items, work);
     UpdatePointCodeNum(dialID, at.number, at.code, 2, work);
-    work.comment = QM_Dialog::GetText(dialID, at.comment);
-}
-
-template <class Dlg>
-void GetPointItems(Dlg& dlg)
-{
-    dlg.ReadItems();
-    dlg.SetShrtIfChg(1, dlg.work.layer);
-    dlg.SetShrtIfChg(0, dlg.work.pen);
-    if (DlgDiffers(dlg.record->z, dlg.work.z)) {
-        dlg.record->z = dlg.work.z;
-        dlg.changed[5] = true;
-    }
-    if (dlg.record->number != dlg.work.number) {
-        dlg.record->number = dlg.work.number;
-        dlg.changed[3] = true;
-    }
-    dlg.SetStrIfChg(2, dlg.work.code);
-    dlg.SetStrIfChg(4, dlg.work.comment);
 }
 
 void PointChange(short dialID, PointDlgItems const& at, short item, PointData& work)
 {
     if (item == at.number)
         UpdatePointCodeNum(dialID, at.number, 0, 1, work);
-    else if (item == at.penValue)
-        DGSetItemValLong(dialID, at.penControl, DGGetItemValLong(dialID, at.penValue));
+    else
+        (void)DlgPenChange(dialID, at.items, item);
 }
 
 void PenTrack(short dialID, short penControl, short penValue, short item)
@@ -113,32 +100,7 @@ void SetConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintDa
     DlgBindControl(dialID, at.lineType, APIUserControlType_LineWithSymbol);
     DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
     DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
-    DGSetItemValLong(dialID, at.penValue, record.pen);
-    DGSetItemValLong(dialID, at.penControl, record.pen);
-    DGSetItemValLong(dialID, at.lineType, record.lineType);
-    DGSetItemValLong(dialID, at.layer, record.layer);
-}
-
-void ReadConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintData& work)
-{
-    work.layer = short(DGGetItemValLong(dialID, at.layer));
-    work.pen = short(DGGetItemValLong(dialID, at.penValue));
-    work.lineType = short(DGGetItemValLong(dialID, at.lineType));
-}
-
-template <class Dlg>
-void GetConstraintItems(Dlg& dlg)
-{
-    dlg.ReadItems();
-    dlg.SetShrtIfChg(2, dlg.work.layer);
-    dlg.SetShrtIfChg(0, dlg.work.pen);
-    dlg.SetShrtIfChg(1, dlg.work.lineType);
-}
-
-void ConstraintChange(short dialID, ConstraintDlgItems const& at, short item)
-{
-    if (item == at.penValue)
-        DGSetItemValLong(dialID, at.penControl, DGGetItemValLong(dialID, at.penValue));
+    DlgLoad(dialID, at.items, record);
 }
 
 bool IsDigit(GS::UniChar c) { return c >= '0' && c <= '9'; }
@@ -207,11 +169,17 @@ void CPtDlg::SetItems()
     SetPointItems(dialogId, kCompactPoint, *record);
 }
 
+DlgTable CPtDlg::Items() { return kCompactPointItems; }
 void CPtDlg::ReadItems() { ReadPointItems(dialogId, kCompactPoint, work); }
-void CPtDlg::GetItems() { GetPointItems(*this); }
+void CPtDlg::GetItems()
+{
+    ReadItems();
+    FillShown(kCompactPointItems);
+    FillShown({kPointCodeField, kPointNumberField});
+}
 short CPtDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCompactPoint.layoutSwitch, kCompactPoint.layer); }
 void CPtDlg::MsgChange(short item) { PointChange(dialogId, kCompactPoint, item, work); }
-void CPtDlg::MsgTrack(short item) { PenTrack(dialogId, kCompactPoint.penControl, kCompactPoint.penValue, item); }
+void CPtDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactPointItems, item); }
 
 short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
@@ -234,14 +202,20 @@ void PointDlg::SetItems()
     SetPointItems(dialogId, kExtendedPoint, *record);
 }
 
+DlgTable PointDlg::Items() { return kExtendedPointItems; }
 void PointDlg::ReadItems() { ReadPointItems(dialogId, kExtendedPoint, work); }
-void PointDlg::GetItems() { GetPointItems(*this); }
+void PointDlg::GetItems()
+{
+    ReadItems();
+    FillShown(kExtendedPointItems);
+    FillShown({kPointCodeField, kPointNumberField});
+}
 short PointDlg::MsgClick(short item)
 {
     return DlgStdClick(*this, item, kExtendedPoint.layoutSwitch, kExtendedPoint.layer);
 }
 void PointDlg::MsgChange(short item) { PointChange(dialogId, kExtendedPoint, item, work); }
-void PointDlg::MsgTrack(short item) { PenTrack(dialogId, kExtendedPoint.penControl, kExtendedPoint.penValue, item); }
+void PointDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedPointItems, item); }
 
 void PointDlg::MsgUpdate(short item, DGMessageData data)
 {
@@ -272,17 +246,19 @@ void CConstrDlg::SetItems()
     SetConstraintItems(dialogId, kCompactConstraint, *record);
 }
 
-void CConstrDlg::ReadItems() { ReadConstraintItems(dialogId, kCompactConstraint, work); }
-void CConstrDlg::GetItems() { GetConstraintItems(*this); }
+DlgTable CConstrDlg::Items() { return kCompactConstraintItems; }
+void CConstrDlg::ReadItems() { Store(kCompactConstraintItems); }
+void CConstrDlg::GetItems()
+{
+    ReadItems();
+    FillShown(kCompactConstraintItems);
+}
 short CConstrDlg::MsgClick(short item)
 {
     return DlgStdClick(*this, item, kCompactConstraint.layoutSwitch, kCompactConstraint.layer);
 }
-void CConstrDlg::MsgChange(short item) { ConstraintChange(dialogId, kCompactConstraint, item); }
-void CConstrDlg::MsgTrack(short item)
-{
-    PenTrack(dialogId, kCompactConstraint.penControl, kCompactConstraint.penValue, item);
-}
+void CConstrDlg::MsgChange(short item) { (void)DlgPenChange(dialogId, kCompactConstraintItems, item); }
+void CConstrDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactConstraintItems, item); }
 
 short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
@@ -305,17 +281,19 @@ void ConstraintDlg::SetItems()
     SetConstraintItems(dialogId, kExtendedConstraint, *record);
 }
 
-void ConstraintDlg::ReadItems() { ReadConstraintItems(dialogId, kExtendedConstraint, work); }
-void ConstraintDlg::GetItems() { GetConstraintItems(*this); }
+DlgTable ConstraintDlg::Items() { return kExtendedConstraintItems; }
+void ConstraintDlg::ReadItems() { Store(kExtendedConstraintItems); }
+void ConstraintDlg::GetItems()
+{
+    ReadItems();
+    FillShown(kExtendedConstraintItems);
+}
 short ConstraintDlg::MsgClick(short item)
 {
     return DlgStdClick(*this, item, kExtendedConstraint.layoutSwitch, kExtendedConstraint.layer);
 }
-void ConstraintDlg::MsgChange(short item) { ConstraintChange(dialogId, kExtendedConstraint, item); }
-void ConstraintDlg::MsgTrack(short item)
-{
-    PenTrack(dialogId, kExtendedConstraint.penControl, kExtendedConstraint.penValue, item);
-}
+void ConstraintDlg::MsgChange(short item) { (void)DlgPenChange(dialogId, kExtendedConstraintItems, item); }
+void ConstraintDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedConstraintItems, item); }
 
 short ConstraintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

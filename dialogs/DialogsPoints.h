@@ -32,10 +32,10 @@ constexpr int kPointCodeMax = 20;
 // number and code into `data`; other modes do nothing.
 void UpdatePointCodeNum(short dialID, short numberItem, short codeItem, short mode, PointData& data);
 
-// Where a point layout puts its items.
+// Where a point layout puts its items; `items` those it moves to and from the record.
 struct PointDlgItems {
-    short dialog, zero, height, codeText, code, number, commentText, comment, penValue, penControl, layer,
-        layoutSwitch;
+    short dialog, zero, codeText, code, number, commentText, penControl, layer, layoutSwitch;
+    DlgTable items;
 };
 
 // Compact point layout, dialog 32555.
@@ -45,6 +45,8 @@ public:
     static constexpr short kHeight = 303;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -61,6 +63,8 @@ public:
     static constexpr short kHeight = 285;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -79,6 +83,8 @@ public:
     static constexpr short kHeight = 278;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -95,6 +101,8 @@ public:
     static constexpr short kHeight = 260;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -6,6 +6,7 @@
 #include "DialogsContour.h"
 #include "DialogsObstacle.h"
 #include "DialogsPlateau.h"
+#include "DialogsPoints.h"
 #include "DialogsRoad.h"
 #include "DialogsSidewalk.h"
 #include "DialogsTerrain.h"
@@ -287,6 +288,9 @@ std::vector<Layout> Layouts()
     static double lowest = 0, highest = 1000;
     add(Pair<CCLDlg, ContourLineDlg, ContourLineData>("contour lines", {}, 32549, 32506, &lowest, &highest, false));
     add(Pair<CCLElemsDlg, ContourLineElemsDlg, ContourLineElemsData>("contour elements", {}, 32566, 32507));
+    // Survey points: the code and the number go through the point-number rule.
+    add(Pair<CPtDlg, PointDlg, PointData>("point", {2, 3}, 32555, 32508));
+    add(Pair<CConstrDlg, ConstraintDlg, ConstraintData>("constraint", {}, 32545, 32509));
     return all;
 }
 
