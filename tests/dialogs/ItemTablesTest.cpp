@@ -5,6 +5,7 @@
 #include "DialogBase.h"
 #include "DialogsContour.h"
 #include "DialogsObstacle.h"
+#include "DialogsPaint.h"
 #include "DialogsPlateau.h"
 #include "DialogsPoints.h"
 #include "DialogsRoad.h"
@@ -291,6 +292,7 @@ std::vector<Layout> Layouts()
     // Survey points: the code and the number go through the point-number rule.
     add(Pair<CPtDlg, PointDlg, PointData>("point", {2, 3}, 32555, 32508));
     add(Pair<CConstrDlg, ConstraintDlg, ConstraintData>("constraint", {}, 32545, 32509));
+    add(Pair<CPaintDlg, PaintDlg, PaintData>("coloured area", {}, 32562, 32511));
     return all;
 }
 
