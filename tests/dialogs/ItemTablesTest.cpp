@@ -4,6 +4,7 @@
 #include "AddonSession.h"
 #include "DialogBase.h"
 #include "DialogsContour.h"
+#include "DialogsMarker.h"
 #include "DialogsObstacle.h"
 #include "DialogsPaint.h"
 #include "DialogsPlateau.h"
@@ -55,10 +56,12 @@ struct Value {
     std::string text;
 };
 
-Value ValueOf(DlgItem const& it, int round, bool check)
+// `floor`: added to the reals other than angles, for layouts whose fields start above 1.
+Value ValueOf(DlgItem const& it, int round, bool check, double floor = 0)
 {
     Value v;
-    v.real = it.kind == DlgKind::Angle ? 0.01 * (it.field + 1) + 0.2 * round : 0.25 + 0.01 * it.field + 0.5 * round;
+    v.real = it.kind == DlgKind::Angle ? 0.01 * (it.field + 1) + 0.2 * round
+                                       : floor + 0.25 + 0.01 * it.field + 0.5 * round;
     if (it.kind == DlgKind::Check)
         v.whole = check ? 1 : 0;
     else if (it.kind == DlgKind::Layer)
@@ -172,12 +175,12 @@ void Type(short d, DlgItem const& it, Value const& v)
 // checked and retyped; check boxes are loaded as `checkLoaded` and left ticked, so what they
 // govern is taken.
 template <class Dlg, class Record>
-void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool checkLoaded)
+void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool checkLoaded, double floor = 0)
 {
     const DlgTable table = Dlg::Items();
     Record record{};
     for (DlgItem const& it : table)
-        Put(record, it, ValueOf(it, 0, checkLoaded));
+        Put(record, it, ValueOf(it, 0, checkLoaded, floor));
     const Record original = record;
 
     ScriptedUser user;
@@ -185,8 +188,8 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
         .Check([&](short d) {
             for (DlgItem const& it : table) {
                 ExpectKind(d, it);
-                ExpectShown(d, it, ValueOf(it, 0, checkLoaded));
-                Type(d, it, ValueOf(it, 1, true));
+                ExpectShown(d, it, ValueOf(it, 0, checkLoaded, floor));
+                Type(d, it, ValueOf(it, 1, true, floor));
             }
         })
         .OK();
@@ -195,7 +198,7 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
 
     Record typed = original;
     for (DlgItem const& it : table)
-        Put(typed, it, ValueOf(it, 1, true));
+        Put(typed, it, ValueOf(it, 1, true, floor));
     for (DlgItem const& it : table) {
         auto const* f = DlgFindField<Record>(it.field);
         ASSERT_NE(f, nullptr);
@@ -247,18 +250,18 @@ std::vector<Layout> Pair(const char* name, std::set<short> ownRules, short compa
 }
 
 // The same for a pair whose two layouts take different further arguments: `showCompact` and
-// `showExtended` open them on the record.
+// `showExtended` open them on the record; `floor` as for ValueOf.
 template <class Compact, class Extended, class Record>
 std::vector<Layout> PairWith(const char* name, std::set<short> ownRules, short compactID, short extendedID,
                              std::function<bool(Compact&, Record*)> showCompact,
-                             std::function<bool(Extended&, Record*)> showExtended)
+                             std::function<bool(Extended&, Record*)> showExtended, double floor = 0)
 {
     const std::string base(name);
     auto coverage = [=] { ExpectEveryFieldShown<Record>(Compact::Items(), Extended::Items(), ownRules); };
-    return {{base + " compact", [=](bool check) { RoundTrip<Compact, Record>(compactID, showCompact, check); },
-             coverage},
-            {base + " extended", [=](bool check) { RoundTrip<Extended, Record>(extendedID, showExtended, check); },
-             coverage}};
+    return {{base + " compact",
+             [=](bool check) { RoundTrip<Compact, Record>(compactID, showCompact, check, floor); }, coverage},
+            {base + " extended",
+             [=](bool check) { RoundTrip<Extended, Record>(extendedID, showExtended, check, floor); }, coverage}};
 }
 
 std::vector<Layout> Layouts()
@@ -293,6 +296,12 @@ std::vector<Layout> Layouts()
     add(Pair<CPtDlg, PointDlg, PointData>("point", {2, 3}, 32555, 32508));
     add(Pair<CConstrDlg, ConstraintDlg, ConstraintData>("constraint", {}, 32545, 32509));
     add(Pair<CPaintDlg, PaintDlg, PaintData>("coloured area", {}, 32562, 32511));
+    // Spot-height markers: the kind radios, the font, the show switches and the net; the text
+    // size starts at 1 mm.
+    add(PairWith<CMarkDlg, MarkerDlg, MarkerData>(
+        "marker", {0, 2, 7, 10, 11, 12, 13, 14}, 32551, 32518,
+        [](CMarkDlg& d, MarkerData* r) { return d.ShowDialog(r, false, false, false); },
+        [](MarkerDlg& d, MarkerData* r) { return d.ShowDialog(r, false, false, false); }, 1));
     return all;
 }
 
