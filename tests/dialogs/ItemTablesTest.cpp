@@ -6,6 +6,7 @@
 #include "DialogsContour.h"
 #include "DialogsMarker.h"
 #include "DialogsObstacle.h"
+#include "DialogsOutline.h"
 #include "DialogsPaint.h"
 #include "DialogsPlateau.h"
 #include "DialogsPoints.h"
@@ -302,6 +303,11 @@ std::vector<Layout> Layouts()
         "marker", {0, 2, 7, 10, 11, 12, 13, 14}, 32551, 32518,
         [](CMarkDlg& d, MarkerData* r) { return d.ShowDialog(r, false, false, false); },
         [](MarkerDlg& d, MarkerData* r) { return d.ShowDialog(r, false, false, false); }, 1));
+    // Outlines: the pens are read from their pickers.
+    add(PairWith<COutDlg, OutlineDlg, OutlineData>(
+        "outline", {0, 1, 2}, 32546, 32502,
+        [](COutDlg& d, OutlineData* r) { return d.ShowDialog(true, false, r, 1.0, 0.5, true); },
+        [](OutlineDlg& d, OutlineData* r) { return d.ShowDialog(true, false, r, 1.0, 0.5, true); }));
     return all;
 }
 
