@@ -12,6 +12,7 @@
 #include "DialogsPoints.h"
 #include "DialogsRoad.h"
 #include "DialogsSidewalk.h"
+#include "DialogsSlope.h"
 #include "DialogsTerrain.h"
 #include "DialogsTree.h"
 #include "QM_AC_Attributes.h"
@@ -308,6 +309,11 @@ std::vector<Layout> Layouts()
         "outline", {0, 1, 2}, 32546, 32502,
         [](COutDlg& d, OutlineData* r) { return d.ShowDialog(true, false, r, 1.0, 0.5, true); },
         [](OutlineDlg& d, OutlineData* r) { return d.ShowDialog(true, false, r, 1.0, 0.5, true); }));
+    // Slope ranges: the legend's texts and font keep the record's own empty text; the text size
+    // starts at 1 mm.
+    add(PairWith<CSlopeDlg, SlopeRangeDlg, SlopeRangeData>(
+        "slope range", {15, 16, 17, 18}, 32548, 32537, [](CSlopeDlg& d, SlopeRangeData* r) { return d.ShowDialog(r); },
+        [](SlopeRangeDlg& d, SlopeRangeData* r) { return d.ShowDialog(r); }, 1));
     return all;
 }
 
