@@ -3,6 +3,7 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "DialogsBuilding.h"
 #include "DialogsContour.h"
 #include "DialogsMarker.h"
 #include "DialogsObstacle.h"
@@ -266,6 +267,15 @@ std::vector<Layout> PairWith(const char* name, std::set<short> ownRules, short c
              [=](bool check) { RoundTrip<Extended, Record>(extendedID, showExtended, check, floor); }, coverage}};
 }
 
+// A dialog of one layout, which alone shows every field but `ownRules`.
+template <class Dlg, class Record>
+std::vector<Layout> Single(const char* name, std::set<short> ownRules, short resID,
+                           std::function<bool(Dlg&, Record*)> show, double floor = 0)
+{
+    return {{name, [=](bool check) { RoundTrip<Dlg, Record>(resID, show, check, floor); },
+             [=] { ExpectEveryFieldShown<Record>(Dlg::Items(), DlgTable(), ownRules); }}};
+}
+
 std::vector<Layout> Layouts()
 {
     std::vector<Layout> all;
@@ -314,6 +324,14 @@ std::vector<Layout> Layouts()
     add(PairWith<CSlopeDlg, SlopeRangeDlg, SlopeRangeData>(
         "slope range", {15, 16, 17, 18}, 32548, 32537, [](CSlopeDlg& d, SlopeRangeData* r) { return d.ShowDialog(r); },
         [](SlopeRangeDlg& d, SlopeRangeData* r) { return d.ShowDialog(r); }, 1));
+    // Buildings: the level is counted from the terrain under the footprint. The Windows variant
+    // has no extended building layout.
+    static double terrainLowest = 0, terrainRange = 1;
+    auto building = Pair<CBuildDlg, BuildingDlg, BuildingData>("building", {11, 13}, 32561, 32513, &terrainLowest,
+                                                               &terrainRange, false, false, false, false);
+    if (std::string(KV_TEST_VARIANT) == "win")
+        building.pop_back();
+    add(building);
     return all;
 }
 
