@@ -3,6 +3,7 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "DialogsBridge.h"
 #include "DialogsBuilding.h"
 #include "DialogsContour.h"
 #include "DialogsMarker.h"
@@ -332,6 +333,9 @@ std::vector<Layout> Layouts()
     if (std::string(KV_TEST_VARIANT) == "win")
         building.pop_back();
     add(building);
+    // The bridge: the side and the fill pens are not shown; its railway options are no fields.
+    add(Single<CBridgeDlg, BridgeData>("bridge", {5, 7, 8}, 32579,
+                                       [](CBridgeDlg& d, BridgeData* r) { return d.ShowDialog(r, false); }));
     return all;
 }
 
