@@ -3,6 +3,7 @@
 // there comes back in its field with its flag. A pair's two tables together show every field.
 #include "AddonSession.h"
 #include "DialogBase.h"
+#include "DialogsBasin.h"
 #include "DialogsBridge.h"
 #include "DialogsBuilding.h"
 #include "DialogsContour.h"
@@ -336,6 +337,7 @@ std::vector<Layout> Layouts()
     // The bridge: the side and the fill pens are not shown; its railway options are no fields.
     add(Single<CBridgeDlg, BridgeData>("bridge", {5, 7, 8}, 32579,
                                        [](CBridgeDlg& d, BridgeData* r) { return d.ShowDialog(r, false); }));
+    add(Pair<CBasinDlg, BasinDlg, Basin::BasinData>("basin", {}, 32559, 32516));
     return all;
 }
 
