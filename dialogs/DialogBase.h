@@ -332,6 +332,7 @@ enum class DlgKind : unsigned char {
     LineType,
     Fill,
     Text,
+    PenPicker,  // a pen in its pen control alone, its number field being a field of its own
 };
 
 // One item of a layout: item `item` shows field `field` of the record as `kind`.
@@ -348,6 +349,7 @@ struct DlgTable {
     size_t count = 0;
 
     constexpr DlgTable() = default;
+    constexpr DlgTable(DlgItem const* list, size_t n) : items(list), count(n) {}
     template <size_t N>
     constexpr DlgTable(DlgItem const (&list)[N]) : items(list), count(N)
     {

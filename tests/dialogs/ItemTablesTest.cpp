@@ -124,6 +124,8 @@ std::set<kvhost::dg::ItemKind> ItemKinds(DlgKind kind)
         return {I::UserControl};
     case DlgKind::Text:
         return {I::TextEdit};
+    case DlgKind::PenPicker:
+        return {I::UserControl};
     }
     return {};
 }
@@ -338,6 +340,19 @@ std::vector<Layout> Layouts()
     add(Single<CBridgeDlg, BridgeData>("bridge", {5, 7, 8}, 32579,
                                        [](CBridgeDlg& d, BridgeData* r) { return d.ShowDialog(r, false); }));
     add(Pair<CBasinDlg, BasinDlg, Basin::BasinData>("basin", {}, 32559, 32516));
+    // The tree's 2D symbol, opened on the caller's record: the symbol type and the font follow
+    // their own rules; the other fields belong to the tree pair.
+    add(PairWith<CTreeTypeDlg, TreeTypeDlg, TreeData>(
+        "tree symbol", {0, 1, 2, 3, 4, 5, 6, 7, 8, 21, 22, 23, 24, 25, 26, 30, 31, 32}, 32565, 32526,
+        [](CTreeTypeDlg& d, TreeData* r) {
+            d.record = r;
+            return d.ShowDialog();
+        },
+        [](TreeTypeDlg& d, TreeData* r) {
+            d.record = r;
+            return d.ShowDialog();
+        },
+        1));
     return all;
 }
 
