@@ -1,5 +1,6 @@
 // The basin settings pair.
 #include "DialogsBasin.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "Main.h"
@@ -56,11 +57,8 @@ void BasinDlgValues::ShowRecord()
     DlgBindControl(dialogId, items.backPenPicker, APIUserControlType_PenWithBackground);
     DlgBindControl(dialogId, items.fillPenPicker, APIUserControlType_Pen);
     DlgBindControl(dialogId, items.layer, APIUserControlType_Layer);
-    const Basin::BasinData& r = *record;
     Load(items.items);
-    DlgSetFillColor(dialogId, items.fill, kDlgSlotContour, r.pen2D);
-    DlgSetFillColor(dialogId, items.fill, kDlgSlotFill, r.fillPen);
-    DlgSetFillColor(dialogId, items.fill, kDlgSlotBackground, r.fillBackgroundPen);
+    DlgFillColoursOf(dialogId, items.fill, *record);
 }
 
 void BasinDlgValues::ReadItems() { Store(items.items); }

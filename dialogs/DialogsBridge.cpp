@@ -1,5 +1,6 @@
 // The bridge settings dialog.
 #include "DialogsBridge.h"
+#include "DialogGround.h"
 
 #include "QM_Dialogs.h"
 
@@ -145,9 +146,7 @@ void CBridgeDlg::SetItems()
     DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
     const BridgeData& r = *record;
     Load(kItems);
-    DlgSetFillColor(dialogId, kFill, kDlgSlotContour, r.pen2D);
-    DlgSetFillColor(dialogId, kFill, kDlgSlotFill, r.fillPen);
-    DlgSetFillColor(dialogId, kFill, kDlgSlotBackground, r.fillBackgroundPen);
+    DlgFillColoursOf(dialogId, kFill, r);
     BorderRule(dialogId, kLeftBorder, kLeftWidth, kLeftThickness);
     BorderRule(dialogId, kRightBorder, kRightWidth, kRightThickness);
     SetTrack(dialogId, r.track, railwayLocked);

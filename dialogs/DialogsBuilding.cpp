@@ -1,5 +1,6 @@
 // The building settings pair.
 #include "DialogsBuilding.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "QM_Dialogs.h"
@@ -87,20 +88,14 @@ void BuildingDlgValues::SetCommonItems(Items const& it)
 {
     DlgSetStdTexts(dialogId, kBuildingTitle);
     DGSetItemText(dialogId, it.idText, GS::UniString("ID:"));
-    for (size_t k = 0; k < it.penCount; ++k)
-        DlgBindControl(dialogId, it.pens[k].picker,
-                       it.pens[k].slot == kDlgSlotBackground ? APIUserControlType_PenWithBackground
-                                                             : APIUserControlType_Pen);
+    DlgBindPenPairs(dialogId, it.pens, it.penCount);
     DlgBindControl(dialogId, it.material, APIUserControlType_Material);
     DlgBindControl(dialogId, it.roofMaterial, APIUserControlType_Material);
     DlgBindControl(dialogId, it.fill, APIUserControlType_PolyFill);
     DlgBindControl(dialogId, it.layer, APIUserControlType_Layer);
     const BuildingData& r = *record;
     Load(it.items);
-    // Every slot at opening, also those whose pens the layout does not show.
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotContour, r.pen2D);
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotFill, r.fillPen);
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotBackground, r.fillBackgroundPen);
+    DlgFillColoursOf(dialogId, it.fill, r);
     if (r.showRoof == 0)
         RoofRule(it, false);
 

@@ -18,6 +18,7 @@
 #include "DialogsSlope.h"
 #include "DialogsTerrain.h"
 #include "DialogsTree.h"
+#include "DialogsWall.h"
 #include "QM_AC_Attributes.h"
 #include "QM_Dialogs.h"
 #include "QmText.h"
@@ -340,6 +341,12 @@ std::vector<Layout> Layouts()
     add(Single<CBridgeDlg, BridgeData>("bridge", {5, 7, 8}, 32579,
                                        [](CBridgeDlg& d, BridgeData* r) { return d.ShowDialog(r, false); }));
     add(Pair<CBasinDlg, BasinDlg, Basin::BasinData>("basin", {}, 32559, 32516));
+    // Walls along a polyline: the side is a text behind three radios. The Windows variant has no
+    // extended wall layout.
+    auto walls = Pair<CWallDlg, WallDlg, WallData>("wall settings", {3}, 32550, 32512);
+    if (std::string(KV_TEST_VARIANT) == "win")
+        walls.pop_back();
+    add(walls);
     // The tree's 2D symbol, opened on the caller's record: the symbol type and the font follow
     // their own rules; the other fields belong to the tree pair.
     add(PairWith<CTreeTypeDlg, TreeTypeDlg, TreeData>(
