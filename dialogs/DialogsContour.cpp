@@ -91,6 +91,13 @@ constexpr DlgItem kExtendedItems[] = {
     {kE2D, 6, K::Check},           {kE3D, 7, K::Check},          {kESection, 8, K::Check},
     {kEMain, 9, K::Check},         {kEMainPenNumber, 10, K::Pen, kEMainPen}, {kEPeriod, 11, K::Integer}};
 
+constexpr ContourLayoutItems kCompact{kCFirst,       kCFinal,  kCEquidistance, kCMain,      kCLineType,
+                                      kCPen,         kCMainPen, kCPeriodText,  kCPeriod,    kCPeriodText,
+                                      kCMainPen,     27,        kCompactItems};
+constexpr ContourLayoutItems kExtended{kEFirst,      kEFinal,   kEEquidistance, kEMain,     kELineType,
+                                       kEPen,        kEMainPen, kEPeriodText,   kEPeriod,   16,
+                                       21,           21,        kExtendedItems};
+
 void EnableAll(short dialID, short from, short to, bool on)
 {
     for (short i = from; i <= to; ++i)
@@ -147,6 +154,39 @@ short ContourDlgValues::OKClick(short layerItem, short equidistance)
     return DlgOKClick(*this, layerItem);
 }
 
+void ContourDlgValues::Fill(ContourLayoutItems const& at)
+{
+    DlgBindControl(dialogId, at.lineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, at.pen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, at.mainPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
+    Load(at.items);
+    SetRange(at.first, at.final);
+}
+
+void ContourDlgValues::EnableAtOpening(ContourLayoutItems const& at)
+{
+    EnableMain(at, record->mainLines != 0);
+    if (gMain.editCount >= 2)
+        for (short item : {at.first, at.final, at.equidistance, at.main, at.periodText, at.period, at.lastLocked})
+            DGSetItemEnable(dialogId, item, false);
+}
+
+void ContourDlgValues::EnableMain(ContourLayoutItems const& at, bool on)
+{
+    EnableAll(dialogId, at.mainFirst, at.mainLast, on);
+}
+
+void ContourDlgValues::Change(ContourLayoutItems const& at, short item)
+{
+    if (item == at.first || item == at.final)
+        SwapIfReversed(at.first, at.final);
+    else if (item == at.main)
+        EnableMain(at, DGGetCheckBoxState(dialogId, at.main));
+    else
+        (void)DlgPenChange(dialogId, at.items, item);
+}
+
 // --- Compact layout ------------------------------------------------------------------------------
 
 bool CCLDlg::ShowDialog(void* rec, double* low, double* high, bool proposal)
@@ -157,8 +197,8 @@ bool CCLDlg::ShowDialog(void* rec, double* low, double* high, bool proposal)
     return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CCLDlg_CallBack>);
 }
 
-void CCLDlg::Enable() { EnableAll(dialogId, kCPeriodText, kCMainPen, true); }
-void CCLDlg::Disable() { EnableAll(dialogId, kCPeriodText, kCMainPen, false); }
+void CCLDlg::Enable() { EnableMain(kCompact, true); }
+void CCLDlg::Disable() { EnableMain(kCompact, false); }
 
 void CCLDlg::SetItems()
 {
@@ -170,22 +210,11 @@ void CCLDlg::SetItems()
     DGSetItemText(dialogId, kCPeriodText, DlgText(kDlgTextStrings, kStep));
     DGSetItemText(dialogId, kCPrimaryTitle, DlgText(kDlgHeaderStrings, kPrimaryLines));
     DGSetItemText(dialogId, kCSecondaryTitle, DlgText(kDlgHeaderStrings, kSecondaryLines));
-    DlgBindControl(dialogId, kCLineType, APIUserControlType_Line);
-    DlgBindControl(dialogId, kCPen, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kCMainPen, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
-    Load(kCompactItems);
-    SetRange(kCFirst, kCFinal);
+    Fill(kCompact);
     DGSetItemText(dialogId, kCRange,
                   DlgText(kDlgHeaderStrings, kTerrainText) + " min: " + Number(DGGetItemValDouble(dialogId, kCFirst)) +
                       "     max: " + Number(DGGetItemValDouble(dialogId, kCFinal)));
-    if (record->mainLines != 0)
-        Enable();
-    else
-        Disable();
-    if (gMain.editCount >= 2)
-        for (short item : {kCFirst, kCFinal, kCEquidistance, kCMain, kCPeriodText, kCPeriod, short(27)})
-            DGSetItemEnable(dialogId, item, false);
+    EnableAtOpening(kCompact);
 }
 
 DlgTable CCLDlg::Items() { return kCompactItems; }
@@ -200,20 +229,10 @@ void CCLDlg::GetItems()
 
 short CCLDlg::MsgClick(short item)
 {
-    if (item == kDlgItemOK)
-        return OKClick(kLayer, kCEquidistance);
-    return DlgStdClick(*this, item, kSwitch, kLayer);
+    return item == kDlgItemOK ? OKClick(kLayer, kCEquidistance) : DlgStdClick(*this, item, kSwitch, kLayer);
 }
 
-void CCLDlg::MsgChange(short item)
-{
-    if (item == kCFirst || item == kCFinal)
-        SwapIfReversed(kCFirst, kCFinal);
-    else if (item == kCMain)
-        DGGetCheckBoxState(dialogId, kCMain) ? Enable() : Disable();
-    else
-        (void)DlgPenChange(dialogId, kCompactItems, item);
-}
+void CCLDlg::MsgChange(short item) { Change(kCompact, item); }
 
 void CCLDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
 
@@ -232,8 +251,8 @@ bool ContourLineDlg::ShowDialog(void* rec, double* low, double* high, bool propo
     return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<ContourLineDlg_CallBack>);
 }
 
-void ContourLineDlg::Enable() { EnableAll(dialogId, 16, 21, true); }
-void ContourLineDlg::Disable() { EnableAll(dialogId, 16, 21, false); }
+void ContourLineDlg::Enable() { EnableMain(kExtended, true); }
+void ContourLineDlg::Disable() { EnableMain(kExtended, false); }
 
 void ContourLineDlg::SetItems()
 {
@@ -246,19 +265,8 @@ void ContourLineDlg::SetItems()
     DGSetItemText(dialogId, kEPrimaryGroup, DlgText(kDlgTextStrings, kPrimaryContours));
     DGSetItemText(dialogId, kEPeriodText, DlgText(kDlgTextStrings, kStep));
     DGSetItemText(dialogId, kEView, DlgText(kDlgTextStrings, kView));
-    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kELineType, APIUserControlType_Line);
-    DlgBindControl(dialogId, kEPen, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEMainPen, APIUserControlType_Pen);
-    Load(kExtendedItems);
-    SetRange(kEFirst, kEFinal);
-    if (record->mainLines != 0)
-        Enable();
-    else
-        Disable();
-    if (gMain.editCount >= 2)
-        for (short item : {kEFirst, kEFinal, kEEquidistance, kEMain, kEPeriodText, kEPeriod, short(21)})
-            DGSetItemEnable(dialogId, item, false);
+    Fill(kExtended);
+    EnableAtOpening(kExtended);
 }
 
 DlgTable ContourLineDlg::Items() { return kExtendedItems; }
@@ -273,20 +281,10 @@ void ContourLineDlg::GetItems()
 
 short ContourLineDlg::MsgClick(short item)
 {
-    if (item == kDlgItemOK)
-        return OKClick(kLayer, kEEquidistance);
-    return DlgStdClick(*this, item, kSwitch, kLayer);
+    return item == kDlgItemOK ? OKClick(kLayer, kEEquidistance) : DlgStdClick(*this, item, kSwitch, kLayer);
 }
 
-void ContourLineDlg::MsgChange(short item)
-{
-    if (item == kEFirst || item == kEFinal)
-        SwapIfReversed(kEFirst, kEFinal);
-    else if (item == kEMain)
-        DGGetCheckBoxState(dialogId, kEMain) ? Enable() : Disable();
-    else
-        (void)DlgPenChange(dialogId, kExtendedItems, item);
-}
+void ContourLineDlg::MsgChange(short item) { Change(kExtended, item); }
 
 void ContourLineDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }
 
