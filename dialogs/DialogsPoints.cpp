@@ -41,10 +41,6 @@ constexpr PointDlgItems kCompactPoint{32555, 7, 9, 10, 11, 12, 17, 19, 20, kComp
 constexpr PointDlgItems kExtendedPoint{32508, 8, 10, 11, 12, 13, 18, 20, 21, kExtendedPointItems};
 constexpr short kExtendedPointBanner = 5;
 
-struct ConstraintDlgItems {
-    short dialog, lineType, penControl, layer, layoutSwitch;
-    DlgTable items;
-};
 constexpr DlgItem kCompactConstraintItems[] = {{9, 0, K::Pen, 10}, {7, 1, K::LineType}, {14, 2, K::Layer}};
 constexpr DlgItem kExtendedConstraintItems[] = {{8, 0, K::Pen, 9}, {6, 1, K::LineType}, {11, 2, K::Layer}};
 constexpr ConstraintDlgItems kCompactConstraint{32545, 7, 10, 14, 15, kCompactConstraintItems};
@@ -57,50 +53,10 @@ void SetBanner(short dialID, short item)
     DlgSetBanner(dialID, item, gIsACAustrian);
 }
 
-// --- Point layouts ---
-
-void SetPointItems(short dialID, PointDlgItems const& at, PointData& record)
-{
-    DlgSetStdTexts(dialID, kPointTitle);
-    DGSetItemText(dialID, at.zero, DlgText(kDlgTextStrings, kZeroText));
-    DGSetItemText(dialID, at.codeText, DlgText(kDlgTextStrings, kCodeText));
-    DGSetItemText(dialID, at.commentText, DlgText(kDlgTextStrings, kCommentText));
-    DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
-    DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
-    DlgLoad(dialID, at.items, record);
-    DGSetItemText(dialID, at.code, QM_ToUniString(record.code));
-    UpdatePointCodeNum(dialID, at.number, 0, 0, record);
-}
-
-void ReadPointItems(short dialID, PointDlgItems const& at, PointData& work)
-{
-    DlgStore(dialID, at.items, work);
-    UpdatePointCodeNum(dialID, at.number, at.code, 2, work);
-}
-
-void PointChange(short dialID, PointDlgItems const& at, short item, PointData& work)
-{
-    if (item == at.number)
-        UpdatePointCodeNum(dialID, at.number, 0, 1, work);
-    else
-        (void)DlgPenChange(dialID, at.items, item);
-}
-
 void PenTrack(short dialID, short penControl, short penValue, short item)
 {
     if (item == penControl)
         DGSetItemValLong(dialID, penValue, DGGetItemValLong(dialID, penControl));
-}
-
-// --- Constraint layouts ---
-
-void SetConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintData& record)
-{
-    DlgSetStdTexts(dialID, kConstraintTitle);
-    DlgBindControl(dialID, at.lineType, APIUserControlType_LineWithSymbol);
-    DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
-    DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
-    DlgLoad(dialID, at.items, record);
 }
 
 bool IsDigit(GS::UniChar c) { return c >= '0' && c <= '9'; }
@@ -153,69 +109,79 @@ void UpdatePointCodeNum(short dialID, short numberItem, short codeItem, short mo
     }
 }
 
-// --- CPtDlg ---
+// --- Point layouts ---
 
-bool CPtDlg::ShowDialog(void* rec)
+bool PointDlgValues::ShowDialog(void* rec)
 {
     if (!rec)
         return false;
     Begin(rec);
-    return DlgRunModal(*this, kCompactPoint.dialog, QM_GuardDialog<CPtDlg_CallBack>);
+    return DlgRunModal(*this, at_.dialog, callback_);
 }
+
+void PointDlgValues::ShowRecord()
+{
+    const short d = dialogId;
+    DlgSetStdTexts(d, kPointTitle);
+    DlgSetTexts(d, {{at_.zero, kDlgTextStrings, kZeroText},
+                    {at_.codeText, kDlgTextStrings, kCodeText},
+                    {at_.commentText, kDlgTextStrings, kCommentText}});
+    DlgBindControl(d, at_.penControl, APIUserControlType_Pen);
+    DlgBindControl(d, at_.layer, APIUserControlType_Layer);
+    Load(at_.items);
+    DGSetItemText(d, at_.code, QM_ToUniString(record->code));
+    UpdatePointCodeNum(d, at_.number, 0, 0, *record);
+}
+
+void PointDlgValues::ReadItems()
+{
+    Store(at_.items);
+    UpdatePointCodeNum(dialogId, at_.number, at_.code, 2, work);
+}
+
+void PointDlgValues::GetItems()
+{
+    ReadItems();
+    FillShown(at_.items);
+    FillShown({kPointCodeField, kPointNumberField});
+}
+
+short PointDlgValues::MsgClick(short item) { return DlgStdClick(*this, item, at_.layoutSwitch, at_.layer); }
+
+void PointDlgValues::MsgChange(short item)
+{
+    if (item == at_.number)
+        UpdatePointCodeNum(dialogId, at_.number, 0, 1, work);
+    else
+        (void)DlgPenChange(dialogId, at_.items, item);
+}
+
+void PointDlgValues::MsgTrack(short item) { (void)DlgPenTrack(dialogId, at_.items, item); }
+
+CPtDlg::CPtDlg() : PointDlgValues(kCompactPoint, QM_GuardDialog<CPtDlg_CallBack>) {}
+
+DlgTable CPtDlg::Items() { return kCompactPointItems; }
 
 void CPtDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
-    SetPointItems(dialogId, kCompactPoint, *record);
+    ShowRecord();
 }
-
-DlgTable CPtDlg::Items() { return kCompactPointItems; }
-void CPtDlg::ReadItems() { ReadPointItems(dialogId, kCompactPoint, work); }
-void CPtDlg::GetItems()
-{
-    ReadItems();
-    FillShown(kCompactPointItems);
-    FillShown({kPointCodeField, kPointNumberField});
-}
-short CPtDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCompactPoint.layoutSwitch, kCompactPoint.layer); }
-void CPtDlg::MsgChange(short item) { PointChange(dialogId, kCompactPoint, item, work); }
-void CPtDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactPointItems, item); }
 
 short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
     return DlgCallBack<CPtDlg>(message, dialID, item, userData, data);
 }
 
-// --- PointDlg ---
+PointDlg::PointDlg() : PointDlgValues(kExtendedPoint, QM_GuardDialog<PointDlg_CallBack>) {}
 
-bool PointDlg::ShowDialog(void* rec)
-{
-    if (!rec)
-        return false;
-    Begin(rec);
-    return DlgRunModal(*this, kExtendedPoint.dialog, QM_GuardDialog<PointDlg_CallBack>);
-}
+DlgTable PointDlg::Items() { return kExtendedPointItems; }
 
 void PointDlg::SetItems()
 {
     SetBanner(dialogId, kExtendedPointBanner);
-    SetPointItems(dialogId, kExtendedPoint, *record);
+    ShowRecord();
 }
-
-DlgTable PointDlg::Items() { return kExtendedPointItems; }
-void PointDlg::ReadItems() { ReadPointItems(dialogId, kExtendedPoint, work); }
-void PointDlg::GetItems()
-{
-    ReadItems();
-    FillShown(kExtendedPointItems);
-    FillShown({kPointCodeField, kPointNumberField});
-}
-short PointDlg::MsgClick(short item)
-{
-    return DlgStdClick(*this, item, kExtendedPoint.layoutSwitch, kExtendedPoint.layer);
-}
-void PointDlg::MsgChange(short item) { PointChange(dialogId, kExtendedPoint, item, work); }
-void PointDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedPointItems, item); }
 
 void PointDlg::MsgUpdate(short item, DGMessageData data)
 {
@@ -229,71 +195,62 @@ short PointDlg_CallBack(short message, short dialID, short item, DGUserData user
     return DlgCallBack<PointDlg>(message, dialID, item, userData, data);
 }
 
-// --- CConstrDlg ---
+// --- Constraint layouts ---
 
-bool CConstrDlg::ShowDialog(void* rec)
+bool ConstraintDlgValues::ShowDialog(void* rec)
 {
     if (!rec)
         return false;
     Begin(rec);
-    return DlgRunModal(*this, kCompactConstraint.dialog, QM_GuardDialog<CConstrDlg_CallBack>);
+    return DlgRunModal(*this, at_.dialog, callback_);
 }
+
+void ConstraintDlgValues::ShowRecord()
+{
+    DlgSetStdTexts(dialogId, kConstraintTitle);
+    DlgBindControl(dialogId, at_.lineType, APIUserControlType_LineWithSymbol);
+    DlgBindControl(dialogId, at_.penControl, APIUserControlType_Pen);
+    DlgBindControl(dialogId, at_.layer, APIUserControlType_Layer);
+    Load(at_.items);
+}
+
+void ConstraintDlgValues::ReadItems() { Store(at_.items); }
+
+void ConstraintDlgValues::GetItems()
+{
+    ReadItems();
+    FillShown(at_.items);
+}
+
+short ConstraintDlgValues::MsgClick(short item) { return DlgStdClick(*this, item, at_.layoutSwitch, at_.layer); }
+void ConstraintDlgValues::MsgChange(short item) { (void)DlgPenChange(dialogId, at_.items, item); }
+void ConstraintDlgValues::MsgTrack(short item) { (void)DlgPenTrack(dialogId, at_.items, item); }
+
+CConstrDlg::CConstrDlg() : ConstraintDlgValues(kCompactConstraint, QM_GuardDialog<CConstrDlg_CallBack>) {}
+
+DlgTable CConstrDlg::Items() { return kCompactConstraintItems; }
 
 void CConstrDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DGSetItemText(dialogId, kCompactConstraintText, DlgText(kDlgHeaderStrings, kForceTriangulationText));
-    SetConstraintItems(dialogId, kCompactConstraint, *record);
+    ShowRecord();
 }
-
-DlgTable CConstrDlg::Items() { return kCompactConstraintItems; }
-void CConstrDlg::ReadItems() { Store(kCompactConstraintItems); }
-void CConstrDlg::GetItems()
-{
-    ReadItems();
-    FillShown(kCompactConstraintItems);
-}
-short CConstrDlg::MsgClick(short item)
-{
-    return DlgStdClick(*this, item, kCompactConstraint.layoutSwitch, kCompactConstraint.layer);
-}
-void CConstrDlg::MsgChange(short item) { (void)DlgPenChange(dialogId, kCompactConstraintItems, item); }
-void CConstrDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactConstraintItems, item); }
 
 short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
     return DlgCallBack<CConstrDlg>(message, dialID, item, userData, data);
 }
 
-// --- ConstraintDlg ---
+ConstraintDlg::ConstraintDlg() : ConstraintDlgValues(kExtendedConstraint, QM_GuardDialog<ConstraintDlg_CallBack>) {}
 
-bool ConstraintDlg::ShowDialog(void* rec)
-{
-    if (!rec)
-        return false;
-    Begin(rec);
-    return DlgRunModal(*this, kExtendedConstraint.dialog, QM_GuardDialog<ConstraintDlg_CallBack>);
-}
+DlgTable ConstraintDlg::Items() { return kExtendedConstraintItems; }
 
 void ConstraintDlg::SetItems()
 {
     SetBanner(dialogId, kExtendedConstraintBanner);
-    SetConstraintItems(dialogId, kExtendedConstraint, *record);
+    ShowRecord();
 }
-
-DlgTable ConstraintDlg::Items() { return kExtendedConstraintItems; }
-void ConstraintDlg::ReadItems() { Store(kExtendedConstraintItems); }
-void ConstraintDlg::GetItems()
-{
-    ReadItems();
-    FillShown(kExtendedConstraintItems);
-}
-short ConstraintDlg::MsgClick(short item)
-{
-    return DlgStdClick(*this, item, kExtendedConstraint.layoutSwitch, kExtendedConstraint.layer);
-}
-void ConstraintDlg::MsgChange(short item) { (void)DlgPenChange(dialogId, kExtendedConstraintItems, item); }
-void ConstraintDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedConstraintItems, item); }
 
 short ConstraintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

@@ -38,77 +38,99 @@ struct PointDlgItems {
     DlgTable items;
 };
 
+// What both point layouts run alike, on the open layout's items.
+class PointDlgValues : public CDlgRecord<PointData, kPointFlags> {
+public:
+    bool ShowDialog(void* rec);
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+
+protected:
+    PointDlgValues(PointDlgItems const& at, DGDialCallBack callback) : at_(at), callback_(callback) {}
+    // Texts, controls and the record's values.
+    void ShowRecord();
+
+private:
+    PointDlgItems const& at_;
+    DGDialCallBack callback_;
+};
+
 // Compact point layout, dialog 32555.
-class CPtDlg : public CDlgRecord<PointData, kPointFlags> {
+class CPtDlg : public PointDlgValues {
 public:
     static constexpr short kWidth = 315;
     static constexpr short kHeight = 303;
 
-    bool ShowDialog(void* rec);
+    CPtDlg();
     // The items the layout moves to and from the record.
     static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
 };
 short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended point layout, dialog 32508.
-class PointDlg : public CDlgRecord<PointData, kPointFlags> {
+class PointDlg : public PointDlgValues {
 public:
     static constexpr short kWidth = 380;
     static constexpr short kHeight = 285;
 
-    bool ShowDialog(void* rec);
-    // The items the layout moves to and from the record.
+    PointDlg();
     static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
     // Item 3: the add-on's picture "DlgImg.jpg".
     void MsgUpdate(short item, DGMessageData data);
 };
 short PointDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
+// Where a constraint layout puts its controls and the items it moves.
+struct ConstraintDlgItems {
+    short dialog, lineType, penControl, layer, layoutSwitch;
+    DlgTable items;
+};
+
+// What both constraint layouts run alike.
+class ConstraintDlgValues : public CDlgRecord<ConstraintData, kConstraintFlags> {
+public:
+    bool ShowDialog(void* rec);
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+
+protected:
+    ConstraintDlgValues(ConstraintDlgItems const& at, DGDialCallBack callback) : at_(at), callback_(callback) {}
+    void ShowRecord();
+
+private:
+    ConstraintDlgItems const& at_;
+    DGDialCallBack callback_;
+};
+
 // Compact constraint layout, dialog 32545.
-class CConstrDlg : public CDlgRecord<ConstraintData, kConstraintFlags> {
+class CConstrDlg : public ConstraintDlgValues {
 public:
     static constexpr short kWidth = 375;
     static constexpr short kHeight = 278;
 
-    bool ShowDialog(void* rec);
-    // The items the layout moves to and from the record.
+    CConstrDlg();
     static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
 };
 short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended constraint layout, dialog 32509.
-class ConstraintDlg : public CDlgRecord<ConstraintData, kConstraintFlags> {
+class ConstraintDlg : public ConstraintDlgValues {
 public:
     static constexpr short kWidth = 360;
     static constexpr short kHeight = 260;
 
-    bool ShowDialog(void* rec);
-    // The items the layout moves to and from the record.
+    ConstraintDlg();
     static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
 };
 short ConstraintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
