@@ -109,16 +109,51 @@ void UpdatePointCodeNum(short dialID, short numberItem, short codeItem, short mo
     }
 }
 
-// --- Point layouts ---
+// --- Both pairs ---
 
-bool PointDlgValues::ShowDialog(void* rec)
+template <class Record, short kFlagCount, class Items>
+bool PointDlgPair<Record, kFlagCount, Items>::ShowDialog(void* rec)
 {
     if (!rec)
         return false;
-    Begin(rec);
+    this->Begin(rec);
     return DlgRunModal(*this, at_.dialog, callback_);
 }
 
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::ReadItems()
+{
+    this->Store(at_.items);
+}
+
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::GetItems()
+{
+    ReadItems();
+    this->FillShown(at_.items);
+}
+
+template <class Record, short kFlagCount, class Items>
+short PointDlgPair<Record, kFlagCount, Items>::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, at_.layoutSwitch, at_.layer);
+}
+
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::MsgChange(short item)
+{
+    (void)DlgPenChange(this->dialogId, at_.items, item);
+}
+
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::MsgTrack(short item)
+{
+    (void)DlgPenTrack(this->dialogId, at_.items, item);
+}
+
+// --- Point layouts ---
+
+template <>
 void PointDlgValues::ShowRecord()
 {
     const short d = dialogId;
@@ -133,12 +168,15 @@ void PointDlgValues::ShowRecord()
     UpdatePointCodeNum(d, at_.number, 0, 0, *record);
 }
 
+// The code and the number go through the point-number rule.
+template <>
 void PointDlgValues::ReadItems()
 {
     Store(at_.items);
     UpdatePointCodeNum(dialogId, at_.number, at_.code, 2, work);
 }
 
+template <>
 void PointDlgValues::GetItems()
 {
     ReadItems();
@@ -146,8 +184,7 @@ void PointDlgValues::GetItems()
     FillShown({kPointCodeField, kPointNumberField});
 }
 
-short PointDlgValues::MsgClick(short item) { return DlgStdClick(*this, item, at_.layoutSwitch, at_.layer); }
-
+template <>
 void PointDlgValues::MsgChange(short item)
 {
     if (item == at_.number)
@@ -155,8 +192,6 @@ void PointDlgValues::MsgChange(short item)
     else
         (void)DlgPenChange(dialogId, at_.items, item);
 }
-
-void PointDlgValues::MsgTrack(short item) { (void)DlgPenTrack(dialogId, at_.items, item); }
 
 CPtDlg::CPtDlg() : PointDlgValues(kCompactPoint, QM_GuardDialog<CPtDlg_CallBack>) {}
 
@@ -197,14 +232,7 @@ short PointDlg_CallBack(short message, short dialID, short item, DGUserData user
 
 // --- Constraint layouts ---
 
-bool ConstraintDlgValues::ShowDialog(void* rec)
-{
-    if (!rec)
-        return false;
-    Begin(rec);
-    return DlgRunModal(*this, at_.dialog, callback_);
-}
-
+template <>
 void ConstraintDlgValues::ShowRecord()
 {
     DlgSetStdTexts(dialogId, kConstraintTitle);
@@ -214,17 +242,8 @@ void ConstraintDlgValues::ShowRecord()
     Load(at_.items);
 }
 
-void ConstraintDlgValues::ReadItems() { Store(at_.items); }
-
-void ConstraintDlgValues::GetItems()
-{
-    ReadItems();
-    FillShown(at_.items);
-}
-
-short ConstraintDlgValues::MsgClick(short item) { return DlgStdClick(*this, item, at_.layoutSwitch, at_.layer); }
-void ConstraintDlgValues::MsgChange(short item) { (void)DlgPenChange(dialogId, at_.items, item); }
-void ConstraintDlgValues::MsgTrack(short item) { (void)DlgPenTrack(dialogId, at_.items, item); }
+template class PointDlgPair<PointData, kPointFlags, PointDlgItems>;
+template class PointDlgPair<ConstraintData, kConstraintFlags, ConstraintDlgItems>;
 
 CConstrDlg::CConstrDlg() : ConstraintDlgValues(kCompactConstraint, QM_GuardDialog<CConstrDlg_CallBack>) {}
 

@@ -38,8 +38,16 @@ struct PointDlgItems {
     DlgTable items;
 };
 
-// What both point layouts run alike, on the open layout's items.
-class PointDlgValues : public CDlgRecord<PointData, kPointFlags> {
+// Where a constraint layout puts its controls and the items it moves.
+struct ConstraintDlgItems {
+    short dialog, lineType, penControl, layer, layoutSwitch;
+    DlgTable items;
+};
+
+// What both layouts of the point pair, or of the constraint pair, run alike on the open
+// layout's items `at_` (its dialog id, controls, switch and layer, and its table).
+template <class Record, short kFlagCount, class Items>
+class PointDlgPair : public CDlgRecord<Record, kFlagCount> {
 public:
     bool ShowDialog(void* rec);
     void ReadItems();
@@ -49,14 +57,27 @@ public:
     void MsgTrack(short item);
 
 protected:
-    PointDlgValues(PointDlgItems const& at, DGDialCallBack callback) : at_(at), callback_(callback) {}
+    PointDlgPair(Items const& at, DGDialCallBack callback) : at_(at), callback_(callback) {}
     // Texts, controls and the record's values.
     void ShowRecord();
 
 private:
-    PointDlgItems const& at_;
+    Items const& at_;
     DGDialCallBack callback_;
 };
+using PointDlgValues = PointDlgPair<PointData, kPointFlags, PointDlgItems>;
+using ConstraintDlgValues = PointDlgPair<ConstraintData, kConstraintFlags, ConstraintDlgItems>;
+// The point pair's own: the code and the number through the point-number rule.
+template <>
+void PointDlgValues::ShowRecord();
+template <>
+void PointDlgValues::ReadItems();
+template <>
+void PointDlgValues::GetItems();
+template <>
+void PointDlgValues::MsgChange(short item);
+template <>
+void ConstraintDlgValues::ShowRecord();
 
 // Compact point layout, dialog 32555.
 class CPtDlg : public PointDlgValues {
@@ -84,31 +105,6 @@ public:
     void MsgUpdate(short item, DGMessageData data);
 };
 short PointDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
-
-// Where a constraint layout puts its controls and the items it moves.
-struct ConstraintDlgItems {
-    short dialog, lineType, penControl, layer, layoutSwitch;
-    DlgTable items;
-};
-
-// What both constraint layouts run alike.
-class ConstraintDlgValues : public CDlgRecord<ConstraintData, kConstraintFlags> {
-public:
-    bool ShowDialog(void* rec);
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
-
-protected:
-    ConstraintDlgValues(ConstraintDlgItems const& at, DGDialCallBack callback) : at_(at), callback_(callback) {}
-    void ShowRecord();
-
-private:
-    ConstraintDlgItems const& at_;
-    DGDialCallBack callback_;
-};
 
 // Compact constraint layout, dialog 32545.
 class CConstrDlg : public ConstraintDlgValues {
