@@ -347,6 +347,7 @@ enum class DlgKind : unsigned char {
     LineType,
     Fill,
     Text,
+    PenPicker,  // a pen in its pen control alone, its number field being a field of its own
 };
 
 // One item of a layout: item `item` shows field `field` of the record as `kind`.
@@ -363,6 +364,7 @@ struct DlgTable {
     size_t count = 0;
 
     constexpr DlgTable() = default;
+    constexpr DlgTable(DlgItem const* list, size_t n) : items(list), count(n) {}
     template <size_t N>
     constexpr DlgTable(DlgItem const (&list)[N]) : items(list), count(N)
     {

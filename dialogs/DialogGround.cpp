@@ -32,3 +32,11 @@ bool DlgBoxEnables(short dialID, short item, short box, std::initializer_list<sh
     DlgEnableAll(dialID, items, DGGetCheckBoxState(dialID, box));
     return true;
 }
+
+void DlgBindPenPairs(short dialID, DlgPenPair const* pairs, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        DlgBindControl(dialID, pairs[k].picker,
+                       pairs[k].slot == kDlgSlotBackground ? APIUserControlType_PenWithBackground
+                                                           : APIUserControlType_Pen);
+}

@@ -1,5 +1,6 @@
 // What the road, plateau and sidewalk layouts show alike: the surface, cut and fill materials
-// with their link toggle, and the 2D display box with its pen.
+// with their link toggle, and the 2D display box with its pen; and what the layouts with a
+// plan fill previewed in its pens' colours (building, basin, bridge, wall) show alike.
 #pragma once
 #include "DialogBase.h"
 
@@ -61,3 +62,17 @@ void DlgGroundChange(short dialID, DlgGroundItems const& g, short item);
 // A box that enables its items: on a change of `box`, `items` follow its state. True when
 // `item` is the box.
 bool DlgBoxEnables(short dialID, short item, short box, std::initializer_list<short> items);
+
+// --- The plan fill previewed in its pens' colours ----------------------------------------------
+
+// The pickers of `pairs` bound: a pair of the background slot as a pen with background.
+void DlgBindPenPairs(short dialID, DlgPenPair const* pairs, size_t count);
+// Every slot of fill control `fill` from the record's pens, also those whose pens the layout
+// does not show: what the preview shows at opening.
+template <class Record>
+void DlgFillColoursOf(short dialID, short fill, Record const& record)
+{
+    DlgSetFillColor(dialID, fill, kDlgSlotContour, record.pen2D);
+    DlgSetFillColor(dialID, fill, kDlgSlotFill, record.fillPen);
+    DlgSetFillColor(dialID, fill, kDlgSlotBackground, record.fillBackgroundPen);
+}

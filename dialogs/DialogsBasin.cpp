@@ -1,5 +1,6 @@
 // The basin settings pair.
 #include "DialogsBasin.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "Main.h"
@@ -18,8 +19,17 @@ constexpr QM_Long kBasinText = 77;    // list 32540
 constexpr QM_Long kViewText = 73;
 constexpr QM_Long kListingText = 39;
 
-constexpr BasinDlgItems kCompact{8, 9, 11, 15, 16, 18, 20, 21, 23, 24, 26, 27, 31, 32, 30, 33};
-constexpr BasinDlgItems kExtended{8, 9, 11, 14, 15, 17, 19, 20, 22, 23, 25, 26, 28, 29, 32, 33};
+using K = DlgKind;
+
+constexpr DlgItem kCompactItems[] = {
+    {8, 0, K::Pen, 9},  {11, 1, K::Material}, {15, 2, K::Pen, 16}, {18, 3, K::LineType}, {20, 4, K::Fill},
+    {21, 7, K::Check},  {23, 6, K::Pen, 24},  {26, 5, K::Pen, 27}, {30, 8, K::Layer},    {32, 9, K::Text}};
+constexpr DlgItem kExtendedItems[] = {
+    {8, 0, K::Pen, 9},  {11, 1, K::Material}, {14, 2, K::Pen, 15}, {17, 3, K::LineType}, {19, 4, K::Fill},
+    {20, 7, K::Check},  {22, 6, K::Pen, 23},  {25, 5, K::Pen, 26}, {32, 8, K::Layer},    {29, 9, K::Text}};
+
+constexpr BasinDlgItems kCompact{8, 9, 11, 15, 16, 18, 20, 23, 24, 26, 27, 31, 30, 33, kCompactItems};
+constexpr BasinDlgItems kExtended{8, 9, 11, 14, 15, 17, 19, 22, 23, 25, 26, 28, 32, 33, kExtendedItems};
 
 // Compact group titles.
 constexpr short kCBasinTitle = 5;
@@ -47,40 +57,16 @@ void BasinDlgValues::ShowRecord()
     DlgBindControl(dialogId, items.backPenPicker, APIUserControlType_PenWithBackground);
     DlgBindControl(dialogId, items.fillPenPicker, APIUserControlType_Pen);
     DlgBindControl(dialogId, items.layer, APIUserControlType_Layer);
-    const Basin::BasinData& r = *record;
-    DGSetItemValLong(dialogId, items.material, r.material);
-    DGSetItemValLong(dialogId, items.lineType, r.lineType);
-    DGSetItemValLong(dialogId, items.fill, r.fill);
-    DGSetItemValLong(dialogId, items.layer, r.layer);
-    DGSetCheckBoxState(dialogId, items.showFill, r.showFill != 0);
-    DlgSetPen(dialogId, items.pen3D, items.pen3DPicker, r.pen3D);
-    DlgSetPen(dialogId, items.pen2D, items.pen2DPicker, r.pen2D);
-    DlgSetPen(dialogId, items.backPen, items.backPenPicker, r.fillBackgroundPen);
-    DlgSetPen(dialogId, items.fillPen, items.fillPenPicker, r.fillPen);
-    DlgSetFillColor(dialogId, items.fill, kDlgSlotContour, r.pen2D);
-    DlgSetFillColor(dialogId, items.fill, kDlgSlotFill, r.fillPen);
-    DlgSetFillColor(dialogId, items.fill, kDlgSlotBackground, r.fillBackgroundPen);
-    DGSetItemText(dialogId, items.name, QM_ToUniString(r.name));
+    Load(items.items);
+    DlgFillColoursOf(dialogId, items.fill, *record);
 }
 
-void BasinDlgValues::ReadItems()
-{
-    work.pen3D = DlgValShort(dialogId, items.pen3D);
-    work.material = DlgValShort(dialogId, items.material);
-    work.pen2D = DlgValShort(dialogId, items.pen2D);
-    work.fill = DlgValShort(dialogId, items.fill);
-    work.fillPen = DlgValShort(dialogId, items.fillPen);
-    work.fillBackgroundPen = DlgValShort(dialogId, items.backPen);
-    work.layer = DlgValShort(dialogId, items.layer);
-    work.lineType = DlgValShort(dialogId, items.lineType);
-    work.showFill = DGGetCheckBoxState(dialogId, items.showFill) ? 1 : 0;
-    work.name = QM_Dialog::GetText(dialogId, items.name);
-}
+void BasinDlgValues::ReadItems() { Store(items.items); }
 
 void BasinDlgValues::GetItems()
 {
     ReadItems();
-    FillShown({0, 1, 2, 4, 5, 6, 8, 3, 7, 9});
+    FillShown(items.items);
 }
 
 short BasinDlgValues::MsgClick(short item) { return DlgStdClick(*this, item, items.switchItem, items.layer); }
@@ -115,6 +101,8 @@ void BasinDlgValues::MsgTrack(short item)
 
 CBasinDlg::CBasinDlg() : BasinDlgValues(kCompact) {}
 
+DlgTable CBasinDlg::Items() { return kCompactItems; }
+
 bool CBasinDlg::ShowDialog(void* rec)
 {
     if (!rec)
@@ -142,6 +130,8 @@ short CBasinDlg_CallBack(short message, short dialID, short item, DGUserData use
 // --- Extended layout -----------------------------------------------------------------------------
 
 BasinDlg::BasinDlg() : BasinDlgValues(kExtended) {}
+
+DlgTable BasinDlg::Items() { return kExtendedItems; }
 
 bool BasinDlg::ShowDialog(void* rec)
 {

@@ -14,10 +14,12 @@ struct DlgFields<Basin::BasinData> {
 
 constexpr short kBasinFlags = 11;
 
-// Where one layout keeps each field; both layouts share everything else.
+// Where one layout keeps each control; both layouts share everything else. `items`: those it
+// moves to and from the record.
 struct BasinDlgItems {
-    short pen3D, pen3DPicker, material, pen2D, pen2DPicker, lineType, fill, showFill, backPen, backPenPicker,
-        fillPen, fillPenPicker, idText, name, layer, switchItem;
+    short pen3D, pen3DPicker, material, pen2D, pen2DPicker, lineType, fill, backPen, backPenPicker, fillPen,
+        fillPenPicker, idText, layer, switchItem;
+    DlgTable items;
 };
 
 class BasinDlgValues : public CDlgRecord<Basin::BasinData, kBasinFlags> {
@@ -42,6 +44,8 @@ public:
     static constexpr short kHeight = 449;
 
     CBasinDlg();
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     // The caller's Basin::BasinData; true on OK.
     bool ShowDialog(void* rec);
     void SetItems();
@@ -55,6 +59,8 @@ public:
     static constexpr short kHeight = 425;
 
     BasinDlg();
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     bool ShowDialog(void* rec);
     void SetItems();
     // Item 3: the add-on's picture "DlgImg.jpg".

@@ -1,5 +1,6 @@
 // The bridge settings dialog.
 #include "DialogsBridge.h"
+#include "DialogGround.h"
 
 #include "QM_Dialogs.h"
 
@@ -53,6 +54,18 @@ constexpr short kRailway = 54;
 constexpr short kDoubleTrack = 56;
 constexpr short kTieDistance = 58;
 constexpr short kGauge = 60;
+
+using K = DlgKind;
+
+// The railway options move by their own rule; the layout shows neither the side (field 5) nor
+// the fill pens (7 and 8).
+constexpr DlgItem kItems[] = {
+    {kThickness, 12, K::Length},      {kWidthItem, 4, K::Length},       {kLeftBorder, 13, K::Check},
+    {kRightBorder, 14, K::Check},     {kLeftRailing, 19, K::Check},     {kRightRailing, 20, K::Check},
+    {kLeftWidth, 15, K::Length},      {kLeftThickness, 16, K::Length},  {kRightWidth, 17, K::Length},
+    {kRightThickness, 18, K::Length}, {35, 0, K::Pen, 36},              {47, 9, K::Pen, 48},
+    {kMaterial, 1, K::Material},      {kRoadMaterial, 2, K::Material},  {kSidewalkMaterial, 3, K::Material},
+    {kFill, 6, K::Fill},              {kLayer, 10, K::Layer},           {kName, 11, K::Text}};
 
 void BorderRule(short dialID, short box, short width, short thickness)
 {
@@ -132,68 +145,35 @@ void CBridgeDlg::SetItems()
     DlgBindControl(dialogId, kFill, APIUserControlType_PolyFill);
     DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
     const BridgeData& r = *record;
-    DGSetItemValDouble(dialogId, kThickness, r.thickness);
-    DGSetItemValDouble(dialogId, kWidthItem, r.roadWidth);
-    DGSetCheckBoxState(dialogId, kLeftBorder, r.leftSidewalk != 0);
-    DGSetCheckBoxState(dialogId, kRightBorder, r.rightSidewalk != 0);
-    DGSetCheckBoxState(dialogId, kLeftRailing, r.leftRailing != 0);
-    DGSetCheckBoxState(dialogId, kRightRailing, r.rightRailing != 0);
-    DGSetItemValDouble(dialogId, kLeftWidth, r.leftSidewalkWidth);
-    DGSetItemValDouble(dialogId, kLeftThickness, r.leftSidewalkThickness);
-    DGSetItemValDouble(dialogId, kRightWidth, r.rightSidewalkWidth);
-    DGSetItemValDouble(dialogId, kRightThickness, r.rightSidewalkThickness);
-    DlgSetPen(dialogId, kPens[0].number, kPens[0].picker, r.pen3D);
-    DlgSetPen(dialogId, kPens[1].number, kPens[1].picker, r.pen2D);
-    DGSetItemValLong(dialogId, kMaterial, r.material);
-    DGSetItemValLong(dialogId, kRoadMaterial, r.roadMaterial);
-    DGSetItemValLong(dialogId, kSidewalkMaterial, r.sidewalkMaterial);
-    DGSetItemValLong(dialogId, kFill, r.fill);
-    DlgSetFillColor(dialogId, kFill, kDlgSlotContour, r.pen2D);
-    DlgSetFillColor(dialogId, kFill, kDlgSlotFill, r.fillPen);
-    DlgSetFillColor(dialogId, kFill, kDlgSlotBackground, r.fillBackgroundPen);
-    DGSetItemValLong(dialogId, kLayer, r.layer);
-    DGSetItemText(dialogId, kName, QM_ToUniString(r.name));
+    Load(kItems);
+    DlgFillColoursOf(dialogId, kFill, r);
     BorderRule(dialogId, kLeftBorder, kLeftWidth, kLeftThickness);
     BorderRule(dialogId, kRightBorder, kRightWidth, kRightThickness);
     SetTrack(dialogId, r.track, railwayLocked);
 }
 
+DlgTable CBridgeDlg::Items() { return kItems; }
+
 void CBridgeDlg::ReadItems()
 {
-    work.thickness = DGGetItemValDouble(dialogId, kThickness);
-    work.roadWidth = DGGetItemValDouble(dialogId, kWidthItem);
-    work.leftSidewalk = DGGetCheckBoxState(dialogId, kLeftBorder) ? 1 : 0;
-    work.rightSidewalk = DGGetCheckBoxState(dialogId, kRightBorder) ? 1 : 0;
-    work.leftRailing = DGGetCheckBoxState(dialogId, kLeftRailing) ? 1 : 0;
-    work.rightRailing = DGGetCheckBoxState(dialogId, kRightRailing) ? 1 : 0;
-    work.pen3D = DlgValShort(dialogId, kPens[0].number);
-    work.material = DlgValShort(dialogId, kMaterial);
-    work.roadMaterial = DlgValShort(dialogId, kRoadMaterial);
-    work.sidewalkMaterial = DlgValShort(dialogId, kSidewalkMaterial);
-    work.pen2D = DlgValShort(dialogId, kPens[1].number);
-    work.fill = DlgValShort(dialogId, kFill);
-    work.layer = DlgValShort(dialogId, kLayer);
-    work.name = QM_Dialog::GetText(dialogId, kName);
-    work.leftSidewalkWidth = DGGetItemValDouble(dialogId, kLeftWidth);
-    work.leftSidewalkThickness = DGGetItemValDouble(dialogId, kLeftThickness);
-    work.rightSidewalkWidth = DGGetItemValDouble(dialogId, kRightWidth);
-    work.rightSidewalkThickness = DGGetItemValDouble(dialogId, kRightThickness);
+    Store(kItems);
     ReadTrack(dialogId, work.track);
 }
 
 void CBridgeDlg::GetItems()
 {
     ReadItems();
-    FillShown({12, 4});
-    SetStrIfChg(5, work.position);
-    FillShown({0, 1, 2, 3, 9, 6, 10});
-    SetStrIfChg(11, work.name);
-    FillShown({13, 14, 19, 20});
     // A border switched off keeps its sizes as the record has them.
-    if (work.leftSidewalk != 0)
-        FillShown({15, 16});
-    if (work.rightSidewalk != 0)
-        FillShown({17, 18});
+    if (work.leftSidewalk == 0) {
+        work.leftSidewalkWidth = record->leftSidewalkWidth;
+        work.leftSidewalkThickness = record->leftSidewalkThickness;
+    }
+    if (work.rightSidewalk == 0) {
+        work.rightSidewalkWidth = record->rightSidewalkWidth;
+        work.rightSidewalkThickness = record->rightSidewalkThickness;
+    }
+    SetStrIfChg(5, work.position);
+    FillShown(kItems);
     TransferTrack(record->track, work.track, changed);
 }
 

@@ -45,6 +45,8 @@ public:
 
     // The caller's BridgeData; with `railwayLock` the railway items are shown but not changed.
     bool ShowDialog(void* rec, bool railwayLock);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

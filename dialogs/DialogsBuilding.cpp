@@ -1,5 +1,6 @@
 // The building settings pair.
 #include "DialogsBuilding.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "QM_Dialogs.h"
@@ -44,10 +45,21 @@ constexpr short kEListingGroup = 36;
 constexpr DlgPenPair kEPens[] = {
     {23, 24, kDlgSlotContour}, {26, 27}, {31, 32, kDlgSlotBackground}, {34, 35, kDlgSlotFill}};
 
-constexpr BuildingDlgValues::Items kCompact{8, 16, 18, 20, 12, 10, 30, 33, 34, 35, 36, {15, 17, 19}, kCPens,
-                                            std::size(kCPens), false};
-constexpr BuildingDlgValues::Items kExtended{8, 12, 14, 20, 18, 16, 29, 41, 37, 38, 42, {11, 13, 19}, kEPens,
-                                             std::size(kEPens), true};
+using K = DlgKind;
+
+// The level (fields 11 and 13) moves by the layouts' own rule.
+constexpr DlgItem kCompactItems[] = {
+    {33, 9, K::Layer},   {12, 1, K::Material}, {20, 4, K::Material}, {30, 5, K::Fill},    {10, 12, K::Integer},
+    {18, 3, K::Angle},   {24, 8, K::Pen, 25},  {27, 0, K::Pen, 28},  {35, 10, K::Text},   {16, 2, K::Check}};
+constexpr DlgItem kExtendedItems[] = {
+    {41, 9, K::Layer},   {18, 1, K::Material}, {20, 4, K::Material}, {29, 5, K::Fill},    {16, 12, K::Integer},
+    {14, 3, K::Angle},   {23, 8, K::Pen, 24},  {26, 0, K::Pen, 27},  {31, 7, K::Pen, 32}, {34, 6, K::Pen, 35},
+    {38, 10, K::Text},   {12, 2, K::Check}};
+
+constexpr BuildingDlgValues::Items kCompact{8,  16, 18, 20, 12, 30, 33, 34, 36, {15, 17, 19}, kCPens, std::size(kCPens),
+                                            kCompactItems};
+constexpr BuildingDlgValues::Items kExtended{8,  12, 14, 20, 18, 29, 41, 37, 42, {11, 13, 19}, kEPens, std::size(kEPens),
+                                             kExtendedItems};
 
 }  // namespace
 
@@ -76,30 +88,14 @@ void BuildingDlgValues::SetCommonItems(Items const& it)
 {
     DlgSetStdTexts(dialogId, kBuildingTitle);
     DGSetItemText(dialogId, it.idText, GS::UniString("ID:"));
-    for (size_t k = 0; k < it.penCount; ++k)
-        DlgBindControl(dialogId, it.pens[k].picker,
-                       it.pens[k].slot == kDlgSlotBackground ? APIUserControlType_PenWithBackground
-                                                             : APIUserControlType_Pen);
+    DlgBindPenPairs(dialogId, it.pens, it.penCount);
     DlgBindControl(dialogId, it.material, APIUserControlType_Material);
     DlgBindControl(dialogId, it.roofMaterial, APIUserControlType_Material);
     DlgBindControl(dialogId, it.fill, APIUserControlType_PolyFill);
     DlgBindControl(dialogId, it.layer, APIUserControlType_Layer);
     const BuildingData& r = *record;
-    DGSetItemValLong(dialogId, it.layer, r.layer);
-    DGSetItemValLong(dialogId, it.material, r.material);
-    DGSetItemValLong(dialogId, it.roofMaterial, r.roofMaterial);
-    DGSetItemValLong(dialogId, it.fill, r.fill);
-    DGSetItemValLong(dialogId, it.resolution, r.resolution);
-    DlgSetAngle(dialogId, it.roofAngle, r.roofAngle);
-    const short pens[] = {r.pen2D, r.pen3D, r.fillBackgroundPen, r.fillPen};
-    for (size_t k = 0; k < it.penCount; ++k)
-        DlgSetPen(dialogId, it.pens[k].number, it.pens[k].picker, pens[k]);
-    // Every slot at opening, also those whose pens the layout does not show.
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotContour, r.pen2D);
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotFill, r.fillPen);
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotBackground, r.fillBackgroundPen);
-    DGSetItemText(dialogId, it.name, QM_ToUniString(r.name));
-    DGSetCheckBoxState(dialogId, it.roofCheck, r.showRoof != 0);
+    Load(it.items);
+    DlgFillColoursOf(dialogId, it.fill, r);
     if (r.showRoof == 0)
         RoofRule(it, false);
 
@@ -125,41 +121,24 @@ void BuildingDlgValues::SetCommonItems(Items const& it)
 
 void BuildingDlgValues::ReadCommonItems(Items const& it)
 {
-    work.pen3D = DlgValShort(dialogId, it.pens[1].number);
-    work.material = DlgValShort(dialogId, it.material);
-    work.fill = DlgValShort(dialogId, it.fill);
-    if (it.bothFillPens) {
-        work.fillBackgroundPen = DlgValShort(dialogId, it.pens[2].number);
-        work.fillPen = DlgValShort(dialogId, it.pens[3].number);
-    }
-    work.pen2D = DlgValShort(dialogId, it.pens[0].number);
-    work.layer = DlgValShort(dialogId, it.layer);
-    work.resolution = DlgValShort(dialogId, it.resolution);
-    const bool roof = DGGetCheckBoxState(dialogId, it.roofCheck);
-    work.showRoof = roof ? 1 : 0;
-    if (roof) {
-        work.roofAngle = DlgAngle(dialogId, it.roofAngle);
-        work.roofMaterial = DlgValShort(dialogId, it.roofMaterial);
+    Store(it.items);
+    // A roof switched off keeps its angle and material.
+    if (work.showRoof == 0) {
+        work.roofAngle = record->roofAngle;
+        work.roofMaterial = record->roofMaterial;
     }
     if (!LevelLocked()) {
         relativeLevel = DGGetItemValDouble(dialogId, it.level);
         work.topLevel = relativeLevel + terrainMin;
         work.height = work.topLevel - terrainMin;
     }
-    work.name = QM_Dialog::GetText(dialogId, it.name);
 }
 
 void BuildingDlgValues::TransferCommon(Items const& it)
 {
-    FillShown({0, 1, 5});
-    if (it.bothFillPens)
-        FillShown({6, 7});
-    FillShown({8, 9, 12, 2});
-    if (work.showRoof != 0)
-        FillShown({3, 4});
+    FillShown(it.items);
     if (!LevelLocked())
         FillShown({11, 13});
-    SetStrIfChg(10, work.name);
 }
 
 void BuildingDlgValues::ChangeCommon(Items const& it, short item)
@@ -197,6 +176,8 @@ void CBuildDlg::SetItems()
     DGSetItemText(dialogId, kCViewText, DlgText(kDlgTextStrings, kViewText));
     SetCommonItems(kCompact);
 }
+
+DlgTable CBuildDlg::Items() { return kCompactItems; }
 
 void CBuildDlg::ReadItems() { ReadCommonItems(kCompact); }
 
@@ -243,6 +224,8 @@ void BuildingDlg::SetItems()
     if (defaultsOnly || LevelLocked())
         DGSetItemEnable(dialogId, kERelative, false);
 }
+
+DlgTable BuildingDlg::Items() { return kExtendedItems; }
 
 void BuildingDlg::ReadItems()
 {

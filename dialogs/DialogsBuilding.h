@@ -30,13 +30,13 @@ public:
     double relativeLevel = 0;  // the level shown, counted from terrainMin
     bool topographical = false;
 
-    // The items of one layout.
+    // The items of one layout; `items` those it moves to and from the record.
     struct Items {
-        short level, roofCheck, roofAngle, roofMaterial, material, resolution, fill, layer, idText, name, switchItem;
+        short level, roofCheck, roofAngle, roofMaterial, material, fill, layer, idText, switchItem;
         short roofPictures[3];
         DlgPenPair const* pens;
         size_t penCount;
-        bool bothFillPens;  // the layout shows the fill pen and the background pen
+        DlgTable items;
     };
 
 protected:
@@ -59,6 +59,8 @@ public:
 
     bool ShowDialog(void* rec, double* lowest, double* range, bool defaults, bool edit, bool several,
                     bool noHeights);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -76,6 +78,8 @@ public:
 
     bool ShowDialog(void* rec, double* lowest, double* range, bool defaults, bool edit, bool several,
                     bool noHeights);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -78,6 +78,25 @@ constexpr QM_Long kPrimaryLines = 11;    // list 32580
 constexpr QM_Long kSecondaryLines = 12;
 constexpr QM_Long kTerrainText = 13;
 
+using K = DlgKind;
+
+constexpr DlgItem kCompactItems[] = {
+    {kCFirst, 0, K::Length},       {kCFinal, 1, K::Length},      {kCEquidistance, 2, K::Length},
+    {kLayer, 3, K::Layer},         {kCLineType, 4, K::LineType}, {kCPenNumber, 5, K::Pen, kCPen},
+    {kC2D, 6, K::Check},           {kC3D, 7, K::Check},          {kCMain, 9, K::Check},
+    {kCMainPenNumber, 10, K::Pen, kCMainPen}, {kCPeriod, 11, K::Integer}};
+constexpr DlgItem kExtendedItems[] = {
+    {kEFirst, 0, K::Length},       {kEFinal, 1, K::Length},      {kEEquidistance, 2, K::Length},
+    {kLayer, 3, K::Layer},         {kELineType, 4, K::LineType}, {kEPenNumber, 5, K::Pen, kEPen},
+    {kE2D, 6, K::Check},           {kE3D, 7, K::Check},          {kESection, 8, K::Check},
+    {kEMain, 9, K::Check},         {kEMainPenNumber, 10, K::Pen, kEMainPen}, {kEPeriod, 11, K::Integer}};
+
+constexpr ContourLayoutItems kCompact{kCFirst,       kCFinal,  kCEquidistance, kCMain,      kCLineType,
+                                      kCPen,         kCMainPen, kCPeriodText,  kCPeriod,    kCPeriodText,
+                                      kCMainPen,     27,        kCompactItems};
+constexpr ContourLayoutItems kExtended{kEFirst,      kEFinal,   kEEquidistance, kEMain,     kELineType,
+                                       kEPen,        kEMainPen, kEPeriodText,   kEPeriod,   16,
+                                       21,           21,        kExtendedItems};
 
 void EnableAll(short dialID, short from, short to, bool on)
 {
@@ -106,8 +125,10 @@ void ContourDlgValues::Open(void* rec, double* low, double* high, bool proposal)
 
 void ContourDlgValues::SetRange(short first, short final)
 {
-    DGSetItemValDouble(dialogId, first, propose ? lowest : record->minLevel);
-    DGSetItemValDouble(dialogId, final, propose ? highest : record->maxLevel);
+    if (propose) {
+        DGSetItemValDouble(dialogId, first, lowest);
+        DGSetItemValDouble(dialogId, final, highest);
+    }
     for (short item : {first, final}) {
         DGSetItemMinDouble(dialogId, item, lowest);
         DGSetItemMaxDouble(dialogId, item, highest);
@@ -133,6 +154,39 @@ short ContourDlgValues::OKClick(short layerItem, short equidistance)
     return DlgOKClick(*this, layerItem);
 }
 
+void ContourDlgValues::Fill(ContourLayoutItems const& at)
+{
+    DlgBindControl(dialogId, at.lineType, APIUserControlType_Line);
+    DlgBindControl(dialogId, at.pen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, at.mainPen, APIUserControlType_Pen);
+    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
+    Load(at.items);
+    SetRange(at.first, at.final);
+}
+
+void ContourDlgValues::EnableAtOpening(ContourLayoutItems const& at)
+{
+    EnableMain(at, record->mainLines != 0);
+    if (gMain.editCount >= 2)
+        for (short item : {at.first, at.final, at.equidistance, at.main, at.periodText, at.period, at.lastLocked})
+            DGSetItemEnable(dialogId, item, false);
+}
+
+void ContourDlgValues::EnableMain(ContourLayoutItems const& at, bool on)
+{
+    EnableAll(dialogId, at.mainFirst, at.mainLast, on);
+}
+
+void ContourDlgValues::Change(ContourLayoutItems const& at, short item)
+{
+    if (item == at.first || item == at.final)
+        SwapIfReversed(at.first, at.final);
+    else if (item == at.main)
+        EnableMain(at, DGGetCheckBoxState(dialogId, at.main));
+    else
+        (void)DlgPenChange(dialogId, at.items, item);
+}
+
 // --- Compact layout ------------------------------------------------------------------------------
 
 bool CCLDlg::ShowDialog(void* rec, double* low, double* high, bool proposal)
@@ -143,8 +197,8 @@ bool CCLDlg::ShowDialog(void* rec, double* low, double* high, bool proposal)
     return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CCLDlg_CallBack>);
 }
 
-void CCLDlg::Enable() { EnableAll(dialogId, kCPeriodText, kCMainPen, true); }
-void CCLDlg::Disable() { EnableAll(dialogId, kCPeriodText, kCMainPen, false); }
+void CCLDlg::Enable() { EnableMain(kCompact, true); }
+void CCLDlg::Disable() { EnableMain(kCompact, false); }
 
 void CCLDlg::SetItems()
 {
@@ -156,81 +210,31 @@ void CCLDlg::SetItems()
     DGSetItemText(dialogId, kCPeriodText, DlgText(kDlgTextStrings, kStep));
     DGSetItemText(dialogId, kCPrimaryTitle, DlgText(kDlgHeaderStrings, kPrimaryLines));
     DGSetItemText(dialogId, kCSecondaryTitle, DlgText(kDlgHeaderStrings, kSecondaryLines));
-    DlgBindControl(dialogId, kCLineType, APIUserControlType_Line);
-    DlgBindControl(dialogId, kCPen, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kCMainPen, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
-    SetRange(kCFirst, kCFinal);
+    Fill(kCompact);
     DGSetItemText(dialogId, kCRange,
                   DlgText(kDlgHeaderStrings, kTerrainText) + " min: " + Number(DGGetItemValDouble(dialogId, kCFirst)) +
                       "     max: " + Number(DGGetItemValDouble(dialogId, kCFinal)));
-    DGSetItemValDouble(dialogId, kCEquidistance, record->interval);
-    DGSetItemValLong(dialogId, kLayer, record->layer);
-    DGSetItemValLong(dialogId, kCLineType, record->lineType);
-    DGSetItemValLong(dialogId, kCPenNumber, record->pen);
-    DGSetItemValLong(dialogId, kCPen, record->pen);
-    DGSetCheckBoxState(dialogId, kC2D, record->show2D != 0);
-    DGSetCheckBoxState(dialogId, kC3D, record->show3D != 0);
-    DGSetCheckBoxState(dialogId, kCMain, record->mainLines != 0);
-    DGSetItemValLong(dialogId, kCMainPenNumber, record->mainPen);
-    DGSetItemValLong(dialogId, kCMainPen, record->mainPen);
-    DGSetItemValLong(dialogId, kCPeriod, Int32(record->mainPeriod));
-    if (record->mainLines != 0)
-        Enable();
-    else
-        Disable();
-    if (gMain.editCount >= 2)
-        for (short item : {kCFirst, kCFinal, kCEquidistance, kCMain, kCPeriodText, kCPeriod, short(27)})
-            DGSetItemEnable(dialogId, item, false);
+    EnableAtOpening(kCompact);
 }
 
-void CCLDlg::ReadItems()
-{
-    work.minLevel = DGGetItemValDouble(dialogId, kCFirst);
-    work.maxLevel = DGGetItemValDouble(dialogId, kCFinal);
-    work.interval = DGGetItemValDouble(dialogId, kCEquidistance);
-    work.layer = DlgValShort(dialogId, kLayer);
-    work.lineType = DlgValShort(dialogId, kCLineType);
-    work.pen = DlgValShort(dialogId, kCPenNumber);
-    work.show2D = DGGetCheckBoxState(dialogId, kC2D) ? 1 : 0;
-    work.show3D = DGGetCheckBoxState(dialogId, kC3D) ? 1 : 0;
-    work.mainLines = DGGetCheckBoxState(dialogId, kCMain) ? 1 : 0;
-    work.mainPen = DlgValShort(dialogId, kCMainPenNumber);
-    work.mainPeriod = DGGetItemValLong(dialogId, kCPeriod);
-}
+DlgTable CCLDlg::Items() { return kCompactItems; }
+
+void CCLDlg::ReadItems() { Store(kCompactItems); }
 
 void CCLDlg::GetItems()
 {
     ReadItems();
-    FillShown({0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11});
+    FillShown(kCompactItems);
 }
 
 short CCLDlg::MsgClick(short item)
 {
-    if (item == kDlgItemOK)
-        return OKClick(kLayer, kCEquidistance);
-    return DlgStdClick(*this, item, kSwitch, kLayer);
+    return item == kDlgItemOK ? OKClick(kLayer, kCEquidistance) : DlgStdClick(*this, item, kSwitch, kLayer);
 }
 
-void CCLDlg::MsgChange(short item)
-{
-    if (item == kCFirst || item == kCFinal)
-        SwapIfReversed(kCFirst, kCFinal);
-    else if (item == kCMain)
-        DGGetCheckBoxState(dialogId, kCMain) ? Enable() : Disable();
-    else if (item == kCPenNumber)
-        DGSetItemValLong(dialogId, kCPen, DGGetItemValLong(dialogId, kCPenNumber));
-    else if (item == kCMainPenNumber)
-        DGSetItemValLong(dialogId, kCMainPen, DGGetItemValLong(dialogId, kCMainPenNumber));
-}
+void CCLDlg::MsgChange(short item) { Change(kCompact, item); }
 
-void CCLDlg::MsgTrack(short item)
-{
-    if (item == kCPen)
-        DGSetItemValLong(dialogId, kCPenNumber, DGGetItemValLong(dialogId, kCPen));
-    else if (item == kCMainPen)
-        DGSetItemValLong(dialogId, kCMainPenNumber, DGGetItemValLong(dialogId, kCMainPen));
-}
+void CCLDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
 
 short CCLDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
@@ -247,8 +251,8 @@ bool ContourLineDlg::ShowDialog(void* rec, double* low, double* high, bool propo
     return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<ContourLineDlg_CallBack>);
 }
 
-void ContourLineDlg::Enable() { EnableAll(dialogId, 16, 21, true); }
-void ContourLineDlg::Disable() { EnableAll(dialogId, 16, 21, false); }
+void ContourLineDlg::Enable() { EnableMain(kExtended, true); }
+void ContourLineDlg::Disable() { EnableMain(kExtended, false); }
 
 void ContourLineDlg::SetItems()
 {
@@ -261,80 +265,28 @@ void ContourLineDlg::SetItems()
     DGSetItemText(dialogId, kEPrimaryGroup, DlgText(kDlgTextStrings, kPrimaryContours));
     DGSetItemText(dialogId, kEPeriodText, DlgText(kDlgTextStrings, kStep));
     DGSetItemText(dialogId, kEView, DlgText(kDlgTextStrings, kView));
-    DlgBindControl(dialogId, kLayer, APIUserControlType_Layer);
-    DlgBindControl(dialogId, kELineType, APIUserControlType_Line);
-    DlgBindControl(dialogId, kEPen, APIUserControlType_Pen);
-    DlgBindControl(dialogId, kEMainPen, APIUserControlType_Pen);
-    SetRange(kEFirst, kEFinal);
-    DGSetItemValDouble(dialogId, kEEquidistance, record->interval);
-    DGSetItemValLong(dialogId, kLayer, record->layer);
-    DGSetItemValLong(dialogId, kELineType, record->lineType);
-    DGSetItemValLong(dialogId, kEPenNumber, record->pen);
-    DGSetItemValLong(dialogId, kEPen, record->pen);
-    DGSetCheckBoxState(dialogId, kE2D, record->show2D != 0);
-    DGSetCheckBoxState(dialogId, kE3D, record->show3D != 0);
-    DGSetCheckBoxState(dialogId, kESection, record->showSection != 0);
-    DGSetCheckBoxState(dialogId, kEMain, record->mainLines != 0);
-    DGSetItemValLong(dialogId, kEMainPenNumber, record->mainPen);
-    DGSetItemValLong(dialogId, kEMainPen, record->mainPen);
-    DGSetItemValLong(dialogId, kEPeriod, Int32(record->mainPeriod));
-    if (record->mainLines != 0)
-        Enable();
-    else
-        Disable();
-    if (gMain.editCount >= 2)
-        for (short item : {kEFirst, kEFinal, kEEquidistance, kEMain, kEPeriodText, kEPeriod, short(21)})
-            DGSetItemEnable(dialogId, item, false);
+    Fill(kExtended);
+    EnableAtOpening(kExtended);
 }
 
-void ContourLineDlg::ReadItems()
-{
-    work.minLevel = DGGetItemValDouble(dialogId, kEFirst);
-    work.maxLevel = DGGetItemValDouble(dialogId, kEFinal);
-    work.interval = DGGetItemValDouble(dialogId, kEEquidistance);
-    work.layer = DlgValShort(dialogId, kLayer);
-    work.lineType = DlgValShort(dialogId, kELineType);
-    work.pen = DlgValShort(dialogId, kEPenNumber);
-    work.show2D = DGGetCheckBoxState(dialogId, kE2D) ? 1 : 0;
-    work.show3D = DGGetCheckBoxState(dialogId, kE3D) ? 1 : 0;
-    work.showSection = DGGetCheckBoxState(dialogId, kESection) ? 1 : 0;
-    work.mainLines = DGGetCheckBoxState(dialogId, kEMain) ? 1 : 0;
-    work.mainPen = DlgValShort(dialogId, kEMainPenNumber);
-    work.mainPeriod = DGGetItemValLong(dialogId, kEPeriod);
-}
+DlgTable ContourLineDlg::Items() { return kExtendedItems; }
+
+void ContourLineDlg::ReadItems() { Store(kExtendedItems); }
 
 void ContourLineDlg::GetItems()
 {
     ReadItems();
-    FillShown({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    FillShown(kExtendedItems);
 }
 
 short ContourLineDlg::MsgClick(short item)
 {
-    if (item == kDlgItemOK)
-        return OKClick(kLayer, kEEquidistance);
-    return DlgStdClick(*this, item, kSwitch, kLayer);
+    return item == kDlgItemOK ? OKClick(kLayer, kEEquidistance) : DlgStdClick(*this, item, kSwitch, kLayer);
 }
 
-void ContourLineDlg::MsgChange(short item)
-{
-    if (item == kEFirst || item == kEFinal)
-        SwapIfReversed(kEFirst, kEFinal);
-    else if (item == kEMain)
-        DGGetCheckBoxState(dialogId, kEMain) ? Enable() : Disable();
-    else if (item == kEPenNumber)
-        DGSetItemValLong(dialogId, kEPen, DGGetItemValLong(dialogId, kEPenNumber));
-    else if (item == kEMainPenNumber)
-        DGSetItemValLong(dialogId, kEMainPen, DGGetItemValLong(dialogId, kEMainPenNumber));
-}
+void ContourLineDlg::MsgChange(short item) { Change(kExtended, item); }
 
-void ContourLineDlg::MsgTrack(short item)
-{
-    if (item == kEPen)
-        DGSetItemValLong(dialogId, kEPenNumber, DGGetItemValLong(dialogId, kEPen));
-    else if (item == kEMainPen)
-        DGSetItemValLong(dialogId, kEMainPenNumber, DGGetItemValLong(dialogId, kEMainPen));
-}
+void ContourLineDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }
 
 void ContourLineDlg::MsgUpdate(short item, DGMessageData data)
 {
@@ -358,8 +310,18 @@ constexpr QM_Long kAltitudeText = 43;     // list 32540
 constexpr QM_Long kPointsText = 51;
 constexpr QM_Long kConstraintsText = 52;
 
-constexpr ContourElemsItems kElemsCompact{8, 12, 13, 17, 18, 19, 22, 23};
-constexpr ContourElemsItems kElemsExtended{8, 11, 12, 15, 16, 17, 20, 21};
+constexpr DlgItem kElemsCompactItems[] = {{8, 0, K::Length},
+                                          {12, 1, K::Pen, 13},
+                                          {17, 2, K::Pen, 18},
+                                          {19, 3, K::LineType},
+                                          {22, 4, K::Layer}};
+constexpr DlgItem kElemsExtendedItems[] = {{8, 0, K::Length},
+                                           {11, 1, K::Pen, 12},
+                                           {15, 2, K::Pen, 16},
+                                           {17, 3, K::LineType},
+                                           {20, 4, K::Layer}};
+constexpr ContourElemsItems kElemsCompact{13, 18, 19, 22, 23, kElemsCompactItems};
+constexpr ContourElemsItems kElemsExtended{12, 16, 17, 20, 21, kElemsExtendedItems};
 
 // Texts: altitude group or title, altitude label, points and constraints titles.
 void ElemsTexts(short dialID, short altitudes, short altitude, short points, short constraints)
@@ -379,38 +341,19 @@ void ContourElemsDlgValues::SetFields(ContourElemsItems const& at)
     DlgBindControl(dialogId, at.constraintPen, APIUserControlType_Pen);
     DlgBindControl(dialogId, at.lineType, APIUserControlType_Line);
     DlgBindControl(dialogId, at.layer, APIUserControlType_Layer);
-    DGSetItemValDouble(dialogId, at.altitude, record->elevation);
-    DGSetItemValLong(dialogId, at.pointPenNumber, record->pointPen);
-    DGSetItemValLong(dialogId, at.pointPen, record->pointPen);
-    DGSetItemValLong(dialogId, at.constraintPenNumber, record->constraintPen);
-    DGSetItemValLong(dialogId, at.constraintPen, record->constraintPen);
-    DGSetItemValLong(dialogId, at.lineType, record->constraintLineType);
-    DGSetItemValLong(dialogId, at.layer, record->layer);
+    Load(at.items);
 }
 
-void ContourElemsDlgValues::ReadFields(ContourElemsItems const& at)
-{
-    work.elevation = DGGetItemValDouble(dialogId, at.altitude);
-    work.pointPen = DlgValShort(dialogId, at.pointPenNumber);
-    work.constraintPen = DlgValShort(dialogId, at.constraintPenNumber);
-    work.constraintLineType = DlgValShort(dialogId, at.lineType);
-    work.layer = DlgValShort(dialogId, at.layer);
-}
+void ContourElemsDlgValues::ReadFields(ContourElemsItems const& at) { Store(at.items); }
 
 void ContourElemsDlgValues::Change(ContourElemsItems const& at, short item)
 {
-    if (item == at.pointPenNumber)
-        DGSetItemValLong(dialogId, at.pointPen, DGGetItemValLong(dialogId, at.pointPenNumber));
-    else if (item == at.constraintPenNumber)
-        DGSetItemValLong(dialogId, at.constraintPen, DGGetItemValLong(dialogId, at.constraintPenNumber));
+    (void)DlgPenChange(dialogId, at.items, item);
 }
 
 void ContourElemsDlgValues::Track(ContourElemsItems const& at, short item)
 {
-    if (item == at.pointPen)
-        DGSetItemValLong(dialogId, at.pointPenNumber, DGGetItemValLong(dialogId, at.pointPen));
-    else if (item == at.constraintPen)
-        DGSetItemValLong(dialogId, at.constraintPenNumber, DGGetItemValLong(dialogId, at.constraintPen));
+    (void)DlgPenTrack(dialogId, at.items, item);
 }
 
 bool CCLElemsDlg::ShowDialog(void* rec)
@@ -428,12 +371,14 @@ void CCLElemsDlg::SetItems()
     SetFields(kElemsCompact);
 }
 
+DlgTable CCLElemsDlg::Items() { return kElemsCompactItems; }
+
 void CCLElemsDlg::ReadItems() { ReadFields(kElemsCompact); }
 
 void CCLElemsDlg::GetItems()
 {
     ReadItems();
-    FillShown({0, 1, 2, 3, 4});
+    FillShown(kElemsCompactItems);
 }
 
 short CCLElemsDlg::MsgClick(short item)
@@ -463,12 +408,14 @@ void ContourLineElemsDlg::SetItems()
     SetFields(kElemsExtended);
 }
 
+DlgTable ContourLineElemsDlg::Items() { return kElemsExtendedItems; }
+
 void ContourLineElemsDlg::ReadItems() { ReadFields(kElemsExtended); }
 
 void ContourLineElemsDlg::GetItems()
 {
     ReadItems();
-    FillShown({0, 1, 2, 3, 4});
+    FillShown(kElemsExtendedItems);
 }
 
 short ContourLineElemsDlg::MsgClick(short item)

@@ -15,6 +15,16 @@ struct DlgFields<ContourLineData> {
 
 constexpr short kContourLineFlags = 27;
 
+// The items of one contour-line layout that both run alike: the range, the equidistance, the
+// primary lines' box, the controls, the primary lines' items from `mainFirst` to `mainLast`,
+// `lastLocked` disabled with the range when several lines are edited; `items` those the layout
+// moves to and from the record.
+struct ContourLayoutItems {
+    short first, final, equidistance, main, lineType, pen, mainPen, periodText, period, mainFirst, mainLast,
+        lastLocked;
+    DlgTable items;
+};
+
 // What both layouts share: the terrain's height range and the proposal of it as the range.
 class ContourDlgValues : public CDlgRecord<ContourLineData, kContourLineFlags> {
 public:
@@ -29,6 +39,13 @@ protected:
     void SwapIfReversed(short first, short final);
     // OK: the layer check, and an equidistance above 0.
     short OKClick(short layerItem, short equidistance);
+    // The controls bound, the record into the items, the range set.
+    void Fill(ContourLayoutItems const& at);
+    // The primary lines' items as the record has them, the range locked when several lines
+    // are edited.
+    void EnableAtOpening(ContourLayoutItems const& at);
+    void EnableMain(ContourLayoutItems const& at, bool on);
+    void Change(ContourLayoutItems const& at, short item);
 };
 
 // Compact layout, dialog 32549.
@@ -38,6 +55,8 @@ public:
     static constexpr short kHeight = 458;
 
     bool ShowDialog(void* rec, double* low, double* high, bool proposal);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -56,6 +75,8 @@ public:
     static constexpr short kHeight = 460;
 
     bool ShowDialog(void* rec, double* low, double* high, bool proposal);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -81,9 +102,10 @@ struct DlgFields<ContourLineElemsData> {
 
 constexpr short kContourElemsFlags = 5;
 
-// The items of one layout of the pair.
+// The controls of one layout of the pair and the items it moves.
 struct ContourElemsItems {
-    short altitude, pointPenNumber, pointPen, constraintPenNumber, constraintPen, lineType, layer, switchItem;
+    short pointPen, constraintPen, lineType, layer, switchItem;
+    DlgTable items;
 };
 
 class ContourElemsDlgValues : public CDlgRecord<ContourLineElemsData, kContourElemsFlags> {
@@ -101,6 +123,8 @@ public:
     static constexpr short kHeight = 334;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -117,6 +141,8 @@ public:
     static constexpr short kHeight = 353;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -2,7 +2,6 @@
 #include "DialogsDam_Mac.h"
 
 #include "QM_Dialogs.h"
-#include "QM_Language.h"
 
 namespace {
 
@@ -16,8 +15,7 @@ bool CDamDlg::ShowDialog() { return DlgRunModal(*this, kDamDialog, QM_GuardDialo
 
 void CDamDlg::SetItems()
 {
-    DGSetItemText(dialogId, kDlgItemOK, QM_ToUniString(QM_FrameworkString(kQM_Text_OK)));
-    DGSetItemText(dialogId, kDlgItemCancel, QM_ToUniString(QM_FrameworkString(kQM_Text_Cancel)));
+    DlgSetButtonTexts(dialogId);
     DGSetItemText(dialogId, kNotice, DlgText(kDlgHeaderStrings, kNoticeText));
     DGHideItem(dialogId, kDlgItemCancel);
 }

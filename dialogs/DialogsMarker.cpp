@@ -37,8 +37,17 @@ constexpr short kEStepY = 43;
 constexpr short kStepXImage = 32606, kStepYImage = 32605, kStepXGrey = 32645, kStepYGrey = 32644;
 constexpr short kBanner = 32501, kRegionalBanner = 32524;
 
-constexpr MarkerItems kCompact{7, 14, 16, 18, 19, 21, 23, 24, 30, 32, 34, 38, 25};
-constexpr MarkerItems kExtended{7, 13, 15, 17, 18, 20, 22, 23, 26, 28, 30, 46, 0};
+using K = DlgKind;
+
+// The kind, the font, the show switches and the net move by the layouts' own rules.
+constexpr DlgItem kCompactItems[] = {
+    {16, 3, K::Length}, {18, 6, K::Pen, 19}, {21, 5, K::Angle}, {23, 4, K::Pen, 24},
+    {32, 8, K::Real},   {34, 9, K::Check},   {38, 1, K::Layer}, {25, 15, K::Check}};
+constexpr DlgItem kExtendedItems[] = {
+    {15, 3, K::Length}, {17, 6, K::Pen, 18}, {20, 5, K::Angle}, {22, 4, K::Pen, 23},
+    {28, 8, K::Real},   {30, 9, K::Check},   {46, 1, K::Layer}};
+constexpr MarkerItems kCompact{7, 14, 19, 24, 30, 38, 25, kCompactItems};
+constexpr MarkerItems kExtended{7, 13, 18, 23, 26, 46, 0, kExtendedItems};
 
 QM_String TextOf(QM_String read, QM_String const& own) { return read.length == 0 && own.length == 0 ? own : read; }
 
@@ -79,17 +88,7 @@ void MarkerDlgValues::SetCommon(MarkerItems const& at)
     const short kinds = short(at.lastKind - at.firstKind);  // kinds with their own item
     const short k = record->type;
     DGSetCheckBoxState(dialogId, k >= 1 && k <= kinds ? short(at.firstKind - 1 + k) : at.lastKind, true);
-    DGSetItemValLong(dialogId, at.layer, record->layer);
-    DGSetCheckBoxState(dialogId, at.italic, record->italic != 0);
-    DGSetItemValDouble(dialogId, at.size, record->markerSize);
-    DGSetItemValDouble(dialogId, at.angle, record->textAngle * kDlgRadToDeg);
-    DGSetItemValDouble(dialogId, at.textSize, record->textSize);
-    DGSetItemValLong(dialogId, at.textPenNumber, record->textPen);
-    DGSetItemValLong(dialogId, at.textPen, record->textPen);
-    DGSetItemValLong(dialogId, at.markerPenNumber, record->markerPen);
-    DGSetItemValLong(dialogId, at.markerPen, record->markerPen);
-    if (at.active)
-        DGSetCheckBoxState(dialogId, at.active, record->active != 0);
+    Load(at.items);
 }
 
 void MarkerDlgValues::ReadCommon(MarkerItems const& at)
@@ -100,42 +99,21 @@ void MarkerDlgValues::ReadCommon(MarkerItems const& at)
             if (DGGetCheckBoxState(dialogId, item))
                 work.type = short(item - at.firstKind + 1);
     }
-    work.markerSize = DGGetItemValDouble(dialogId, at.size);
-    work.textPen = DlgValShort(dialogId, at.textPenNumber);
-    work.textAngle = DGGetItemValDouble(dialogId, at.angle) * kDlgDegToRad;
-    work.markerPen = DlgValShort(dialogId, at.markerPenNumber);
+    Store(at.items);
     if (DGPopUpGetItemCount(dialogId, at.font) > 0)
         work.font = TextOf(QM_Dialog::GetPopupText(dialogId, at.font, 0), record->font);
-    work.textSize = DGGetItemValDouble(dialogId, at.textSize);
-    work.italic = DGGetCheckBoxState(dialogId, at.italic) ? 1 : 0;
-    work.layer = DlgValShort(dialogId, at.layer);
-    if (at.active)
-        work.active = DGGetCheckBoxState(dialogId, at.active) ? 1 : 0;
 }
 
 void MarkerDlgValues::FillCommon(MarkerItems const& at)
 {
     SetStrIfChg(7, work.font);
-    FillShown({2, 3, 6, 5, 4, 8, 9, 1});
-    if (at.active)
-        FillShown({15});
+    FillShown({2});
+    FillShown(at.items);
 }
 
-void MarkerDlgValues::Change(MarkerItems const& at, short item)
-{
-    if (item == at.textPenNumber)
-        DGSetItemValLong(dialogId, at.textPen, DGGetItemValLong(dialogId, item));
-    else if (item == at.markerPenNumber)
-        DGSetItemValLong(dialogId, at.markerPen, DGGetItemValLong(dialogId, item));
-}
+void MarkerDlgValues::Change(MarkerItems const& at, short item) { (void)DlgPenChange(dialogId, at.items, item); }
 
-void MarkerDlgValues::Track(MarkerItems const& at, short item)
-{
-    if (item == at.textPen)
-        DGSetItemValLong(dialogId, at.textPenNumber, DGGetItemValLong(dialogId, item));
-    else if (item == at.markerPen)
-        DGSetItemValLong(dialogId, at.markerPenNumber, DGGetItemValLong(dialogId, item));
-}
+void MarkerDlgValues::Track(MarkerItems const& at, short item) { (void)DlgPenTrack(dialogId, at.items, item); }
 
 // --- Compact -----------------------------------------------------------------------------------
 
@@ -167,6 +145,8 @@ void CMarkDlg::SetItems()
             DGPopUpDisableItem(dialogId, kCShow, k);
     }
 }
+
+DlgTable CMarkDlg::Items() { return kCompactItems; }
 
 void CMarkDlg::ReadItems()
 {
@@ -253,6 +233,8 @@ void MarkerDlg::SetItems()
         for (short k = 0; k < 7; ++k)
             DGSetItemEnable(dialogId, short(kEFirstOption + k), false);
 }
+
+DlgTable MarkerDlg::Items() { return kExtendedItems; }
 
 void MarkerDlg::ReadItems()
 {

@@ -21,11 +21,13 @@ constexpr short kMarkerDlgFlags = 16;
 short MarkerShowOption(MarkerData const& rec);
 void MarkerSetShowOption(MarkerData& rec, short option);
 
-// The items of one layout that the shared code reads and writes.
+// The items of one layout that the shared code reads and writes; `items` those it moves to
+// and from the record.
 struct MarkerItems {
     short firstKind, lastKind;  // radio items of kinds 1 and up
-    short size, textPenNumber, textPen, angle, markerPenNumber, markerPen, font, textSize, italic, layer;
+    short textPen, markerPen, font, layer;
     short active;  // 0: not shown
+    DlgTable items;
 };
 
 class MarkerDlgValues : public CDlgRecord<MarkerData, kMarkerDlgFlags> {
@@ -54,6 +56,8 @@ public:
     static constexpr short kHeight = 403;
 
     bool ShowDialog(void* rec, bool terrain, bool edit, bool points);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -70,6 +74,8 @@ public:
     static constexpr short kHeight = 522;
 
     bool ShowDialog(void* rec, bool terrain, bool edit, bool points);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

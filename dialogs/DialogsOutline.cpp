@@ -62,6 +62,13 @@ constexpr QM_Long kViewText = 56;
 constexpr QM_Long kCorridorText = 57;
 constexpr QM_Long kTypeText = 58;
 
+using K = DlgKind;
+
+// The pens (fields 0 to 2) are read from their pickers, by the layouts' own rules.
+constexpr DlgItem kCompactItems[] = {{kCLayer, 5, K::Layer}, {kCName, 6, K::Text}};
+constexpr DlgItem kExtendedItems[] = {
+    {kELineType, 4, K::LineType}, {kEFill, 3, K::Fill}, {kELayer, 5, K::Layer}, {kEName, 6, K::Text}};
+
 }  // namespace
 
 // --- Shared by both layouts ----------------------------------------------------------------------
@@ -120,24 +127,25 @@ void COutDlg::SetItems()
     DlgBindControl(dialogId, kCPen, APIUserControlType_Pen);
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
     SetCorridor(kCWidth, kCAngle);
-    DGSetItemValLong(dialogId, kCPenNumber, record->contourPen);
-    DGSetItemValLong(dialogId, kCPen, record->contourPen);
-    DGSetItemText(dialogId, kCName, QM_ToUniString(record->name));
-    DGSetItemValLong(dialogId, kCLayer, record->layer);
+    DlgSetPen(dialogId, kCPenNumber, kCPen, record->contourPen);
+    Load(kCompactItems);
 }
+
+DlgTable COutDlg::Items() { return kCompactItems; }
 
 void COutDlg::ReadItems()
 {
     ReadCorridor(kCWidth, kCAngle);
     work.contourPen = DlgValShort(dialogId, kCPen);
-    work.layer = DlgValShort(dialogId, kCLayer);
-    work.name = QM_Dialog::GetText(dialogId, kCName);
+    Store(kCompactItems);
 }
 
 void COutDlg::GetItems()
 {
     ReadItems();
-    FillShown({4, 3, 0, 1, 2, 6, 5});
+    // The fill, line type and fill pens that only the other layout shows are compared too.
+    FillShown({0, 1, 2, 3, 4});
+    FillShown(kCompactItems);
 }
 
 short COutDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch, kCLayer); }
@@ -201,35 +209,30 @@ void OutlineDlg::SetItems()
     DlgBindControl(dialogId, kEBackPen, APIUserControlType_PenWithBackground);
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
     SetCorridor(kEWidth, kEAngle);
-    DGSetItemValLong(dialogId, kELineType, record->lineType);
-    DGSetItemValLong(dialogId, kEFill, record->fill);
+    Load(kExtendedItems);
     const short pens[] = {record->contourPen, record->fillPen, record->backgroundPen};
-    for (int k = 0; k < 3; ++k) {
-        DGSetItemValLong(dialogId, kPens[k].number, pens[k]);
-        DGSetItemValLong(dialogId, kPens[k].control, pens[k]);
-    }
-    DGSetItemText(dialogId, kEName, QM_ToUniString(record->name));
-    DGSetItemValLong(dialogId, kELayer, record->layer);
+    for (int k = 0; k < 3; ++k)
+        DlgSetPen(dialogId, kPens[k].number, kPens[k].control, pens[k]);
     for (int k = 0; k < 3; ++k)
         DlgSetFillColor(dialogId, kEFill, kPens[k].colour, pens[k]);
 }
 
+DlgTable OutlineDlg::Items() { return kExtendedItems; }
+
 void OutlineDlg::ReadItems()
 {
     ReadCorridor(kEWidth, kEAngle);
-    work.lineType = DlgValShort(dialogId, kELineType);
-    work.fill = DlgValShort(dialogId, kEFill);
+    Store(kExtendedItems);
     work.contourPen = DlgValShort(dialogId, kEPen);
     work.fillPen = DlgValShort(dialogId, kEFillPen);
     work.backgroundPen = DlgValShort(dialogId, kEBackPen);
-    work.name = QM_Dialog::GetText(dialogId, kEName);
-    work.layer = DlgValShort(dialogId, kELayer);
 }
 
 void OutlineDlg::GetItems()
 {
     ReadItems();
-    FillShown({4, 3, 0, 1, 2, 6, 5});
+    FillShown({0, 1, 2});
+    FillShown(kExtendedItems);
 }
 
 short OutlineDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, kELayer); }

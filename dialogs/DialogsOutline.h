@@ -39,6 +39,8 @@ public:
     // Type selectable, corridor locked, the caller's OutlineData, width, angle in radians,
     // outline type; true on OK.
     bool ShowDialog(bool selectable, bool locked, void* rec, double const& w, double const& angle, bool poly);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -55,6 +57,8 @@ public:
     static constexpr short kHeight = 515;
 
     bool ShowDialog(bool selectable, bool locked, void* rec, double const& w, double const& angle, bool poly);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

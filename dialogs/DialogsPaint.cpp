@@ -47,8 +47,14 @@ constexpr short kEditorColumn[kEditors] = {4, 6, 8, 9, 11, 12, 14, 15, 16};
 // The drawn columns, which get update messages.
 constexpr short kDrawnColumns[] = {2, 4, 5, 6, 7, 9, 10, 12, 13, 15};
 
-constexpr PaintDlgItems kCompact{32562, 7, 9, 11, 13, 16, 17, 18, 35, 26, 36, true};
-constexpr PaintDlgItems kExtended{32511, 8, 10, 15, 12, 19, 16, 17, 36, 27, 37, false};
+using K = DlgKind;
+
+constexpr DlgItem kCompactItems[] = {{7, 0, K::Check},   {9, 5, K::Check},  {11, 4, K::Integer},
+                                     {13, 3, K::Length}, {16, 1, K::Layer}, {18, 2, K::Text}};
+constexpr DlgItem kExtendedItems[] = {{8, 0, K::Check},   {10, 5, K::Check}, {15, 4, K::Integer},
+                                      {12, 3, K::Length}, {19, 1, K::Layer}, {17, 2, K::Text}};
+constexpr PaintDlgItems kCompact{32562, 16, 17, 35, 26, 36, true, kCompactItems};
+constexpr PaintDlgItems kExtended{32511, 19, 16, 36, 27, 37, false, kExtendedItems};
 
 bool Within(short h, short column)
 {
@@ -122,13 +128,7 @@ void PaintDlgBase::SetItems()
     DlgSetStdTexts(d, kPaintTitle);
     DGSetItemText(d, at_.idLabel, GS::UniString("ID:"));
     DlgBindControl(d, at_.layer, APIUserControlType_Layer);
-    const PaintData& r = *record;
-    DGSetCheckBoxState(d, at_.show2D, r.show2D != 0);
-    DGSetCheckBoxState(d, at_.showID, r.showID != 0);
-    DGSetItemValLong(d, at_.resolution, r.resolution);
-    DGSetItemValDouble(d, at_.offset, r.offset);
-    DGSetItemValLong(d, at_.layer, r.layer);
-    DGSetItemText(d, at_.idText, QM_ToUniString(r.name));
+    Load(at_.items);
     if (showList) {
         FillAttrs();
         FillList();
@@ -139,16 +139,7 @@ void PaintDlgBase::SetItems()
     }
 }
 
-void PaintDlgBase::ReadItems()
-{
-    const short d = dialogId;
-    work.show2D = DGGetCheckBoxState(d, at_.show2D) ? 1 : 0;
-    work.showID = DGGetCheckBoxState(d, at_.showID) ? 1 : 0;
-    work.resolution = DlgValShort(d, at_.resolution);
-    work.layer = DlgValShort(d, at_.layer);
-    work.offset = DGGetItemValDouble(d, at_.offset);
-    work.name = QM_Dialog::GetText(d, at_.idText);
-}
+void PaintDlgBase::ReadItems() { Store(at_.items); }
 
 void PaintDlgBase::GetItems()
 {
@@ -157,8 +148,7 @@ void PaintDlgBase::GetItems()
         UpdFromAttrs();
         ReadMarks();
     }
-    FillShown({0, 5, 4, 1, 3});
-    SetStrIfChg(2, work.name);
+    FillShown(at_.items);
 }
 
 // --- The list ------------------------------------------------------------------------------------
@@ -493,12 +483,16 @@ void PaintDlgBase::MsgUpdate(short item, DGMessageData data)
 
 CPaintDlg::CPaintDlg() : PaintDlgBase(kCompact, QM_GuardDialog<CPaintDlg_CallBack>) {}
 
+DlgTable CPaintDlg::Items() { return kCompact.items; }
+
 short CPaintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
     return PaintCallBack<CPaintDlg>(message, dialID, item, userData, data);
 }
 
 PaintDlg::PaintDlg() : PaintDlgBase(kExtended, QM_GuardDialog<PaintDlg_CallBack>) {}
+
+DlgTable PaintDlg::Items() { return kExtended.items; }
 
 short PaintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {

@@ -42,10 +42,11 @@ constexpr short kPaintMarkClear = 32714;
 
 // Where a layout puts its items; the row editors follow `firstEditor` in the order material,
 // fill, contour pen number and control, fill pen number and control, background pen number and
-// control, level difference.
+// control, level difference. `items`: those it moves to and from the record.
 struct PaintDlgItems {
-    short dialog, show2D, showID, resolution, offset, layer, idLabel, idText, list, firstEditor, switchItem;
+    short dialog, layer, idLabel, list, firstEditor, switchItem;
     bool compact;
+    DlgTable items;
 };
 
 class PaintDlgBase : public CDlgRecord<PaintData, kPaintFlags> {
@@ -106,6 +107,8 @@ public:
     static constexpr short kWidth = 640;
     static constexpr short kHeight = 439;
     CPaintDlg();
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
 };
 short CPaintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
@@ -115,5 +118,7 @@ public:
     static constexpr short kWidth = 750;
     static constexpr short kHeight = 425;
     PaintDlg();
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
 };
 short PaintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);

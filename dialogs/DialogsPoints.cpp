@@ -27,16 +27,24 @@ constexpr QM_Long kDoneText = 232;
 constexpr QM_Long kForceTriangulationText = 1;
 
 constexpr short kPictureItem = 3;
+constexpr short kPointCodeField = 2;
+constexpr short kPointNumberField = 3;
 
-constexpr PointDlgItems kCompactPoint{32555, 7, 8, 9, 10, 11, 12, 13, 16, 17, 19, 20};
-constexpr PointDlgItems kExtendedPoint{32508, 8, 9, 10, 11, 12, 13, 14, 17, 18, 20, 21};
+using K = DlgKind;
+
+// The code and the number move through the point-number rule.
+constexpr DlgItem kCompactPointItems[] = {
+    {8, 5, K::Length}, {16, 0, K::Pen, 17}, {19, 1, K::Layer}, {13, 4, K::Text}};
+constexpr DlgItem kExtendedPointItems[] = {
+    {9, 5, K::Length}, {17, 0, K::Pen, 18}, {20, 1, K::Layer}, {14, 4, K::Text}};
+constexpr PointDlgItems kCompactPoint{32555, 7, 9, 10, 11, 12, 17, 19, 20, kCompactPointItems};
+constexpr PointDlgItems kExtendedPoint{32508, 8, 10, 11, 12, 13, 18, 20, 21, kExtendedPointItems};
 constexpr short kExtendedPointBanner = 5;
 
-struct ConstraintDlgItems {
-    short dialog, lineType, penValue, penControl, layer, layoutSwitch;
-};
-constexpr ConstraintDlgItems kCompactConstraint{32545, 7, 9, 10, 14, 15};
-constexpr ConstraintDlgItems kExtendedConstraint{32509, 6, 8, 9, 11, 12};
+constexpr DlgItem kCompactConstraintItems[] = {{9, 0, K::Pen, 10}, {7, 1, K::LineType}, {14, 2, K::Layer}};
+constexpr DlgItem kExtendedConstraintItems[] = {{8, 0, K::Pen, 9}, {6, 1, K::LineType}, {11, 2, K::Layer}};
+constexpr ConstraintDlgItems kCompactConstraint{32545, 7, 10, 14, 15, kCompactConstraintItems};
+constexpr ConstraintDlgItems kExtendedConstraint{32509, 6, 9, 11, 12, kExtendedConstraintItems};
 constexpr short kCompactConstraintText = 6;
 constexpr short kExtendedConstraintBanner = 4;
 
@@ -45,100 +53,10 @@ void SetBanner(short dialID, short item)
     DlgSetBanner(dialID, item, gIsACAustrian);
 }
 
-// --- Point layouts ---
-
-void SetPointItems(short dialID, PointDlgItems const& at, PointData& record)
-{
-    DlgSetStdTexts(dialID, kPointTitle);
-    DGSetItemText(dialID, at.zero, DlgText(kDlgTextStrings, kZeroText));
-    DGSetItemText(dialID, at.codeText, DlgText(kDlgTextStrings, kCodeText));
-    DGSetItemText(dialID, at.commentText, DlgText(kDlgTextStrings, kCommentText));
-    DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
-    DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
-    DGSetItemValDouble(dialID, at.height, record.z);
-    DGSetItemText(dialID, at.code, QM_ToUniString(record.code));
-    DGSetItemValLong(dialID, at.penValue, record.pen);
-    DGSetItemValLong(dialID, at.penControl, record.pen);
-    DGSetItemValLong(dialID, at.layer, record.layer);
-    DGSetItemText(dialID, at.comment, QM_ToUniString(record.comment));
-    UpdatePointCodeNum(dialID, at.number, 0, 0, record);
-}
-
-void ReadPointItems(short dialID, PointDlgItems const& at, PointData& work)
-{
-    work.layer = short(DGGetItemValLong(dialID, at.layer));
-    work.pen = short(DGGetItemValLong(dialID, at.penValue));
-    work.z = DGGetItemValDouble(dialID, at.height);
-    UpdatePointCodeNum(dialID, at.number, at.code, 2, work);
-    work.comment = QM_Dialog::GetText(dialID, at.comment);
-}
-
-template <class Dlg>
-void GetPointItems(Dlg& dlg)
-{
-    dlg.ReadItems();
-    dlg.SetShrtIfChg(1, dlg.work.layer);
-    dlg.SetShrtIfChg(0, dlg.work.pen);
-    if (DlgDiffers(dlg.record->z, dlg.work.z)) {
-        dlg.record->z = dlg.work.z;
-        dlg.changed[5] = true;
-    }
-    if (dlg.record->number != dlg.work.number) {
-        dlg.record->number = dlg.work.number;
-        dlg.changed[3] = true;
-    }
-    dlg.SetStrIfChg(2, dlg.work.code);
-    dlg.SetStrIfChg(4, dlg.work.comment);
-}
-
-void PointChange(short dialID, PointDlgItems const& at, short item, PointData& work)
-{
-    if (item == at.number)
-        UpdatePointCodeNum(dialID, at.number, 0, 1, work);
-    else if (item == at.penValue)
-        DGSetItemValLong(dialID, at.penControl, DGGetItemValLong(dialID, at.penValue));
-}
-
 void PenTrack(short dialID, short penControl, short penValue, short item)
 {
     if (item == penControl)
         DGSetItemValLong(dialID, penValue, DGGetItemValLong(dialID, penControl));
-}
-
-// --- Constraint layouts ---
-
-void SetConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintData& record)
-{
-    DlgSetStdTexts(dialID, kConstraintTitle);
-    DlgBindControl(dialID, at.lineType, APIUserControlType_LineWithSymbol);
-    DlgBindControl(dialID, at.penControl, APIUserControlType_Pen);
-    DlgBindControl(dialID, at.layer, APIUserControlType_Layer);
-    DGSetItemValLong(dialID, at.penValue, record.pen);
-    DGSetItemValLong(dialID, at.penControl, record.pen);
-    DGSetItemValLong(dialID, at.lineType, record.lineType);
-    DGSetItemValLong(dialID, at.layer, record.layer);
-}
-
-void ReadConstraintItems(short dialID, ConstraintDlgItems const& at, ConstraintData& work)
-{
-    work.layer = short(DGGetItemValLong(dialID, at.layer));
-    work.pen = short(DGGetItemValLong(dialID, at.penValue));
-    work.lineType = short(DGGetItemValLong(dialID, at.lineType));
-}
-
-template <class Dlg>
-void GetConstraintItems(Dlg& dlg)
-{
-    dlg.ReadItems();
-    dlg.SetShrtIfChg(2, dlg.work.layer);
-    dlg.SetShrtIfChg(0, dlg.work.pen);
-    dlg.SetShrtIfChg(1, dlg.work.lineType);
-}
-
-void ConstraintChange(short dialID, ConstraintDlgItems const& at, short item)
-{
-    if (item == at.penValue)
-        DGSetItemValLong(dialID, at.penControl, DGGetItemValLong(dialID, at.penValue));
 }
 
 bool IsDigit(GS::UniChar c) { return c >= '0' && c <= '9'; }
@@ -191,57 +109,114 @@ void UpdatePointCodeNum(short dialID, short numberItem, short codeItem, short mo
     }
 }
 
-// --- CPtDlg ---
+// --- Both pairs ---
 
-bool CPtDlg::ShowDialog(void* rec)
+template <class Record, short kFlagCount, class Items>
+bool PointDlgPair<Record, kFlagCount, Items>::ShowDialog(void* rec)
 {
     if (!rec)
         return false;
-    Begin(rec);
-    return DlgRunModal(*this, kCompactPoint.dialog, QM_GuardDialog<CPtDlg_CallBack>);
+    this->Begin(rec);
+    return DlgRunModal(*this, at_.dialog, callback_);
 }
+
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::ReadItems()
+{
+    this->Store(at_.items);
+}
+
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::GetItems()
+{
+    ReadItems();
+    this->FillShown(at_.items);
+}
+
+template <class Record, short kFlagCount, class Items>
+short PointDlgPair<Record, kFlagCount, Items>::MsgClick(short item)
+{
+    return DlgStdClick(*this, item, at_.layoutSwitch, at_.layer);
+}
+
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::MsgChange(short item)
+{
+    (void)DlgPenChange(this->dialogId, at_.items, item);
+}
+
+template <class Record, short kFlagCount, class Items>
+void PointDlgPair<Record, kFlagCount, Items>::MsgTrack(short item)
+{
+    (void)DlgPenTrack(this->dialogId, at_.items, item);
+}
+
+// --- Point layouts ---
+
+template <>
+void PointDlgValues::ShowRecord()
+{
+    const short d = dialogId;
+    DlgSetStdTexts(d, kPointTitle);
+    DlgSetTexts(d, {{at_.zero, kDlgTextStrings, kZeroText},
+                    {at_.codeText, kDlgTextStrings, kCodeText},
+                    {at_.commentText, kDlgTextStrings, kCommentText}});
+    DlgBindControl(d, at_.penControl, APIUserControlType_Pen);
+    DlgBindControl(d, at_.layer, APIUserControlType_Layer);
+    Load(at_.items);
+    DGSetItemText(d, at_.code, QM_ToUniString(record->code));
+    UpdatePointCodeNum(d, at_.number, 0, 0, *record);
+}
+
+// The code and the number go through the point-number rule.
+template <>
+void PointDlgValues::ReadItems()
+{
+    Store(at_.items);
+    UpdatePointCodeNum(dialogId, at_.number, at_.code, 2, work);
+}
+
+template <>
+void PointDlgValues::GetItems()
+{
+    ReadItems();
+    FillShown(at_.items);
+    FillShown({kPointCodeField, kPointNumberField});
+}
+
+template <>
+void PointDlgValues::MsgChange(short item)
+{
+    if (item == at_.number)
+        UpdatePointCodeNum(dialogId, at_.number, 0, 1, work);
+    else
+        (void)DlgPenChange(dialogId, at_.items, item);
+}
+
+CPtDlg::CPtDlg() : PointDlgValues(kCompactPoint, QM_GuardDialog<CPtDlg_CallBack>) {}
+
+DlgTable CPtDlg::Items() { return kCompactPointItems; }
 
 void CPtDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
-    SetPointItems(dialogId, kCompactPoint, *record);
+    ShowRecord();
 }
-
-void CPtDlg::ReadItems() { ReadPointItems(dialogId, kCompactPoint, work); }
-void CPtDlg::GetItems() { GetPointItems(*this); }
-short CPtDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCompactPoint.layoutSwitch, kCompactPoint.layer); }
-void CPtDlg::MsgChange(short item) { PointChange(dialogId, kCompactPoint, item, work); }
-void CPtDlg::MsgTrack(short item) { PenTrack(dialogId, kCompactPoint.penControl, kCompactPoint.penValue, item); }
 
 short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
 {
     return DlgCallBack<CPtDlg>(message, dialID, item, userData, data);
 }
 
-// --- PointDlg ---
+PointDlg::PointDlg() : PointDlgValues(kExtendedPoint, QM_GuardDialog<PointDlg_CallBack>) {}
 
-bool PointDlg::ShowDialog(void* rec)
-{
-    if (!rec)
-        return false;
-    Begin(rec);
-    return DlgRunModal(*this, kExtendedPoint.dialog, QM_GuardDialog<PointDlg_CallBack>);
-}
+DlgTable PointDlg::Items() { return kExtendedPointItems; }
 
 void PointDlg::SetItems()
 {
     SetBanner(dialogId, kExtendedPointBanner);
-    SetPointItems(dialogId, kExtendedPoint, *record);
+    ShowRecord();
 }
-
-void PointDlg::ReadItems() { ReadPointItems(dialogId, kExtendedPoint, work); }
-void PointDlg::GetItems() { GetPointItems(*this); }
-short PointDlg::MsgClick(short item)
-{
-    return DlgStdClick(*this, item, kExtendedPoint.layoutSwitch, kExtendedPoint.layer);
-}
-void PointDlg::MsgChange(short item) { PointChange(dialogId, kExtendedPoint, item, work); }
-void PointDlg::MsgTrack(short item) { PenTrack(dialogId, kExtendedPoint.penControl, kExtendedPoint.penValue, item); }
 
 void PointDlg::MsgUpdate(short item, DGMessageData data)
 {
@@ -255,33 +230,30 @@ short PointDlg_CallBack(short message, short dialID, short item, DGUserData user
     return DlgCallBack<PointDlg>(message, dialID, item, userData, data);
 }
 
-// --- CConstrDlg ---
+// --- Constraint layouts ---
 
-bool CConstrDlg::ShowDialog(void* rec)
+template <>
+void ConstraintDlgValues::ShowRecord()
 {
-    if (!rec)
-        return false;
-    Begin(rec);
-    return DlgRunModal(*this, kCompactConstraint.dialog, QM_GuardDialog<CConstrDlg_CallBack>);
+    DlgSetStdTexts(dialogId, kConstraintTitle);
+    DlgBindControl(dialogId, at_.lineType, APIUserControlType_LineWithSymbol);
+    DlgBindControl(dialogId, at_.penControl, APIUserControlType_Pen);
+    DlgBindControl(dialogId, at_.layer, APIUserControlType_Layer);
+    Load(at_.items);
 }
+
+template class PointDlgPair<PointData, kPointFlags, PointDlgItems>;
+template class PointDlgPair<ConstraintData, kConstraintFlags, ConstraintDlgItems>;
+
+CConstrDlg::CConstrDlg() : ConstraintDlgValues(kCompactConstraint, QM_GuardDialog<CConstrDlg_CallBack>) {}
+
+DlgTable CConstrDlg::Items() { return kCompactConstraintItems; }
 
 void CConstrDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DGSetItemText(dialogId, kCompactConstraintText, DlgText(kDlgHeaderStrings, kForceTriangulationText));
-    SetConstraintItems(dialogId, kCompactConstraint, *record);
-}
-
-void CConstrDlg::ReadItems() { ReadConstraintItems(dialogId, kCompactConstraint, work); }
-void CConstrDlg::GetItems() { GetConstraintItems(*this); }
-short CConstrDlg::MsgClick(short item)
-{
-    return DlgStdClick(*this, item, kCompactConstraint.layoutSwitch, kCompactConstraint.layer);
-}
-void CConstrDlg::MsgChange(short item) { ConstraintChange(dialogId, kCompactConstraint, item); }
-void CConstrDlg::MsgTrack(short item)
-{
-    PenTrack(dialogId, kCompactConstraint.penControl, kCompactConstraint.penValue, item);
+    ShowRecord();
 }
 
 short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)
@@ -289,32 +261,14 @@ short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData us
     return DlgCallBack<CConstrDlg>(message, dialID, item, userData, data);
 }
 
-// --- ConstraintDlg ---
+ConstraintDlg::ConstraintDlg() : ConstraintDlgValues(kExtendedConstraint, QM_GuardDialog<ConstraintDlg_CallBack>) {}
 
-bool ConstraintDlg::ShowDialog(void* rec)
-{
-    if (!rec)
-        return false;
-    Begin(rec);
-    return DlgRunModal(*this, kExtendedConstraint.dialog, QM_GuardDialog<ConstraintDlg_CallBack>);
-}
+DlgTable ConstraintDlg::Items() { return kExtendedConstraintItems; }
 
 void ConstraintDlg::SetItems()
 {
     SetBanner(dialogId, kExtendedConstraintBanner);
-    SetConstraintItems(dialogId, kExtendedConstraint, *record);
-}
-
-void ConstraintDlg::ReadItems() { ReadConstraintItems(dialogId, kExtendedConstraint, work); }
-void ConstraintDlg::GetItems() { GetConstraintItems(*this); }
-short ConstraintDlg::MsgClick(short item)
-{
-    return DlgStdClick(*this, item, kExtendedConstraint.layoutSwitch, kExtendedConstraint.layer);
-}
-void ConstraintDlg::MsgChange(short item) { ConstraintChange(dialogId, kExtendedConstraint, item); }
-void ConstraintDlg::MsgTrack(short item)
-{
-    PenTrack(dialogId, kExtendedConstraint.penControl, kExtendedConstraint.penValue, item);
+    ShowRecord();
 }
 
 short ConstraintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data)

@@ -32,75 +32,101 @@ constexpr int kPointCodeMax = 20;
 // number and code into `data`; other modes do nothing.
 void UpdatePointCodeNum(short dialID, short numberItem, short codeItem, short mode, PointData& data);
 
-// Where a point layout puts its items.
+// Where a point layout puts its items; `items` those it moves to and from the record.
 struct PointDlgItems {
-    short dialog, zero, height, codeText, code, number, commentText, comment, penValue, penControl, layer,
-        layoutSwitch;
+    short dialog, zero, codeText, code, number, commentText, penControl, layer, layoutSwitch;
+    DlgTable items;
 };
 
+// Where a constraint layout puts its controls and the items it moves.
+struct ConstraintDlgItems {
+    short dialog, lineType, penControl, layer, layoutSwitch;
+    DlgTable items;
+};
+
+// What both layouts of the point pair, or of the constraint pair, run alike on the open
+// layout's items `at_` (its dialog id, controls, switch and layer, and its table).
+template <class Record, short kFlagCount, class Items>
+class PointDlgPair : public CDlgRecord<Record, kFlagCount> {
+public:
+    bool ShowDialog(void* rec);
+    void ReadItems();
+    void GetItems();
+    short MsgClick(short item);
+    void MsgChange(short item);
+    void MsgTrack(short item);
+
+protected:
+    PointDlgPair(Items const& at, DGDialCallBack callback) : at_(at), callback_(callback) {}
+    // Texts, controls and the record's values.
+    void ShowRecord();
+
+private:
+    Items const& at_;
+    DGDialCallBack callback_;
+};
+using PointDlgValues = PointDlgPair<PointData, kPointFlags, PointDlgItems>;
+using ConstraintDlgValues = PointDlgPair<ConstraintData, kConstraintFlags, ConstraintDlgItems>;
+// The point pair's own: the code and the number through the point-number rule.
+template <>
+void PointDlgValues::ShowRecord();
+template <>
+void PointDlgValues::ReadItems();
+template <>
+void PointDlgValues::GetItems();
+template <>
+void PointDlgValues::MsgChange(short item);
+template <>
+void ConstraintDlgValues::ShowRecord();
+
 // Compact point layout, dialog 32555.
-class CPtDlg : public CDlgRecord<PointData, kPointFlags> {
+class CPtDlg : public PointDlgValues {
 public:
     static constexpr short kWidth = 315;
     static constexpr short kHeight = 303;
 
-    bool ShowDialog(void* rec);
+    CPtDlg();
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
 };
 short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended point layout, dialog 32508.
-class PointDlg : public CDlgRecord<PointData, kPointFlags> {
+class PointDlg : public PointDlgValues {
 public:
     static constexpr short kWidth = 380;
     static constexpr short kHeight = 285;
 
-    bool ShowDialog(void* rec);
+    PointDlg();
+    static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
     // Item 3: the add-on's picture "DlgImg.jpg".
     void MsgUpdate(short item, DGMessageData data);
 };
 short PointDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Compact constraint layout, dialog 32545.
-class CConstrDlg : public CDlgRecord<ConstraintData, kConstraintFlags> {
+class CConstrDlg : public ConstraintDlgValues {
 public:
     static constexpr short kWidth = 375;
     static constexpr short kHeight = 278;
 
-    bool ShowDialog(void* rec);
+    CConstrDlg();
+    static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
 };
 short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended constraint layout, dialog 32509.
-class ConstraintDlg : public CDlgRecord<ConstraintData, kConstraintFlags> {
+class ConstraintDlg : public ConstraintDlgValues {
 public:
     static constexpr short kWidth = 360;
     static constexpr short kHeight = 260;
 
-    bool ShowDialog(void* rec);
+    ConstraintDlg();
+    static DlgTable Items();
     void SetItems();
-    void ReadItems();
-    void GetItems();
-    short MsgClick(short item);
-    void MsgChange(short item);
-    void MsgTrack(short item);
 };
 short ConstraintDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 

@@ -40,8 +40,16 @@ constexpr QM_Long kLegendTitle = 10;
 constexpr QM_Long kErrorTitle = 54;     // list 32520
 constexpr QM_Long kNotCongruent = 71;
 
-constexpr SlopeItems kCompact{43, 45, 47, 51, 53, 55, 57, 59, 62, 63, 0, 0, 0};
-constexpr SlopeItems kExtended{0, 42, 44, 47, 49, 51, 53, 55, 58, 59, 61, 62, 63};
+using K = DlgKind;
+
+// The legend's texts and font keep the record's own empty text, by the layouts' own rules.
+constexpr DlgItem kCompactItems[] = {{43, 24, K::Check}, {45, 13, K::Check},     {47, 14, K::Length},
+                                     {59, 19, K::Real},  {62, 20, K::Pen, 63},   {kLayer, 23, K::Layer}};
+constexpr DlgItem kExtendedItems[] = {{42, 13, K::Check},    {44, 14, K::Length},   {55, 19, K::Real},
+                                      {58, 20, K::Pen, 59},  {61, 21, K::Pen, 62},  {63, 22, K::Check},
+                                      {kLayer, 23, K::Layer}};
+constexpr SlopeItems kCompact{45, 47, 51, 53, 55, 57, 63, 0, kCompactItems};
+constexpr SlopeItems kExtended{42, 44, 47, 49, 51, 53, 59, 62, kExtendedItems};
 
 GS::UniString Number(short value) { return QM_ToUniString(QM_Dialog::LongToString(value, 0)); }
 
@@ -86,23 +94,11 @@ void SlopeDlgValues::SetFields(SlopeItems const& at)
         DGSetItemValLong(dialogId, short(kPenNumbers + k), record->colours[k]);
         DGSetItemValLong(dialogId, short(kPens + k), record->colours[k]);
     }
-    if (at.show2D)
-        DGSetCheckBoxState(dialogId, at.show2D, record->show2D != 0);
-    DGSetCheckBoxState(dialogId, at.show3D, record->show3D != 0);
-    DGSetItemValDouble(dialogId, at.lift, record->lift);
+    Load(at.items);
     DGSetItemText(dialogId, at.textA, QM_ToUniString(record->textA));
     DGSetItemText(dialogId, at.textB, QM_ToUniString(record->textB));
     DGSetItemText(dialogId, at.textC, QM_ToUniString(record->textC));
     QM_Fonts::SetDlgPopUp(dialogId, at.font, record->font);
-    DGSetItemValDouble(dialogId, at.size, record->textSize);
-    DGSetItemValLong(dialogId, at.textPenNumber, record->textPen);
-    DGSetItemValLong(dialogId, at.textPen, record->textPen);
-    if (at.framePen) {
-        DGSetItemValLong(dialogId, at.framePenNumber, record->framePen);
-        DGSetItemValLong(dialogId, at.framePen, record->framePen);
-        DGSetCheckBoxState(dialogId, at.zeros, record->showZeros != 0);
-    }
-    DGSetItemValLong(dialogId, kLayer, record->layer);
     DGSetItemEnable(dialogId, kTopLimit, false);
     DGSetItemEnable(dialogId, at.lift, record->show3D != 0);
 }
@@ -113,10 +109,7 @@ void SlopeDlgValues::ReadFields(SlopeItems const& at)
         work.limits[k] = DlgValShort(dialogId, short(kLimits + k));
     for (short k = 0; k < kClasses; ++k)
         work.colours[k] = DlgValShort(dialogId, short(kPenNumbers + k));
-    if (at.show2D)
-        work.show2D = DGGetCheckBoxState(dialogId, at.show2D) ? 1 : 0;
-    work.show3D = DGGetCheckBoxState(dialogId, at.show3D) ? 1 : 0;
-    work.lift = DGGetItemValDouble(dialogId, at.lift);
+    Store(at.items);
     work.textA = TextOf(QM_Dialog::GetText(dialogId, at.textA), record->textA);
     work.textB = TextOf(QM_Dialog::GetText(dialogId, at.textB), record->textB);
     work.textC = TextOf(QM_Dialog::GetText(dialogId, at.textC), record->textC);
@@ -125,13 +118,6 @@ void SlopeDlgValues::ReadFields(SlopeItems const& at)
         work.font = TextOf(QM_Dialog::GetPopupText(dialogId, at.font, 0), record->font);
     else
         work.font = record->font;
-    work.textSize = DGGetItemValDouble(dialogId, at.size);
-    work.textPen = DlgValShort(dialogId, at.textPenNumber);
-    if (at.framePen) {
-        work.framePen = DlgValShort(dialogId, at.framePenNumber);
-        work.showZeros = DGGetCheckBoxState(dialogId, at.zeros) ? 1 : 0;
-    }
-    work.layer = DlgValShort(dialogId, kLayer);
 }
 
 void SlopeDlgValues::FillFields(SlopeItems const& at)
@@ -152,10 +138,7 @@ void SlopeDlgValues::FillFields(SlopeItems const& at)
         QM_String const& text = index == 15 ? work.textA : index == 16 ? work.textB : index == 17 ? work.textC : work.font;
         SetStrIfChg(index, text);
     }
-    if (at.framePen)
-        FillShown({13, 14, 19, 20, 21, 22, 23});
-    else
-        FillShown({13, 14, 19, 20, 23, 24});
+    FillShown(at.items);
 }
 
 void SlopeDlgValues::CorrectRanges()
@@ -187,22 +170,18 @@ void SlopeDlgValues::Change(SlopeItems const& at, short item)
         CorrectRanges();
     else if (item >= kPenNumbers && item < kPenNumbers + kClasses)
         DGSetItemValLong(dialogId, short(kPens + item - kPenNumbers), DGGetItemValLong(dialogId, item));
-    else if (item == at.textPenNumber)
-        DGSetItemValLong(dialogId, at.textPen, DGGetItemValLong(dialogId, item));
-    else if (at.framePen && item == at.framePenNumber)
-        DGSetItemValLong(dialogId, at.framePen, DGGetItemValLong(dialogId, item));
     else if (item == at.show3D)
         DGSetItemEnable(dialogId, at.lift, DGGetCheckBoxState(dialogId, at.show3D));
+    else
+        (void)DlgPenChange(dialogId, at.items, item);
 }
 
 void SlopeDlgValues::Track(SlopeItems const& at, short item)
 {
     if (item >= kPens && item < kPens + kClasses)
         DGSetItemValLong(dialogId, short(kPenNumbers + item - kPens), DGGetItemValLong(dialogId, item));
-    else if (item == at.textPen)
-        DGSetItemValLong(dialogId, at.textPenNumber, DGGetItemValLong(dialogId, item));
-    else if (at.framePen && item == at.framePen)
-        DGSetItemValLong(dialogId, at.framePenNumber, DGGetItemValLong(dialogId, item));
+    else
+        (void)DlgPenTrack(dialogId, at.items, item);
 }
 
 // --- Compact -----------------------------------------------------------------------------------
@@ -229,6 +208,7 @@ void CSlopeDlg::SetItems()
     SetFields(kCompact);
 }
 
+DlgTable CSlopeDlg::Items() { return kCompactItems; }
 void CSlopeDlg::ReadItems() { ReadFields(kCompact); }
 void CSlopeDlg::GetItems() { FillFields(kCompact); }
 short CSlopeDlg::MsgClick(short item) { return DlgStdClick(*this, item, kSwitch, kLayer); }
@@ -266,6 +246,7 @@ void SlopeRangeDlg::SetItems()
     SetFields(kExtended);
 }
 
+DlgTable SlopeRangeDlg::Items() { return kExtendedItems; }
 void SlopeRangeDlg::ReadItems() { ReadFields(kExtended); }
 void SlopeRangeDlg::GetItems() { FillFields(kExtended); }
 short SlopeRangeDlg::MsgClick(short item) { return DlgStdClick(*this, item, kSwitch, kLayer); }

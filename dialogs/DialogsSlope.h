@@ -20,11 +20,12 @@ constexpr short kSlopeDlgFlags = 25;
 // Flags of the limits and class pens that differ between the two records.
 void SlopeArrayChanges(SlopeRangeData const& original, SlopeRangeData const& record, bool (&flags)[kSlopeDlgFlags]);
 
-// The items of one layout that differ between the two.
+// The items of one layout that differ between the two; `items` those it moves to and from
+// the record.
 struct SlopeItems {
-    short show2D;      // 0: not shown
-    short show3D, lift, textA, textB, textC, font, size, textPenNumber, textPen;
-    short framePenNumber, framePen, zeros;  // 0: not shown
+    short show3D, lift, textA, textB, textC, font, textPen;
+    short framePen;  // 0: not shown
+    DlgTable items;
 };
 
 // What both layouts share: the range table, its correction and the fields by item.
@@ -53,6 +54,8 @@ public:
     static constexpr short kHeight = 403;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -69,6 +72,8 @@ public:
     static constexpr short kHeight = 741;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

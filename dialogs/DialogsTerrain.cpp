@@ -125,11 +125,19 @@ bool ColourDiffers(API_RGBColor const& a, API_RGBColor const& b)
     return a.f_red != b.f_red || a.f_green != b.f_green || a.f_blue != b.f_blue;
 }
 
-void Enable(short dialID, std::initializer_list<short> items, bool on)
-{
-    for (short item : items)
-        DGSetItemEnable(dialID, item, on);
-}
+using K = DlgKind;
+
+// The triangle radios (fields 3 and 11), the override boxes and the pen overrides (fields 15
+// to 18) and the fill pens they govern (fields 5 and 6) move by the layouts' own rules.
+constexpr DlgItem kCompactItems[] = {
+    {kCLineType, 0, K::LineType},         {kCPenNumber, 1, K::Pen, kCPen}, {kCRidgeNumber, 2, K::Pen, kCRidge},
+    {kCTopMat, 8, K::Material},           {kCSideMat, 9, K::Material},     {kCLayer, 13, K::Layer},
+    {kCName, 12, K::Text}};
+constexpr DlgItem kExtendedItems[] = {
+    {kELineType, 0, K::LineType},         {kEPenNumber, 1, K::Pen, kEPen}, {kERidgeNumber, 2, K::Pen, kERidge},
+    {kEBuildingMaterial, 14, K::Material}, {kEContourNumber, 7, K::Pen, kEContour},
+    {kETopMat, 8, K::Material},           {kESideMat, 9, K::Material},     {kEBottomMat, 10, K::Material},
+    {kELayer, 13, K::Layer},              {kEName, 12, K::Text}};
 
 }  // namespace
 
@@ -165,13 +173,14 @@ void CTerrainDlg::SetItems()
 {
     DGSetItemText(dialogId, kDlgItemHeader, DlgHeaderText());
     DlgSetStdTexts(dialogId, kTerrainTitle);
-    DGSetItemText(dialogId, kCPlanText, DlgText(kDlgTextStrings, kPlanAttributes));
-    for (short item : {kCShowPlan, kCShow3D})
-        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kShowTriangles));
-    for (short item : {kCHidePlan, kCHide3D})
-        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kHideTriangles));
-    DGSetItemText(dialogId, kCModelText, DlgText(kDlgHeaderStrings, kModelText));
-    DGSetItemText(dialogId, kCMorphology, DlgText(kDlgHeaderStrings, kMorphologyText));
+    DlgSetTexts(dialogId, {
+                          {kCPlanText, kDlgTextStrings, kPlanAttributes},
+                          {kCShowPlan, kDlgTextStrings, kShowTriangles},
+                          {kCShow3D, kDlgTextStrings, kShowTriangles},
+                          {kCHidePlan, kDlgTextStrings, kHideTriangles},
+                          {kCHide3D, kDlgTextStrings, kHideTriangles},
+                          {kCModelText, kDlgHeaderStrings, kModelText},
+                          {kCMorphology, kDlgHeaderStrings, kMorphologyText}});
     DGSetItemText(dialogId, kCIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kCLineType, APIUserControlType_Line);
     DlgBindControl(dialogId, kCPen, APIUserControlType_Pen);
@@ -180,19 +189,11 @@ void CTerrainDlg::SetItems()
     DlgBindControl(dialogId, kCSideMat, APIUserControlType_Material);
     DlgBindControl(dialogId, kCLayer, APIUserControlType_Layer);
 
-    DGSetItemValLong(dialogId, kCLineType, record->lineType);
-    DGSetItemValLong(dialogId, kCPenNumber, record->contourPen);
-    DGSetItemValLong(dialogId, kCPen, record->contourPen);
-    DGSetItemValLong(dialogId, kCRidgeNumber, record->ridgePen);
-    DGSetItemValLong(dialogId, kCRidge, record->ridgePen);
+    Load(kCompactItems);
     DGSetCheckBoxState(dialogId, record->triangles2D == 1 ? kCHidePlan : kCShowPlan, true);
     DGSetCheckBoxState(dialogId, kCTopMark, true);
     DGSetCheckBoxState(dialogId, kCSideMark, true);
-    DGSetItemValLong(dialogId, kCTopMat, record->topMaterial);
-    DGSetItemValLong(dialogId, kCSideMat, record->sideMaterial);
     DGSetCheckBoxState(dialogId, record->triangles3D == 1 ? kCHide3D : kCShow3D, true);
-    DGSetItemValLong(dialogId, kCLayer, record->layer);
-    DGSetItemText(dialogId, kCName, QM_ToUniString(record->name));
 
     DGSetCheckBoxState(dialogId, kCUseMid2, contour.useMeanLevel2 != 0);
     DGSetCheckBoxState(dialogId, kCUseMid, contour.useMeanLevel1 != 0);
@@ -215,37 +216,34 @@ void CTerrainDlg::SetItems()
             DGSetItemMaxDouble(dialogId, item, highest);
         }
         if (contour.useMeanLevel2 == 0)
-            Enable(dialogId, {kCMid2, kCMid2Colour}, false);
+            DlgEnableAll(dialogId, {kCMid2, kCMid2Colour}, false);
         if (contour.useMeanLevel1 == 0) {
             DGSetCheckBoxState(dialogId, kCUseMid2, false);
-            Enable(dialogId, {kCUseMid2, kCMid2, kCMid2Colour, kCMid, kCMidColour}, false);
+            DlgEnableAll(dialogId, {kCUseMid2, kCMid2, kCMid2Colour, kCMid, kCMidColour}, false);
         }
     } else {
-        Enable(dialogId, {kCMax, kCMid2, kCMid, kCMin}, false);
+        DlgEnableAll(dialogId, {kCMax, kCMid2, kCMid, kCMin}, false);
         if (contour.useMeanLevel2 == 0)
             DGSetItemEnable(dialogId, kCMid2Colour, false);
         if (contour.useMeanLevel1 == 0) {
             DGSetCheckBoxState(dialogId, kCUseMid2, false);
-            Enable(dialogId, {kCUseMid2, kCMid2Colour, kCMidColour}, false);
+            DlgEnableAll(dialogId, {kCUseMid2, kCMid2Colour, kCMidColour}, false);
         }
         DGSetCheckBoxState(dialogId, kCDepth, false);
-        Enable(dialogId, {kCDepthText, kCDepth}, false);
+        DlgEnableAll(dialogId, {kCDepthText, kCDepth}, false);
     }
 }
 
+DlgTable CTerrainDlg::Items() { return kCompactItems; }
+
 void CTerrainDlg::ReadItems()
 {
-    work.lineType = DlgValShort(dialogId, kCLineType);
-    work.contourPen = DlgValShort(dialogId, kCPenNumber);
-    work.ridgePen = DlgValShort(dialogId, kCRidgeNumber);
+    Store(kCompactItems);
     work.triangles2D = Checked(dialogId, kCHidePlan) ? 1 : 2;
+    // The layout shows the top and side materials always taken.
     work.topMaterialOverride = 1;
     work.sideMaterialOverride = 1;
-    work.topMaterial = DlgValShort(dialogId, kCTopMat);
-    work.sideMaterial = DlgValShort(dialogId, kCSideMat);
     work.triangles3D = Checked(dialogId, kCHide3D) ? 1 : 0;
-    work.layer = DlgValShort(dialogId, kCLayer);
-    work.name = QM_Dialog::GetText(dialogId, kCName);
 
     const bool use2 = Checked(dialogId, kCUseMid2), use1 = Checked(dialogId, kCUseMid);
     contour.useMeanLevel2 = use2 ? 1 : 0;
@@ -270,8 +268,8 @@ void CTerrainDlg::ReadItems()
 void CTerrainDlg::GetItems()
 {
     ReadItems();
-    FillShown({0, 1, 2, 3, 16, 17, 8, 9, 11, 13});
-    SetStrIfChg(12, work.name);
+    FillShown(kCompactItems);
+    FillShown({3, 16, 17, 11});
     FillChgItems();
 }
 
@@ -372,19 +370,11 @@ void CTerrainDlg::MsgChange(short item)
 {
     if (item == kCUseMid || item == kCUseMid2)
         EnableMorphology();
-    else if (item == kCPenNumber)
-        DGSetItemValLong(dialogId, kCPen, DGGetItemValLong(dialogId, kCPenNumber));
-    else if (item == kCRidgeNumber)
-        DGSetItemValLong(dialogId, kCRidge, DGGetItemValLong(dialogId, kCRidgeNumber));
+    else
+        (void)DlgPenChange(dialogId, kCompactItems, item);
 }
 
-void CTerrainDlg::MsgTrack(short item)
-{
-    if (item == kCPen)
-        DGSetItemValLong(dialogId, kCPenNumber, DGGetItemValLong(dialogId, kCPen));
-    else if (item == kCRidge)
-        DGSetItemValLong(dialogId, kCRidgeNumber, DGGetItemValLong(dialogId, kCRidge));
-}
+void CTerrainDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
 
 void CTerrainDlg::MsgUpdate(short item, DGMessageData data)
 {
@@ -445,17 +435,18 @@ void TerrainDlg::SetItems()
 {
     DlgSetBanner(dialogId, kEBanner, gIsACNorvegian || gIsACAustrian);
     DlgSetStdTexts(dialogId, kTerrainTitle);
-    DGSetItemText(dialogId, kEPlanText, DlgText(kDlgTextStrings, kPlanAttributes));
-    for (short item : {kEShowPlan, kEShow3D})
-        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kShowTriangles));
-    for (short item : {kEHidePlan, kEHide3D})
-        DGSetItemText(dialogId, item, DlgText(kDlgTextStrings, kHideTriangles));
-    DGSetItemText(dialogId, kESectionText, DlgText(kDlgTextStrings, kSectionAttributes));
-    DGSetItemText(dialogId, kEModelText, DlgText(kDlgTextStrings, kModelAttributes));
-    DGSetItemText(dialogId, kEListingText, DlgText(kDlgTextStrings, kListingAttributes));
-    DGSetItemText(dialogId, kEOverrideFore, DlgText(kDlgTextStrings, kOverrideFore));
-    DGSetItemText(dialogId, kEOverrideBack, DlgText(kDlgTextStrings, kOverrideBack));
-    DGSetItemText(dialogId, kEOffsetText, DlgText(kOffsetStrings, kOffsetText));
+    DlgSetTexts(dialogId, {
+                          {kEPlanText, kDlgTextStrings, kPlanAttributes},
+                          {kEShowPlan, kDlgTextStrings, kShowTriangles},
+                          {kEShow3D, kDlgTextStrings, kShowTriangles},
+                          {kEHidePlan, kDlgTextStrings, kHideTriangles},
+                          {kEHide3D, kDlgTextStrings, kHideTriangles},
+                          {kESectionText, kDlgTextStrings, kSectionAttributes},
+                          {kEModelText, kDlgTextStrings, kModelAttributes},
+                          {kEListingText, kDlgTextStrings, kListingAttributes},
+                          {kEOverrideFore, kDlgTextStrings, kOverrideFore},
+                          {kEOverrideBack, kDlgTextStrings, kOverrideBack},
+                          {kEOffsetText, kOffsetStrings, kOffsetText}});
     DGSetItemText(dialogId, kEIdText, GS::UniString("ID:"));
     DlgBindControl(dialogId, kELineType, APIUserControlType_Line);
     for (short item : {kEPen, kERidge, kEContour, kEFore})
@@ -466,8 +457,7 @@ void TerrainDlg::SetItems()
     DlgBindControl(dialogId, kELayer, APIUserControlType_Layer);
     DlgBindControl(dialogId, kEBuildingMaterial, kBuildingMaterialControl);
 
-    DGSetItemValLong(dialogId, kELineType, record->lineType);
-    DGSetItemValLong(dialogId, kEBuildingMaterial, record->cutMaterial);
+    Load(kExtendedItems);
     const short o = record->penOverrides;
     const bool fore = o != 0 && o != 2, back = o != 0 && o != 1;
     DGSetCheckBoxState(dialogId, kEOverrideFore, fore);
@@ -475,23 +465,14 @@ void TerrainDlg::SetItems()
     DGSetCheckBoxState(dialogId, kETopOverride, record->topMaterialOverride == 1);
     DGSetCheckBoxState(dialogId, kESideOverride, record->sideMaterialOverride == 1);
     DGSetCheckBoxState(dialogId, kEBottomOverride, record->bottomMaterialOverride == 1);
-    DGSetItemValLong(dialogId, kETopMat, record->topMaterial);
-    DGSetItemValLong(dialogId, kESideMat, record->sideMaterial);
-    DGSetItemValLong(dialogId, kEBottomMat, record->bottomMaterial);
     DGSetCheckBoxState(dialogId, kELink, false);
     EnableMaterials();
-    DGSetItemValLong(dialogId, kELayer, record->layer);
     DGSetCheckBoxState(dialogId, record->triangles2D == 1 ? kEHidePlan : kEShowPlan, true);
     DGSetCheckBoxState(dialogId, record->triangles3D == 1 ? kEHide3D : kEShow3D, true);
-    const short pens[] = {record->contourPen, record->ridgePen, record->cutFillContourPen, record->cutFillPen,
-                          record->cutFillBackgroundPen};
-    for (int k = 0; k < 5; ++k) {
-        DGSetItemValLong(dialogId, kPens[k].number, pens[k]);
-        DGSetItemValLong(dialogId, kPens[k].control, pens[k]);
-    }
-    DGSetItemText(dialogId, kEName, QM_ToUniString(record->name));
-    Enable(dialogId, {kEForeNumber, kEFore}, fore);
-    Enable(dialogId, {kEBackNumber, kEBack}, back);
+    DlgSetPen(dialogId, kEForeNumber, kEFore, record->cutFillPen);
+    DlgSetPen(dialogId, kEBackNumber, kEBack, record->cutFillBackgroundPen);
+    DlgEnableAll(dialogId, {kEForeNumber, kEFore}, fore);
+    DlgEnableAll(dialogId, {kEBackNumber, kEBack}, back);
     if (fore)
         DlgSetFillColor(dialogId, kEBuildingMaterial, kDlgSlotFill, record->cutFillPen);
     if (back)
@@ -500,18 +481,17 @@ void TerrainDlg::SetItems()
     if (mode == 1) {
         DGSetItemValDouble(dialogId, kEOffset, offset);
     } else {
-        Enable(dialogId, {kEOffsetText, kEOffset}, false);
+        DlgEnableAll(dialogId, {kEOffsetText, kEOffset}, false);
         DGSetItemValDouble(dialogId, kEOffset, 0);
     }
 }
 
+DlgTable TerrainDlg::Items() { return kExtendedItems; }
+
 void TerrainDlg::ReadItems()
 {
-    work.lineType = DlgValShort(dialogId, kELineType);
-    work.contourPen = DlgValShort(dialogId, kEPenNumber);
-    work.ridgePen = DlgValShort(dialogId, kERidgeNumber);
+    Store(kExtendedItems);
     work.triangles2D = Checked(dialogId, kEHidePlan) ? 1 : 2;
-    work.cutMaterial = DlgValShort(dialogId, kEBuildingMaterial);
     foregroundTaken = Checked(dialogId, kEOverrideFore);
     backgroundTaken = Checked(dialogId, kEOverrideBack);
     work.penOverrides = short((foregroundTaken ? 1 : 0) + 2 * (backgroundTaken ? 1 : 0));
@@ -519,28 +499,22 @@ void TerrainDlg::ReadItems()
         work.cutFillPen = DlgValShort(dialogId, kEForeNumber);
     if (backgroundTaken)
         work.cutFillBackgroundPen = DlgValShort(dialogId, kEBackNumber);
-    work.cutFillContourPen = DlgValShort(dialogId, kEContourNumber);
     work.topMaterialOverride = Checked(dialogId, kETopOverride) ? 1 : 0;
     work.sideMaterialOverride = Checked(dialogId, kESideOverride) ? 1 : 0;
     work.bottomMaterialOverride = Checked(dialogId, kEBottomOverride) ? 1 : 0;
-    work.topMaterial = DlgValShort(dialogId, kETopMat);
-    work.sideMaterial = DlgValShort(dialogId, kESideMat);
-    work.bottomMaterial = DlgValShort(dialogId, kEBottomMat);
     work.triangles3D = Checked(dialogId, kEHide3D) ? 1 : 0;
-    work.layer = DlgValShort(dialogId, kELayer);
-    work.name = QM_Dialog::GetText(dialogId, kEName);
     offset = DGGetItemValDouble(dialogId, kEOffset);
 }
 
 void TerrainDlg::GetItems()
 {
     ReadItems();
-    FillShown({0, 1, 2, 3, 14, 15, 7, 16, 17, 18, 8, 9, 10, 11, 13});
+    FillShown(kExtendedItems);
+    FillShown({3, 15, 16, 17, 18, 11});
     if (foregroundTaken)
         FillShown({5});
     if (backgroundTaken)
         FillShown({6});
-    SetStrIfChg(12, work.name);
 }
 
 bool TerrainDlg::DepthCorrectLevels()
@@ -569,7 +543,7 @@ void TerrainDlg::MsgChange(short item)
     if (item == kEOverrideFore || item == kEOverrideBack) {
         const bool fore = item == kEOverrideFore;
         const bool on = Checked(dialogId, item);
-        Enable(dialogId, fore ? std::initializer_list<short>{kEForeNumber, kEFore}
+        DlgEnableAll(dialogId, fore ? std::initializer_list<short>{kEForeNumber, kEFore}
                               : std::initializer_list<short>{kEBackNumber, kEBack},
                on);
         const short slot = fore ? kDlgSlotFill : kDlgSlotBackground;

@@ -45,6 +45,8 @@ public:
 
     bool ShowDialog(void* rec, void* contourRec, short mode, long libInd, double* lowest, double* highest,
                     short* depth);
+    // The items the layout moves to and from the terrain record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -74,6 +76,8 @@ public:
     double offset = 0;                         // the vertical offset, set by the caller
 
     bool ShowDialog(void* rec, void* contourRec, short mode, long libInd);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -15,6 +15,7 @@
 #include "API/HostErrors.h"
 #include "API/UserInterface.h"
 
+#include <array>
 #include <limits>
 
 namespace {
@@ -102,10 +103,26 @@ constexpr DlgItem kCompactValues[] = {
     {kCompactItems.doubled, 6, K::Check},         {kCompactItems.trunkMaterial, 4, K::Material},
     {kCompactItems.leafMaterial, 5, K::Material}, {kCompactItems.layer, 7, K::Layer}};
 
-const TreeTypeDlgItems kExtendedTypeItems = {3,  9,  9,  10, 11, 13, 14, 15, 16, 17, 18, 19,
-                                             19, 21, 23, 24, 24, 25, 26, 27, 29, 32, 33, 34};
-const TreeTypeDlgItems kCompactTypeItems = {3,  9,  10, 11, 12, 14, 15, 16, 17, 18, 19, 20,
-                                            21, 23, 25, 26, 27, 28, 29, 30, 32, 35, 36, 37};
+constexpr TreeTypeDlgItems kExtendedTypeItems = {3,  9,  9,  10, 11, 13, 14, 15, 16, 17, 18, 19,
+                                                 19, 21, 23, 24, 24, 25, 26, 27, 29, 32, 33, 34};
+constexpr TreeTypeDlgItems kCompactTypeItems = {3,  9,  10, 11, 12, 14, 15, 16, 17, 18, 19, 20,
+                                                21, 23, 25, 26, 27, 28, 29, 30, 32, 35, 36, 37};
+
+// The symbol's pens are fields in pairs: the number typed and the pen in its control. The
+// symbol type and the font follow their own rules.
+constexpr std::array<DlgItem, 15> TypeValues(TreeTypeDlgItems const& at)
+{
+    return {{{at.crownNumber, 13, K::Integer},   {at.crownPen, 9, K::PenPicker},
+             {at.outlineNumber, 14, K::Integer}, {at.outlinePen, 10, K::PenPicker},
+             {at.shadowNumber, 15, K::Integer},  {at.shadowPen, 11, K::PenPicker},
+             {at.shadow2Number, 16, K::Integer}, {at.shadow2Pen, 12, K::PenPicker},
+             {at.shadow, 17, K::Check},          {at.direction, 27, K::Real},
+             {at.showText, 18, K::Check},        {at.text, 29, K::Text},
+             {at.size, 28, K::Real},             {at.textPen, 19, K::PenPicker},
+             {at.textPenNumber, 20, K::Integer}}};
+}
+constexpr auto kExtendedTypeValues = TypeValues(kExtendedTypeItems);
+constexpr auto kCompactTypeValues = TypeValues(kCompactTypeItems);
 constexpr short kSymbolTypes = 6;
 // The fields the 2D pair edits.
 constexpr short kTypeFields[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 27, 28, 29, 30};
@@ -498,9 +515,10 @@ bool TreeTypeDlgValues::Show(short resID, DGDialCallBack callback)
     return DlgRunModal(*this, resID, callback);
 }
 
-void TreeTypeDlgValues::Fill(TreeTypeDlgItems const& at)
+void TreeTypeDlgValues::Fill(TreeTypeDlgItems const& at, DlgTable shown)
 {
     items = &at;
+    values = shown;
     const short d = dialogId;
     DlgSetStdTexts(d, kTypeTitle);
     for (auto const& [item, text] : {std::pair<short, QM_Long>{at.pensTitle, kPensText},
@@ -516,19 +534,7 @@ void TreeTypeDlgValues::Fill(TreeTypeDlgItems const& at)
     TreeData const& r = *record;
     if (r.symbolType >= 1 && r.symbolType <= kSymbolTypes)
         DGSetCheckBoxState(d, short(at.firstRadio + r.symbolType - 1), true);
-    const std::pair<short, QM_Long> values[] = {
-        {at.crownPen, r.crownPen},         {at.outlinePen, r.outlinePen},
-        {at.shadowPen, r.shadowPen},       {at.shadow2Pen, r.shadowPen2},
-        {at.crownNumber, r.crownPenNumber}, {at.outlineNumber, r.outlinePenNumber},
-        {at.shadowNumber, r.shadowPenNumber}, {at.shadow2Number, r.shadowPen2Number},
-        {at.textPen, r.textPen},           {at.textPenNumber, r.textPenNumber}};
-    for (auto const& [item, value] : values)
-        DGSetItemValLong(d, item, Item32(value));
-    DGSetCheckBoxState(d, at.shadow, r.sun != 0);
-    DGSetItemValDouble(d, at.direction, r.shadowDirection);
-    DGSetCheckBoxState(d, at.showText, r.showText != 0);
-    DGSetItemText(d, at.text, QM_ToUniString(r.text));
-    DGSetItemValDouble(d, at.size, r.textSize);
+    Load(values);
     QM_Fonts::SetDlgPopUp(d, at.font, r.font);
 }
 
@@ -538,21 +544,7 @@ void TreeTypeDlgValues::Read(TreeTypeDlgItems const& at)
     for (short k = 0; k < kSymbolTypes; ++k)
         if (DGGetCheckBoxState(d, short(at.firstRadio + k)))
             work.symbolType = k + 1;
-    work.crownPen = DGGetItemValLong(d, at.crownPen);
-    work.outlinePen = DGGetItemValLong(d, at.outlinePen);
-    work.shadowPen = DGGetItemValLong(d, at.shadowPen);
-    work.shadowPen2 = DGGetItemValLong(d, at.shadow2Pen);
-    work.crownPenNumber = DGGetItemValLong(d, at.crownNumber);
-    work.outlinePenNumber = DGGetItemValLong(d, at.outlineNumber);
-    work.shadowPenNumber = DGGetItemValLong(d, at.shadowNumber);
-    work.shadowPen2Number = DGGetItemValLong(d, at.shadow2Number);
-    work.sun = DGGetCheckBoxState(d, at.shadow) ? 1 : 0;
-    work.shadowDirection = DGGetItemValDouble(d, at.direction);
-    work.showText = DGGetCheckBoxState(d, at.showText) ? 1 : 0;
-    work.text = QM_FromUniString(DGGetItemText(d, at.text));
-    work.textSize = DGGetItemValDouble(d, at.size);
-    work.textPen = DGGetItemValLong(d, at.textPen);
-    work.textPenNumber = DGGetItemValLong(d, at.textPenNumber);
+    Store(values);
     const short font = DGPopUpGetSelected(d, at.font);
     if (font > 0)
         work.font = QM_FromUniString(DGPopUpGetItemText(d, at.font, font));
@@ -603,7 +595,8 @@ void TreeTypeDlgValues::Track(TreeTypeDlgItems const& at, short item)
 }
 
 bool TreeTypeDlg::ShowDialog() { return Show(kExtendedTypeDialog, QM_GuardDialog<TreeTypeDlg_CallBack>); }
-void TreeTypeDlg::SetItems() { Fill(kExtendedTypeItems); }
+DlgTable TreeTypeDlg::Items() { return {kExtendedTypeValues.data(), kExtendedTypeValues.size()}; }
+void TreeTypeDlg::SetItems() { Fill(kExtendedTypeItems, Items()); }
 void TreeTypeDlg::ReadItems() { Read(kExtendedTypeItems); }
 void TreeTypeDlg::GetItems()
 {
@@ -620,7 +613,8 @@ short TreeTypeDlg_CallBack(short message, short dialID, short item, DGUserData u
 }
 
 bool CTreeTypeDlg::ShowDialog() { return Show(kCompactTypeDialog, QM_GuardDialog<CTreeTypeDlg_CallBack>); }
-void CTreeTypeDlg::SetItems() { Fill(kCompactTypeItems); }
+DlgTable CTreeTypeDlg::Items() { return {kCompactTypeValues.data(), kCompactTypeValues.size()}; }
+void CTreeTypeDlg::SetItems() { Fill(kCompactTypeItems, Items()); }
 void CTreeTypeDlg::ReadItems() { Read(kCompactTypeItems); }
 void CTreeTypeDlg::GetItems()
 {

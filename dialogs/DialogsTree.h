@@ -124,7 +124,8 @@ struct TreeTypeDlgItems {
 class TreeTypeDlgValues : public CDlgRecord<TreeData, kTreeFlags> {
 protected:
     bool Show(short resID, DGDialCallBack callback);
-    void Fill(TreeTypeDlgItems const& at);
+    // The record into the layout's items, `shown` those of its table.
+    void Fill(TreeTypeDlgItems const& at, DlgTable shown);
     void Read(TreeTypeDlgItems const& at);
     void Detect();
     short Click(TreeTypeDlgItems const& at, short item);
@@ -133,6 +134,7 @@ protected:
 
 private:
     TreeTypeDlgItems const* items = nullptr;
+    DlgTable values;  // the open layout's table
 };
 
 // Extended layout, dialog 32526.
@@ -142,6 +144,8 @@ public:
     static constexpr short kHeight = 428;
 
     bool ShowDialog();
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -158,6 +162,8 @@ public:
     static constexpr short kHeight = 430;
 
     bool ShowDialog();
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

@@ -1,5 +1,6 @@
 // The wall settings pair.
 #include "DialogsWall.h"
+#include "DialogGround.h"
 
 #include "EntryPoints.h"
 #include "QM_Dialogs.h"
@@ -24,7 +25,14 @@ constexpr short kCWallText = 5;
 constexpr short kC3DText = 16;
 constexpr short kC2DText = 22;
 constexpr DlgPenPair kCPens[] = {{19, 20}, {25, 26, kDlgSlotContour}};
-constexpr WallDlgValues::Items kCompact{8, 10, 11, 12, 13, 21, 15, 28, 31, 32, 33, 34, kCPens, std::size(kCPens)};
+
+using K = DlgKind;
+
+// The side of the line (field 3) is a text behind three radios, its own rule.
+constexpr DlgItem kCompactItems[] = {
+    {8, 10, K::Length}, {10, 2, K::Length},  {21, 1, K::Material}, {15, 11, K::Integer}, {28, 4, K::Fill},
+    {19, 0, K::Pen, 20}, {25, 7, K::Pen, 26}, {31, 8, K::Layer},    {33, 9, K::Text}};
+constexpr WallDlgValues::Items kCompact{11, 12, 13, 21, 28, 31, 32, 34, kCPens, std::size(kCPens), kCompactItems};
 
 // Extended layout.
 constexpr short kEPicture = 3;
@@ -35,7 +43,11 @@ constexpr short kE2DGroup = 21;
 constexpr short kEListingGroup = 33;
 constexpr DlgPenPair kEPens[] = {
     {16, 17}, {23, 24, kDlgSlotContour}, {28, 29, kDlgSlotBackground}, {31, 32, kDlgSlotFill}};
-constexpr WallDlgValues::Items kExtended{8, 10, 11, 12, 13, 20, 19, 26, 38, 34, 35, 39, kEPens, std::size(kEPens)};
+constexpr DlgItem kExtendedItems[] = {
+    {8, 10, K::Length},  {10, 2, K::Length},  {20, 1, K::Material}, {19, 11, K::Integer}, {26, 4, K::Fill},
+    {16, 0, K::Pen, 17}, {23, 7, K::Pen, 24}, {28, 6, K::Pen, 29},  {31, 5, K::Pen, 32},  {38, 8, K::Layer},
+    {35, 9, K::Text}};
+constexpr WallDlgValues::Items kExtended{11, 12, 13, 20, 26, 38, 34, 39, kEPens, std::size(kEPens), kExtendedItems};
 
 }  // namespace
 
@@ -62,46 +74,19 @@ void WallDlgValues::SetCommonItems(Items const& it)
     DlgSetStdTexts(dialogId, kWallTitle);
     DGSetItemText(dialogId, it.idText, GS::UniString("ID:"));
     DlgBindControl(dialogId, it.fill, APIUserControlType_PolyFill);
-    for (size_t k = 0; k < it.penCount; ++k)
-        DlgBindControl(dialogId, it.pens[k].picker,
-                       it.pens[k].slot == kDlgSlotBackground ? APIUserControlType_PenWithBackground
-                                                             : APIUserControlType_Pen);
+    DlgBindPenPairs(dialogId, it.pens, it.penCount);
     DlgBindControl(dialogId, it.material, APIUserControlType_Material);
     DlgBindControl(dialogId, it.layer, APIUserControlType_Layer);
     const WallData& r = *record;
-    DGSetItemValDouble(dialogId, it.height, r.height);
-    DGSetItemValDouble(dialogId, it.thickness, r.thickness);
     DGSetCheckBoxState(dialogId, WallSideRadio(r.position, it.left, it.middle, it.right), true);
-    DGSetItemValLong(dialogId, it.material, r.material);
-    DGSetItemValLong(dialogId, it.resolution, r.resolution);
-    DGSetItemValLong(dialogId, it.fill, r.fill);
-    const short pens[] = {r.pen3D, r.pen2D, r.fillBackgroundPen, r.fillPen};
-    for (size_t k = 0; k < it.penCount; ++k)
-        DlgSetPen(dialogId, it.pens[k].number, it.pens[k].picker, pens[k]);
-    // Every slot at opening, also those whose pens the layout does not show.
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotContour, r.pen2D);
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotFill, r.fillPen);
-    DlgSetFillColor(dialogId, it.fill, kDlgSlotBackground, r.fillBackgroundPen);
-    DGSetItemValLong(dialogId, it.layer, r.layer);
-    DGSetItemText(dialogId, it.name, QM_ToUniString(r.name));
+    Load(it.items);
+    DlgFillColoursOf(dialogId, it.fill, r);
 }
 
 void WallDlgValues::ReadCommonItems(Items const& it)
 {
-    work.height = DGGetItemValDouble(dialogId, it.height);
-    work.thickness = DGGetItemValDouble(dialogId, it.thickness);
     work.position = WallSideOfRadios(dialogId, it.left, it.right);
-    work.material = DlgValShort(dialogId, it.material);
-    work.resolution = DlgValShort(dialogId, it.resolution);
-    work.fill = DlgValShort(dialogId, it.fill);
-    work.pen3D = DlgValShort(dialogId, it.pens[0].number);
-    work.pen2D = DlgValShort(dialogId, it.pens[1].number);
-    if (it.penCount == 4) {
-        work.fillBackgroundPen = DlgValShort(dialogId, it.pens[2].number);
-        work.fillPen = DlgValShort(dialogId, it.pens[3].number);
-    }
-    work.layer = DlgValShort(dialogId, it.layer);
-    work.name = QM_Dialog::GetText(dialogId, it.name);
+    Store(it.items);
 }
 
 // --- Compact layout ------------------------------------------------------------------------------
@@ -129,10 +114,10 @@ void CWallDlg::GetItems()
 {
     ReadItems();
     SetStrIfChg(3, work.position);
-    SetStrIfChg(9, work.name);
-    // The fill and background pens are not shown here.
-    FillShown({0, 1, 2, 4, 7, 8, 10, 11});
+    FillShown(kCompactItems);
 }
+
+DlgTable CWallDlg::Items() { return kCompactItems; }
 
 short CWallDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCompact.switchItem, kCompact.layer); }
 
@@ -171,9 +156,10 @@ void WallDlg::GetItems()
 {
     ReadItems();
     SetStrIfChg(3, work.position);
-    SetStrIfChg(9, work.name);
-    FillShown({0, 1, 2, 4, 5, 6, 7, 8, 10, 11});
+    FillShown(kExtendedItems);
 }
+
+DlgTable WallDlg::Items() { return kExtendedItems; }
 
 short WallDlg::MsgClick(short item) { return DlgStdClick(*this, item, kExtended.switchItem, kExtended.layer); }
 

@@ -21,11 +21,12 @@ QM_String WallSideOfRadios(short dialID, short left, short right);
 
 class WallDlgValues : public CDlgRecord<WallData, kWallDlgFlags> {
 public:
-    // The items of one layout.
+    // The items of one layout; `items` those it moves to and from the record.
     struct Items {
-        short height, thickness, left, middle, right, material, resolution, fill, layer, idText, name, switchItem;
-        DlgPenPair const* pens;  // 3D pen, 2D pen, then the background and fill pens where shown
+        short left, middle, right, material, fill, layer, idText, switchItem;
+        DlgPenPair const* pens;  // the pens with their fill preview slots
         size_t penCount;
+        DlgTable items;
     };
 
 protected:
@@ -40,6 +41,8 @@ public:
     static constexpr short kHeight = 475;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();
@@ -56,6 +59,8 @@ public:
     static constexpr short kHeight = 490;
 
     bool ShowDialog(void* rec);
+    // The items the layout moves to and from the record.
+    static DlgTable Items();
     void SetItems();
     void ReadItems();
     void GetItems();

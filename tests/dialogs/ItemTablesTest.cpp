@@ -1,20 +1,35 @@
 // Every layout that moves its values through an item table, opened on a record with a distinct
 // value in every field: each value shows in the item its table names, and each value typed
 // there comes back in its field with its flag. A pair's two tables together show every field.
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC follows a field's unused member-pointer alternatives into records that have no such
+// members (the constraint record holds only shorts) and warns of bounds never reached.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 #include "AddonSession.h"
 #include "DialogBase.h"
 #include "Dialogs.h"
+#include "DialogsBasin.h"
+#include "DialogsBridge.h"
+#include "DialogsBuilding.h"
 #include "DialogsCamera.h"
+#include "DialogsContour.h"
 #include "DialogsDXF.h"
 #include "DialogsImport.h"
+#include "DialogsMarker.h"
 #include "DialogsObstacle.h"
-#include "DialogsPoints.h"
+#include "DialogsOutline.h"
+#include "DialogsPaint.h"
 #include "DialogsPlateau.h"
+#include "DialogsPoints.h"
 #include "DialogsRoad.h"
 #include "DialogsSHP.h"
 #include "DialogsSOSI.h"
 #include "DialogsSidewalk.h"
+#include "DialogsSlope.h"
+#include "DialogsTerrain.h"
 #include "DialogsTree.h"
+#include "DialogsWall.h"
 #include "QM_AC_Attributes.h"
 #include "QM_Dialogs.h"
 #include "QmText.h"
@@ -59,10 +74,12 @@ struct Value {
     std::string text;
 };
 
-Value ValueOf(DlgItem const& it, int round, bool check)
+// `floor`: added to the reals other than angles, for layouts whose fields start above 1.
+Value ValueOf(DlgItem const& it, int round, bool check, double floor = 0)
 {
     Value v;
-    v.real = it.kind == DlgKind::Angle ? 0.01 * (it.field + 1) + 0.2 * round : 0.25 + 0.01 * it.field + 0.5 * round;
+    v.real = it.kind == DlgKind::Angle ? 0.01 * (it.field + 1) + 0.2 * round
+                                       : floor + 0.25 + 0.01 * it.field + 0.5 * round;
     if (it.kind == DlgKind::Check)
         v.whole = check ? 1 : 0;
     else if (it.kind == DlgKind::Layer)
@@ -120,6 +137,8 @@ std::set<kvhost::dg::ItemKind> ItemKinds(DlgKind kind)
         return {I::UserControl};
     case DlgKind::Text:
         return {I::TextEdit};
+    case DlgKind::PenPicker:
+        return {I::UserControl};
     }
     return {};
 }
@@ -176,12 +195,12 @@ void Type(short d, DlgItem const& it, Value const& v)
 // checked and retyped; check boxes are loaded as `checkLoaded` and left ticked, so what they
 // govern is taken.
 template <class Dlg, class Record>
-void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool checkLoaded)
+void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool checkLoaded, double floor = 0)
 {
     const DlgTable table = Dlg::Items();
     Record record{};
     for (DlgItem const& it : table)
-        Put(record, it, ValueOf(it, 0, checkLoaded));
+        Put(record, it, ValueOf(it, 0, checkLoaded, floor));
     const Record original = record;
 
     ScriptedUser user;
@@ -189,8 +208,8 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
         .Check([&](short d) {
             for (DlgItem const& it : table) {
                 ExpectKind(d, it);
-                ExpectShown(d, it, ValueOf(it, 0, checkLoaded));
-                Type(d, it, ValueOf(it, 1, true));
+                ExpectShown(d, it, ValueOf(it, 0, checkLoaded, floor));
+                Type(d, it, ValueOf(it, 1, true, floor));
             }
         })
         .OK();
@@ -199,7 +218,7 @@ void RoundTrip(short resID, std::function<bool(Dlg&, Record*)> const& show, bool
 
     Record typed = original;
     for (DlgItem const& it : table)
-        Put(typed, it, ValueOf(it, 1, true));
+        Put(typed, it, ValueOf(it, 1, true, floor));
     for (DlgItem const& it : table) {
         auto const* f = DlgFindField<Record>(it.field);
         ASSERT_NE(f, nullptr);
@@ -439,6 +458,30 @@ std::vector<Layout> CameraPair()
             {"camera extended", [](bool check) { CameraRoundTrip<CameraDlg>(32522, check); }, coverage}};
 }
 
+// The same for a pair whose two layouts take different further arguments: `showCompact` and
+// `showExtended` open them on the record; `floor` as for ValueOf.
+template <class Compact, class Extended, class Record>
+std::vector<Layout> PairWith(const char* name, std::set<short> ownRules, short compactID, short extendedID,
+                             std::function<bool(Compact&, Record*)> showCompact,
+                             std::function<bool(Extended&, Record*)> showExtended, double floor = 0)
+{
+    const std::string base(name);
+    auto coverage = [=] { ExpectEveryFieldShown<Record>(Compact::Items(), Extended::Items(), ownRules); };
+    return {{base + " compact",
+             [=](bool check) { RoundTrip<Compact, Record>(compactID, showCompact, check, floor); }, coverage},
+            {base + " extended",
+             [=](bool check) { RoundTrip<Extended, Record>(extendedID, showExtended, check, floor); }, coverage}};
+}
+
+// A dialog of one layout, which alone shows every field but `ownRules`.
+template <class Dlg, class Record>
+std::vector<Layout> Single(const char* name, std::set<short> ownRules, short resID,
+                           std::function<bool(Dlg&, Record*)> show, double floor = 0)
+{
+    return {{name, [=](bool check) { RoundTrip<Dlg, Record>(resID, show, check, floor); },
+             [=] { ExpectEveryFieldShown<Record>(Dlg::Items(), DlgTable(), ownRules); }}};
+}
+
 std::vector<Layout> Layouts()
 {
     std::vector<Layout> all;
@@ -474,6 +517,71 @@ std::vector<Layout> Layouts()
     // The choice between a count and a length is a radio pair.
     add(ReaderDialogs<SegmentationData, SegmentationDlg>("segmentation", {0}, {32536}, onReader));
     add(CameraPair());
+    // feature dialogs
+    // The terrain: the triangle radios, the material overrides and the fill pens they govern;
+    // neither layout shows the fill (field 4).
+    add(PairWith<CTerrainDlg, TerrainDlg, TerrainData>(
+        "terrain", {3, 4, 5, 6, 11, 15, 16, 17, 18}, 32547, 32503,
+        [](CTerrainDlg& d, TerrainData* r) {
+            ContourLineData contour{};
+            return d.ShowDialog(r, &contour, 0, -1, nullptr, nullptr, nullptr);
+        },
+        [](TerrainDlg& d, TerrainData* r) { return d.ShowDialog(r, nullptr, 0, -1); }));
+    // Contour lines within a terrain from 0 to 1000, the record's range shown.
+    static double lowest = 0, highest = 1000;
+    add(Pair<CCLDlg, ContourLineDlg, ContourLineData>("contour lines", {}, 32549, 32506, &lowest, &highest, false));
+    add(Pair<CCLElemsDlg, ContourLineElemsDlg, ContourLineElemsData>("contour elements", {}, 32566, 32507));
+    // Survey points: the code and the number go through the point-number rule.
+    add(Pair<CPtDlg, PointDlg, PointData>("point", {2, 3}, 32555, 32508));
+    add(Pair<CConstrDlg, ConstraintDlg, ConstraintData>("constraint", {}, 32545, 32509));
+    add(Pair<CPaintDlg, PaintDlg, PaintData>("coloured area", {}, 32562, 32511));
+    // Spot-height markers: the kind radios, the font, the show switches and the net; the text
+    // size starts at 1 mm.
+    add(PairWith<CMarkDlg, MarkerDlg, MarkerData>(
+        "marker", {0, 2, 7, 10, 11, 12, 13, 14}, 32551, 32518,
+        [](CMarkDlg& d, MarkerData* r) { return d.ShowDialog(r, false, false, false); },
+        [](MarkerDlg& d, MarkerData* r) { return d.ShowDialog(r, false, false, false); }, 1));
+    // Outlines: the pens are read from their pickers.
+    add(PairWith<COutDlg, OutlineDlg, OutlineData>(
+        "outline", {0, 1, 2}, 32546, 32502,
+        [](COutDlg& d, OutlineData* r) { return d.ShowDialog(true, false, r, 1.0, 0.5, true); },
+        [](OutlineDlg& d, OutlineData* r) { return d.ShowDialog(true, false, r, 1.0, 0.5, true); }));
+    // Slope ranges: the legend's texts and font keep the record's own empty text; the text size
+    // starts at 1 mm.
+    add(PairWith<CSlopeDlg, SlopeRangeDlg, SlopeRangeData>(
+        "slope range", {15, 16, 17, 18}, 32548, 32537, [](CSlopeDlg& d, SlopeRangeData* r) { return d.ShowDialog(r); },
+        [](SlopeRangeDlg& d, SlopeRangeData* r) { return d.ShowDialog(r); }, 1));
+    // Buildings: the level is counted from the terrain under the footprint. The Windows variant
+    // has no extended building layout.
+    static double terrainLowest = 0, terrainRange = 1;
+    auto building = Pair<CBuildDlg, BuildingDlg, BuildingData>("building", {11, 13}, 32561, 32513, &terrainLowest,
+                                                               &terrainRange, false, false, false, false);
+    if (std::string(KV_TEST_VARIANT) == "win")
+        building.pop_back();
+    add(building);
+    // The bridge: the side and the fill pens are not shown; its railway options are no fields.
+    add(Single<CBridgeDlg, BridgeData>("bridge", {5, 7, 8}, 32579,
+                                       [](CBridgeDlg& d, BridgeData* r) { return d.ShowDialog(r, false); }));
+    add(Pair<CBasinDlg, BasinDlg, Basin::BasinData>("basin", {}, 32559, 32516));
+    // Walls along a polyline: the side is a text behind three radios. The Windows variant has no
+    // extended wall layout.
+    auto walls = Pair<CWallDlg, WallDlg, WallData>("wall settings", {3}, 32550, 32512);
+    if (std::string(KV_TEST_VARIANT) == "win")
+        walls.pop_back();
+    add(walls);
+    // The tree's 2D symbol, opened on the caller's record: the symbol type and the font follow
+    // their own rules; the other fields belong to the tree pair.
+    add(PairWith<CTreeTypeDlg, TreeTypeDlg, TreeData>(
+        "tree symbol", {0, 1, 2, 3, 4, 5, 6, 7, 8, 21, 22, 23, 24, 25, 26, 30, 31, 32}, 32565, 32526,
+        [](CTreeTypeDlg& d, TreeData* r) {
+            d.record = r;
+            return d.ShowDialog();
+        },
+        [](TreeTypeDlg& d, TreeData* r) {
+            d.record = r;
+            return d.ShowDialog();
+        },
+        1));
     return all;
 }
 
