@@ -2,6 +2,8 @@
 #include "Main.h"
 
 #include "ContourLine.h"
+#include "Errors.h"
+#include "Object.h"
 #include "QM_Elements.h"
 
 #include "GS/Array.h"
@@ -32,6 +34,12 @@ bool Main::TerrainHasPreview(API_Element& terrain)
 
 void Main::MakeUpdPreview(API_Element& terrain, QM_List<CalculationVolume>* volumes)
 {
+    // A terrain the host cannot model would show nothing in 3D, in its contour lines or in
+    // its quantities: the user is told, and the old contour-line object stays.
+    if (!BaseCls::TerrainModelHolds(terrain.header)) {
+        Errors(Err_ObjectModifyCreate, -1);
+        return;
+    }
     ContourLineCls preview;
-    (void)preview.Refresh(terrain, volumes);  // nothing is reported: the terrain change stands
+    (void)preview.Refresh(terrain, volumes);  // nothing else is reported: the terrain change stands
 }

@@ -236,6 +236,33 @@ TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBan
     EXPECT_EQ(kvhost::AllElements().size(), elements);
 }
 
+// A terrain left without a model while the sidewalk operates on it: the update gives 43 and is
+// taken back whole, the edges keeping their heights.
+TEST_F(SidewalkScenario, ATerrainLeftWithoutAModelTakesTheUpdateBack)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const API_Guid fill = coretest::MakeFill({{0, 0}, {10, 0}, {10, -3}, {0, -3}, {0, 0}});
+    user->Dialog(kSidewalkCompact).OK();
+    kvhost::Inputs().Point({10, -1, 0}).Point({0, -1, 0});
+    SideWalkCls walk;
+    API_Element f = Get(fill);
+    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+    gIsCreating = false;
+    const API_Guid result = Sidewalks().result[0];
+    const RoadGeometry made = EdgesOf(result);
+    const std::size_t elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    SideWalkCls update;
+    API_Element r = Get(result);
+    EXPECT_EQ(update.Update(r), Err_ObjectModifyCreate);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_EQ(kvhost::AllElements().size(), elements) << "the terrain copy does not stay";
+    const RoadGeometry now = EdgesOf(result);
+    ASSERT_EQ(now.right.size(), made.right.size());
+    for (std::size_t i = 0; i < now.right.size(); ++i)
+        EXPECT_EQ(now.right[i].coord.z, made.right[i].coord.z) << "the heights of the creation stay";
+}
+
 // Picked the other way round, the left edge is y = -W and the right one y = 0. The sampling
 // square of a right-edge point reaches into the band, where the sidewalk's own cut has lowered
 // the real terrain to -s W: only the terrain without it gives the right edge its height 0.
