@@ -5,7 +5,9 @@
 
 #include "Mesh.h"
 
+#include <functional>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -16,11 +18,13 @@ constexpr double kPi = 3.14159265358979323846;
 // The terrain imported from a grid: a slope with waves 80 m long.
 double Wavy(double x, double) { return 100 + 0.02 * x + 3 * std::sin(2 * kPi * x / 80); }
 
+using Surface = std::function<double(double, double)>;
+
 class RoadShapes : public RoadScenario {
 protected:
     // Survey points every `step` over the line's box grown by `margin`, and the terrain on
     // that rectangle.
-    void MakeGridTerrain(const std::vector<API_Coord>& line, double step, double margin)
+    void MakeGridTerrain(const std::vector<API_Coord>& line, double step, double margin, const Surface& z = Wavy)
     {
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
         for (const API_Coord& p : line) {
@@ -32,7 +36,7 @@ protected:
         QM_Long n = 1;
         for (double x = x0; x <= x1 + 1e-9; x += step)
             for (double y = y0; y <= y1 + 1e-9; y += step)
-                terraintest::MakePoint(x, y, n++, Wavy(x, y));
+                terraintest::MakePoint(x, y, n++, z(x, y));
         QM_List<API_Coord> ring;
         for (API_Coord p : std::vector<API_Coord>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
             ring.AddData(p, -1);
@@ -123,6 +127,54 @@ INSTANTIATE_TEST_SUITE_P(Polylines, LongRoads,
                                            LongRoad{"wavy_20", Swinging(20, 16, 10)},
                                            LongRoad{"wavy_50", Swinging(50, 16, 10)},
                                            LongRoad{"straight_100", Straight(100, 2)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Roads as users draw them on random terrains: wavy lines and zig-zags of 2 to 200 segments,
+// swinging up to the road's width, turned any way. Every road is made and lies on its terrain.
+// (A zig-zag of 200 segments passes too, in about nine seconds; the suite stops at 120.)
+struct Drawn {
+    const char* name;
+    bool zigzag;
+    int segments;
+    unsigned seed;
+};
+void PrintTo(const Drawn& d, std::ostream* os) { *os << d.name; }
+
+class DrawnRoads : public RoadShapes, public ::testing::WithParamInterface<Drawn> {};
+
+TEST_P(DrawnRoads, LieOnTheTerrain)
+{
+    const Drawn& d = GetParam();
+    std::mt19937 rng(d.seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto u = [&](double a, double b) { return a + (b - a) * unit(rng); };
+    const double width = 4;
+    const double step = d.zigzag ? u(3, 12) : u(3, 16), amp = u(0.2, 1) * width, turn = u(0, 2 * kPi);
+    const double phase = u(0, 2 * kPi), freq = u(0.2, 1.2);
+    std::vector<API_Coord> line;
+    for (int k = 0; k <= d.segments; ++k) {
+        const double along = k * step;
+        const double across = d.zigzag ? (k % 2 ? amp : -amp) : amp * std::sin(phase + freq * k);
+        line.push_back({along * std::cos(turn) - across * std::sin(turn), along * std::sin(turn) + across * std::cos(turn)});
+    }
+    const double c = u(50, 150), a = u(-0.05, 0.05), b = u(-0.05, 0.05), w1 = u(1, 4), w2 = u(0.5, 2);
+    const double l1 = u(40, 120), l2 = u(30, 90);
+    const Surface z = [=](double x, double y) {
+        return c + a * x + b * y + w1 * std::sin(2 * kPi * x / l1) + w2 * std::cos(2 * kPi * y / l2);
+    };
+    std::ostringstream what;
+    what.precision(17);
+    what << d.name << ": step " << step << ", swing " << amp << ", turned " << turn;
+    MakeGridTerrain(line, u(6, 10), 16, z);
+    ExpectRoadOnTheTerrain(line, width, what.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, DrawnRoads,
+                         ::testing::Values(Drawn{"wavy_2", false, 2, 1}, Drawn{"zigzag_3", true, 3, 2},
+                                           Drawn{"wavy_7", false, 7, 3}, Drawn{"zigzag_9", true, 9, 4},
+                                           Drawn{"wavy_16", false, 16, 5}, Drawn{"zigzag_24", true, 24, 6},
+                                           Drawn{"wavy_45", false, 45, 7}, Drawn{"zigzag_60", true, 60, 8},
+                                           Drawn{"wavy_110", false, 110, 9}, Drawn{"zigzag_120", true, 120, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
