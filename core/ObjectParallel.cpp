@@ -83,8 +83,8 @@ void RecomputeHalfway(PrimPoly& arc)
         arc.mid = a.Coord((a.begAng + a.endAng) / 2);
 }
 
-// Two offset lines meet at their supporting lines' intersection; parallel ones, or ends that
-// already meet, end to start.
+// Supporting lines that count as parallel: both nearly vertical, both nearly horizontal, or
+// parallel within the tolerance.
 bool Parallel(QM_Line2D l1, QM_Line2D l2)
 {
     return (std::fabs(l1.b) < kLineTolerance && std::fabs(l2.b) < kLineTolerance) ||
@@ -92,6 +92,8 @@ bool Parallel(QM_Line2D l1, QM_Line2D l2)
            l1.IsParallelTo(l2, kParallelTolerance);
 }
 
+// Two offset lines meet at their supporting lines' intersection; parallel ones, or ends that
+// already meet, end to start.
 void JoinLines(PrimPoly& prev, PrimPoly& cur, QM_Line2D l1, QM_Line2D l2)
 {
     if (Parallel(l1, l2) || Near(prev.end, cur.beg, kLineTolerance)) {

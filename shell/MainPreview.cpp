@@ -34,12 +34,9 @@ bool Main::TerrainHasPreview(API_Element& terrain)
 
 void Main::MakeUpdPreview(API_Element& terrain, QM_List<CalculationVolume>* volumes)
 {
-    // A terrain the host cannot model would show nothing in 3D, in its contour lines or in
-    // its quantities: the user is told, and the old contour-line object stays.
-    if (!BaseCls::TerrainModelHolds(terrain.header)) {
-        Errors(Err_ObjectModifyCreate, -1);
-        return;
-    }
     ContourLineCls preview;
-    (void)preview.Refresh(terrain, volumes);  // nothing else is reported: the terrain change stands
+    // Nothing is reported but a terrain the host cannot model, which would show nothing in 3D,
+    // in its contour lines or in its quantities: the user is told.
+    if (preview.Refresh(terrain, volumes) != Err_None && !BaseCls::TerrainModelHolds(terrain.header))
+        Errors(Err_ObjectModifyCreate, -1);
 }

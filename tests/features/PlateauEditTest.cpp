@@ -132,13 +132,7 @@ TEST_F(PlateauEdit, TheUpdateRewritesOnlyTheTerrainData)
     const API_Guid result = Selection().count == 1 ? Plateaus().result[0] : APINULLGuid;
     const std::vector<QM_Coord3DLong> outline = Outline(result);
     const double level = Real(result, "livello"), direction = Real(result, "slope_direction");
-    // The terrain raised by 2.
-    API_Element raised = mesh;
-    raised.mesh().level += 2;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
-    ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
+    RaiseTerrain(2);
     const std::size_t depth = kvhost::UndoDepth();
     DiggingCls plateau;
     API_Element r = Get(result);
@@ -166,12 +160,7 @@ TEST_F(PlateauEdit, ATerrainLeftWithoutAModelTakesTheUpdateBack)
     MakeTerrain(false);
     Make(-4, true, 30);
     const API_Guid result = Selection().count == 1 ? Plateaus().result[0] : APINULLGuid;
-    API_Element raised = mesh;
-    raised.mesh().level += 2;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
-    ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
+    RaiseTerrain(2);
     const std::size_t depth = kvhost::UndoDepth(), elements = kvhost::AllElements().size();
     kvhost::FailOperationsOn(mesh.header.guid);
     DiggingCls plateau;

@@ -40,13 +40,7 @@ protected:
         QM_List<API_Coord> ring;
         for (API_Coord p : std::vector<API_Coord>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})
             ring.AddData(p, -1);
-        API_Element fill = terraintest::FillOfRing(ring);
-        user->Dialog(kTerrainCompact).OK();
-        user->Alert(1);
-        TerrainCls tool;
-        ASSERT_EQ(tool.CreateFromOutline(fill), Err_None);
-        gIsCreating = false;
-        mesh = Get(tool.created);
+        TerrainOnRing(ring);
     }
 
     // The road made along the line, its terrain modelled with a contour-line object, and the

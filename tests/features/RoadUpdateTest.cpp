@@ -155,11 +155,7 @@ TEST_F(RoadUpdate, ATerrainLeftWithoutAModelTakesTheUpdateBack)
 {
     MakeTerrain(false);
     MakeFirst();
-    API_Element raised = Get(mesh.header.guid), mask{};
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
-    raised.mesh().level += 2;
-    ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
+    RaiseTerrain(2);
     const RoadGeometry before = GeometryOf(first);
     const std::size_t meshes = Meshes(), elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
     kvhost::FailOperationsOn(mesh.header.guid);

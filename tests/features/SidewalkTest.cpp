@@ -84,6 +84,20 @@ protected:
         SideWalkCls walk;
         gMain.sideWalkData = walk.data;
     }
+
+    // A sidewalk on the 10 by 3 fill below the x axis, its side picked from `from` to `to`.
+    API_Guid MakeWalk(API_Coord3D from, API_Coord3D to)
+    {
+        const API_Guid fill = coretest::MakeFill({{0, 0}, {10, 0}, {10, -3}, {0, -3}, {0, 0}});
+        user->Dialog(kSidewalkCompact).OK();
+        kvhost::Inputs().Point(from).Point(to);
+        SideWalkCls walk;
+        API_Element f = Get(fill);
+        EXPECT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+        gIsCreating = false;
+        const RoadObjects made = Sidewalks();
+        return made.result.empty() ? APINULLGuid : made.result[0];
+    }
 };
 
 // Length L along x, left edge at y = 0, width W towards -y, on z = s y: levelled at the left
@@ -241,14 +255,8 @@ TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBan
 TEST_F(SidewalkScenario, ATerrainLeftWithoutAModelTakesTheUpdateBack)
 {
     MakeTerrain(false, Plane{0, kSlope, 0});
-    const API_Guid fill = coretest::MakeFill({{0, 0}, {10, 0}, {10, -3}, {0, -3}, {0, 0}});
-    user->Dialog(kSidewalkCompact).OK();
-    kvhost::Inputs().Point({10, -1, 0}).Point({0, -1, 0});
-    SideWalkCls walk;
-    API_Element f = Get(fill);
-    ASSERT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
-    gIsCreating = false;
-    const API_Guid result = Sidewalks().result[0];
+    const API_Guid result = MakeWalk({10, -1, 0}, {0, -1, 0});
+    ASSERT_FALSE(result == APINULLGuid);
     const RoadGeometry made = EdgesOf(result);
     const std::size_t elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
     kvhost::FailOperationsOn(mesh.header.guid);

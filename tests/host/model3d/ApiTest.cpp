@@ -1373,13 +1373,7 @@ TEST_P(OverlayExamplesThroughTheApi, EveryLinkLeavesAModelOfTheExactVolume)
 
 INSTANTIATE_TEST_SUITE_P(Examples, OverlayExamplesThroughTheApi,
                          ::testing::Combine(::testing::ValuesIn(overlaytest::kExamples), ::testing::Values(0.0, 1e6)),
-                         [](const auto& info) {
-                             std::string n = std::get<0>(info.param).name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n + (std::get<1>(info.param) > 0 ? "_survey" : "_local");
-                         });
+                         [](const auto& info) { return overlaytest::ExampleName(std::get<0>(info.param), std::get<1>(info.param)); });
 
 TEST(Model3dApi, ThousandOperatorsKeepThePartition)
 {

@@ -787,13 +787,7 @@ TEST_P(OverlayExamples, EveryOperatorAppliesAndCellsDoNotOverlap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, OverlayExamples, ::testing::Combine(::testing::ValuesIn(kExamples), ::testing::Values(0.0, 1e6)),
-                         [](const auto& info) {
-                             std::string n = std::get<0>(info.param).name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n + (std::get<1>(info.param) > 0 ? "_survey" : "_local");
-                         });
+                         [](const auto& info) { return ExampleName(std::get<0>(info.param), std::get<1>(info.param)); });
 
 
 // Operators whose corners are what roads and plateaus build from:

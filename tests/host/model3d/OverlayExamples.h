@@ -3,7 +3,9 @@
 #pragma once
 #include "model3d/MeshCore.h"
 
+#include <cctype>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace overlaytest {
@@ -59,5 +61,15 @@ inline const std::vector<Example> kExamples = {
 };
 
 inline void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }
+
+// A test name for the example at local (offset 0) or survey coordinates.
+inline std::string ExampleName(const Example& e, double offset)
+{
+    std::string n = e.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n + (offset > 0 ? "_survey" : "_local");
+}
 
 }  // namespace overlaytest
