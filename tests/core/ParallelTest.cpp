@@ -353,10 +353,10 @@ TEST(Parallel, RegularisedParallelsOfDoubledBackLinesAndSharpVs)
 {
     kvtest::AddonSession session;
     std::vector<Shape> shapes;
-    const std::vector<API_Coord> issue = {{100, 200}, {200, 200}, {201, 203}, {202, 200}, {300, 200}};
+    const std::vector<API_Coord> spiked = {{100, 200}, {200, 200}, {201, 203}, {202, 200}, {300, 200}};
     for (bool right : {false, true}) {
         const std::string side = right ? ", right" : ", left";
-        shapes.push_back({"spike on a straight line" + side, issue, right, 2, Shape::kShapely});
+        shapes.push_back({"spike on a straight line" + side, spiked, right, 2, Shape::kShapely});
         shapes.push_back({"spike, small" + side, {{-3, 0}, {0, 0}, {1, 3}, {2, 0}, {12, 0}}, right, 2, Shape::kShapely});
         shapes.push_back({"spike, far side higher" + side, {{-3, 0}, {0, 0}, {1, 3}, {2, 0}, {12, 0.5}}, right, 2, Shape::kShapely});
         shapes.push_back({"steep spike" + side, {{-3, 0}, {0, 0}, {0.5, 4}, {1, 0}, {12, 0}}, right, 2, Shape::kShapely});
