@@ -240,12 +240,14 @@ bool BaseCls::CreateLink(API_Guid& cut, API_Guid& fill)
     return made(cut, APISolid_SubstUp) && made(fill, APISolid_Add);
 }
 
-bool BaseCls::TerrainModelHolds()
+bool BaseCls::TerrainModelHolds() { return TerrainModelHolds(terrain.header); }
+
+bool BaseCls::TerrainModelHolds(API_Elem_Head const& mesh)
 {
     // A terrain the host cannot model after the new operators would be left empty in 3D and in
     // every quantity, so the operators do not stay.
     API_ElemInfo3D info{};
-    return ACAPI_Element_Get3DInfo(terrain.header, &info) == NoError;
+    return ACAPI_Element_Get3DInfo(mesh, &info) == NoError;
 }
 
 bool BaseCls::RemoveLinks(API_Element& target)

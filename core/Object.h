@@ -148,8 +148,10 @@ public:
     // Links the terrain to the cut object (subtraction extruded upward) and then to the fill
     // object (addition); a link that exists counts as made.
     [[nodiscard]] bool CreateLink(API_Guid& cut, API_Guid& fill);
-    // True when the host computes the terrain's model with its operators.
+    // True when the host computes the model of the feature's terrain, or of `mesh`, with its
+    // operators.
     [[nodiscard]] bool TerrainModelHolds();
+    [[nodiscard]] static bool TerrainModelHolds(API_Elem_Head const& mesh);
     // Removes every solid link whose target is `target`.
     [[nodiscard]] bool RemoveLinks(API_Element& target);
     // Joins the cut, fill and result objects just made (in that order) into one feature of

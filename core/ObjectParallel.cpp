@@ -83,6 +83,74 @@ void RecomputeHalfway(PrimPoly& arc)
         arc.mid = a.Coord((a.begAng + a.endAng) / 2);
 }
 
+// Supporting lines that count as parallel: both nearly vertical, both nearly horizontal, or
+// parallel within the tolerance.
+bool Parallel(QM_Line2D l1, QM_Line2D l2)
+{
+    return (std::fabs(l1.b) < kLineTolerance && std::fabs(l2.b) < kLineTolerance) ||
+           (std::fabs(l1.a) < kLineTolerance && std::fabs(l2.a) < kLineTolerance) ||
+           l1.IsParallelTo(l2, kParallelTolerance);
+}
+
+// Two offset lines meet at their supporting lines' intersection; parallel ones, or ends that
+// already meet, end to start.
+void JoinLines(PrimPoly& prev, PrimPoly& cur, QM_Line2D l1, QM_Line2D l2)
+{
+    if (Parallel(l1, l2) || Near(prev.end, cur.beg, kLineTolerance)) {
+        cur.beg = prev.end;
+    } else {
+        const API_Coord x = l1.Intersect(l2, kLineTolerance);
+        prev.end = x;
+        cur.beg = x;
+    }
+}
+
+// An offset line that the joins turned against its base segment (a segment shorter than the
+// bend needs on the inner side) is no part of the parallel: left in, it folds the parallel
+// back on itself as a spike that the even-odd regularisation keeps as area. Such lines go and
+// their neighbours meet again, until none is left turned. A parallel that is turned
+// everywhere has no true piece at all and stays as computed.
+void DropReversedLines(QM_List<PrimPoly>& chain, std::vector<QM_Line2D>& support, std::vector<API_Coord>& heading)
+{
+    auto reversed = [&](QM_Long k) {
+        const PrimPoly& p = At(chain, k);
+        const API_Coord h = heading[std::size_t(k)];
+        return p.isLine && ((p.end.x - p.beg.x) * h.x + (p.end.y - p.beg.y) * h.y <= 0 ||
+                            Near(p.beg, p.end, kLineTolerance));
+    };
+    auto isLine = [&](QM_Long k) { return k < 0 || k >= chain.count || At(chain, k).isLine; };
+    // Neighbours on two distinct parallel lines cannot meet again: only a connector across
+    // the gap would join them, and that is left to the regularisation.
+    auto canMeet = [&](QM_Long k) {
+        if (k == 0 || k + 1 >= chain.count)
+            return true;
+        QM_Line2D const l1 = support[std::size_t(k - 1)];
+        const API_Coord q = At(chain, k + 1).end;
+        return !Parallel(l1, support[std::size_t(k + 1)]) ||
+               std::fabs(l1.a * q.x + l1.b * q.y + l1.c) < kLineTolerance * std::hypot(l1.a, l1.b);
+    };
+    QM_Long turned = 0;
+    for (QM_Long k = 0; k < chain.count; ++k)
+        turned += reversed(k) ? 1 : 0;
+    if (turned == 0 || turned == chain.count)
+        return;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (QM_Long k = 0; k < chain.count && chain.count > 1; ++k) {
+            // Lines between arcs are left to the regularisation.
+            if (!reversed(k) || !isLine(k - 1) || !isLine(k + 1) || !canMeet(k))
+                continue;
+            chain.DeleteData(k);
+            support.erase(support.begin() + std::ptrdiff_t(k));
+            heading.erase(heading.begin() + std::ptrdiff_t(k));
+            if (k > 0 && k < chain.count)
+                JoinLines(At(chain, k - 1), At(chain, k), support[std::size_t(k - 1)], support[std::size_t(k)]);
+            changed = true;
+            break;
+        }
+    }
+}
+
 void OffsetPrimitives(bool right, double distance, QM_List<PrimPoly>& chain)
 {
     QM_Long k = 0;
@@ -174,27 +242,22 @@ void BaseCls::Parallel(bool right, double& distance, QM_List<PrimPoly>& result, 
     // The supporting line of each offset line, taken before the joins: a short piece that a
     // join shrinks to a point keeps its direction for the next join.
     std::vector<QM_Line2D> support;
-    for (QM_Long k = 0; k < chain.count; ++k)
+    std::vector<API_Coord> heading;  // the base primitive's direction, for lines
+    for (QM_Long k = 0; k < chain.count; ++k) {
         support.push_back(LineOf(At(chain, k).beg, At(chain, k).end));
-    auto removed = [&](QM_Long k) { support.erase(support.begin() + std::ptrdiff_t(k)); };
+        heading.push_back({At(chain, k).end.x - At(chain, k).beg.x, At(chain, k).end.y - At(chain, k).beg.y});
+    }
+    auto removed = [&](QM_Long k) {
+        support.erase(support.begin() + std::ptrdiff_t(k));
+        heading.erase(heading.begin() + std::ptrdiff_t(k));
+    };
 
     QM_Long i = 1;
     while (i < chain.count) {
         PrimPoly& prev = At(chain, i - 1);
         PrimPoly& cur = At(chain, i);
         if (prev.isLine && cur.isLine) {
-            QM_Line2D& l1 = support[std::size_t(i - 1)];
-            QM_Line2D& l2 = support[std::size_t(i)];
-            const bool parallel = (std::fabs(l1.b) < kLineTolerance && std::fabs(l2.b) < kLineTolerance) ||
-                                  (std::fabs(l1.a) < kLineTolerance && std::fabs(l2.a) < kLineTolerance) ||
-                                  l1.IsParallelTo(l2, kParallelTolerance);
-            if (parallel || Near(prev.end, cur.beg, kLineTolerance)) {
-                cur.beg = prev.end;
-            } else {
-                const API_Coord x = l1.Intersect(l2, kLineTolerance);
-                prev.end = x;
-                cur.beg = x;
-            }
+            JoinLines(prev, cur, support[std::size_t(i - 1)], support[std::size_t(i)]);
             ++i;
         } else if (!prev.isLine && !cur.isLine) {
             if (Near(prev.end, cur.beg, kLineTolerance)) {
@@ -223,8 +286,10 @@ void BaseCls::Parallel(bool right, double& distance, QM_List<PrimPoly>& result, 
         }
     }
 
-    if (regularize)
+    if (regularize) {
+        DropReversedLines(chain, support, heading);
         ParallelRegularize(right, chain);
+    }
     result = chain;
     if (right)
         PrimPolyReverse(result);
@@ -380,6 +445,7 @@ void BaseCls::ParallelRegularize(bool right, QM_List<PrimPoly>& chain)
         return;
     DropLoops(d, a);
 
+    const QM_List<PrimPoly> given(chain);
     chain.Reset();
     for (QM_Long e = 0; e + 1 < d.count;) {
         const QM_CoordLong* p = *d.handle;
@@ -401,6 +467,12 @@ void BaseCls::ParallelRegularize(bool right, QM_List<PrimPoly>& chain)
             Near(p.end, baseFirst, kRegularTolerance) || Near(p.beg, baseLast, kRegularTolerance) ||
             Near(p.end, baseLast, kRegularTolerance))
             chain.DeleteData(k);
+    }
+    // Nothing but the base line and the joins across the band: the parallel collapsed
+    // inside a bend too short for it, and the parallel as computed is all there is.
+    if (chain.count == 0) {
+        chain = given;
+        return;
     }
     OrderAlong(chain, baseFirst, baseLast);
 }

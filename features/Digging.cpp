@@ -405,7 +405,7 @@ bool DiggingCls::Refit(API_Element& object)
         return lp.cutsennenode(cutsEnne, cutsNode) && lp.DblPar(skirt, kSkirtIndex, kWrite) &&
                WriteMeshLevel(lp, terrainMesh, object.header.floorInd) && lp.WriteLanguage();
     });
-    if (!written || !CopyData(object.header, Entity_Plateau, false))
+    if (!written || !CopyData(object.header, Entity_Plateau, false) || !TerrainModelHolds(terrainMesh.header))
         return false;
     gMain.MakeUpdPreview(terrainMesh, nullptr);
     return true;
@@ -417,7 +417,8 @@ CodeErrs DiggingCls::Update(API_Element& object)
     (void)FrontIs3D(threeD);
     if (!gMain.SwitchToPlan(false))
         return Err_Database;
-    const bool ok = FeatureCommand([&] { return Refit(object); });
+    // Taken back whole when it fails, as the road's update is.
+    const bool ok = FeatureCreateCommand([&] { return Refit(object); });
     if (threeD)
         (void)gMain.SwitchTo3D(false);
     return ok ? Err_None : Err_ObjectModifyCreate;

@@ -210,7 +210,9 @@ CodeErrs RoadCls::Update(API_Element& object)
     const GSErrCode err = ACAPI_Element_SolidLink_GetOperators(terrainGuid, &operators);
     if (err != NoError && err != kNoOperators)
         return Err_ObjectModifyCreate;
-    const bool ok = FeatureCommand([&] {
+    // A failing re-fit is taken back whole: no object is left half re-fitted, and a terrain
+    // the host cannot model with the re-fitted road keeps the road as it was.
+    const bool ok = FeatureCreateCommand([&] {
         bool made = false;
         bool done = Refit(object, ids, realTerrain, made);
         // The copy never stays, whatever happened.
@@ -219,6 +221,7 @@ CodeErrs RoadCls::Update(API_Element& object)
             one.Push(terrainCopy.header.guid);
             done = ACAPI_Element_Delete(one) == NoError && done;
         }
+        done = done && TerrainModelHolds(realTerrain.header);
         if (done)
             gMain.MakeUpdPreview(realTerrain, nullptr);
         return done;

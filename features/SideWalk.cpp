@@ -284,7 +284,8 @@ CodeErrs SideWalkCls::Update(API_Element& object)
         ok = err == NoError || err == kNoOperators;
     }
     if (ok) {
-        ok = FeatureCommand([&] {
+        // Taken back whole when it fails, as the road's update is.
+        ok = FeatureCreateCommand([&] {
             bool made = false;
             bool done = copier.UpdateRemoveOpers(terrainGuid) &&
                         copier.UpdateStoreOpers(terrainGuid, ids[0], ids[1], ids[2]) &&
@@ -296,6 +297,7 @@ CodeErrs SideWalkCls::Update(API_Element& object)
                 one.Push(copier.terrainCopy.header.guid);
                 done = ACAPI_Element_Delete(one) == NoError && done;
             }
+            done = done && TerrainModelHolds(realTerrain.header);
             if (done)
                 gMain.MakeUpdPreview(realTerrain, nullptr);
             return done;

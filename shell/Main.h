@@ -91,7 +91,8 @@ public:
     // Whether a contour-line object tied to the terrain exists (read on the floor plan).
     bool TerrainHasPreview(API_Element& terrain);
     // After the terrain's surface changed: its contour-line object made again on a new macro,
-    // the old one's settings kept; silent on every failure.
+    // the old one's settings kept; silent on every failure but a terrain the host cannot
+    // model, which is shown as error 43 and leaves the old object.
     void MakeUpdPreview(API_Element& terrain, QM_List<CalculationVolume>* volumes);
 
     // The point-file imports: the file chosen, read with the user's settings, the results

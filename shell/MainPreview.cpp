@@ -2,6 +2,8 @@
 #include "Main.h"
 
 #include "ContourLine.h"
+#include "Errors.h"
+#include "Object.h"
 #include "QM_Elements.h"
 
 #include "GS/Array.h"
@@ -33,5 +35,8 @@ bool Main::TerrainHasPreview(API_Element& terrain)
 void Main::MakeUpdPreview(API_Element& terrain, QM_List<CalculationVolume>* volumes)
 {
     ContourLineCls preview;
-    (void)preview.Refresh(terrain, volumes);  // nothing is reported: the terrain change stands
+    // Nothing is reported but a terrain the host cannot model, which would show nothing in 3D,
+    // in its contour lines or in its quantities: the user is told.
+    if (preview.Refresh(terrain, volumes) != Err_None && !BaseCls::TerrainModelHolds(terrain.header))
+        Errors(Err_ObjectModifyCreate, -1);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -272,6 +273,141 @@ TEST(Parallel, NoPolygonHoldingTheBaseLineLeavesTheParallel)
     for (std::size_t k = 0; k < plain.size(); ++k) {
         EXPECT_TRUE(Near(regular[k].beg, plain[k].beg, 1e-12)) << k;
         EXPECT_TRUE(Near(regular[k].end, plain[k].end, 1e-12)) << k;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<PrimPoly> Polyline(const std::vector<API_Coord>& v)
+{
+    std::vector<PrimPoly> chain;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i)
+        chain.push_back(Line(v[i], v[i + 1]));
+    return chain;
+}
+
+double DistanceToChain(API_Coord p, const std::vector<API_Coord>& base)
+{
+    double best = 1e300;
+    for (std::size_t i = 0; i + 1 < base.size(); ++i) {
+        const API_Coord a = base[i], b = base[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+    return best;
+}
+
+struct Shape {
+    std::string name;
+    std::vector<API_Coord> line;
+    bool right;
+    double distance;
+    // How the regularised parallel is judged: against Shapely's mitred offset, or, where the
+    // inner side of a short bend collapses, by the distance of its vertices alone, or only as
+    // not empty where no point of that side is as far from the line as the distance.
+    enum { kShapely, kDistance, kNotEmpty } check;
+};
+
+// Vs opening to +x with the given half angle, arms of lengths l1 and l2, turned by `turn`.
+std::vector<Shape> Vs()
+{
+    std::vector<Shape> shapes;
+    const double d = 1.0;
+    for (int deg = 3; deg <= 45; deg += 3)
+        for (auto [l1, l2] : std::vector<std::pair<double, double>>{{3, 3.4}, {6, 4}, {12, 14}})
+            for (bool right : {false, true}) {
+                const double a = deg * kQM_Pi / 180, turn = 0.3 * deg;
+                auto at = [&](double len, double ang) {
+                    return API_Coord{len * std::cos(ang + turn), len * std::sin(ang + turn)};
+                };
+                Shape s{"V " + std::to_string(2 * deg) + " deg, arms " + std::to_string(l1) + " " + std::to_string(l2) +
+                            (right ? ", right" : ", left"),
+                        {at(l1, a), {0, 0}, at(l2, -a)}, right, d, Shape::kShapely};
+                // The inner side is the left one for this turn; its arms collapse where the
+                // mitre lies beyond them.
+                const double reach = d / std::tan(a);
+                // Shapely's offset is cut from a buffer whose flat end caps, when the two
+                // ends lie close, leave corners of theirs in it: there the distance judges.
+                const API_Coord p1 = s.line.front(), p2 = s.line.back();
+                if (std::hypot(p1.x - p2.x, p1.y - p2.y) < 2.5 * d)
+                    s.check = Shape::kDistance;
+                if (!right) {
+                    if (reach > l1 && reach > l2)
+                        s.check = Shape::kNotEmpty;
+                    else if (reach > 0.9 * std::min(l1, l2))
+                        s.check = Shape::kDistance;
+                }
+                shapes.push_back(s);
+            }
+    return shapes;
+}
+
+// Regularised parallels of doubled-back lines and sharp Vs: where the bend leaves room, the
+// mitred offset Shapely computes (a straight edge where the line runs back on itself, no
+// spike); where the inner side collapses, never empty and never nearer the line than the
+// distance.
+TEST(Parallel, RegularisedParallelsOfDoubledBackLinesAndSharpVs)
+{
+    kvtest::AddonSession session;
+    std::vector<Shape> shapes;
+    const std::vector<API_Coord> spiked = {{100, 200}, {200, 200}, {201, 203}, {202, 200}, {300, 200}};
+    for (bool right : {false, true}) {
+        const std::string side = right ? ", right" : ", left";
+        shapes.push_back({"spike on a straight line" + side, spiked, right, 2, Shape::kShapely});
+        shapes.push_back({"spike, small" + side, {{-3, 0}, {0, 0}, {1, 3}, {2, 0}, {12, 0}}, right, 2, Shape::kShapely});
+        shapes.push_back({"spike, far side higher" + side, {{-3, 0}, {0, 0}, {1, 3}, {2, 0}, {12, 0.5}}, right, 2, Shape::kShapely});
+        shapes.push_back({"steep spike" + side, {{-3, 0}, {0, 0}, {0.5, 4}, {1, 0}, {12, 0}}, right, 2, Shape::kShapely});
+        shapes.push_back({"two spikes" + side, {{0, 0}, {5, 0}, {5.5, 2}, {6, 0}, {9, 0}, {9.4, -2}, {9.8, 0}, {20, 0}}, right, 1,
+                          Shape::kShapely});
+        shapes.push_back({"doubled back, wide" + side, {{0, 0}, {10, 0}, {11, 1}, {12, 0}, {30, 0}}, right, 3, Shape::kShapely});
+    }
+    shapes.push_back({"sharp V", {{0, 0}, {-3.2815, 0.7762}, {0.0665, 1.4061}}, true, 1.0, Shape::kNotEmpty});
+    for (const Shape& v : Vs())
+        shapes.push_back(v);
+
+    std::ostringstream input;
+    input.precision(17);
+    std::vector<std::size_t> asked;
+    for (std::size_t k = 0; k < shapes.size(); ++k) {
+        const Shape& s = shapes[k];
+        double d = s.distance;
+        const std::vector<PrimPoly> base = Polyline(s.line);
+        const std::vector<API_Coord> ours = Points(Offset(base, s.right, d, true));
+        if (ours.size() < 2) {
+            ADD_FAILURE() << s.name << ": the parallel is empty";
+            continue;
+        }
+        switch (s.check) {
+        case Shape::kShapely:
+            input << Wkt(s.line) << ";" << (s.right ? "right" : "left") << ";" << d << ";" << Wkt(ours) << "\n";
+            asked.push_back(k);
+            [[fallthrough]];
+        case Shape::kDistance:
+            for (const API_Coord& p : ours)
+                EXPECT_GE(DistanceToChain(p, s.line), d - 1e-6) << s.name << " at " << p.x << " " << p.y;
+            break;
+        case Shape::kNotEmpty:
+            break;
+        }
+    }
+    // The Hausdorff distance between the two parallels, both as lines.
+    const std::string answer = kvtest::RunShapely(R"(
+out = []
+for line in open(sys.argv[1]):
+    base, side, d, ours = line.rstrip("\n").split(";")
+    theirs = wkt.loads(base).parallel_offset(float(d), side, join_style=2, mitre_limit=1000.0)
+    out.append("%.12f" % wkt.loads(ours).hausdorff_distance(theirs))
+open(sys.argv[2], "w").write("\n".join(out))
+)",
+                                                  input.str());
+    std::istringstream lines(answer);
+    for (std::size_t k : asked) {
+        double h = 0;
+        ASSERT_TRUE(lines >> h) << shapes[k].name;
+        EXPECT_LT(h, 1e-6) << shapes[k].name;
     }
 }
 

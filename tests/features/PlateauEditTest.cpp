@@ -132,13 +132,7 @@ TEST_F(PlateauEdit, TheUpdateRewritesOnlyTheTerrainData)
     const API_Guid result = Selection().count == 1 ? Plateaus().result[0] : APINULLGuid;
     const std::vector<QM_Coord3DLong> outline = Outline(result);
     const double level = Real(result, "livello"), direction = Real(result, "slope_direction");
-    // The terrain raised by 2.
-    API_Element raised = mesh;
-    raised.mesh().level += 2;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
-    ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
+    RaiseTerrain(2);
     const std::size_t depth = kvhost::UndoDepth();
     DiggingCls plateau;
     API_Element r = Get(result);
@@ -153,6 +147,29 @@ TEST_F(PlateauEdit, TheUpdateRewritesOnlyTheTerrainData)
         for (std::size_t i = 0; i < now.size(); ++i)
             EXPECT_EQ(now[i].coord.z, outline[i].coord.z) << "the heights of the creation stay";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The terrain raised by 2, then left without a model while the plateau operates on it: the
+// update gives 43 and is taken back whole.
+TEST_F(PlateauEdit, ATerrainLeftWithoutAModelTakesTheUpdateBack)
+{
+    MakeTerrain(false);
+    Make(-4, true, 30);
+    const API_Guid result = Selection().count == 1 ? Plateaus().result[0] : APINULLGuid;
+    RaiseTerrain(2);
+    const std::size_t depth = kvhost::UndoDepth(), elements = kvhost::AllElements().size();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    DiggingCls plateau;
+    API_Element r = Get(result);
+    EXPECT_EQ(plateau.Update(r), Err_ObjectModifyCreate);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_EQ(kvhost::AllElements().size(), elements);
+    for (const API_Guid& g : Trio(-4))
+        EXPECT_DOUBLE_EQ(Real(g, "original_mesh_level"), mesh.mesh().level) << "the old terrain data stay";
 }
 
 }  // namespace

@@ -220,6 +220,27 @@ TEST_F(RoadScenario, AFailingStepLeavesNoRoad)
 
 // A terrain the host cannot model with the road's operators: 43, and the road is taken back
 // whole in its undo step.
+// The contour lines of a terrain the host cannot model are not rebuilt: the user sees error
+// 43 and the old object stays.
+TEST_F(RoadScenario, ThePreviewOfATerrainWithoutAModelShowsTheError)
+{
+    MakeTerrain(true);
+    ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 4, 2), Err_None);
+    ASSERT_EQ(ContourObjects().size(), 1u);
+    const API_Guid contour = ContourObjects().front();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    bool shown = false;
+    user->Alert(1, "Error while modifying/creating the object.", [&] { shown = true; });
+    API_Element m = Get(mesh.header.guid);
+    EXPECT_EQ(NoError, kvtest::InCommand([&] {
+                  gMain.MakeUpdPreview(m, nullptr);
+                  return NoError;
+              }));
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(ContourObjects().size(), 1u);
+    EXPECT_TRUE(ContourObjects().front() == contour);
+}
+
 TEST_F(RoadScenario, ATerrainLeftWithoutAModelRefusesTheRoad)
 {
     MakeTerrain(true);

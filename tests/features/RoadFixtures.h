@@ -209,13 +209,7 @@ protected:
             cos.AddData(p, -1);
         }
         cos.AddData(API_Coord{-5, -10}, -1);
-        API_Element fill = terraintest::FillOfRing(cos);
-        user->Dialog(kTerrainCompact).OK();
-        user->Alert(1);
-        TerrainCls tool;
-        ASSERT_EQ(tool.CreateFromOutline(fill), Err_None);
-        mesh = Get(tool.created);
-        gIsCreating = false;
+        TerrainOnRing(cos);
         if (contours) {
             user->Dialog(kContourCompact).OK();
             ContourLineCls cl;
@@ -223,6 +217,28 @@ protected:
             gIsCreating = false;
         }
         mesh = Get(mesh.header.guid);
+    }
+
+    // The terrain command on the outline `ring` (closed) over the survey points made before.
+    void TerrainOnRing(const QM_List<API_Coord>& ring)
+    {
+        API_Element fill = terraintest::FillOfRing(ring);
+        user->Dialog(kTerrainCompact).OK();
+        user->Alert(1);
+        TerrainCls tool;
+        ASSERT_EQ(tool.CreateFromOutline(fill), Err_None);
+        mesh = Get(tool.created);
+        gIsCreating = false;
+    }
+
+    // The user raises the terrain's level by `by`.
+    void RaiseTerrain(double by)
+    {
+        API_Element raised = Get(mesh.header.guid), mask{};
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, level);
+        raised.mesh().level += by;
+        ASSERT_EQ(NoError, kvtest::InCommand([&] { return ACAPI_Element_Change(&raised, &mask, nullptr, 0, true); }));
     }
 
     // A road along the polyline through the scripted dialog: width typed, placement chosen,

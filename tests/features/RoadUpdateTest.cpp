@@ -145,3 +145,36 @@ TEST_F(RoadUpdate, RefusalsLeaveNoCopy)
 }
 
 }  // namespace
+
+namespace {
+
+// The terrain raised by 2 after the road was made, then left without a model once the road's
+// objects operate on it: the update gives 43 and is taken back whole, the road keeping the
+// heights it had, and no copy stays.
+TEST_F(RoadUpdate, ATerrainLeftWithoutAModelTakesTheUpdateBack)
+{
+    MakeTerrain(false);
+    MakeFirst();
+    RaiseTerrain(2);
+    const RoadGeometry before = GeometryOf(first);
+    const std::size_t meshes = Meshes(), elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    EXPECT_EQ(Update(first), Err_ObjectModifyCreate);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_EQ(Meshes(), meshes) << "the terrain copy is gone";
+    EXPECT_EQ(kvhost::AllElements().size(), elements);
+    for (const API_Guid& g : {Roads().cut[0], Roads().fill[0], first}) {
+        const RoadGeometry now = GeometryOf(g);
+        ASSERT_EQ(now.leftSamples.size(), before.leftSamples.size());
+        for (std::size_t k = 0; k < now.leftSamples.size(); ++k) {
+            EXPECT_EQ(now.leftSamples[k].z, before.leftSamples[k].z) << k;
+            EXPECT_NEAR(now.leftSamples[k].z, kPlane(now.leftSamples[k].x, now.leftSamples[k].y), 1e-9) << k;
+        }
+    }
+    bool said = false;
+    for (const kvhost::JournalEntry& e : session.GetJournal().Entries())
+        said = said || e.detail.find("cannot be computed: an operation on it fails") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
+}  // namespace

@@ -84,6 +84,20 @@ protected:
         SideWalkCls walk;
         gMain.sideWalkData = walk.data;
     }
+
+    // A sidewalk on the 10 by 3 fill below the x axis, its side picked from `from` to `to`.
+    API_Guid MakeWalk(API_Coord3D from, API_Coord3D to)
+    {
+        const API_Guid fill = coretest::MakeFill({{0, 0}, {10, 0}, {10, -3}, {0, -3}, {0, 0}});
+        user->Dialog(kSidewalkCompact).OK();
+        kvhost::Inputs().Point(from).Point(to);
+        SideWalkCls walk;
+        API_Element f = Get(fill);
+        EXPECT_EQ(walk.CreateFromHatch(f, mesh), Err_None);
+        gIsCreating = false;
+        const RoadObjects made = Sidewalks();
+        return made.result.empty() ? APINULLGuid : made.result[0];
+    }
 };
 
 // Length L along x, left edge at y = 0, width W towards -y, on z = s y: levelled at the left
@@ -234,6 +248,27 @@ TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBan
     EXPECT_EQ(failing.Update(r), Err_Altitudes);
     session.ClearFailures();
     EXPECT_EQ(kvhost::AllElements().size(), elements);
+}
+
+// A terrain left without a model while the sidewalk operates on it: the update gives 43 and is
+// taken back whole, the edges keeping their heights.
+TEST_F(SidewalkScenario, ATerrainLeftWithoutAModelTakesTheUpdateBack)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const API_Guid result = MakeWalk({10, -1, 0}, {0, -1, 0});
+    ASSERT_FALSE(result == APINULLGuid);
+    const RoadGeometry made = EdgesOf(result);
+    const std::size_t elements = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    SideWalkCls update;
+    API_Element r = Get(result);
+    EXPECT_EQ(update.Update(r), Err_ObjectModifyCreate);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_EQ(kvhost::AllElements().size(), elements) << "the terrain copy does not stay";
+    const RoadGeometry now = EdgesOf(result);
+    ASSERT_EQ(now.right.size(), made.right.size());
+    for (std::size_t i = 0; i < now.right.size(); ++i)
+        EXPECT_EQ(now.right[i].coord.z, made.right[i].coord.z) << "the heights of the creation stay";
 }
 
 // Picked the other way round, the left edge is y = -W and the right one y = 0. The sampling

@@ -886,6 +886,9 @@ namespace {
 // the triangles they come from are one: heights rounded once for output
 // must not keep neighbours that carried one plane apart.
 constexpr double kSamePlane = 1e-12;
+// Twice a face's area against its longest side squared above which it is no sliver: its
+// centroid lies well inside it, whatever rounding did to its sides.
+constexpr double kFatFace = 1e-6;
 
 // A plane through three points of a triangle: z = z0 + a (x - x0) + b (y - y0)
 // exactly, with x0, y0, z0 its first corner; also in doubles where the
@@ -1499,9 +1502,30 @@ bool Overlay::Run(std::vector<Prism>& out)
         // neighbours there keep their place.
         if (!l || l->kind != Kind::Solid || !InCells(Inside(faces)))
             continue;
-        const Plane& hi = planes_[std::size_t(l->hi)];
-        const Plane& lo = planes_[std::size_t(l->lo)];
+        // Edges that disagree on what the region holds: rounding lost an edge between
+        // columns of different planes, and the region joins them. Each of its faces that is
+        // no sliver then takes what the exact overlay holds at its centroid; a sliver keeps
+        // the vote, its centroid being no surer than the edges around it.
+        const bool mixed = votes.size() > 1;
         for (const FH& f : faces) {
+            const Label* use = l;
+            Label own;
+            if (mixed) {
+                const Pt2 c0{f->vertex(0)->point().x(), f->vertex(0)->point().y()};
+                const Pt2 c1{f->vertex(1)->point().x(), f->vertex(1)->point().y()};
+                const Pt2 c2{f->vertex(2)->point().x(), f->vertex(2)->point().y()};
+                const double ux = c1.x - c0.x, uy = c1.y - c0.y, vx = c2.x - c0.x, vy = c2.y - c0.y;
+                const double longest =
+                    std::max({ux * ux + uy * uy, vx * vx + vy * vy, (vx - ux) * (vx - ux) + (vy - uy) * (vy - uy)});
+                if (std::fabs(ux * vy - vx * uy) > kFatFace * longest) {
+                    const EP q = CGAL::centroid(EP(c0.x, c0.y), EP(c1.x, c1.y), EP(c2.x, c2.y));
+                    own = LabelAt(ContextAt(q), q);
+                    if (own.kind == Kind::Solid && !Same(own, *l))
+                        use = &own;
+                }
+            }
+            const Plane& hi = planes_[std::size_t(use->hi)];
+            const Plane& lo = planes_[std::size_t(use->lo)];
             Prism pr;
             double thickest = 0;
             for (int k = 0; k < 3; ++k) {

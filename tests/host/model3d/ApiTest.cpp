@@ -18,6 +18,7 @@
 #include "model3d/ElementModels.h"
 
 #include "ExactColumns.h"
+#include "OverlayExamples.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1307,6 +1309,72 @@ TEST(Model3dApi, BodyBeyondTheCoordinateRangeIsRefused)
 // the surface still covers the outline exactly once, the body read through
 // the components is closed and holds the quantity's volume, and the number
 // of cells grows with the operators, not with their square.
+// The operator sequences that once failed, through the API at local and at survey
+// coordinates: library-part operators with triangular planar tops, linked one by one. After
+// each link the mesh has a model, its volume is the exact one, and the terrain under each
+// operator's centroid, and at the point that once lay in two cells, has the exact height.
+class OverlayExamplesThroughTheApi : public ::testing::TestWithParam<std::tuple<overlaytest::Example, double>> {};
+
+TEST_P(OverlayExamplesThroughTheApi, EveryLinkLeavesAModelOfTheExactVolume)
+{
+    const auto& [ex, o] = GetParam();
+    kvhost::Session s;
+    MeshSpec shape;
+    for (const auto& p : ex.outline)
+        shape.outline.push_back({p.x + o, p.y + o, p.z});
+    for (const auto& p : ex.levelPoints)
+        shape.levelLines.push_back({{p.x + o, p.y + o, p.z}});
+    shape.skirtLevel = 20;
+    API_Guid mesh;
+    ASSERT_EQ(NoError, CreateMesh(shape, mesh));
+    auto exact = ExactTerrain(shape);
+    ASSERT_TRUE(exact);
+    std::vector<Sample> pts = {{28.297272073419776 + o, 32.185418233825047 + o, 0, 15}};
+    for (std::size_t i = 0; i < ex.ops.size(); ++i) {
+        SCOPED_TRACE("operator " + std::to_string(i + 1));
+        const overlaytest::Op& op = ex.ops[i];
+        std::vector<API_Coord3D> body;
+        std::vector<kvhost::model3d::Pt3> placed;
+        for (const auto& p : op.p) {
+            const double z = op.top.c + op.top.a * p.x + op.top.b * p.y;
+            body.push_back({p.x, p.y, z});
+            placed.push_back({p.x + o, p.y + o, z});
+        }
+        const std::string part = "KV3_OVERLAY_" + std::to_string(i + 1);
+        kvhost::SetStandInBody(part, body);
+        API_Guid obj;
+        ASSERT_EQ(NoError, CreateObject(kvtest::MakeEmbeddedPart(part), o, o, 0, 0, obj));
+        const API_SolidOperationID how = op.op == kvhost::model3d::SolidOp::Add            ? APISolid_Add
+                                         : op.op == kvhost::model3d::SolidOp::SubtractUp ? APISolid_SubstUp
+                                                                                          : APISolid_SubstDown;
+        ASSERT_EQ(NoError, Link(mesh, obj, how));
+        exact->Apply(op.op, placed);
+        API_Elem_Head head{};
+        head.guid = mesh;
+        API_ElemInfo3D info{};
+        ASSERT_EQ(NoError, ACAPI_Element_Get3DInfo(head, &info));
+        GSErrCode err = NoError;
+        const double v = Volume(mesh, &err);
+        ASSERT_EQ(err, NoError);
+        EXPECT_NEAR(v, exact->Volume(), 1e-9 * exact->Volume());
+        pts.push_back({(op.p[0].x + op.p[1].x + op.p[2].x) / 3 + o, (op.p[0].y + op.p[1].y + op.p[2].y) / 3 + o, 0, 15});
+    }
+    ASSERT_TRUE(HeightsPoly2(mesh, pts));
+    int checked = 0;
+    for (const Sample& p : pts) {
+        double z = 0;
+        if (!exact->TopAt(p.x, p.y, z))
+            continue;  // a column a downward cut emptied
+        ++checked;
+        EXPECT_NEAR(p.z, z, 1e-9 * std::fabs(z)) << p.x - o << ", " << p.y - o;
+    }
+    EXPECT_GE(checked, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, OverlayExamplesThroughTheApi,
+                         ::testing::Combine(::testing::ValuesIn(overlaytest::kExamples), ::testing::Values(0.0, 1e6)),
+                         [](const auto& info) { return overlaytest::ExampleName(std::get<0>(info.param), std::get<1>(info.param)); });
+
 TEST(Model3dApi, ThousandOperatorsKeepThePartition)
 {
     kvhost::Session s;
