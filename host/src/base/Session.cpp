@@ -48,6 +48,9 @@ struct Session::Impl {
     std::filesystem::path root;
     bool ownsRoot = false;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states;
+    // The state found last, by its type's name (see FindState).
+    const char* lastName = nullptr;
+    void* lastState = nullptr;
 };
 
 Session::Session(SessionOptions options) : impl_(std::make_unique<Impl>())
@@ -85,8 +88,11 @@ Session::Session(SessionOptions options) : impl_(std::make_unique<Impl>())
 Session::~Session()
 {
     // Module states go first, newest first, while the session is still current.
-    while (!impl_->states.empty())
+    while (!impl_->states.empty()) {
+        impl_->lastName = nullptr;
         impl_->states.pop_back();
+    }
+    impl_->lastName = nullptr;
     if (impl_->ownsRoot) {
         std::error_code ec;
         std::filesystem::remove_all(impl_->root, ec);
@@ -172,10 +178,28 @@ const std::filesystem::path& Session::Root() const { return impl_->root; }
 
 void* Session::FindState(std::type_index key) const
 {
+    // Every host call looks its module up here, mostly the one of the call before: the names
+    // of one type within one library are one string, so their addresses are compared first,
+    // the last one found before all.
+    if (key.name() == impl_->lastName)
+        return impl_->lastState;
+    void* found = nullptr;
     for (auto& [k, v] : impl_->states)
-        if (k == key)
-            return v.get();
-    return nullptr;
+        if (k.name() == key.name()) {
+            found = v.get();
+            break;
+        }
+    if (!found)
+        for (auto& [k, v] : impl_->states)
+            if (k == key) {
+                found = v.get();
+                break;
+            }
+    if (found) {
+        impl_->lastName = key.name();
+        impl_->lastState = found;
+    }
+    return found;
 }
 
 void Session::AddState(std::type_index key, std::shared_ptr<void> state)
