@@ -658,10 +658,13 @@ bool TriangulateMesh(const MeshInput& in, TerrainTriangulation& out)
     // on one, the polygon's height stays; then level coordinates. Each plan
     // position once, found by sorting (a hash of every point costs more).
     std::vector<Pt3> all;
+    std::size_t outlinePoints = 0;
+    for (const auto& c : contours)
+        outlinePoints += c.size();
+    all.reserve(outlinePoints + in.levelLines.Points().size());
     for (const auto& c : contours)
         all.insert(all.end(), c.begin(), c.end());
-    for (const auto& line : in.levelLines)
-        all.insert(all.end(), line.begin(), line.end());
+    all.insert(all.end(), in.levelLines.Points().begin(), in.levelLines.Points().end());
     for (const Pt3& p : all)
         if (!Usable(p.x) || !Usable(p.y))
             return false;
