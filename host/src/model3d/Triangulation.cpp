@@ -668,13 +668,20 @@ bool TriangulateMesh(const MeshInput& in, TerrainTriangulation& out)
     for (const Pt3& p : all)
         if (!Usable(p.x) || !Usable(p.y))
             return false;
-    std::vector<int> order(all.size()), idOf(all.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const Pt3 &p = all[std::size_t(a)], &q = all[std::size_t(b)];
-        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+    // Sorted with their coordinates beside them, so that no comparison looks elsewhere.
+    struct Placed {
+        double x, y;
+        int i;
+    };
+    std::vector<Placed> placed(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        placed[i] = {all[i].x, all[i].y, int(i)};
+    std::sort(placed.begin(), placed.end(), [](const Placed& p, const Placed& q) {
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.i < q.i;
     });
+    std::vector<int> order(all.size()), idOf(all.size());
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        order[k] = placed[k].i;
     // The first of each position in input order leads its run of the sort.
     std::vector<int> firstOf(all.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
