@@ -87,9 +87,9 @@ bool IsSurveyPoint(API_Elem_Head& hotspot, bool withHeight, double& z)
     return true;
 }
 
-}  // namespace
-
-void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
+// Every hotspot of the project that can be read, in the host's order.
+template <class Use>
+void EachHotspot(Use&& use)
 {
     GS::Array<API_Guid> hotspots;
     QM_Elements::GetElemsOfType(hotspots, API_HotspotID, nullptr);
@@ -97,12 +97,20 @@ void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
         API_Element element;
         std::memset(&element, 0, sizeof element);
         element.header.guid = guid;
-        if (ACAPI_Element_Get(&element) != NoError)
-            continue;
+        if (ACAPI_Element_Get(&element) == NoError)
+            use(element);
+    }
+}
+
+}  // namespace
+
+void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
+{
+    EachHotspot([&](API_Element& element) {
         double z = 0;
         if (IsSurveyPoint(element.header, withHeight, z))
             points.AddData({element.hotspot().pos, z, element.header.floorInd}, -1);
-    }
+    });
 }
 
 namespace {
@@ -112,21 +120,12 @@ void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
 {
     // Each vertex takes the first survey point in the host's order that coincides with it. Only
     // the hotspots on a vertex can be that point, so only their records are read, each once.
-    GS::Array<API_Guid> guids;
-    QM_Elements::GetElemsOfType(guids, API_HotspotID, nullptr);
     std::vector<API_Elem_Head> heads;
     std::vector<API_Coord> places;
-    heads.reserve(guids.GetSize());
-    places.reserve(guids.GetSize());
-    for (const API_Guid& guid : guids) {
-        API_Element element;
-        std::memset(&element, 0, sizeof element);
-        element.header.guid = guid;
-        if (ACAPI_Element_Get(&element) != NoError)
-            continue;
+    EachHotspot([&](API_Element& element) {
         heads.push_back(element.header);
         places.push_back(element.hotspot().pos);
-    }
+    });
     cos.DeleteLast();
     const QM_List<Coord> vertices(cos);
     cos.Reset();

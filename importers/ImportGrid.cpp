@@ -72,19 +72,6 @@ constexpr int kHighestExponent = 1023;
 // Boxes smaller than this part of their coordinates share the cells of that size, so that a
 // cell number never outgrows the edge cells.
 constexpr int kFinestBits = 40;
-// Cells past this number (in units of the cell size) are the edge cells: slower, never wrong.
-constexpr double kEdge = 1e15;
-
-std::int64_t CellOf(double v, double size)
-{
-    const double c = std::floor(v / size);
-    if (!(c > -kEdge))
-        return -std::int64_t(kEdge);
-    if (!(c < kEdge))
-        return std::int64_t(kEdge);
-    return std::int64_t(c);
-}
-
 }  // namespace
 
 // A box lies in the cell of its lower left corner at a level whose cells are at least twice
@@ -132,7 +119,7 @@ struct ImportSegmentTree::Tree {
             levels.push_back({std::ldexp(1.0, exponent), {}, {}});
         }
         Level& level = levels[std::size_t(l)];
-        items[at].next = level.heads.Put(CellOf(b.x1, level.size), CellOf(b.y1, level.size), at);
+        items[at].next = level.heads.Put(ImportCellOf(b.x1, level.size), ImportCellOf(b.y1, level.size), at);
         level.items.push_back(at);
     }
 
@@ -145,8 +132,8 @@ struct ImportSegmentTree::Tree {
         for (std::size_t k : others)
             test(k);
         for (Level const& level : levels) {
-            const std::int64_t i0 = CellOf(q.x1 - level.size, level.size), i1 = CellOf(q.x2, level.size);
-            const std::int64_t j0 = CellOf(q.y1 - level.size, level.size), j1 = CellOf(q.y2, level.size);
+            const std::int64_t i0 = ImportCellOf(q.x1 - level.size, level.size), i1 = ImportCellOf(q.x2, level.size);
+            const std::int64_t j0 = ImportCellOf(q.y1 - level.size, level.size), j1 = ImportCellOf(q.y2, level.size);
             // A query far larger than the level's cells looks at the level's boxes instead.
             const double cells = (double(i1) - double(i0) + 1) * (double(j1) - double(j0) + 1);
             if (!(cells <= double(level.heads.Size()))) {

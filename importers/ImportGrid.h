@@ -64,6 +64,19 @@ private:
     std::size_t bitsMask_ = 0;
 };
 
+// The cell of v among cells of the size, counted from 0. Far-off, infinite or undefined
+// coordinates share the edge cells: slower, never wrong. Flooring keeps the order of numbers.
+inline std::int64_t ImportCellOf(double v, double size)
+{
+    constexpr double kEdge = 1e15;
+    const double c = std::floor(v / size);
+    if (!(c > -kEdge))
+        return -std::int64_t(kEdge);
+    if (!(c < kEdge))
+        return std::int64_t(kEdge);
+    return std::int64_t(c);
+}
+
 // Items by whole-numbered cells (i, j), each cell a list in arrays.
 class ImportCells {
 public:
@@ -157,17 +170,7 @@ public:
     void Clear() { cells_.Clear(); }
 
 private:
-    std::int64_t Cell(double v) const
-    {
-        // Far-off, infinite or undefined coordinates share the edge cells: slower, never wrong.
-        constexpr double kEdge = 1e15;
-        const double c = std::floor(v / size_);
-        if (!(c > -kEdge))
-            return -std::int64_t(kEdge);
-        if (!(c < kEdge))
-            return std::int64_t(kEdge);
-        return std::int64_t(c);
-    }
+    std::int64_t Cell(double v) const { return ImportCellOf(v, size_); }
 
     double reach_;
     double size_;
