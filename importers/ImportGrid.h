@@ -138,8 +138,8 @@ private:
 
 // Points by cells of at least twice the reach. A point closer than the reach to (x, y) in x
 // and in y lies in a cell between those of x - reach and x + reach (and so for y): rounding
-// and flooring keep the order of numbers, so at most 2 x 2 cells are looked at, and mostly
-// one when the cells are much larger than the reach.
+// and flooring keep the order of numbers. A search looks at 2 x 2 cells or fewer, mostly one
+// when the cells are much larger than the reach.
 class ImportPointGrid {
 public:
     explicit ImportPointGrid(double reach, double cell = 0)
