@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -246,7 +248,11 @@ bool WithRecord(API_Elem_Head const& head, bool floorPlanRule, Use&& use)
 
 void UserData::Reset()
 {
-    *this = UserData();
+    // Made again in place: every reading starts here, and a fresh record to copy from would
+    // cost as much again.
+    static_assert(std::is_nothrow_default_constructible_v<UserData>);
+    this->~UserData();
+    new (this) UserData();
 }
 
 void UserData::Encode(Entities kind, unsigned char* block, bool rewrite) const

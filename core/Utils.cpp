@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -69,9 +70,26 @@ bool OuterContour(API_Elem_Head& fill, QM_List<Coord>& cos)
     return true;
 }
 
-}  // namespace
+// Whether the hotspot carries a survey point's record (and, with `withHeight`, a height that
+// reads), as SurveyPoints takes it; its height into z.
+bool IsSurveyPoint(API_Elem_Head& hotspot, bool withHeight, double& z)
+{
+    UserData record;
+    if (!record.IsEntity(Entity_Point, hotspot, false))
+        return false;
+    z = 0;
+    if (withHeight) {
+        UserData height;
+        if (!height.FromEntity(Entity_Point, hotspot, true))
+            return false;
+        z = height.z;
+    }
+    return true;
+}
 
-void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
+// Every hotspot of the project that can be read, in the host's order.
+template <class Use>
+void EachHotspot(Use&& use)
 {
     GS::Array<API_Guid> hotspots;
     QM_Elements::GetElemsOfType(hotspots, API_HotspotID, nullptr);
@@ -79,20 +97,20 @@ void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
         API_Element element;
         std::memset(&element, 0, sizeof element);
         element.header.guid = guid;
-        if (ACAPI_Element_Get(&element) != NoError)
-            continue;
-        UserData record;
-        if (!record.IsEntity(Entity_Point, element.header, false))
-            continue;
-        double z = 0;
-        if (withHeight) {
-            UserData height;
-            if (!height.FromEntity(Entity_Point, element.header, true))
-                continue;
-            z = height.z;
-        }
-        points.AddData({element.hotspot().pos, z, element.header.floorInd}, -1);
+        if (ACAPI_Element_Get(&element) == NoError)
+            use(element);
     }
+}
+
+}  // namespace
+
+void SurveyPoints(QM_List<SurveyPointInfo>& points, bool withHeight)
+{
+    EachHotspot([&](API_Element& element) {
+        double z = 0;
+        if (IsSurveyPoint(element.header, withHeight, z))
+            points.AddData({element.hotspot().pos, z, element.header.floorInd}, -1);
+    });
 }
 
 namespace {
@@ -100,21 +118,56 @@ namespace {
 template <class Coord>
 void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
 {
-    QM_List<SurveyPointInfo> points;
-    SurveyPoints(points, withHeight);
-    if (points.count == 0) {
-        cos.Reset();
-        return;
-    }
+    // Each vertex takes the first survey point in the host's order that coincides with it. Only
+    // the hotspots on a vertex can be that point, so only their records are read, each once.
+    std::vector<API_Elem_Head> heads;
+    std::vector<API_Coord> places;
+    EachHotspot([&](API_Element& element) {
+        heads.push_back(element.header);
+        places.push_back(element.hotspot().pos);
+    });
     cos.DeleteLast();
     const QM_List<Coord> vertices(cos);
     cos.Reset();
+    // The hotspots by x, then y: the numbers within the tolerance of a vertex lie between those
+    // of its coordinate minus and plus the tolerance, as rounding keeps their order. One off
+    // the number line coincides with nothing.
+    auto at = [&](std::size_t k) -> API_Coord const& { return places[k]; };
+    std::vector<std::size_t> byPlace;
+    byPlace.reserve(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k)
+        if (std::isfinite(at(k).x) && std::isfinite(at(k).y))
+            byPlace.push_back(k);
+    std::sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
+        return at(a).x != at(b).x ? at(a).x < at(b).x : at(a).y != at(b).y ? at(a).y < at(b).y : a < b;
+    });
+    enum class Known : char { Unread, Point, NoPoint };
+    std::vector<Known> known(places.size(), Known::Unread);
+    std::vector<double> heights(places.size(), 0.0);
+    std::vector<std::size_t> near;
     for (QM_Long i = 0; i < vertices.count; ++i) {
         const API_Coord v = Plan((*vertices.handle)[i]);
-        for (QM_Long k = 0; k < points.count; ++k) {
-            const SurveyPointInfo& p = (*points.handle)[k];
-            if (QM_Coincide(v, p.pos)) {
-                cos.AddData(FromPlan<Coord>(p.pos, p.z), -1);
+        const double x1 = v.x + kQM_Coincidence;
+        const double y0 = v.y - kQM_Coincidence, y1 = v.y + kQM_Coincidence;
+        near.clear();
+        auto run = std::lower_bound(byPlace.begin(), byPlace.end(), v.x - kQM_Coincidence,
+                                    [&](std::size_t k, double x) { return at(k).x < x; });
+        while (run != byPlace.end() && at(*run).x <= x1) {
+            // One x at a time, and within it the ys in range.
+            const double x = at(*run).x;
+            const auto end = std::upper_bound(run, byPlace.end(), x, [&](double u, std::size_t k) { return u < at(k).x; });
+            for (auto k = std::lower_bound(run, end, y0, [&](std::size_t j, double y) { return at(j).y < y; });
+                 k != end && at(*k).y <= y1; ++k)
+                if (QM_Coincide(v, at(*k)))
+                    near.push_back(*k);
+            run = end;
+        }
+        std::sort(near.begin(), near.end());
+        for (std::size_t k : near) {
+            if (known[k] == Known::Unread)
+                known[k] = IsSurveyPoint(heads[k], withHeight, heights[k]) ? Known::Point : Known::NoPoint;
+            if (known[k] == Known::Point) {
+                cos.AddData(FromPlan<Coord>(at(k), heights[k]), -1);
                 break;
             }
         }

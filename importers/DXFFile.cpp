@@ -218,6 +218,21 @@ void DXFFileCls::ReadChosen()
 {
     ClearRead();
     next_ = 0;
+    // Vertices and constraints mostly come one to a first coordinate (code 10) of an entity
+    // other than a POINT: room for that many at once spares most of the lists' and indexes'
+    // growing.
+    std::size_t coordinates = 0;
+    bool inPoint = false;
+    for (DXFPair const& p : pairs_) {
+        if (p.code == 0)
+            inPoint = p.row == "POINT";
+        else if (p.code == 10 && !inPoint)
+            ++coordinates;
+    }
+    constraintPoints.reserve(coordinates);
+    constraints.reserve(coordinates);
+    constraintGrid_.Reserve(coordinates);
+    constraintTree_.Reserve(coordinates);
     if (FindSection("ENTITIES"))
         ReadEntities();
     CutPointsOfConstraints();

@@ -148,7 +148,9 @@ private:
     // The kept POINTs, the constraint points and the constraints, indexed for the searches
     // of the storing members; filled with the lists, emptied with them.
     ImportPointGrid keptPoints_{1};
-    ImportPointGrid constraintGrid_{kDXFSamePoint};
+    // Cells of twenty times the reach: vertices that close are few in a drawing, and a search
+    // mostly looks at one cell.
+    ImportPointGrid constraintGrid_{kDXFSamePoint, 1e-3};
     ImportSegmentTree constraintTree_;
     std::vector<std::size_t> meeting_;  // the tree's answer, kept for its room
 

@@ -128,13 +128,14 @@ void LinkedOnStory(API_ElemTypeID type, Entities kind, Use&& use, QM_Long* count
     GS::Array<API_Guid> guids;
     QM_Elements::GetElemsOfType(guids, type, &filters);
     Progress progress(QM_Long(guids.GetSize()));
+    // One record for all the elements: each reading starts by resetting it.
+    UserData record;
     for (const API_Guid& guid : guids) {
         progress.Step();
         API_Element element{};
         element.header.guid = guid;
         if (ACAPI_Element_Get(&element) != NoError)
             continue;
-        UserData record;
         if (!record.IsEntity(kind, element.header, false))
             continue;
         use(element, record);
@@ -193,8 +194,8 @@ bool TerrainCls::CosInsideOutline(bool& out)
     const std::vector<API_Coord> vertices = OpenVertices(outline);
     const OutlineGrid grid(poly, vertices, kTerrainCoincidence);
     std::vector<bool> covered(std::size_t(std::max<QM_Long>(n, 0)), false);
+    UserData height;
     LinkedOnStory(API_HotspotID, Entity_Point, [&](API_Element& hotspot, UserData&) {
-        UserData height;
         if (!height.FromEntity(Entity_Point, hotspot.header, true))
             return;
         const API_Coord p = hotspot.hotspot().pos;

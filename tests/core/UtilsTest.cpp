@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -192,6 +195,43 @@ TEST(RemoveCosNoPointEntities, APointWhoseHeightCannotBeReadIsLeftOut)
     session.FailNext("ACAPI_Element_GetUserData", APIERR_GENERAL, 1);
     RemoveCosNoPointEntities(space);
     EXPECT_EQ(Space(Vector(space)), Space({{kC.x, kC.y, 7}, {kC.x, kC.y, 7}}));
+}
+
+// Several survey points within and just beyond the tolerance of each vertex, some sharing an
+// x or a y, in a shuffled order: each vertex takes the first coinciding one in the host's
+// list, as a pass over every point finds it.
+TEST(RemoveCosNoPointEntities, EachVertexTakesTheFirstCoincidingPointInListOrder)
+{
+    kvtest::AddonSession session;
+    std::mt19937 random(3);
+    const double offsets[] = {0, 5e-8, -9e-8, 1e-7, -1e-7, 1.5e-7};
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::vector<API_Coord> contour;
+    for (int i = 0; i < 12; ++i)
+        contour.push_back({double(i % 4) * 3 + 6.6e5, double(i / 4) * 3 - 2});
+    contour.push_back(contour.front());
+    std::vector<std::pair<API_Coord, double>> points;
+    for (int i = 0; i < 12; ++i)
+        for (int n = 0; n < 4; ++n) {
+            const API_Coord& v = contour[std::size_t(i)];
+            points.push_back({{v.x + offsets[pick(random)], n == 3 ? v.y : v.y + offsets[pick(random)]},
+                              double(10 * i + n)});
+        }
+    std::shuffle(points.begin(), points.end(), random);
+    std::vector<API_Coord3D> want;
+    for (std::size_t i = 0; i + 1 < contour.size(); ++i)
+        for (const auto& p : points)
+            if (std::fabs(p.first.x - contour[i].x) < 1e-7 && std::fabs(p.first.y - contour[i].y) < 1e-7) {
+                want.push_back({p.first.x, p.first.y, p.second});
+                break;
+            }
+    ASSERT_GT(want.size(), 6u);
+    want.push_back(want.front());
+    for (const auto& p : points)
+        SurveyPoint(p.first, p.second);
+    QM_List<API_Coord3D> space = ListOf(At(contour, 99));
+    RemoveCosNoPointEntities(space);
+    EXPECT_EQ(Space(Vector(space)), Space(want));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +111,85 @@ TEST(IndexedRules, TheSegmentIndexFindsEveryBoxThatMeets)
     tree.Clear();
     tree.Meeting(0, 0, 500, 500, 0, found);
     EXPECT_TRUE(found.empty());
+}
+
+// Boxes from points and slivers to boxes a million wide, near the origin and far from it,
+// some reaching to infinity: each size settles in its own cells, and a query of any size
+// still finds exactly the boxes that meet its own.
+TEST(IndexedRules, TheSegmentIndexFindsEveryBoxThatMeetsAcrossScales)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> exponent(-12, 6), place(0, 3);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double origins[] = {0, -3.5e3, 6.6e6, 1e12};
+    const double inf = std::numeric_limits<double>::infinity();
+    ImportSegmentTree tree;
+    std::vector<std::vector<double>> added;
+    std::vector<std::size_t> found;
+    auto meets = [](std::vector<double> const& b, std::vector<double> const& q, double margin) {
+        return std::fmin(b[0], b[2]) <= std::fmax(q[0], q[2]) + margin &&
+               std::fmin(q[0], q[2]) - margin <= std::fmax(b[0], b[2]) &&
+               std::fmin(b[1], b[3]) <= std::fmax(q[1], q[3]) + margin &&
+               std::fmin(q[1], q[3]) - margin <= std::fmax(b[1], b[3]);
+    };
+    for (std::size_t n = 0; n < 2500; ++n) {
+        const double o = origins[place(random)];
+        const double x = o + 100 * unit(random), y = o + 100 * unit(random);
+        double w = std::ldexp(unit(random), exponent(random)), h = std::ldexp(unit(random), exponent(random));
+        if (n % 7 == 0)
+            w = h = 0;  // a point
+        if (n % 11 == 0)
+            w = 0;  // a vertical segment
+        std::vector<double> b = {x, y, x + w, y + h};
+        if (n % 97 == 0)
+            b[2] = n % 2 ? inf : -inf;
+        const double margin = n % 3 == 0 ? 0.0 : std::ldexp(1, exponent(random));
+        tree.Meeting(b[0], b[1], b[2], b[3], margin, found);
+        std::sort(found.begin(), found.end());
+        std::vector<std::size_t> want;
+        for (std::size_t k = 0; k < added.size(); ++k)
+            if (meets(added[k], b, margin))
+                want.push_back(k);
+        ASSERT_EQ(found, want) << "after " << n << " segments";
+        tree.Add(b[0], b[1], b[2], b[3], added.size());
+        added.push_back(b);
+    }
+}
+
+// Every point closer than the reach in x and in y, or just at it, is proposed, and once, with
+// cells of twice the reach or far larger, on coordinates small and large enough for rounding
+// to matter.
+TEST(IndexedRules, ThePointGridProposesEveryPointWithinTheReachOnce)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    struct Case {
+        double reach, cell, origin;
+    };
+    const Case cases[] = {{5e-5, 0, 0}, {5e-5, 1e-3, 0}, {5e-5, 1e-3, 6.6e6}, {25, 0, 5e5}, {0.1, 0, -1e9}};
+    for (Case const& c : cases) {
+        ImportPointGrid grid(c.reach, c.cell);
+        std::vector<std::pair<double, double>> at;
+        for (int n = 0; n < 2000; ++n) {
+            double x = c.origin + 4 * c.reach * unit(random), y = c.origin + 4 * c.reach * unit(random);
+            if (n % 5 == 0 && !at.empty()) {
+                // Exactly the reach (as the coordinates round) away from an earlier point.
+                const auto& e = at[std::size_t(random()) % at.size()];
+                x = e.first + (n % 2 ? c.reach : -c.reach);
+                y = e.second;
+            }
+            std::vector<std::size_t> proposed;
+            grid.ForNear(x, y, [&](std::size_t k) { proposed.push_back(k); });
+            std::sort(proposed.begin(), proposed.end());
+            ASSERT_TRUE(std::adjacent_find(proposed.begin(), proposed.end()) == proposed.end());
+            for (std::size_t k = 0; k < at.size(); ++k)
+                if (std::fabs(at[k].first - x) <= c.reach && std::fabs(at[k].second - y) <= c.reach)
+                    ASSERT_TRUE(std::binary_search(proposed.begin(), proposed.end(), k))
+                        << "reach " << c.reach << " origin " << c.origin << ", point " << k << " of " << n;
+            grid.Add(x, y, at.size());
+            at.emplace_back(x, y);
+        }
+    }
 }
 
 TEST(IndexedRules, DXFMatchingAndCrossingKeepWhatAPassOverEveryStoredItemKeeps)

@@ -174,13 +174,14 @@ MeshInput MeshInputOf(const ElemData& e, double storyLevel)
         const auto& lc = *m.meshLevelCoords;
         const auto& ends = *m.meshLevelEnds;
         std::size_t at = 0;
+        in.levelLines.reserve(std::min(std::size_t(std::max(mesh.levelLines.nSubLines, 0)), ends.size()), lc.size());
         for (Int32 l = 0; l < mesh.levelLines.nSubLines && std::size_t(l) < ends.size(); ++l) {
             const std::size_t end = std::min(std::size_t(std::max(ends[std::size_t(l)], 0)), lc.size());
-            std::vector<Pt3> line;
+            if (at >= end)
+                continue;
+            in.levelLines.emplace_back();
             for (; at < end; ++at)
-                line.push_back({lc[at].c.x, lc[at].c.y, lc[at].c.z});
-            if (!line.empty())
-                in.levelLines.push_back(std::move(line));
+                in.levelLines.back().push_back({lc[at].c.x, lc[at].c.y, lc[at].c.z});
         }
     }
     in.baseZ = storyLevel + mesh.level;

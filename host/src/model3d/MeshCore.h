@@ -2,7 +2,9 @@
 // over triangles in plan, solid operations on them, and their bodies.
 // Knows nothing of elements or memos; the element-facing layer feeds it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,6 +34,101 @@ struct Pt3 {
 // Exact sign of the turn a -> b -> c: 1 left, -1 right, 0 collinear.
 int Orientation(const Pt2& a, const Pt2& b, const Pt2& c);
 
+// Lines of points one after the other in one array: a terrain's level lines are mostly
+// single points, and a block for each would cost more than the point.
+class PointLines {
+public:
+    // One line, read-only.
+    class Line {
+    public:
+        Line(const Pt3* b, const Pt3* e) : b_(b), e_(e) {}
+        const Pt3* begin() const { return b_; }
+        const Pt3* end() const { return e_; }
+        std::size_t size() const { return std::size_t(e_ - b_); }
+        bool empty() const { return b_ == e_; }
+        const Pt3& operator[](std::size_t i) const { return b_[i]; }
+        const Pt3& front() const { return *b_; }
+        const Pt3& back() const { return e_[-1]; }
+
+    private:
+        const Pt3* b_;
+        const Pt3* e_;
+    };
+    // The last line, which may still grow.
+    class Last {
+    public:
+        explicit Last(PointLines& of) : of_(of) {}
+        void push_back(const Pt3& p)
+        {
+            of_.pts_.push_back(p);
+            ++of_.ends_.back();
+        }
+
+    private:
+        PointLines& of_;
+    };
+    class const_iterator {
+    public:
+        const_iterator(const PointLines& of, std::size_t i) : of_(&of), i_(i) {}
+        Line operator*() const { return (*of_)[i_]; }
+        const_iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const PointLines* of_;
+        std::size_t i_;
+    };
+
+    PointLines() = default;
+    PointLines(std::initializer_list<std::vector<Pt3>> lines) { *this = lines; }
+    PointLines& operator=(std::initializer_list<std::vector<Pt3>> lines)
+    {
+        clear();
+        for (const auto& line : lines)
+            push_back(line);
+        return *this;
+    }
+
+    void push_back(const std::vector<Pt3>& line)
+    {
+        pts_.insert(pts_.end(), line.begin(), line.end());
+        ends_.push_back(pts_.size());
+    }
+    // Starts a line of no points.
+    void emplace_back() { ends_.push_back(pts_.size()); }
+    Last back() { return Last(*this); }
+    void reserve(std::size_t lines, std::size_t points)
+    {
+        ends_.reserve(lines);
+        pts_.reserve(points);
+    }
+    void clear()
+    {
+        pts_.clear();
+        ends_.clear();
+    }
+
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    Line operator[](std::size_t i) const
+    {
+        return Line(pts_.data() + (i == 0 ? 0 : ends_[i - 1]), pts_.data() + ends_[i]);
+    }
+    const_iterator begin() const { return const_iterator(*this, 0); }
+    const_iterator end() const { return const_iterator(*this, ends_.size()); }
+    // Every point of every line, in order.
+    const std::vector<Pt3>& Points() const { return pts_; }
+
+private:
+    std::vector<Pt3> pts_;
+    std::vector<std::size_t> ends_;  // past the last point of each line
+};
+
 // What the host knows of a mesh element, in absolute heights.
 struct MeshInput {
     // Contours of the mesh polygon: the first is the outline, the others holes.
@@ -40,7 +137,7 @@ struct MeshInput {
     std::vector<std::vector<Pt3>> contours;
     // Level lines (z relative to the reference plane); a line of one
     // coordinate is a level point.
-    std::vector<std::vector<Pt3>> levelLines;
+    PointLines levelLines;
     double baseZ = 0.0;       // absolute height of the reference plane (story + mesh level)
     double skirtLevel = 0.0;  // the floor lies this far below the reference plane
 };

@@ -209,11 +209,13 @@ bool BuildTerrain(const MeshInput& in, Terrain& out)
     out = {};
     if (!std::isfinite(in.baseZ) || !std::isfinite(in.skirtLevel))
         return false;
-    for (const auto* lines : {&in.contours, &in.levelLines})
-        for (const auto& line : *lines)
-            for (const Pt3& p : line)
-                if (!std::isfinite(p.z))
-                    return false;
+    for (const auto& line : in.contours)
+        for (const Pt3& p : line)
+            if (!std::isfinite(p.z))
+                return false;
+    for (const Pt3& p : in.levelLines.Points())
+        if (!std::isfinite(p.z))
+            return false;
     TerrainTriangulation tt;
     if (!TriangulateMesh(in, tt))
         return false;

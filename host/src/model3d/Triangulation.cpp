@@ -658,20 +658,30 @@ bool TriangulateMesh(const MeshInput& in, TerrainTriangulation& out)
     // on one, the polygon's height stays; then level coordinates. Each plan
     // position once, found by sorting (a hash of every point costs more).
     std::vector<Pt3> all;
+    std::size_t outlinePoints = 0;
+    for (const auto& c : contours)
+        outlinePoints += c.size();
+    all.reserve(outlinePoints + in.levelLines.Points().size());
     for (const auto& c : contours)
         all.insert(all.end(), c.begin(), c.end());
-    for (const auto& line : in.levelLines)
-        all.insert(all.end(), line.begin(), line.end());
+    all.insert(all.end(), in.levelLines.Points().begin(), in.levelLines.Points().end());
     for (const Pt3& p : all)
         if (!Usable(p.x) || !Usable(p.y))
             return false;
-    std::vector<int> order(all.size()), idOf(all.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const Pt3 &p = all[std::size_t(a)], &q = all[std::size_t(b)];
-        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+    // Sorted with their coordinates beside them, so that no comparison looks elsewhere.
+    struct Placed {
+        double x, y;
+        int i;
+    };
+    std::vector<Placed> placed(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        placed[i] = {all[i].x, all[i].y, int(i)};
+    std::sort(placed.begin(), placed.end(), [](const Placed& p, const Placed& q) {
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.i < q.i;
     });
+    std::vector<int> order(all.size()), idOf(all.size());
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        order[k] = placed[k].i;
     // The first of each position in input order leads its run of the sort.
     std::vector<int> firstOf(all.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
