@@ -128,11 +128,14 @@ short RoadSideOfRadio(short item) { return item == kSideRadios[0] ? 1 : item == 
 
 // --- Shared ---------------------------------------------------------------------------------
 
-void RoadDlgValues::Open(void* rec, bool width, bool edit)
+bool RoadDlgValues::Open(void* rec, bool width, bool edit)
 {
+    if (!rec)
+        return false;
     Begin(rec);
     widthEditable = width;
     editing = edit;
+    return true;
 }
 
 void RoadDlgValues::SetWidth()
@@ -150,10 +153,7 @@ void RoadDlgValues::SetWidth()
 
 bool CRoadDlg::ShowDialog(void* rec, bool width, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, width, edit);
-    return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CRoadDlg_CallBack>);
+    return Open(rec, width, edit) && DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CRoadDlg_CallBack>);
 }
 
 void CRoadDlg::SetItems()
@@ -198,8 +198,7 @@ short CRoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch,
 
 void CRoadDlg::MsgChange(short item)
 {
-    DlgGroundChange(dialogId, kCompactGround, item);
-    (void)DlgPenChange(dialogId, kCompactItems, item);
+    DlgGroundChange(dialogId, kCompactGround, kCompactItems, item);
 }
 
 void CRoadDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
@@ -213,10 +212,7 @@ short CRoadDlg_CallBack(short message, short dialID, short item, DGUserData user
 
 bool RoadDlg::ShowDialog(void* rec, bool width, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, width, edit);
-    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<RoadDlg_CallBack>);
+    return Open(rec, width, edit) && DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<RoadDlg_CallBack>);
 }
 
 void RoadDlg::SetItems()
@@ -258,8 +254,7 @@ short RoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, 
 
 void RoadDlg::MsgChange(short item)
 {
-    DlgGroundChange(dialogId, kExtendedGround, item);
-    (void)DlgPenChange(dialogId, kExtendedItems, item);
+    DlgGroundChange(dialogId, kExtendedGround, kExtendedItems, item);
 }
 
 void RoadDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }

@@ -83,21 +83,21 @@ constexpr DlgGroundItems kExtendedGround{kESurface, kECut,         kEFill,  kEMa
 
 }  // namespace
 
-void SidewalkDlgValues::Open(void* rec, bool fromStore, bool edit)
+bool SidewalkDlgValues::Open(void* rec, bool fromStore, bool edit)
 {
+    if (!rec)
+        return false;
     Begin(rec);
     widthFromStore = fromStore;
     editing = edit;
+    return true;
 }
 
 // --- Compact layout ------------------------------------------------------------------------------
 
 bool CSWDlg::ShowDialog(void* rec, bool fromStore, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, fromStore, edit);
-    return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CSWDlg_CallBack>);
+    return Open(rec, fromStore, edit) && DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CSWDlg_CallBack>);
 }
 
 void CSWDlg::SetItems()
@@ -143,10 +143,7 @@ short CSWDlg_CallBack(short message, short dialID, short item, DGUserData userDa
 
 bool SideWalkDlg::ShowDialog(void* rec, bool fromStore, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, fromStore, edit);
-    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<SideWalkDlg_CallBack>);
+    return Open(rec, fromStore, edit) && DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<SideWalkDlg_CallBack>);
 }
 
 void SideWalkDlg::SetItems()
@@ -189,8 +186,7 @@ short SideWalkDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwit
 
 void SideWalkDlg::MsgChange(short item)
 {
-    DlgGroundChange(dialogId, kExtendedGround, item);
-    (void)DlgPenChange(dialogId, kExtendedItems, item);
+    DlgGroundChange(dialogId, kExtendedGround, kExtendedItems, item);
 }
 
 void SideWalkDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }
