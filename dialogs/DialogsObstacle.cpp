@@ -26,7 +26,7 @@ constexpr short kThickness = 10;
 constexpr short kLeftAngle = 12;
 constexpr short kRightAngle = 14;
 
-// Compact layout; a pen's number field stands beside its control.
+// Compact layout, a line to each group of items.
 enum CompactItem : short {
     kCWallText = 5, kCResolution = 16,
     kC3DText = 18, kCPen3DNumber = 21, kCPen3D = 22, kCMaterial = 23,
