@@ -25,6 +25,12 @@ void DlgGroundChange(short dialID, DlgGroundItems const& g, short item)
         (void)DlgBoxEnables(dialID, item, g.obstacleShow, {g.obstaclePenNumber, g.obstaclePen, g.obstacleLineType});
 }
 
+void DlgGroundChange(short dialID, DlgGroundItems const& g, DlgTable items, short item)
+{
+    DlgGroundChange(dialID, g, item);
+    (void)DlgPenChange(dialID, items, item);
+}
+
 bool DlgBoxEnables(short dialID, short item, short box, std::initializer_list<short> items)
 {
     if (item != box)

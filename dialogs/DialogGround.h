@@ -59,6 +59,8 @@ void DlgGroundKeepHidden(Record& work, Record const& record, DlgGroundItems cons
 }
 // A change message: the linked materials follow, the 2D box enables its pen.
 void DlgGroundChange(short dialID, DlgGroundItems const& g, short item);
+// The same, and a pen number or picker of `items` keeps its partner in step.
+void DlgGroundChange(short dialID, DlgGroundItems const& g, DlgTable items, short item);
 // A box that enables its items: on a change of `box`, `items` follow its state. True when
 // `item` is the box.
 bool DlgBoxEnables(short dialID, short item, short box, std::initializer_list<short> items);

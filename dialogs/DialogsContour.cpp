@@ -22,50 +22,29 @@ constexpr QM_Long kContourTitle = 8;
 constexpr short kSwitch = 36;
 constexpr short kLayer = 35;
 
-// Compact layout.
-constexpr short kCRange = 6;
-constexpr short kCPrimaryTitle = 7;
-constexpr short kCFirstText = 9;
-constexpr short kCFirst = 10;
-constexpr short kCFinalText = 11;
-constexpr short kCFinal = 12;
-constexpr short kCStepText = 13;
-constexpr short kCEquidistance = 14;
-constexpr short kCLineType = 15;
-constexpr short kCPenNumber = 17;
-constexpr short kCPen = 18;
-constexpr short kC2D = 20;
-constexpr short kC3D = 22;
-constexpr short kCSecondaryTitle = 23;
-constexpr short kCPeriodText = 25;
-constexpr short kCPeriod = 26;
-constexpr short kCMainPenNumber = 29;
-constexpr short kCMainPen = 30;
-constexpr short kCMain = 32;
+// Compact layout; a field stands on the line of its label.
+enum CompactItem : short {
+    kCRange = 6, kCPrimaryTitle = 7,
+    kCFirstText = 9, kCFirst = 10,
+    kCFinalText = 11, kCFinal = 12,
+    kCStepText = 13, kCEquidistance = 14,
+    kCLineType = 15, kCPenNumber = 17, kCPen = 18,
+    kC2D = 20, kC3D = 22,
+    kCSecondaryTitle = 23, kCPeriodText = 25, kCPeriod = 26,
+    kCMainPenNumber = 29, kCMainPen = 30, kCMain = 32,
+};
 
-// Extended layout.
-constexpr short kEPicture = 3;
-constexpr short kEBanner = 5;
-constexpr short kEAltitudes = 6;
-constexpr short kEFirstText = 7;
-constexpr short kEFirst = 8;
-constexpr short kEFinalText = 9;
-constexpr short kEFinal = 10;
-constexpr short kEStepText = 11;
-constexpr short kEEquidistance = 12;
-constexpr short kEPrimaryGroup = 13;
-constexpr short kEMain = 15;
-constexpr short kEMainPenNumber = 17;
-constexpr short kEMainPen = 18;
-constexpr short kEPeriodText = 19;
-constexpr short kEPeriod = 20;
-constexpr short kEView = 22;
-constexpr short kE2D = 24;
-constexpr short kESection = 26;
-constexpr short kE3D = 28;
-constexpr short kEPenNumber = 30;
-constexpr short kEPen = 31;
-constexpr short kELineType = 32;
+// Extended layout, likewise.
+enum ExtendedItem : short {
+    kEPicture = 3, kEBanner = 5, kEAltitudes = 6,
+    kEFirstText = 7, kEFirst = 8,
+    kEFinalText = 9, kEFinal = 10,
+    kEStepText = 11, kEEquidistance = 12,
+    kEPrimaryGroup = 13, kEMain = 15, kEMainPenNumber = 17, kEMainPen = 18,
+    kEPeriodText = 19, kEPeriod = 20,
+    kEView = 22, kE2D = 24, kESection = 26, kE3D = 28,
+    kEPenNumber = 30, kEPen = 31, kELineType = 32,
+};
 
 constexpr QM_Long kAltitudesText = 40;  // list 32540
 constexpr QM_Long kFirstAltitude = 41;

@@ -26,44 +26,22 @@ constexpr short kThickness = 10;
 constexpr short kLeftAngle = 12;
 constexpr short kRightAngle = 14;
 
-// Compact layout.
-constexpr short kCWallText = 5;
-constexpr short kCResolution = 16;
-constexpr short kC3DText = 18;
-constexpr short kCPen3DNumber = 21;
-constexpr short kCPen3D = 22;
-constexpr short kCMaterial = 23;
-constexpr short kC2DText = 24;
-constexpr short kCPen2DNumber = 27;
-constexpr short kCPen2D = 28;
-constexpr short kCFill = 30;
-constexpr short kCLayer = 33;
-constexpr short kCIdText = 34;
-constexpr short kCName = 35;
-constexpr short kCSwitch = 36;
+// Compact layout, a line to each group of items.
+enum CompactItem : short {
+    kCWallText = 5, kCResolution = 16,
+    kC3DText = 18, kCPen3DNumber = 21, kCPen3D = 22, kCMaterial = 23,
+    kC2DText = 24, kCPen2DNumber = 27, kCPen2D = 28, kCFill = 30,
+    kCLayer = 33, kCIdText = 34, kCName = 35, kCSwitch = 36,
+};
 
-// Extended layout.
-constexpr short kEPicture = 3;
-constexpr short kEBanner = 5;
-constexpr short kEWallGroup = 6;
-constexpr short kE3DGroup = 16;
-constexpr short kEPen3DNumber = 18;
-constexpr short kEPen3D = 19;
-constexpr short kEResolution = 21;
-constexpr short kEMaterial = 22;
-constexpr short kE2DGroup = 23;
-constexpr short kEPen2DNumber = 25;
-constexpr short kEPen2D = 26;
-constexpr short kEFill = 28;
-constexpr short kEBackPenNumber = 30;
-constexpr short kEBackPen = 31;
-constexpr short kEFillPenNumber = 33;
-constexpr short kEFillPen = 34;
-constexpr short kEListingGroup = 35;
-constexpr short kEIdText = 36;
-constexpr short kEName = 37;
-constexpr short kELayer = 40;
-constexpr short kESwitch = 41;
+// Extended layout, likewise.
+enum ExtendedItem : short {
+    kEPicture = 3, kEBanner = 5, kEWallGroup = 6,
+    kE3DGroup = 16, kEPen3DNumber = 18, kEPen3D = 19, kEResolution = 21, kEMaterial = 22,
+    kE2DGroup = 23, kEPen2DNumber = 25, kEPen2D = 26, kEFill = 28,
+    kEBackPenNumber = 30, kEBackPen = 31, kEFillPenNumber = 33, kEFillPen = 34,
+    kEListingGroup = 35, kEIdText = 36, kEName = 37, kELayer = 40, kESwitch = 41,
+};
 
 constexpr DlgPenPair kCPens[] = {{kCPen3DNumber, kCPen3D, kDlgNoSlot}, {kCPen2DNumber, kCPen2D, kDlgSlotContour}};
 constexpr DlgPenPair kEPens[] = {{kEPen3DNumber, kEPen3D, kDlgNoSlot},

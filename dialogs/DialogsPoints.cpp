@@ -193,7 +193,7 @@ void PointDlgValues::MsgChange(short item)
         (void)DlgPenChange(dialogId, at_.items, item);
 }
 
-CPtDlg::CPtDlg() : PointDlgValues(kCompactPoint, QM_GuardDialog<CPtDlg_CallBack>) {}
+CPtDlg::CPtDlg() : PointDlgLayout(kCompactPoint, QM_GuardDialog<CPtDlg_CallBack>) {}
 
 DlgTable CPtDlg::Items() { return kCompactPointItems; }
 
@@ -208,7 +208,7 @@ short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userDa
     return DlgCallBack<CPtDlg>(message, dialID, item, userData, data);
 }
 
-PointDlg::PointDlg() : PointDlgValues(kExtendedPoint, QM_GuardDialog<PointDlg_CallBack>) {}
+PointDlg::PointDlg() : PointDlgLayout(kExtendedPoint, QM_GuardDialog<PointDlg_CallBack>) {}
 
 DlgTable PointDlg::Items() { return kExtendedPointItems; }
 
@@ -245,7 +245,7 @@ void ConstraintDlgValues::ShowRecord()
 template class PointDlgPair<PointData, kPointFlags, PointDlgItems>;
 template class PointDlgPair<ConstraintData, kConstraintFlags, ConstraintDlgItems>;
 
-CConstrDlg::CConstrDlg() : ConstraintDlgValues(kCompactConstraint, QM_GuardDialog<CConstrDlg_CallBack>) {}
+CConstrDlg::CConstrDlg() : PointDlgLayout(kCompactConstraint, QM_GuardDialog<CConstrDlg_CallBack>) {}
 
 DlgTable CConstrDlg::Items() { return kCompactConstraintItems; }
 
@@ -261,7 +261,7 @@ short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData us
     return DlgCallBack<CConstrDlg>(message, dialID, item, userData, data);
 }
 
-ConstraintDlg::ConstraintDlg() : ConstraintDlgValues(kExtendedConstraint, QM_GuardDialog<ConstraintDlg_CallBack>) {}
+ConstraintDlg::ConstraintDlg() : PointDlgLayout(kExtendedConstraint, QM_GuardDialog<ConstraintDlg_CallBack>) {}
 
 DlgTable ConstraintDlg::Items() { return kExtendedConstraintItems; }
 

@@ -79,12 +79,20 @@ void PointDlgValues::MsgChange(short item);
 template <>
 void ConstraintDlgValues::ShowRecord();
 
-// Compact point layout, dialog 32555.
-class CPtDlg : public PointDlgValues {
+// A layout of the point or constraint pair, with the client size its callback sets.
+template <class Values, short kClientWidth, short kClientHeight>
+class PointDlgLayout : public Values {
 public:
-    static constexpr short kWidth = 315;
-    static constexpr short kHeight = 303;
+    static constexpr short kWidth = kClientWidth;
+    static constexpr short kHeight = kClientHeight;
 
+protected:
+    using Values::Values;
+};
+
+// Compact point layout, dialog 32555.
+class CPtDlg : public PointDlgLayout<PointDlgValues, 315, 303> {
+public:
     CPtDlg();
     // The items the layout moves to and from the record.
     static DlgTable Items();
@@ -93,11 +101,8 @@ public:
 short CPtDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended point layout, dialog 32508.
-class PointDlg : public PointDlgValues {
+class PointDlg : public PointDlgLayout<PointDlgValues, 380, 285> {
 public:
-    static constexpr short kWidth = 380;
-    static constexpr short kHeight = 285;
-
     PointDlg();
     static DlgTable Items();
     void SetItems();
@@ -107,11 +112,8 @@ public:
 short PointDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Compact constraint layout, dialog 32545.
-class CConstrDlg : public ConstraintDlgValues {
+class CConstrDlg : public PointDlgLayout<ConstraintDlgValues, 375, 278> {
 public:
-    static constexpr short kWidth = 375;
-    static constexpr short kHeight = 278;
-
     CConstrDlg();
     static DlgTable Items();
     void SetItems();
@@ -119,11 +121,8 @@ public:
 short CConstrDlg_CallBack(short message, short dialID, short item, DGUserData userData, DGMessageData data);
 
 // Extended constraint layout, dialog 32509.
-class ConstraintDlg : public ConstraintDlgValues {
+class ConstraintDlg : public PointDlgLayout<ConstraintDlgValues, 360, 260> {
 public:
-    static constexpr short kWidth = 360;
-    static constexpr short kHeight = 260;
-
     ConstraintDlg();
     static DlgTable Items();
     void SetItems();

@@ -33,63 +33,28 @@ constexpr QM_Long kObstaclesText = 67;
 constexpr QM_Long kListingText = 39;
 
 // Compact layout.
-constexpr short kCResolution = 11;
-constexpr short kCSlopeText = 12;
-constexpr short kCSxText = 14;
-constexpr short kCLeftCut = 15;
-constexpr short kCRightCut = 17;
-constexpr short kCLeftFill = 18;
-constexpr short kCRightFill = 20;
-constexpr short kCExtensionText = 21;
-constexpr short kCCutExtension = 24;
-constexpr short kCFillExtension = 26;
-constexpr short kCViewText = 27;
-constexpr short kCSurface = 30;
-constexpr short kCCut = 31;
-constexpr short kCFill = 32;
-constexpr short kCMaterialLink = 33;
-constexpr short kShow2D = 35;  // both layouts
+enum CompactItem : short {
+    kCResolution = 11, kCSlopeText = 12, kCSxText = 14, kCLeftCut = 15, kCRightCut = 17,
+    kCLeftFill = 18, kCRightFill = 20, kCExtensionText = 21, kCCutExtension = 24,
+    kCFillExtension = 26, kCViewText = 27, kCSurface = 30, kCCut = 31, kCFill = 32,
+    kCMaterialLink = 33, kCLayer = 41, kCIdText = 42, kCName = 43, kCSwitch = 44, kCHighwayText = 5,
+};
+
+// Items both layouts number alike.
+constexpr short kShow2D = 35;
 constexpr short kPen2DNumber = 37;
 constexpr short kPen2D = 38;
-constexpr short kCLayer = 41;
-constexpr short kCIdText = 42;
-constexpr short kCName = 43;
-constexpr short kCSwitch = 44;
-constexpr short kCHighwayText = 5;
 
 // Extended layout.
-constexpr short kEPicture = 3;
-constexpr short kEBanner = 5;
-constexpr short kERoadGroup = 6;
-constexpr short kESlopeGroup = 9;
-constexpr short kELeftText = 10;
-constexpr short kELeftCut = 12;
-constexpr short kELeftFill = 14;
-constexpr short kERightText = 15;
-constexpr short kERightCut = 17;
-constexpr short kERightFill = 19;
-constexpr short kEExtensionGroup = 20;
-constexpr short kECutExtension = 22;
-constexpr short kEFillExtension = 24;
-constexpr short kEModelGroup = 25;
-constexpr short kEResolution = 27;
-constexpr short kESurface = 29;
-constexpr short kECut = 30;
-constexpr short kEFill = 31;
-constexpr short kEMaterialLink = 32;
-constexpr short kEViewGroup = 33;
-constexpr short kEPen3DNumber = 40;
-constexpr short kEPen3D = 41;
-constexpr short kEObstacleGroup = 42;
-constexpr short kEObstacleShow = 44;
-constexpr short kEObstaclePenNumber = 46;
-constexpr short kEObstaclePen = 47;
-constexpr short kEObstacleLineType = 48;
-constexpr short kEListingGroup = 49;
-constexpr short kEIdText = 50;
-constexpr short kEName = 51;
-constexpr short kELayer = 54;
-constexpr short kESwitch = 55;
+enum ExtendedItem : short {
+    kEPicture = 3, kEBanner = 5, kERoadGroup = 6, kESlopeGroup = 9, kELeftText = 10, kELeftCut = 12,
+    kELeftFill = 14, kERightText = 15, kERightCut = 17, kERightFill = 19, kEExtensionGroup = 20,
+    kECutExtension = 22, kEFillExtension = 24, kEModelGroup = 25, kEResolution = 27, kESurface = 29,
+    kECut = 30, kEFill = 31, kEMaterialLink = 32, kEViewGroup = 33, kEPen3DNumber = 40,
+    kEPen3D = 41, kEObstacleGroup = 42, kEObstacleShow = 44, kEObstaclePenNumber = 46,
+    kEObstaclePen = 47, kEObstacleLineType = 48, kEListingGroup = 49, kEIdText = 50, kEName = 51,
+    kELayer = 54, kESwitch = 55,
+};
 
 using K = DlgKind;
 
@@ -128,11 +93,14 @@ short RoadSideOfRadio(short item) { return item == kSideRadios[0] ? 1 : item == 
 
 // --- Shared ---------------------------------------------------------------------------------
 
-void RoadDlgValues::Open(void* rec, bool width, bool edit)
+bool RoadDlgValues::Open(void* rec, bool width, bool edit)
 {
+    if (!rec)
+        return false;
     Begin(rec);
     widthEditable = width;
     editing = edit;
+    return true;
 }
 
 void RoadDlgValues::SetWidth()
@@ -150,10 +118,7 @@ void RoadDlgValues::SetWidth()
 
 bool CRoadDlg::ShowDialog(void* rec, bool width, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, width, edit);
-    return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CRoadDlg_CallBack>);
+    return Open(rec, width, edit) && DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CRoadDlg_CallBack>);
 }
 
 void CRoadDlg::SetItems()
@@ -198,8 +163,7 @@ short CRoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kCSwitch,
 
 void CRoadDlg::MsgChange(short item)
 {
-    DlgGroundChange(dialogId, kCompactGround, item);
-    (void)DlgPenChange(dialogId, kCompactItems, item);
+    DlgGroundChange(dialogId, kCompactGround, kCompactItems, item);
 }
 
 void CRoadDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kCompactItems, item); }
@@ -213,10 +177,7 @@ short CRoadDlg_CallBack(short message, short dialID, short item, DGUserData user
 
 bool RoadDlg::ShowDialog(void* rec, bool width, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, width, edit);
-    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<RoadDlg_CallBack>);
+    return Open(rec, width, edit) && DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<RoadDlg_CallBack>);
 }
 
 void RoadDlg::SetItems()
@@ -258,8 +219,7 @@ short RoadDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwitch, 
 
 void RoadDlg::MsgChange(short item)
 {
-    DlgGroundChange(dialogId, kExtendedGround, item);
-    (void)DlgPenChange(dialogId, kExtendedItems, item);
+    DlgGroundChange(dialogId, kExtendedGround, kExtendedItems, item);
 }
 
 void RoadDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }

@@ -28,7 +28,8 @@ public:
     short roadSide = 2;
 
 protected:
-    void Open(void* rec, bool width, bool edit);
+    // The record `rec` taken; false, and nothing taken, without one.
+    bool Open(void* rec, bool width, bool edit);
     // Item 8 enabled only for a width that may be typed; item 7 then keeps its picture.
     void SetWidth();
 };

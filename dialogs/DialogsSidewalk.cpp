@@ -23,46 +23,21 @@ constexpr QM_Long kViewText = 66;
 constexpr QM_Long kListingText = 39;
 
 // Compact layout.
-constexpr short kCSidewalkText = 5;
-constexpr short kCThickness = 8;
-constexpr short kCResolution = 10;
-constexpr short kCSurface = 12;
-constexpr short kCTerrain = 14;
-constexpr short kCViewText = 15;
-constexpr short kCPen2DNumber = 18;
-constexpr short kCPen2D = 19;
-constexpr short kCPen3DNumber = 21;
-constexpr short kCPen3D = 22;
-constexpr short kCLayer = 25;
-constexpr short kCIdText = 26;
-constexpr short kCName = 27;
-constexpr short kCSwitch = 28;
+enum CompactItem : short {
+    kCSidewalkText = 5, kCThickness = 8, kCResolution = 10, kCSurface = 12, kCTerrain = 14,
+    kCViewText = 15, kCPen2DNumber = 18, kCPen2D = 19, kCPen3DNumber = 21, kCPen3D = 22,
+    kCLayer = 25, kCIdText = 26, kCName = 27, kCSwitch = 28,
+};
 
 // Extended layout.
-constexpr short kEPicture = 3;
-constexpr short kEBanner = 5;
-constexpr short kEGroup = 6;
-constexpr short kEWidthPicture = 7;
-constexpr short kEWidth = 8;
-constexpr short kENoWidthImage = 32637;
-constexpr short kEThickness = 10;
-constexpr short kEModelGroup = 11;
-constexpr short kEResolution = 13;
-constexpr short kESurface = 15;
-constexpr short kECut = 16;
-constexpr short kEFill = 17;
-constexpr short kEMaterialLink = 18;
-constexpr short kEViewGroup = 19;
-constexpr short kEShow2D = 21;
-constexpr short kEPen2DNumber = 23;
-constexpr short kEPen2D = 24;
-constexpr short kEPen3DNumber = 26;
-constexpr short kEPen3D = 27;
-constexpr short kEListingGroup = 28;
-constexpr short kEIdText = 29;
-constexpr short kEName = 30;
-constexpr short kELayer = 33;
-constexpr short kESwitch = 34;
+enum ExtendedItem : short {
+    kEPicture = 3, kEBanner = 5, kEGroup = 6, kEWidthPicture = 7, kEWidth = 8, kEThickness = 10,
+    kEModelGroup = 11, kEResolution = 13, kESurface = 15, kECut = 16, kEFill = 17,
+    kEMaterialLink = 18, kEViewGroup = 19, kEShow2D = 21, kEPen2DNumber = 23, kEPen2D = 24,
+    kEPen3DNumber = 26, kEPen3D = 27, kEListingGroup = 28, kEIdText = 29, kEName = 30, kELayer = 33,
+    kESwitch = 34,
+};
+constexpr short kENoWidthImage = 32637;  // shown when the width cannot be typed
 
 using K = DlgKind;
 
@@ -83,21 +58,21 @@ constexpr DlgGroundItems kExtendedGround{kESurface, kECut,         kEFill,  kEMa
 
 }  // namespace
 
-void SidewalkDlgValues::Open(void* rec, bool fromStore, bool edit)
+bool SidewalkDlgValues::Open(void* rec, bool fromStore, bool edit)
 {
+    if (!rec)
+        return false;
     Begin(rec);
     widthFromStore = fromStore;
     editing = edit;
+    return true;
 }
 
 // --- Compact layout ------------------------------------------------------------------------------
 
 bool CSWDlg::ShowDialog(void* rec, bool fromStore, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, fromStore, edit);
-    return DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CSWDlg_CallBack>);
+    return Open(rec, fromStore, edit) && DlgRunModal(*this, kCompactDialog, QM_GuardDialog<CSWDlg_CallBack>);
 }
 
 void CSWDlg::SetItems()
@@ -143,10 +118,7 @@ short CSWDlg_CallBack(short message, short dialID, short item, DGUserData userDa
 
 bool SideWalkDlg::ShowDialog(void* rec, bool fromStore, bool edit)
 {
-    if (!rec)
-        return false;
-    Open(rec, fromStore, edit);
-    return DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<SideWalkDlg_CallBack>);
+    return Open(rec, fromStore, edit) && DlgRunModal(*this, kExtendedDialog, QM_GuardDialog<SideWalkDlg_CallBack>);
 }
 
 void SideWalkDlg::SetItems()
@@ -189,8 +161,7 @@ short SideWalkDlg::MsgClick(short item) { return DlgStdClick(*this, item, kESwit
 
 void SideWalkDlg::MsgChange(short item)
 {
-    DlgGroundChange(dialogId, kExtendedGround, item);
-    (void)DlgPenChange(dialogId, kExtendedItems, item);
+    DlgGroundChange(dialogId, kExtendedGround, kExtendedItems, item);
 }
 
 void SideWalkDlg::MsgTrack(short item) { (void)DlgPenTrack(dialogId, kExtendedItems, item); }

@@ -24,7 +24,8 @@ public:
     bool editing = false;
 
 protected:
-    void Open(void* rec, bool fromStore, bool edit);
+    // The record `rec` taken; false, and nothing taken, without one.
+    bool Open(void* rec, bool fromStore, bool edit);
 };
 
 // Compact layout, dialog 32552.

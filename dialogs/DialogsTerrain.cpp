@@ -22,77 +22,25 @@ constexpr short kOffsetStrings = 32570;
 constexpr QM_Long kOffsetText = 18;
 
 // Compact layout.
-constexpr short kCPlanText = 5;
-constexpr short kCLineType = 7;
-constexpr short kCShowPlan = 8;
-constexpr short kCHidePlan = 9;
-constexpr short kCPenNumber = 11;
-constexpr short kCPen = 12;
-constexpr short kCRidgeNumber = 14;
-constexpr short kCRidge = 15;
-constexpr short kCModelText = 16;
-constexpr short kCTopMark = 18;
-constexpr short kCSideMark = 19;
-constexpr short kCTopMat = 20;
-constexpr short kCSideMat = 21;
-constexpr short kCShow3D = 22;
-constexpr short kCHide3D = 23;
-constexpr short kCMorphology = 24;
-constexpr short kCMax = 27;
-constexpr short kCMaxColour = 28;
-constexpr short kCMid2 = 30;
-constexpr short kCMid2Colour = 31;
-constexpr short kCUseMid2 = 32;
-constexpr short kCMid = 34;
-constexpr short kCMidColour = 35;
-constexpr short kCUseMid = 36;
-constexpr short kCMin = 38;
-constexpr short kCMinColour = 39;
-constexpr short kCDepthText = 40;
-constexpr short kCDepth = 41;
-constexpr short kCLayer = 44;
-constexpr short kCIdText = 45;
-constexpr short kCName = 46;
-constexpr short kCSwitch = 47;
+enum CompactItem : short {
+    kCPlanText = 5, kCLineType = 7, kCShowPlan = 8, kCHidePlan = 9, kCPenNumber = 11, kCPen = 12,
+    kCRidgeNumber = 14, kCRidge = 15, kCModelText = 16, kCTopMark = 18, kCSideMark = 19,
+    kCTopMat = 20, kCSideMat = 21, kCShow3D = 22, kCHide3D = 23, kCMorphology = 24, kCMax = 27,
+    kCMaxColour = 28, kCMid2 = 30, kCMid2Colour = 31, kCUseMid2 = 32, kCMid = 34, kCMidColour = 35,
+    kCUseMid = 36, kCMin = 38, kCMinColour = 39, kCDepthText = 40, kCDepth = 41, kCLayer = 44,
+    kCIdText = 45, kCName = 46, kCSwitch = 47,
+};
 
 // Extended layout.
-constexpr short kEPicture = 3;
-constexpr short kEBanner = 5;
-constexpr short kEPlanText = 6;
-constexpr short kELineType = 8;
-constexpr short kEShowPlan = 9;
-constexpr short kEHidePlan = 10;
-constexpr short kEPenNumber = 12;
-constexpr short kEPen = 13;
-constexpr short kERidgeNumber = 15;
-constexpr short kERidge = 16;
-constexpr short kESectionText = 17;
-constexpr short kEBuildingMaterial = 19;
-constexpr short kEOverrideFore = 20;
-constexpr short kEOverrideBack = 21;
-constexpr short kEContourNumber = 23;
-constexpr short kEContour = 24;
-constexpr short kEForeNumber = 26;
-constexpr short kEFore = 27;
-constexpr short kEBackNumber = 29;
-constexpr short kEBack = 30;
-constexpr short kEModelText = 31;
-constexpr short kETopOverride = 32;
-constexpr short kESideOverride = 33;
-constexpr short kEBottomOverride = 34;
-constexpr short kETopMat = 35;
-constexpr short kESideMat = 36;
-constexpr short kEBottomMat = 37;
-constexpr short kELink = 38;
-constexpr short kEShow3D = 39;
-constexpr short kEHide3D = 40;
-constexpr short kEOffsetText = 41;
-constexpr short kEOffset = 42;
-constexpr short kEListingText = 43;
-constexpr short kELayer = 45;
-constexpr short kEIdText = 46;
-constexpr short kEName = 47;
-constexpr short kESwitch = 48;
+enum ExtendedItem : short {
+    kEPicture = 3, kEBanner = 5, kEPlanText = 6, kELineType = 8, kEShowPlan = 9, kEHidePlan = 10,
+    kEPenNumber = 12, kEPen = 13, kERidgeNumber = 15, kERidge = 16, kESectionText = 17,
+    kEBuildingMaterial = 19, kEOverrideFore = 20, kEOverrideBack = 21, kEContourNumber = 23,
+    kEContour = 24, kEForeNumber = 26, kEFore = 27, kEBackNumber = 29, kEBack = 30,
+    kEModelText = 31, kETopOverride = 32, kESideOverride = 33, kEBottomOverride = 34, kETopMat = 35,
+    kESideMat = 36, kEBottomMat = 37, kELink = 38, kEShow3D = 39, kEHide3D = 40, kEOffsetText = 41,
+    kEOffset = 42, kEListingText = 43, kELayer = 45, kEIdText = 46, kEName = 47, kESwitch = 48,
+};
 
 constexpr QM_Long kPlanAttributes = 34;  // list 32540
 constexpr QM_Long kShowTriangles = 35;
