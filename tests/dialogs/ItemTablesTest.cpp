@@ -170,8 +170,9 @@ void ExpectShown(short d, DlgItem const& it, Value const& v)
         EXPECT_EQ(DGGetCheckBoxState(d, it.item), v.whole != 0);
     else
         EXPECT_EQ(DGGetItemValLong(d, it.item), v.whole);
-    if (it.kind == DlgKind::Pen)
+    if (it.kind == DlgKind::Pen) {
         EXPECT_EQ(DGGetItemValLong(d, it.picker), v.whole) << "the pen's picker";
+    }
 }
 
 // `v` typed into item `it` as the user would see it.
@@ -373,10 +374,11 @@ void ReaderRoundTrip(short resID, std::function<bool(Dlg&, Reader&)> const& show
         for (DlgItem const& it : t)
             EXPECT_TRUE(Holds(reader, it, ValueOf(it, 1, true)))
                 << "field " << it.field << " from item " << it.item;
-    if constexpr (HasPointItems<Dlg>::value)
+    if constexpr (HasPointItems<Dlg>::value) {
         for (DlgItem const& it : points)
             EXPECT_TRUE(Holds(reader.pointDefaults, it, ValueOf(it, 1, true)))
                 << "point field " << it.field << " from item " << it.item;
+    }
 }
 
 // A reader's pair; `pointRules` the point defaults' fields its point group moves by rules of
