@@ -2,6 +2,7 @@
 // and level changes of placed objects.
 #include "Object.h"
 
+#include "Main.h"
 #include "Mesh.h"
 #include "Utils.h"
 
@@ -248,6 +249,14 @@ bool BaseCls::TerrainModelHolds(API_Elem_Head const& mesh)
     // every quantity, so the operators do not stay.
     API_ElemInfo3D info{};
     return ACAPI_Element_Get3DInfo(mesh, &info) == NoError;
+}
+
+bool BaseCls::RefitTerrainHolds(API_Element& terrain)
+{
+    if (!TerrainModelHolds(terrain.header))
+        return false;
+    gMain.MakeUpdPreview(terrain, nullptr);
+    return true;
 }
 
 bool BaseCls::RemoveLinks(API_Element& target)

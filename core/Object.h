@@ -152,6 +152,9 @@ public:
     // operators.
     [[nodiscard]] bool TerrainModelHolds();
     [[nodiscard]] static bool TerrainModelHolds(API_Elem_Head const& mesh);
+    // Ends an update's re-fit of `terrain`: false when the host cannot model it any more (the
+    // update is then taken back), else its preview is made again.
+    [[nodiscard]] static bool RefitTerrainHolds(API_Element& terrain);
     // Removes every solid link whose target is `target`.
     [[nodiscard]] bool RemoveLinks(API_Element& target);
     // Joins the cut, fill and result objects just made (in that order) into one feature of

@@ -405,10 +405,7 @@ bool DiggingCls::Refit(API_Element& object)
         return lp.cutsennenode(cutsEnne, cutsNode) && lp.DblPar(skirt, kSkirtIndex, kWrite) &&
                WriteMeshLevel(lp, terrainMesh, object.header.floorInd) && lp.WriteLanguage();
     });
-    if (!written || !CopyData(object.header, Entity_Plateau, false) || !TerrainModelHolds(terrainMesh.header))
-        return false;
-    gMain.MakeUpdPreview(terrainMesh, nullptr);
-    return true;
+    return written && CopyData(object.header, Entity_Plateau, false) && RefitTerrainHolds(terrainMesh);
 }
 
 CodeErrs DiggingCls::Update(API_Element& object)

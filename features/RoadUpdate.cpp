@@ -221,10 +221,7 @@ CodeErrs RoadCls::Update(API_Element& object)
             one.Push(terrainCopy.header.guid);
             done = ACAPI_Element_Delete(one) == NoError && done;
         }
-        done = done && TerrainModelHolds(realTerrain.header);
-        if (done)
-            gMain.MakeUpdPreview(realTerrain, nullptr);
-        return done;
+        return done && RefitTerrainHolds(realTerrain);
     });
     operators.Clear();
     return ok ? Err_None : Err_ObjectModifyCreate;

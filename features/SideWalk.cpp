@@ -297,10 +297,7 @@ CodeErrs SideWalkCls::Update(API_Element& object)
                 one.Push(copier.terrainCopy.header.guid);
                 done = ACAPI_Element_Delete(one) == NoError && done;
             }
-            done = done && TerrainModelHolds(realTerrain.header);
-            if (done)
-                gMain.MakeUpdPreview(realTerrain, nullptr);
-            return done;
+            return done && RefitTerrainHolds(realTerrain);
         });
     }
     if (threeD)
