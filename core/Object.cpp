@@ -4,6 +4,7 @@
 
 #include "Main.h"
 #include "Mesh.h"
+#include "ObjectLP.h"
 #include "Utils.h"
 
 #include "QM_Elements.h"
@@ -11,6 +12,7 @@
 #include "API/LibPart.h"
 #include "GS/Array.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <new>
@@ -256,6 +258,28 @@ bool BaseCls::RefitTerrainHolds(API_Element& terrain)
     if (!TerrainModelHolds(terrain.header))
         return false;
     gMain.MakeUpdPreview(terrain, nullptr);
+    return true;
+}
+
+bool BaseCls::EditedTerrainsHold(QM_List<API_Element>& objects, Entities kind)
+{
+    // New settings reshape the terrain as a re-fit does, so each terrain under the edited
+    // objects gets the same check, once.
+    std::vector<API_Guid> seen;
+    for (QM_Long i = 0; i < objects.count; ++i) {
+        BaseIDLP links(kind);
+        API_Guid guid = APINULLGuid;
+        if (!links.GetAttachTerrain(kind, (*objects.handle)[i].header, guid, false))
+            return false;
+        if (guid == APINULLGuid || std::find(seen.begin(), seen.end(), guid) != seen.end())
+            continue;
+        seen.push_back(guid);
+        API_Element terrain;
+        std::memset(&terrain, 0, sizeof terrain);
+        terrain.header.guid = guid;
+        if (ACAPI_Element_Get(&terrain) != NoError || !RefitTerrainHolds(terrain))
+            return false;
+    }
     return true;
 }
 

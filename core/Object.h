@@ -155,6 +155,9 @@ public:
     // Ends an update's re-fit of `terrain`: false when the host cannot model it any more (the
     // update is then taken back), else its preview is made again.
     [[nodiscard]] static bool RefitTerrainHolds(API_Element& terrain);
+    // The same for every terrain the edited objects of `kind` stand on, once each: false when
+    // one of them cannot be modelled with the objects' new settings.
+    [[nodiscard]] static bool EditedTerrainsHold(QM_List<API_Element>& objects, Entities kind);
     // Removes every solid link whose target is `target`.
     [[nodiscard]] bool RemoveLinks(API_Element& target);
     // Joins the cut, fill and result objects just made (in that order) into one feature of

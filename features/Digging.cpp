@@ -359,7 +359,8 @@ bool DiggingCls::EditUpdSettings(QM_List<API_Element>& objects, bool allSloped)
             }
             return lp.WriteLanguage();
         },
-        [&](API_Element& e) { return CopyData(e.header, Entity_Plateau, false); });
+        [&](API_Element& e) { return CopyData(e.header, Entity_Plateau, false); }) &&
+           EditedTerrainsHold(objects, Entity_Plateau);
 }
 
 CodeErrs DiggingCls::Edit(QM_List<API_Element>& objects)
@@ -375,10 +376,17 @@ CodeErrs DiggingCls::Edit(QM_List<API_Element>& objects)
         {
             return plateau.EditGetSettings(o) && plateau.EditAllSlopes(allSloped, o);
         }
-        bool EditUpdSettings(QM_List<API_Element>& o) { return plateau.EditUpdSettings(o, allSloped); }
+        bool EditUpdSettings(QM_List<API_Element>& o)
+        {
+            return FeatureCreateCommand([&] { return plateau.EditUpdSettings(o, allSloped); });
+        }
     } flow{*this};
     directionChanged = false;
-    return FeatureEdit(flow, objects, FeatureEditOptions{});
+    // Taken back whole when it fails, as a re-fit is: no object keeps settings its terrain
+    // cannot be modelled with.
+    FeatureEditOptions options;
+    options.ownCommand = true;
+    return FeatureEdit(flow, objects, options);
 }
 
 // --- Update --------------------------------------------------------------------------------------

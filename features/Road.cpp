@@ -472,7 +472,8 @@ bool RoadCls::EditUpdSettings(QM_List<API_Element>& objects)
             DlgCopyFlagged(scratch, data, chg, {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17});
             return lp.Data(scratch, kWrite) && lp.WriteLanguage();
         },
-        [&](API_Element& e) { return CopyData(e.header, Entity_Road, false); });
+        [&](API_Element& e) { return CopyData(e.header, Entity_Road, false); }) &&
+           EditedTerrainsHold(objects, Entity_Road);
 }
 
 CodeErrs RoadCls::Edit(QM_List<API_Element>& objects)
@@ -481,7 +482,14 @@ CodeErrs RoadCls::Edit(QM_List<API_Element>& objects)
         RoadCls& road;
         bool DlgHandleExit() { return road.DlgHandleExit(false, false, true); }
         bool EditGetSettings(QM_List<API_Element>& o) { return road.EditGetSettings(o); }
-        bool EditUpdSettings(QM_List<API_Element>& o) { return road.EditUpdSettings(o); }
+        bool EditUpdSettings(QM_List<API_Element>& o)
+        {
+            return FeatureCreateCommand([&] { return road.EditUpdSettings(o); });
+        }
     } flow{*this};
-    return FeatureEdit(flow, objects, FeatureEditOptions{});
+    // Taken back whole when it fails, as a re-fit is: no object keeps settings its terrain
+    // cannot be modelled with.
+    FeatureEditOptions options;
+    options.ownCommand = true;
+    return FeatureEdit(flow, objects, options);
 }

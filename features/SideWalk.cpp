@@ -178,7 +178,8 @@ bool SideWalkCls::EditUpdSettings(QM_List<API_Element>& objects)
             DlgCopyFlagged(scratch, data, chg, {2, 3, 4, 5, 6, 7, 8});
             return lp.Data(scratch, kWrite);
         },
-        [&](API_Element& e) { return CopyData(e.header, Entity_SideWalk, false); });
+        [&](API_Element& e) { return CopyData(e.header, Entity_SideWalk, false); }) &&
+           EditedTerrainsHold(objects, Entity_SideWalk);
 }
 
 CodeErrs SideWalkCls::Edit(QM_List<API_Element>& objects)
@@ -187,9 +188,16 @@ CodeErrs SideWalkCls::Edit(QM_List<API_Element>& objects)
         SideWalkCls& walk;
         bool DlgHandleExit() { return walk.DlgHandleExit(false, true); }
         bool EditGetSettings(QM_List<API_Element>& o) { return walk.EditGetSettings(o); }
-        bool EditUpdSettings(QM_List<API_Element>& o) { return walk.EditUpdSettings(o); }
+        bool EditUpdSettings(QM_List<API_Element>& o)
+        {
+            return FeatureCreateCommand([&] { return walk.EditUpdSettings(o); });
+        }
     } flow{*this};
-    return FeatureEdit(flow, objects, FeatureEditOptions{});
+    // Taken back whole when it fails, as a re-fit is: no object keeps settings its terrain
+    // cannot be modelled with.
+    FeatureEditOptions options;
+    options.ownCommand = true;
+    return FeatureEdit(flow, objects, options);
 }
 
 // --- Update --------------------------------------------------------------------------------------

@@ -173,3 +173,28 @@ TEST_F(PlateauEdit, ATerrainLeftWithoutAModelTakesTheUpdateBack)
 }
 
 }  // namespace
+
+namespace {
+
+// New settings on plateaus whose terrain the host then cannot model: 43, and the whole edit is
+// taken back, the plateau edited before the check keeping its level too.
+TEST_F(PlateauEdit, ASettingsEditThatLeavesTheTerrainWithoutAModelIsTakenBack)
+{
+    MakeTerrain(false);
+    Make(-4, false, 0);
+    Make(2, true, 30);
+    QM_List<API_Element> selected = Selection();
+    const double level = Real(Trio(-4)[0], "livello");
+    const std::size_t depth = kvhost::UndoDepth(), elements = kvhost::AllElements().size();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    user->Dialog(kPlateauCompact).TypeReal(kLevelItem, level + 1).OK();
+    DiggingCls plateau;
+    EXPECT_EQ(plateau.Edit(selected), Err_ObjectModifyCreate);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_EQ(kvhost::AllElements().size(), elements);
+    for (double x : {-4.0, 2.0})
+        for (const API_Guid& g : Trio(x))
+            EXPECT_DOUBLE_EQ(Real(g, "livello"), level) << "the old level stays";
+}
+
+}  // namespace

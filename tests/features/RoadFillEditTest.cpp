@@ -101,3 +101,28 @@ TEST_F(RoadScenario, EditWritesOnlyTheChangedFieldsToEveryRoad)
 }
 
 }  // namespace
+
+namespace {
+
+// New settings on a road whose terrain the host then cannot model: 43, and the whole edit is
+// taken back (every object of the road keeps its old cut angle).
+TEST_F(RoadScenario, ASettingsEditThatLeavesTheTerrainWithoutAModelIsTakenBack)
+{
+    MakeTerrain(false);
+    ASSERT_EQ(RoadAlong(MakePolyline({{0, 0}, {10, 0}}), 2, 2), Err_None);
+    QM_List<API_Element> selected;
+    selected.AddData(Get(Roads().result[0]), -1);
+    const std::size_t depth = kvhost::UndoDepth(), elements = kvhost::AllElements().size();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    user->Dialog(kRoadCompact).TypeReal(kLeftCut, 50).OK();
+    RoadCls road;
+    EXPECT_EQ(road.Edit(selected), Err_ObjectModifyCreate);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_EQ(kvhost::AllElements().size(), elements);
+    const RoadObjects r = Roads();
+    for (const auto* role : {&r.cut, &r.fill, &r.result})
+        for (const API_Guid& g : *role)
+            EXPECT_NEAR(Real(g, "slope_SX_cut"), 60 * kQM_Pi / 180, 1e-12) << "the old angle stays";
+}
+
+}  // namespace

@@ -208,6 +208,28 @@ TEST_F(SidewalkScenario, EditWritesTheChangedThicknessToEverySibling)
             EXPECT_DOUBLE_EQ(Real(g, "thck"), 0.3);
 }
 
+// New settings on a sidewalk whose terrain the host then cannot model: 43, and the whole edit
+// is taken back.
+TEST_F(SidewalkScenario, ASettingsEditThatLeavesTheTerrainWithoutAModelIsTakenBack)
+{
+    MakeTerrain(false, Plane{0, kSlope, 0});
+    const API_Guid result = MakeWalk({10, -1, 0}, {0, -1, 0});
+    ASSERT_FALSE(result == APINULLGuid);
+    QM_List<API_Element> selected;
+    selected.AddData(Get(result), -1);
+    const std::size_t depth = kvhost::UndoDepth(), elements = kvhost::AllElements().size();
+    kvhost::FailOperationsOn(mesh.header.guid);
+    user->Dialog(kSidewalkCompact).TypeReal(8, 0.3).OK();
+    SideWalkCls edit;
+    EXPECT_EQ(edit.Edit(selected), Err_ObjectModifyCreate);
+    EXPECT_EQ(kvhost::UndoDepth(), depth);
+    EXPECT_EQ(kvhost::AllElements().size(), elements);
+    const RoadObjects s = Sidewalks();
+    for (const auto* role : {&s.cut, &s.fill, &s.result})
+        for (const API_Guid& g : *role)
+            EXPECT_DOUBLE_EQ(Real(g, "thck"), 0.15) << "the old thickness stays";
+}
+
 // After an update the left edge takes the right one's heights, sampled on the terrain
 // without the band: at -s W the band now cuts L s W² / 2 where it filled as much before.
 TEST_F(SidewalkScenario, AnUpdateLevelsFromTheRightEdgeOfTheTerrainWithoutTheBand)
