@@ -1,10 +1,11 @@
 // Roads on a wavy terrain along the polylines users draw: long wavy and straight ones, and
 // random wavy and zig-zag lines. Each road is made, the terrain keeps its model and gets its
-// contour lines, and the terrain along the road's edges is the road's own level there.
+// contour lines, and the terrain under the road (its edges and its pavement) is the road's own level.
 #include "RoadFixtures.h"
 
 #include "Mesh.h"
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -44,7 +45,8 @@ protected:
     }
 
     // The road made along the line, its terrain modelled with a contour-line object, and the
-    // terrain at the vertices and midpoints of both perimeters at the perimeters' heights.
+    // terrain under the road at the road's own level: along both perimeters (vertices and
+    // midpoints) and across the pavement, at points of its surface.
     void ExpectRoadOnTheTerrain(const std::vector<API_Coord>& line, double width, const std::string& what)
     {
         const std::size_t before = Roads().result.size();
@@ -57,18 +59,36 @@ protected:
         const RoadGeometry geo = GeometryOf(r.result.back());
         QM_List<QM_Coord3DLong> points;
         std::vector<double> expected;
+        const Pavement pavement(geo);
+        auto at = [&](const API_Coord3D& p) {
+            points.AddData(QM_Coord3DLong{p, 15}, -1);
+            expected.push_back(p.z);
+        };
+        // Inside the pavement only where its surface has one level: at a bend too tight for the
+        // pairing, triangles fold over each other with levels of their own.
+        auto inside = [&](const API_Coord3D& p) {
+            if (pavement.Levels(p) == 1)
+                at(p);
+        };
+        auto between = [](const API_Coord3D& p, const API_Coord3D& q, double f) {
+            return API_Coord3D{p.x + f * (q.x - p.x), p.y + f * (q.y - p.y), p.z + f * (q.z - p.z)};
+        };
         for (const auto* side : {&geo.left, &geo.right})
             for (std::size_t i = 0; i < side->size(); ++i) {
-                const API_Coord3D p = (*side)[i].coord;
-                points.AddData(QM_Coord3DLong{p, 15}, -1);
-                expected.push_back(p.z);
-                if (i + 1 < side->size()) {
-                    const API_Coord3D q = (*side)[i + 1].coord;
-                    const API_Coord3D m{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
-                    points.AddData(QM_Coord3DLong{m, 15}, -1);
-                    expected.push_back(m.z);
-                }
+                at((*side)[i].coord);
+                if (i + 1 < side->size())
+                    at(between((*side)[i].coord, (*side)[i + 1].coord, 0.5));
             }
+        for (const Pavement::Triangle& t : pavement.triangles) {
+            if (t.tied)
+                continue;
+            // Across the road at a quarter, half and three quarters of the width, a quarter of
+            // the way from the rung to the triangle's third vertex, and the triangle's centre.
+            for (double f : {0.25, 0.5, 0.75})
+                inside(between(between(t.rung[0], t.rung[1], f), t.apex, 0.25));
+            inside(API_Coord3D{(t.rung[0].x + t.rung[1].x + t.apex.x) / 3, (t.rung[0].y + t.rung[1].y + t.apex.y) / 3,
+                               (t.rung[0].z + t.rung[1].z + t.apex.z) / 3});
+        }
         Mesh sampler;
         double lo = 0, hi = 0;
         API_Element terrain = Get(mesh.header.guid);
@@ -81,6 +101,79 @@ protected:
             EXPECT_NEAR(p.z, expected[std::size_t(k)], 1e-6) << what << " at " << p.x << ", " << p.y;
         }
     }
+
+    // The road's surface between its perimeters: the library part pairs the vertices of the
+    // two at equal fractions of their lengths, each triangle a rung across the road (one
+    // vertex of each perimeter) and the next vertex of one of them.
+    struct Pavement {
+        struct Triangle {
+            API_Coord3D rung[2], apex;
+            // Half of a four-sided piece whose diagonal the pairing chose on a tie of the two
+            // fractions: rounding may choose the other one, and the piece is not flat.
+            bool tied = false;
+        };
+        std::vector<Triangle> triangles;
+
+        explicit Pavement(const RoadGeometry& geo)
+        {
+            const std::vector<API_Coord3D> l = Corners(geo.left), r = Corners(geo.right);
+            if (l.size() < 2 || r.size() < 2)
+                return;
+            const std::vector<double> sl = Fractions(l), sr = Fractions(r);
+            std::size_t i = 0, j = 0;
+            bool tiedBefore = false;
+            while (i + 1 < l.size() || j + 1 < r.size()) {
+                const bool tie = i + 1 < l.size() && j + 1 < r.size() && std::fabs(sl[i + 1] - sr[j + 1]) < 1e-9;
+                if (j + 1 >= r.size() || (i + 1 < l.size() && sl[i + 1] <= sr[j + 1])) {
+                    triangles.push_back({{l[i], r[j]}, l[i + 1], tie || tiedBefore});
+                    ++i;
+                } else {
+                    triangles.push_back({{l[i], r[j]}, r[j + 1], tie || tiedBefore});
+                    ++j;
+                }
+                tiedBefore = tie;
+            }
+        }
+        // How many distinct levels the triangles covering p give it (0 outside them all).
+        std::size_t Levels(const API_Coord3D& p) const
+        {
+            std::vector<double> levels;
+            for (const Triangle& t : triangles) {
+                const API_Coord3D a = t.rung[0], b = t.rung[1], c = t.apex;
+                const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+                if (std::fabs(area) < 1e-12)
+                    continue;
+                const double u = ((b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x)) / area;
+                const double v = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) / area;
+                const double w = 1 - u - v;
+                if (u < -1e-9 || v < -1e-9 || w < -1e-9)
+                    continue;
+                const double z = u * a.z + v * b.z + w * c.z;
+                if (std::none_of(levels.begin(), levels.end(), [&](double l) { return std::fabs(l - z) < 1e-9; }))
+                    levels.push_back(z);
+            }
+            return levels.size();
+        }
+        static std::vector<API_Coord3D> Corners(const std::vector<QM_Coord3DLong>& side)
+        {
+            std::vector<API_Coord3D> out;
+            for (const QM_Coord3DLong& v : side) {
+                EXPECT_NE(v.status, 2) << "a polyline road has no arcs";
+                if (out.empty() || std::hypot(v.coord.x - out.back().x, v.coord.y - out.back().y) > 1e-9)
+                    out.push_back(v.coord);
+            }
+            return out;
+        }
+        static std::vector<double> Fractions(const std::vector<API_Coord3D>& c)
+        {
+            std::vector<double> s(c.size(), 0.0);
+            for (std::size_t i = 1; i < c.size(); ++i)
+                s[i] = s[i - 1] + std::hypot(c[i].x - c[i - 1].x, c[i].y - c[i - 1].y);
+            for (double& v : s)
+                v /= s.back();
+            return s;
+        }
+    };
 };
 
 // A polyline of `segments` pieces advancing `step` along +x, its inner vertices swinging
@@ -125,7 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Polylines, LongRoads,
 
 // Roads as users draw them on random terrains: wavy lines and zig-zags of 2 to 200 segments,
 // swinging up to the road's width, turned any way. Every road is made and lies on its terrain.
-// (A zig-zag of 200 segments passes too, in about nine seconds; the suite stops at 120.)
 struct Drawn {
     const char* name;
     bool zigzag;
@@ -168,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(Random, DrawnRoads,
                                            Drawn{"wavy_7", false, 7, 3}, Drawn{"zigzag_9", true, 9, 4},
                                            Drawn{"wavy_16", false, 16, 5}, Drawn{"zigzag_24", true, 24, 6},
                                            Drawn{"wavy_45", false, 45, 7}, Drawn{"zigzag_60", true, 60, 8},
-                                           Drawn{"wavy_110", false, 110, 9}, Drawn{"zigzag_120", true, 120, 10}),
+                                           Drawn{"wavy_110", false, 110, 9}, Drawn{"zigzag_120", true, 120, 10},
+                                           Drawn{"wavy_200", false, 200, 11}, Drawn{"zigzag_200", true, 200, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
