@@ -180,6 +180,36 @@ TEST_F(RoadScenario, APolylineRunningBackOnItselfMakesARoad)
     }
 }
 
+// Sharp Vs whose inner side the half width overruns: no band with two square ends fits, the
+// outline crosses itself and nothing is made. The same V at a width its bend holds is made.
+TEST_F(RoadScenario, AVTooSharpForTheWidthMakesNothing)
+{
+    MakeTerrain(false);
+    struct Case {
+        const char* name;
+        std::vector<API_Coord> line;
+        double width;
+        CodeErrs code;
+    };
+    const Case cases[] = {
+        {"V of 24 degrees, arms 3.4", {{0, 0}, {-3.2815, 0.7762}, {0.0665, 1.4061}}, 2, Err_ObjectModifyCreate},
+        {"V of 12 degrees, arms 6 and 4", {{5.97, 0.63}, {0, 0}, {3.98, -0.42}}, 2, Err_ObjectModifyCreate},
+        {"V of 24 degrees, arms 10, narrow", {{0, 0}, {-9.78, 2.08}, {0, 4.16}}, 0.5, Err_None},
+    };
+    for (const Case& c : cases) {
+        const API_Guid line = MakePolyline(c.line);
+        const std::size_t before = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
+        EXPECT_EQ(RoadAlong(line, c.width, 2), c.code) << c.name;
+        if (c.code == Err_None) {
+            EXPECT_EQ(kvhost::UndoDepth(), depth + 1) << c.name;
+            ASSERT_TRUE(kvhost::Undo()) << c.name;
+        } else {
+            EXPECT_EQ(kvhost::UndoDepth(), depth) << c.name;
+        }
+        EXPECT_EQ(kvhost::AllElements().size(), before) << c.name;
+    }
+}
+
 TEST_F(RoadScenario, CancelChangesNothing)
 {
     MakeTerrain(false);
