@@ -9,6 +9,7 @@
 #include "Geometry/Polygon2DData.h"
 #include "GS/VAArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -110,14 +111,26 @@ void JoinLines(PrimPoly& prev, PrimPoly& cur, QM_Line2D l1, QM_Line2D l2)
 // back on itself as a spike that the even-odd regularisation keeps as area. Such lines go and
 // their neighbours meet again, until none is left turned. A parallel that is turned
 // everywhere has no true piece at all and stays as computed.
+bool Reversed(PrimPoly const& p, API_Coord const& heading)
+{
+    return p.isLine && ((p.end.x - p.beg.x) * heading.x + (p.end.y - p.beg.y) * heading.y <= 0 ||
+                        Near(p.beg, p.end, kLineTolerance));
+}
+
+// Whether every primitive is a line turned against its segment (and there is one at least).
+bool AllReversed(QM_List<PrimPoly>& chain, std::vector<API_Coord> const& heading)
+{
+    if (chain.count == 0 || std::size_t(chain.count) != heading.size())
+        return false;
+    for (QM_Long k = 0; k < chain.count; ++k)
+        if (!Reversed(At(chain, k), heading[std::size_t(k)]))
+            return false;
+    return true;
+}
+
 void DropReversedLines(QM_List<PrimPoly>& chain, std::vector<QM_Line2D>& support, std::vector<API_Coord>& heading)
 {
-    auto reversed = [&](QM_Long k) {
-        const PrimPoly& p = At(chain, k);
-        const API_Coord h = heading[std::size_t(k)];
-        return p.isLine && ((p.end.x - p.beg.x) * h.x + (p.end.y - p.beg.y) * h.y <= 0 ||
-                            Near(p.beg, p.end, kLineTolerance));
-    };
+    auto reversed = [&](QM_Long k) { return Reversed(At(chain, k), heading[std::size_t(k)]); };
     auto isLine = [&](QM_Long k) { return k < 0 || k >= chain.count || At(chain, k).isLine; };
     // Neighbours on two distinct parallel lines cannot meet again: only a connector across
     // the gap would join them, and that is left to the regularisation.
@@ -149,6 +162,99 @@ void DropReversedLines(QM_List<PrimPoly>& chain, std::vector<QM_Line2D>& support
             break;
         }
     }
+}
+
+// The stretch of the line p + t (q - p) that lies nearer than `distance` to the segment from
+// a to b, as parameters [lo, hi]; false when none. The points so near form a convex capsule,
+// so the stretch is one interval: the union of the line's stretches in the two end discs and
+// in the band between them.
+bool NearStretch(API_Coord p, API_Coord q, API_Coord a, API_Coord b, double distance, double& lo, double& hi)
+{
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    lo = 1e300, hi = -1e300;
+    auto take = [&](double t0, double t1) {
+        if (t0 < t1)
+            lo = std::min(lo, t0), hi = std::max(hi, t1);
+    };
+    const double qq = dx * dx + dy * dy;
+    if (!(qq > 0))
+        return false;
+    for (const API_Coord& c : {a, b}) {
+        const double fx = p.x - c.x, fy = p.y - c.y;
+        const double half = (fx * dx + fy * dy) / qq, cc = (fx * fx + fy * fy - distance * distance) / qq;
+        const double disc = half * half - cc;
+        if (disc > 0)
+            take(-half - std::sqrt(disc), -half + std::sqrt(disc));
+    }
+    const double ux = b.x - a.x, uy = b.y - a.y, len = std::hypot(ux, uy);
+    if (len > 0) {
+        // Along the segment in [0, len] and across it in (-distance, distance), both linear in t.
+        double t0 = -1e300, t1 = 1e300;
+        auto clip = [&](double v0, double dv, double vmin, double vmax) {
+            if (std::fabs(dv) < 1e-300) {
+                if (v0 <= vmin || v0 >= vmax)
+                    t0 = 1, t1 = 0;
+                return;
+            }
+            double e0 = (vmin - v0) / dv, e1 = (vmax - v0) / dv;
+            if (e0 > e1)
+                std::swap(e0, e1);
+            t0 = std::max(t0, e0), t1 = std::min(t1, e1);
+        };
+        clip(((p.x - a.x) * ux + (p.y - a.y) * uy) / len, (dx * ux + dy * uy) / len, 0, len);
+        clip(((p.y - a.y) * ux - (p.x - a.x) * uy) / len, (dy * ux - dx * uy) / len, -distance, distance);
+        take(t0, t1);
+    }
+    return lo < hi;
+}
+
+// The one piece of a parallel that collapsed whole inside a bend: of the offset lines as they
+// were before any join, the longest stretch that keeps the whole distance from every other
+// segment of the base line. False when no stretch does (the side has no true offset), or where
+// the base line or the offset holds arcs.
+bool TrueOffsetPiece(QM_List<PrimPoly> const& base, QM_List<PrimPoly> const& offset, double distance, PrimPoly& piece)
+{
+    if (offset.count != base.count)
+        return false;
+    for (QM_Long i = 0; i < base.count; ++i)
+        if (!(*base.handle)[i].isLine)
+            return false;
+    // Points this much nearer than the distance are near: the offset line's own ends lie at
+    // the distance from the neighbours' ends.
+    const double near = distance * (1 - 1e-9);
+    double best = kLineTolerance;
+    bool found = false;
+    for (QM_Long i = 0; i < offset.count; ++i) {
+        const API_Coord p = (*offset.handle)[i].beg, q = (*offset.handle)[i].end;
+        std::vector<std::pair<double, double>> blocked;
+        for (QM_Long j = 0; j < base.count; ++j) {
+            double lo = 0, hi = 0;
+            if (j != i && NearStretch(p, q, (*base.handle)[j].beg, (*base.handle)[j].end, near, lo, hi))
+                blocked.push_back({lo, hi});
+        }
+        std::sort(blocked.begin(), blocked.end());
+        const double length = Dist(p, q);
+        double from = 0;
+        auto keep = [&](double t0, double t1) {
+            if ((t1 - t0) * length > best) {
+                best = (t1 - t0) * length;
+                const API_Coord a{p.x + t0 * (q.x - p.x), p.y + t0 * (q.y - p.y)};
+                const API_Coord b{p.x + t1 * (q.x - p.x), p.y + t1 * (q.y - p.y)};
+                piece = PrimPoly{a, b, true, {0, 0}, {0, 0}, 0};
+                found = true;
+            }
+        };
+        for (const auto& [lo, hi] : blocked) {
+            if (lo > from)
+                keep(from, std::min(lo, 1.0));
+            from = std::max(from, hi);
+            if (from >= 1)
+                break;
+        }
+        if (from < 1)
+            keep(from, 1);
+    }
+    return found;
 }
 
 void OffsetPrimitives(bool right, double distance, QM_List<PrimPoly>& chain)
@@ -238,6 +344,7 @@ void BaseCls::Parallel(bool right, double& distance, QM_List<PrimPoly>& result, 
     result.Reset();
     QM_List<PrimPoly> chain(primPolys);
     OffsetPrimitives(right, distance, chain);
+    const QM_List<PrimPoly> offsets(chain);
 
     // The supporting line of each offset line, taken before the joins: a short piece that a
     // join shrinks to a point keeps its direction for the next join.
@@ -287,8 +394,17 @@ void BaseCls::Parallel(bool right, double& distance, QM_List<PrimPoly>& result, 
     }
 
     if (regularize) {
-        DropReversedLines(chain, support, heading);
-        ParallelRegularize(right, chain);
+        // Every line turned against its segment: the side collapsed whole inside a bend too
+        // short for the distance, and what the joins made runs back on itself. What remains of
+        // the side is the stretch of an offset line that keeps the distance, where there is one.
+        PrimPoly piece;
+        if (AllReversed(chain, heading) && TrueOffsetPiece(primPolys, offsets, distance, piece)) {
+            chain.Reset();
+            chain.AddData(piece, -1);
+        } else {
+            DropReversedLines(chain, support, heading);
+            ParallelRegularize(right, chain);
+        }
     }
     result = chain;
     if (right)

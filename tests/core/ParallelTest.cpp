@@ -306,10 +306,42 @@ struct Shape {
     bool right;
     double distance;
     // How the regularised parallel is judged: against Shapely's mitred offset, or, where the
-    // inner side of a short bend collapses, by the distance of its vertices alone, or only as
-    // not empty where no point of that side is as far from the line as the distance.
-    enum { kShapely, kDistance, kNotEmpty } check;
+    // inner side of a short bend collapses, by the distance of its vertices alone, or, where it
+    // collapses whole, as the longest true stretch of an offset line (below).
+    enum { kShapely, kDistance, kCollapsed } check;
 };
+
+// The longest stretch of the offset lines of a line collapsed whole on one side that keeps the
+// whole distance from the line, found by sampling each offset line finely; empty when none.
+std::vector<API_Coord> LongestTrueStretch(const Shape& s)
+{
+    constexpr int kSamples = 4000;
+    std::vector<API_Coord> best;
+    double longest = 0;
+    for (std::size_t i = 0; i + 1 < s.line.size(); ++i) {
+        const API_Coord a = s.line[i], b = s.line[i + 1];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const double nx = (s.right ? 1 : -1) * (b.y - a.y) / len, ny = (s.right ? -1 : 1) * (b.x - a.x) / len;
+        auto at = [&](int k) {
+            const double t = double(k) / kSamples;
+            return API_Coord{a.x + t * (b.x - a.x) + s.distance * nx, a.y + t * (b.y - a.y) + s.distance * ny};
+        };
+        int from = -1;
+        for (int k = 0; k <= kSamples + 1; ++k) {
+            const bool far = k <= kSamples && DistanceToChain(at(k), s.line) >= s.distance * (1 - 1e-9);
+            if (far && from < 0)
+                from = k;
+            if (!far && from >= 0) {
+                if ((k - 1 - from) * len / kSamples > longest) {
+                    longest = (k - 1 - from) * len / kSamples;
+                    best = {at(from), at(k - 1)};
+                }
+                from = -1;
+            }
+        }
+    }
+    return best;
+}
 
 // Vs opening to +x with the given half angle, arms of lengths l1 and l2, turned by `turn`.
 std::vector<Shape> Vs()
@@ -336,7 +368,7 @@ std::vector<Shape> Vs()
                     s.check = Shape::kDistance;
                 if (!right) {
                     if (reach > l1 && reach > l2)
-                        s.check = Shape::kNotEmpty;
+                        s.check = Shape::kCollapsed;
                     else if (reach > 0.9 * std::min(l1, l2))
                         s.check = Shape::kDistance;
                 }
@@ -348,7 +380,8 @@ std::vector<Shape> Vs()
 // Regularised parallels of doubled-back lines and sharp Vs: where the bend leaves room, the
 // mitred offset Shapely computes (a straight edge where the line runs back on itself, no
 // spike); where the inner side collapses, never empty and never nearer the line than the
-// distance.
+// distance; where it collapses whole, the longest stretch of an offset line that keeps the
+// distance, one straight piece lying on Shapely's offset, or, where no stretch does, not empty.
 TEST(Parallel, RegularisedParallelsOfDoubledBackLinesAndSharpVs)
 {
     kvtest::AddonSession session;
@@ -364,13 +397,14 @@ TEST(Parallel, RegularisedParallelsOfDoubledBackLinesAndSharpVs)
                           Shape::kShapely});
         shapes.push_back({"doubled back, wide" + side, {{0, 0}, {10, 0}, {11, 1}, {12, 0}, {30, 0}}, right, 3, Shape::kShapely});
     }
-    shapes.push_back({"sharp V", {{0, 0}, {-3.2815, 0.7762}, {0.0665, 1.4061}}, true, 1.0, Shape::kNotEmpty});
+    shapes.push_back({"sharp V", {{0, 0}, {-3.2815, 0.7762}, {0.0665, 1.4061}}, true, 1.0, Shape::kCollapsed});
     for (const Shape& v : Vs())
         shapes.push_back(v);
 
-    std::ostringstream input;
+    std::ostringstream input, onShapely;
     input.precision(17);
-    std::vector<std::size_t> asked;
+    onShapely.precision(17);
+    std::vector<std::size_t> asked, onAsked;
     for (std::size_t k = 0; k < shapes.size(); ++k) {
         const Shape& s = shapes[k];
         double d = s.distance;
@@ -389,8 +423,26 @@ TEST(Parallel, RegularisedParallelsOfDoubledBackLinesAndSharpVs)
             for (const API_Coord& p : ours)
                 EXPECT_GE(DistanceToChain(p, s.line), d - 1e-6) << s.name << " at " << p.x << " " << p.y;
             break;
-        case Shape::kNotEmpty:
+        case Shape::kCollapsed: {
+            const std::vector<API_Coord> stretch = LongestTrueStretch(s);
+            if (stretch.empty())
+                break;  // no true offset on that side: the parallel as the joins made it
+            ASSERT_EQ(ours.size(), 2u) << s.name;
+            // The sampled stretch is within a sample of the true one (the right-hand parallel
+            // runs backwards).
+            auto dist = [](API_Coord p, API_Coord q) { return std::hypot(p.x - q.x, p.y - q.y); };
+            double longest = 0;
+            for (std::size_t i = 0; i + 1 < s.line.size(); ++i)
+                longest = std::max(longest, dist(s.line[i], s.line[i + 1]));
+            const API_Coord first = s.right ? ours[1] : ours[0], last = s.right ? ours[0] : ours[1];
+            EXPECT_LT(dist(first, stretch[0]), 1.5 * longest / 4000) << s.name;
+            EXPECT_LT(dist(last, stretch[1]), 1.5 * longest / 4000) << s.name;
+            for (const API_Coord& p : ours)
+                EXPECT_GE(DistanceToChain(p, s.line), d - 1e-6) << s.name;
+            onShapely << Wkt(s.line) << ";" << (s.right ? "right" : "left") << ";" << d << ";" << Wkt(ours) << "\n";
+            onAsked.push_back(k);
             break;
+        }
         }
     }
     // The Hausdorff distance between the two parallels, both as lines.
@@ -407,6 +459,22 @@ open(sys.argv[2], "w").write("\n".join(out))
     for (std::size_t k : asked) {
         double h = 0;
         ASSERT_TRUE(lines >> h) << shapes[k].name;
+        EXPECT_LT(h, 1e-6) << shapes[k].name;
+    }
+    // A collapsed side's piece lies on Shapely's mitred offset of that side.
+    const std::string along = kvtest::RunShapely(R"(
+out = []
+for line in open(sys.argv[1]):
+    base, side, d, ours = line.rstrip("\n").split(";")
+    theirs = wkt.loads(base).parallel_offset(float(d), side, join_style=2, mitre_limit=1000.0)
+    out.append("%.12f" % max(theirs.distance(Point(p)) for p in wkt.loads(ours).coords))
+open(sys.argv[2], "w").write("\n".join(out))
+)",
+                                                 onShapely.str());
+    std::istringstream off(along);
+    for (std::size_t k : onAsked) {
+        double h = 0;
+        ASSERT_TRUE(off >> h) << shapes[k].name;
         EXPECT_LT(h, 1e-6) << shapes[k].name;
     }
 }

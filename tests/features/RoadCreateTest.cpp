@@ -180,9 +180,12 @@ TEST_F(RoadScenario, APolylineRunningBackOnItselfMakesARoad)
     }
 }
 
-// Sharp Vs whose inner side the half width overruns: no band with two square ends fits, the
-// outline crosses itself and nothing is made. The same V at a width its bend holds is made.
-TEST_F(RoadScenario, AVTooSharpForTheWidthMakesNothing)
+// Sharp Vs whose inner side the half width overruns whole. Where no stretch of the inner side
+// keeps the half width from the line, no band with two square ends fits: the outline crosses
+// itself and nothing is made. Where the longer arm reaches past the shorter one, the road is
+// made, its inner edge that arm's stretch: every edge vertex keeps the half width from the
+// line. The same V at a width its bend holds is made as usual.
+TEST_F(RoadScenario, SharpVsOverrunByTheWidth)
 {
     MakeTerrain(false);
     struct Case {
@@ -193,19 +196,32 @@ TEST_F(RoadScenario, AVTooSharpForTheWidthMakesNothing)
     };
     const Case cases[] = {
         {"V of 24 degrees, arms 3.4", {{0, 0}, {-3.2815, 0.7762}, {0.0665, 1.4061}}, 2, Err_ObjectModifyCreate},
-        {"V of 12 degrees, arms 6 and 4", {{5.97, 0.63}, {0, 0}, {3.98, -0.42}}, 2, Err_ObjectModifyCreate},
+        {"V of 12 degrees, arms 6 and 4", {{5.97, 0.63}, {0, 0}, {3.98, -0.42}}, 2, Err_None},
         {"V of 24 degrees, arms 10, narrow", {{0, 0}, {-9.78, 2.08}, {0, 4.16}}, 0.5, Err_None},
     };
     for (const Case& c : cases) {
         const API_Guid line = MakePolyline(c.line);
         const std::size_t before = kvhost::AllElements().size(), depth = kvhost::UndoDepth();
         EXPECT_EQ(RoadAlong(line, c.width, 2), c.code) << c.name;
-        if (c.code == Err_None) {
-            EXPECT_EQ(kvhost::UndoDepth(), depth + 1) << c.name;
-            ASSERT_TRUE(kvhost::Undo()) << c.name;
-        } else {
+        if (c.code != Err_None) {
             EXPECT_EQ(kvhost::UndoDepth(), depth) << c.name;
+            EXPECT_EQ(kvhost::AllElements().size(), before) << c.name;
+            continue;
         }
+        ASSERT_EQ(kvhost::UndoDepth(), depth + 1) << c.name;
+        const RoadGeometry geo = GeometryOf(Roads().result.back());
+        for (const auto* side : {&geo.left, &geo.right})
+            for (const QM_Coord3DLong& v : *side) {
+                double nearest = 1e300;
+                for (std::size_t i = 0; i + 1 < c.line.size(); ++i) {
+                    const API_Coord a = c.line[i], b = c.line[i + 1];
+                    const double dx = b.x - a.x, dy = b.y - a.y;
+                    const double t = std::clamp(((v.coord.x - a.x) * dx + (v.coord.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                    nearest = std::min(nearest, std::hypot(v.coord.x - a.x - t * dx, v.coord.y - a.y - t * dy));
+                }
+                EXPECT_GE(nearest, c.width / 2 - 1e-6) << c.name << " at " << v.coord.x << ", " << v.coord.y;
+            }
+        ASSERT_TRUE(kvhost::Undo()) << c.name;
         EXPECT_EQ(kvhost::AllElements().size(), before) << c.name;
     }
 }
