@@ -264,14 +264,13 @@ bool BaseCls::RefitTerrainHolds(API_Element& terrain)
 bool BaseCls::EditedTerrainsHold(QM_List<API_Element>& objects, Entities kind)
 {
     // New settings reshape the terrain as a re-fit does, so each terrain under the edited
-    // objects gets the same check, once.
+    // objects gets the same check, once. An object linked to no terrain reshapes none.
     std::vector<API_Guid> seen;
     for (QM_Long i = 0; i < objects.count; ++i) {
         BaseIDLP links(kind);
         API_Guid guid = APINULLGuid;
-        if (!links.GetAttachTerrain(kind, (*objects.handle)[i].header, guid, false))
-            return false;
-        if (guid == APINULLGuid || std::find(seen.begin(), seen.end(), guid) != seen.end())
+        if (!links.GetAttachTerrain(kind, (*objects.handle)[i].header, guid, false) || guid == APINULLGuid ||
+            std::find(seen.begin(), seen.end(), guid) != seen.end())
             continue;
         seen.push_back(guid);
         API_Element terrain;

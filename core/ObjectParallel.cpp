@@ -106,11 +106,7 @@ void JoinLines(PrimPoly& prev, PrimPoly& cur, QM_Line2D l1, QM_Line2D l2)
     }
 }
 
-// An offset line that the joins turned against its base segment (a segment shorter than the
-// bend needs on the inner side) is no part of the parallel: left in, it folds the parallel
-// back on itself as a spike that the even-odd regularisation keeps as area. Such lines go and
-// their neighbours meet again, until none is left turned. A parallel that is turned
-// everywhere has no true piece at all and stays as computed.
+// A line turned against its base segment: it runs backwards, or the joins shrank it to a point.
 bool Reversed(PrimPoly const& p, API_Coord const& heading)
 {
     return p.isLine && ((p.end.x - p.beg.x) * heading.x + (p.end.y - p.beg.y) * heading.y <= 0 ||
@@ -128,6 +124,11 @@ bool AllReversed(QM_List<PrimPoly>& chain, std::vector<API_Coord> const& heading
     return true;
 }
 
+// An offset line that the joins turned against its base segment (a segment shorter than the
+// bend needs on the inner side) is no part of the parallel: left in, it folds the parallel
+// back on itself as a spike that the even-odd regularisation keeps as area. Such lines go and
+// their neighbours meet again, until none is left turned. A parallel that is turned
+// everywhere has no piece to keep and is left as it is.
 void DropReversedLines(QM_List<PrimPoly>& chain, std::vector<QM_Line2D>& support, std::vector<API_Coord>& heading)
 {
     auto reversed = [&](QM_Long k) { return Reversed(At(chain, k), heading[std::size_t(k)]); };

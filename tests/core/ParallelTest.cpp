@@ -445,38 +445,28 @@ TEST(Parallel, RegularisedParallelsOfDoubledBackLinesAndSharpVs)
         }
         }
     }
+    // Shapely's mitred offset of each asked line, and `measure` of ours against it, below 1e-6.
+    auto againstShapely = [&](const std::string& measure, const std::string& in, const std::vector<std::size_t>& which) {
+        const std::string answer = kvtest::RunShapely(R"(
+out = []
+for line in open(sys.argv[1]):
+    base, side, d, ours = line.rstrip("\n").split(";")
+    theirs = wkt.loads(base).parallel_offset(float(d), side, join_style=2, mitre_limit=1000.0)
+    out.append("%.12f" % ()" + measure + R"())
+open(sys.argv[2], "w").write("\n".join(out))
+)",
+                                                      in);
+        std::istringstream lines(answer);
+        for (std::size_t k : which) {
+            double h = 0;
+            ASSERT_TRUE(lines >> h) << shapes[k].name;
+            EXPECT_LT(h, 1e-6) << shapes[k].name;
+        }
+    };
     // The Hausdorff distance between the two parallels, both as lines.
-    const std::string answer = kvtest::RunShapely(R"(
-out = []
-for line in open(sys.argv[1]):
-    base, side, d, ours = line.rstrip("\n").split(";")
-    theirs = wkt.loads(base).parallel_offset(float(d), side, join_style=2, mitre_limit=1000.0)
-    out.append("%.12f" % wkt.loads(ours).hausdorff_distance(theirs))
-open(sys.argv[2], "w").write("\n".join(out))
-)",
-                                                  input.str());
-    std::istringstream lines(answer);
-    for (std::size_t k : asked) {
-        double h = 0;
-        ASSERT_TRUE(lines >> h) << shapes[k].name;
-        EXPECT_LT(h, 1e-6) << shapes[k].name;
-    }
-    // A collapsed side's piece lies on Shapely's mitred offset of that side.
-    const std::string along = kvtest::RunShapely(R"(
-out = []
-for line in open(sys.argv[1]):
-    base, side, d, ours = line.rstrip("\n").split(";")
-    theirs = wkt.loads(base).parallel_offset(float(d), side, join_style=2, mitre_limit=1000.0)
-    out.append("%.12f" % max(theirs.distance(Point(p)) for p in wkt.loads(ours).coords))
-open(sys.argv[2], "w").write("\n".join(out))
-)",
-                                                 onShapely.str());
-    std::istringstream off(along);
-    for (std::size_t k : onAsked) {
-        double h = 0;
-        ASSERT_TRUE(off >> h) << shapes[k].name;
-        EXPECT_LT(h, 1e-6) << shapes[k].name;
-    }
+    againstShapely("wkt.loads(ours).hausdorff_distance(theirs)", input.str(), asked);
+    // A collapsed side's piece lies on Shapely's offset of that side.
+    againstShapely("max(theirs.distance(Point(p)) for p in wkt.loads(ours).coords)", onShapely.str(), onAsked);
 }
 
 }  // namespace
