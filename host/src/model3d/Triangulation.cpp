@@ -52,9 +52,15 @@ constexpr double kUnknownZ = std::numeric_limits<double>::quiet_NaN();
 constexpr double kOnLineUlps = 64.0;
 // Units of rounding within which a rounded point is put on a corner of the
 // cells or on a point rounded before: closer, the two would fold the cells
-// between them, and a side passing a corner within rounding would leave
-// needles of cells beside it that every later operation cuts again.
-constexpr double kSnapUlps = kOnLineUlps;
+// between them.
+constexpr double kSnapUlps = 2.0;
+// Units of rounding within which a crossing (a point not given as doubles)
+// is put on a corner of the cells or on a point rounded before: a side that
+// passes a corner within rounding (an operator's side along cells' sides that
+// earlier rounding bent by a unit or two) would otherwise cross them a few
+// units beside it, and leave needles of cells there that every later
+// operation cuts again.
+constexpr double kCornerSnapUlps = 8.0;
 
 // ---- triangulation types
 
@@ -1064,6 +1070,7 @@ private:
     int OpPlane(int tri) const { return int(2 * cells_.size()) + tri; }
 
     void PlaceCorners();
+    const Pt2* CornerNear(const Pt2& p, double tol, std::vector<int>& ids) const;
     bool OnCells(const Pt2& p, EP& out) const;
     Ctx ContextAt(const EP& q) const;
     Label LabelAt(const Ctx& c, const EP& q) const;
@@ -1090,6 +1097,25 @@ private:
     std::unordered_map<PtKey, std::vector<Pt2>, PtKeyHash> placed_;
 };
 
+// The cells whose boxes come within tol of p, and of their corners the
+// nearest within tol (by the larger coordinate difference), or null.
+const Pt2* Overlay::CornerNear(const Pt2& p, double tol, std::vector<int>& ids) const
+{
+    Rect2 box;
+    box.Add(p.x - tol, p.y - tol);
+    box.Add(p.x + tol, p.y + tol);
+    cellGrid_.Query(box, ids);
+    const Pt2* nearest = nullptr;
+    double best = tol;
+    for (int i : ids)
+        for (const Pt2& c : cells_[std::size_t(i)].p) {
+            const double d = std::max(std::fabs(c.x - p.x), std::fabs(c.y - p.y));
+            if (d <= best)
+                nearest = &c, best = d;
+        }
+    return nearest;
+}
+
 // Within rounding of a corner of the cells or of a side of theirs: the
 // corner, or the exact point of the side beside p. Roads and plateaus take
 // their corners from the terrain's vertices and from midpoints of its sides,
@@ -1101,27 +1127,15 @@ bool Overlay::OnCells(const Pt2& p, EP& out) const
     Rect2 at;
     at.Add(p.x, p.y);
     const double tol = OnLineTolerance(at);
-    Rect2 box;
-    box.Add(p.x - tol, p.y - tol);
-    box.Add(p.x + tol, p.y + tol);
     std::vector<int> ids;
-    cellGrid_.Query(box, ids);
-    const Pt2* corner = nullptr;
-    double best = tol;
-    for (int i : ids)
-        for (const Pt2& c : cells_[std::size_t(i)].p) {
-            const double d = std::max(std::fabs(c.x - p.x), std::fabs(c.y - p.y));
-            if (d == 0)
-                return false;  // on a corner already
-            if (d <= best)
-                corner = &c, best = d;
-        }
-    if (corner) {
+    if (const Pt2* corner = CornerNear(p, tol, ids)) {
+        if (corner->x == p.x && corner->y == p.y)
+            return false;  // on it already
         out = EP(corner->x, corner->y);
         return true;
     }
     const Pt2* side[2] = {nullptr, nullptr};
-    best = tol;
+    double best = tol;
     for (int i : ids)
         for (int k = 0; k < 3; ++k) {
             const Pt2& a = cells_[std::size_t(i)].p[k];
@@ -1250,26 +1264,25 @@ bool Overlay::InCells(const EP& q) const
 Pt2 Overlay::Placed(const EP& q)
 {
     const Pt2 r = RoundPoint(q);
-    const double tol =
-        kSnapUlps * std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(r.x), std::fabs(r.y)});
-    Rect2 box;
-    box.Add(r.x - tol, r.y - tol);
-    box.Add(r.x + tol, r.y + tol);
+    const double unit = std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(r.x), std::fabs(r.y)});
+    const double tol = kSnapUlps * unit;
+    // A point given as doubles (a corner of the cells, the operator or the
+    // rings) stays where it is; only crossings are put on corners further off.
+    const auto ix = CGAL::to_interval(q.x()), iy = CGAL::to_interval(q.y());
+    const bool given = ix.first == ix.second && iy.first == iy.second;
     std::vector<int> ids;
-    cellGrid_.Query(box, ids);
-    const Pt2* nearest = nullptr;
-    double best = tol;
+    const double reach = given ? tol : kCornerSnapUlps * unit;
+    const Pt2* nearest = CornerNear(r, reach, ids);
+    double best = nearest ? std::max(std::fabs(nearest->x - r.x), std::fabs(nearest->y - r.y)) : reach;
     auto consider = [&](const Pt2& c) {
         const double d = std::max(std::fabs(c.x - r.x), std::fabs(c.y - r.y));
         if (d <= best)
             nearest = &c, best = d;
     };
-    for (int i : ids)
-        for (const Pt2& c : cells_[std::size_t(i)].p)
-            consider(c);
     const double gx = std::floor(r.x / (2 * tol)), gy = std::floor(r.y / (2 * tol));
-    for (double dx = -1; dx <= 1; ++dx)
-        for (double dy = -1; dy <= 1; ++dy) {
+    const double span = std::ceil(reach / (2 * tol));
+    for (double dx = -span; dx <= span; ++dx)
+        for (double dy = -span; dy <= span; ++dy) {
             auto it = placed_.find({gx + dx + 0.0, gy + dy + 0.0});
             if (it != placed_.end())
                 for (const Pt2& c : it->second)

@@ -791,6 +791,20 @@ INSTANTIATE_TEST_SUITE_P(Examples, OverlayExamples, ::testing::Combine(::testing
                          [](const auto& info) { return ExampleName(std::get<0>(info.param), std::get<1>(info.param)); });
 
 
+// A 100 m square at (o, o), its corners 10 to 12 high, with level points of
+// 9 to 13 inside; the floor 20 below the reference plane.
+MeshInput SquareTerrain(double o, int points, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto u = [&](double a, double b) { return a + (b - a) * unit(rng); };
+    MeshInput in;
+    in.contours = {{{o, o, u(10, 12)}, {o + 100, o, u(10, 12)}, {o + 100, o + 100, u(10, 12)}, {o, o + 100, u(10, 12)}}};
+    for (int i = 0; i < points; ++i)
+        in.levelLines.push_back({{o + u(2, 98), o + u(2, 98), u(9, 13)}});
+    in.skirtLevel = 20;
+    return in;
+}
+
 // The shortest side of any live cell.
 double ShortestSide(const Model& m)
 {
@@ -814,15 +828,8 @@ TEST_P(HalfCellOperators, LeaveNoNeedles)
 {
     const double o = GetParam();
     std::mt19937 rng(5601);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto u = [&](double a, double b) { return a + (b - a) * unit(rng); };
-    MeshInput in;
-    in.contours = {{{o, o, u(10, 12)}, {o + 100, o, u(10, 12)}, {o + 100, o + 100, u(10, 12)}, {o, o + 100, u(10, 12)}}};
-    for (int i = 0; i < 12; ++i)
-        in.levelLines.push_back({{o + u(2, 98), o + u(2, 98), u(9, 13)}});
-    in.skirtLevel = 20;
     Terrain t;
-    ASSERT_TRUE(BuildTerrain(in, t));
+    ASSERT_TRUE(BuildTerrain(SquareTerrain(o, 12, rng), t));
     const double terrainShortest = ShortestSide(*t.model);
     ModelPtr model = t.model;
     kvtest::ExactColumns exact(*model);
@@ -866,13 +873,8 @@ TEST_P(AlignedOperators, ApplyAndKeepThePartition)
     std::mt19937 rng(56);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     auto u = [&](double a, double b) { return a + (b - a) * unit(rng); };
-    MeshInput in;
-    in.contours = {{{o, o, u(10, 12)}, {o + 100, o, u(10, 12)}, {o + 100, o + 100, u(10, 12)}, {o, o + 100, u(10, 12)}}};
-    for (int i = 0; i < 20; ++i)
-        in.levelLines.push_back({{o + u(2, 98), o + u(2, 98), u(9, 13)}});
-    in.skirtLevel = 20;
     Terrain t;
-    ASSERT_TRUE(BuildTerrain(in, t));
+    ASSERT_TRUE(BuildTerrain(SquareTerrain(o, 20, rng), t));
     ModelPtr model = t.model;
     std::vector<Pt2> corners;  // of earlier operators
     auto near = [](const Pt2& a, const Pt2& b) { return std::hypot(a.x - b.x, a.y - b.y) < 5; };
