@@ -7,7 +7,9 @@
 // 100 and 1,000 operators of every kind, on a site (a square kilometre of
 // survey with operators the size of features, spread over it) and, for the
 // record, on a small mesh they crowd (100 x 100 m, where the arrangement of
-// their footprints itself grows faster than their number).
+// their footprints itself grows faster than their number); and on the site,
+// operators whose corners are the terrain's own vertices and side midpoints,
+// as roads and plateaus make them.
 #include "API/Database.h"
 #include "API/Model3D.h"
 #include "API/Notify.h"
@@ -223,12 +225,13 @@ std::vector<PendingOp> AlignedOperators(int n, const Model& terrain, unsigned se
     for (int i = 0; i < n; ++i) {
         const Cell* a = live[rng() % live.size()];
         const Pt2 at = terrain.pts[std::size_t(a->v[0])];
-        const Cell* b = a;
-        for (int tries = 0; tries < 50; ++tries) {
-            b = live[rng() % live.size()];
-            if (near(terrain.pts[std::size_t(b->v[0])], at))
-                break;
-        }
+        // A second cell among those near the first: drawn from the whole site,
+        // it would mostly lie far off and make the operator a sliver across it.
+        std::vector<const Cell*> around;
+        for (int id : terrain.CellsMeeting(at.x - 15, at.y - 15, at.x + 15, at.y + 15))
+            if (near(terrain.pts[std::size_t(terrain.cells[std::size_t(id)].v[0])], at))
+                around.push_back(&terrain.cells[std::size_t(id)]);
+        const Cell* b = around.empty() ? a : around[rng() % around.size()];
         std::vector<Pt2> cand;
         for (const Cell* c : {a, b})
             for (int k = 0; k < 3; ++k) {
@@ -334,9 +337,7 @@ BENCHMARK(MeshBuildWithBody)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 BENCHMARK(CgalCdt)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(HeightSample)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(SiteOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-// Aligned operators still multiply the cells (about 270 each), so 1,000 of them take far too long
-// to time; 10 and 100 show the growth meanwhile.
-BENCHMARK(SiteAlignedOperations)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(1)->Iterations(1);
+BENCHMARK(SiteAlignedOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CrowdedOperations)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
@@ -363,21 +364,18 @@ int main(int argc, char** argv)
     }
     std::printf("figure height_sample_ratio_1e5_vs_1e3: %.3f\n",
                 s[{"HeightSample", 100000L}] / s[{"HeightSample", 1000L}]);
-    for (const char* name : {"SiteOperations", "CrowdedOperations"})
+    for (const char* name : {"SiteOperations", "SiteAlignedOperations", "CrowdedOperations"})
         for (long n : {10L, 100L, 1000L})
             if (s.find({name, n}) == s.end())
                 return 1;
-    for (long n : {10L, 100L})
-        if (s.find({"SiteAlignedOperations", n}) == s.end())
-            return 1;
     auto perOp = [&](const char* name, long n) { return s[{name, n}] / double(n) * 1e3; };
     for (long n : {10L, 100L, 1000L})
         std::printf("figure mesh_ops_ms_per_operator_%ld: %.4f\n", n, perOp("SiteOperations", n));
     std::printf("figure mesh_ops_growth_1000_vs_10: %.3f\n", perOp("SiteOperations", 1000) / perOp("SiteOperations", 10));
-    for (long n : {10L, 100L})
+    for (long n : {10L, 100L, 1000L})
         std::printf("figure mesh_ops_aligned_ms_per_operator_%ld: %.4f\n", n, perOp("SiteAlignedOperations", n));
-    std::printf("figure mesh_ops_growth_aligned_100_vs_10: %.3f\n",
-                perOp("SiteAlignedOperations", 100) / perOp("SiteAlignedOperations", 10));
+    std::printf("figure mesh_ops_growth_aligned_1000_vs_10: %.3f\n",
+                perOp("SiteAlignedOperations", 1000) / perOp("SiteAlignedOperations", 10));
     for (long n : {10L, 100L, 1000L})
         std::printf("figure mesh_ops_crowded_ms_per_operator_%ld: %.4f\n", n, perOp("CrowdedOperations", n));
     std::printf("figure mesh_ops_crowded_growth_1000_vs_10: %.3f\n",

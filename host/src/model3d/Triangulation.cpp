@@ -54,6 +54,13 @@ constexpr double kOnLineUlps = 64.0;
 // cells or on a point rounded before: closer, the two would fold the cells
 // between them.
 constexpr double kSnapUlps = 2.0;
+// Units of rounding within which a crossing (a point not given as doubles)
+// is put on a corner of the cells or on a point rounded before: a side that
+// passes a corner within rounding (an operator's side along cells' sides that
+// earlier rounding bent by a unit or two) would otherwise cross them a few
+// units beside it, and leave needles of cells there that every later
+// operation cuts again.
+constexpr double kCornerSnapUlps = 8.0;
 
 // ---- triangulation types
 
@@ -996,6 +1003,13 @@ Rect2 RectOf(const Pt2* p)
     return r;
 }
 
+// kOnLineUlps units of rounding of the coordinates about r.
+double OnLineTolerance(const Rect2& r)
+{
+    return kOnLineUlps * std::numeric_limits<double>::epsilon() *
+           std::max({1.0, std::fabs(r.x0), std::fabs(r.y0), std::fabs(r.x1), std::fabs(r.y1)});
+}
+
 class Overlay {
 public:
     explicit Overlay(const std::vector<Prism>& cells) : cells_(cells)
@@ -1020,15 +1034,19 @@ public:
             double z[3];
             for (int k = 0; k < 3; ++k)
                 p[k] = {triangles[i + std::size_t(k)].x, triangles[i + std::size_t(k)].y}, z[k] = triangles[i + std::size_t(k)].z;
-            const Rect2 r = RectOf(p);
+            Rect2 r = RectOf(p);
             if (!r.Meets(all_))
                 continue;  // cannot reach the cells
             opTris_.push_back({p[0], p[1], p[2]});
-            opPts_.push_back({EP(p[0].x, p[0].y), EP(p[1].x, p[1].y), EP(p[2].x, p[2].y)});
             planes_.push_back(MakePlane(p, z));
+            // Corners may move onto the cells by rounding units (see OnCells).
+            const double tol = OnLineTolerance(r);
+            r.Add(r.x0 - tol, r.y0 - tol);
+            r.Add(r.x1 + tol, r.y1 + tol);
             rects.push_back(r);
         }
         opGrid_ = RectGrid(std::move(rects));
+        PlaceCorners();
     }
 
     void SetRings(const std::vector<std::vector<Pt2>>& rings)
@@ -1051,6 +1069,9 @@ private:
     };
     int OpPlane(int tri) const { return int(2 * cells_.size()) + tri; }
 
+    void PlaceCorners();
+    const Pt2* CornerNear(const Pt2& p, double tol, std::vector<int>& ids) const;
+    bool OnCells(const Pt2& p, EP& out) const;
     Ctx ContextAt(const EP& q) const;
     Label LabelAt(const Ctx& c, const EP& q) const;
     bool SamePlane(int i, int j);
@@ -1067,7 +1088,7 @@ private:
     bool holes_ = false;
     SolidOp op_ = SolidOp::Add;
     std::vector<std::array<Pt2, 3>> opTris_;
-    std::vector<std::array<EP, 3>> opPts_;
+    std::vector<std::array<EP, 3>> opPts_;  // the corners as the overlay takes them (see PlaceCorners)
     RectGrid opGrid_;
     std::vector<std::vector<Pt2>> rings_;
     std::vector<std::vector<EP>> ringPts_;
@@ -1075,6 +1096,94 @@ private:
     // Points placed by rounding, by a grid of kSnapUlps units around them.
     std::unordered_map<PtKey, std::vector<Pt2>, PtKeyHash> placed_;
 };
+
+// The cells whose boxes come within tol of p, and of their corners the
+// nearest within tol (by the larger coordinate difference), or null.
+const Pt2* Overlay::CornerNear(const Pt2& p, double tol, std::vector<int>& ids) const
+{
+    Rect2 box;
+    box.Add(p.x - tol, p.y - tol);
+    box.Add(p.x + tol, p.y + tol);
+    cellGrid_.Query(box, ids);
+    const Pt2* nearest = nullptr;
+    double best = tol;
+    for (int i : ids)
+        for (const Pt2& c : cells_[std::size_t(i)].p) {
+            const double d = std::max(std::fabs(c.x - p.x), std::fabs(c.y - p.y));
+            if (d <= best)
+                nearest = &c, best = d;
+        }
+    return nearest;
+}
+
+// Within rounding of a corner of the cells or of a side of theirs: the
+// corner, or the exact point of the side beside p. Roads and plateaus take
+// their corners from the terrain's vertices and from midpoints of its sides,
+// which rounding leaves a unit or so off the side: taken as they are, the
+// operator's sides would run along the cells' sides a hair apart, and every
+// operator after would cut the needles between them again.
+bool Overlay::OnCells(const Pt2& p, EP& out) const
+{
+    Rect2 at;
+    at.Add(p.x, p.y);
+    const double tol = OnLineTolerance(at);
+    std::vector<int> ids;
+    if (const Pt2* corner = CornerNear(p, tol, ids)) {
+        if (corner->x == p.x && corner->y == p.y)
+            return false;  // on it already
+        out = EP(corner->x, corner->y);
+        return true;
+    }
+    const Pt2* side[2] = {nullptr, nullptr};
+    double best = tol;
+    for (int i : ids)
+        for (int k = 0; k < 3; ++k) {
+            const Pt2& a = cells_[std::size_t(i)].p[k];
+            const Pt2& b = cells_[std::size_t(i)].p[(k + 1) % 3];
+            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+            if (!(len > 2 * tol))
+                continue;
+            const double along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / len;
+            const double across = std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
+            if (across < best && along > tol && along < len - tol)
+                side[0] = &a, side[1] = &b, best = across;
+        }
+    if (!side[0] || Orientation(*side[0], *side[1], p) == 0)
+        return false;
+    const EP a(side[0]->x, side[0]->y), b(side[1]->x, side[1]->y), q(p.x, p.y);
+    const FT t = ((q.x() - a.x()) * (b.x() - a.x()) + (q.y() - a.y()) * (b.y() - a.y())) /
+                 ((b.x() - a.x()) * (b.x() - a.x()) + (b.y() - a.y()) * (b.y() - a.y()));
+    out = EP(a.x() + t * (b.x() - a.x()), a.y() + t * (b.y() - a.y()));
+    return true;
+}
+
+// The operator's corners as the overlay takes them: each put on the cells
+// where it lies within rounding of them, unless that would turn a triangle
+// of the body over; a corner shared by triangles goes to one place for all.
+void Overlay::PlaceCorners()
+{
+    std::unordered_map<PtKey, EP, PtKeyHash> moved;
+    for (const auto& t : opTris_)
+        for (const Pt2& p : t) {
+            EP q;
+            if (!moved.count(KeyOf(p)) && OnCells(p, q))
+                moved.emplace(KeyOf(p), q);
+        }
+    auto at = [&](const Pt2& p) {
+        auto it = moved.find(KeyOf(p));
+        return it == moved.end() ? EP(p.x, p.y) : it->second;
+    };
+    for (bool again = !moved.empty(); again;) {
+        again = false;
+        for (const auto& t : opTris_)
+            if (CGAL::orientation(at(t[0]), at(t[1]), at(t[2])) != CGAL::LEFT_TURN)
+                for (const Pt2& p : t)
+                    again |= moved.erase(KeyOf(p)) > 0;
+    }
+    opPts_.clear();
+    for (const auto& t : opTris_)
+        opPts_.push_back({at(t[0]), at(t[1]), at(t[2])});
+}
 
 Overlay::Ctx Overlay::ContextAt(const EP& q) const
 {
@@ -1155,26 +1264,25 @@ bool Overlay::InCells(const EP& q) const
 Pt2 Overlay::Placed(const EP& q)
 {
     const Pt2 r = RoundPoint(q);
-    const double tol =
-        kSnapUlps * std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(r.x), std::fabs(r.y)});
-    Rect2 box;
-    box.Add(r.x - tol, r.y - tol);
-    box.Add(r.x + tol, r.y + tol);
+    const double unit = std::numeric_limits<double>::epsilon() * std::max({1.0, std::fabs(r.x), std::fabs(r.y)});
+    const double tol = kSnapUlps * unit;
+    // A point given as doubles (a corner of the cells, the operator or the
+    // rings) stays where it is; only crossings are put on corners further off.
+    const auto ix = CGAL::to_interval(q.x()), iy = CGAL::to_interval(q.y());
+    const bool given = ix.first == ix.second && iy.first == iy.second;
     std::vector<int> ids;
-    cellGrid_.Query(box, ids);
-    const Pt2* nearest = nullptr;
-    double best = tol;
+    const double reach = given ? tol : kCornerSnapUlps * unit;
+    const Pt2* nearest = CornerNear(r, reach, ids);
+    double best = nearest ? std::max(std::fabs(nearest->x - r.x), std::fabs(nearest->y - r.y)) : reach;
     auto consider = [&](const Pt2& c) {
         const double d = std::max(std::fabs(c.x - r.x), std::fabs(c.y - r.y));
         if (d <= best)
             nearest = &c, best = d;
     };
-    for (int i : ids)
-        for (const Pt2& c : cells_[std::size_t(i)].p)
-            consider(c);
     const double gx = std::floor(r.x / (2 * tol)), gy = std::floor(r.y / (2 * tol));
-    for (double dx = -1; dx <= 1; ++dx)
-        for (double dy = -1; dy <= 1; ++dy) {
+    const double span = std::ceil(reach / (2 * tol));
+    for (double dx = -span; dx <= span; ++dx)
+        for (double dy = -span; dy <= span; ++dy) {
             auto it = placed_.find({gx + dx + 0.0, gy + dy + 0.0});
             if (it != placed_.end())
                 for (const Pt2& c : it->second)
@@ -1305,15 +1413,26 @@ bool Overlay::Run(std::vector<Prism>& out)
         for (const Prism& c : cells_)
             for (int k = 0; k < 3; ++k)
                 side(c.p[k], c.p[(k + 1) % 3]);
-        for (const auto& t : opTris_)
-            for (int k = 0; k < 3; ++k)
-                side(t[std::size_t(k)], t[std::size_t((k + 1) % 3)]);
         for (const auto& r : rings_)
             for (std::size_t k = 0; k < r.size(); ++k)
                 side(r[k], r[(k + 1) % r.size()]);
         const std::vector<EVH> handles = InsertSorted<ECdt>(cdt, set.pts);
         for (auto [i, j] : segs)
             cdt.insert_constraint(handles[std::size_t(i)], handles[std::size_t(j)]);
+        // The operator's sides between its corners as placed, which may lie on
+        // the cells' sides exactly.
+        std::set<std::pair<const void*, const void*>> opSides;
+        EVH hint;
+        for (const auto& t : opPts_) {
+            EVH v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = cdt.insert(t[std::size_t(k)], hint == EVH() ? EFH() : hint->face());
+                hint = v[k];
+            }
+            for (int k = 0; k < 3; ++k)
+                if (v[k] != v[(k + 1) % 3] && opSides.insert(EdgeKey(&*v[k], &*v[(k + 1) % 3])).second)
+                    cdt.insert_constraint(v[k], v[(k + 1) % 3]);
+        }
     }
 
     // 2. Where the operator's top meets the columns, and where its triangles
@@ -1548,7 +1667,6 @@ bool Overlay::Run(std::vector<Prism>& out)
                 out.push_back(pr);
         }
     }
-    return true;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <limits>
 #include <cmath>
 #include <array>
 #include <map>
@@ -790,6 +791,75 @@ INSTANTIATE_TEST_SUITE_P(Examples, OverlayExamples, ::testing::Combine(::testing
                          [](const auto& info) { return ExampleName(std::get<0>(info.param), std::get<1>(info.param)); });
 
 
+// A 100 m square at (o, o), its corners 10 to 12 high, with level points of
+// 9 to 13 inside; the floor 20 below the reference plane.
+MeshInput SquareTerrain(double o, int points, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto u = [&](double a, double b) { return a + (b - a) * unit(rng); };
+    MeshInput in;
+    in.contours = {{{o, o, u(10, 12)}, {o + 100, o, u(10, 12)}, {o + 100, o + 100, u(10, 12)}, {o, o + 100, u(10, 12)}}};
+    for (int i = 0; i < points; ++i)
+        in.levelLines.push_back({{o + u(2, 98), o + u(2, 98), u(9, 13)}});
+    in.skirtLevel = 20;
+    return in;
+}
+
+// The shortest side of any live cell.
+double ShortestSide(const Model& m)
+{
+    double shortest = std::numeric_limits<double>::infinity();
+    for (const auto& t : LiveTriangles(m))
+        for (int k = 0; k < 3; ++k)
+            shortest = std::min(shortest, std::hypot(t[std::size_t((k + 1) % 3)].x - t[std::size_t(k)].x,
+                                                     t[std::size_t((k + 1) % 3)].y - t[std::size_t(k)].y));
+    return shortest;
+}
+
+// A triangle from a cell's corner to the midpoint of its side and on to the
+// cell's third corner covers half the cell: the midpoint, rounded, lies a unit
+// or so off the side, and the operator must not leave needles of cells along
+// it (which every later operator would cut again). Each of a terrain's cells
+// in turn, by additions and cuts, at local and at survey coordinates; the
+// volume against the exact computation.
+class HalfCellOperators : public ::testing::TestWithParam<double> {};
+
+TEST_P(HalfCellOperators, LeaveNoNeedles)
+{
+    const double o = GetParam();
+    std::mt19937 rng(5601);
+    Terrain t;
+    ASSERT_TRUE(BuildTerrain(SquareTerrain(o, 12, rng), t));
+    const double terrainShortest = ShortestSide(*t.model);
+    ModelPtr model = t.model;
+    kvtest::ExactColumns exact(*model);
+    std::vector<Cell> cells;
+    for (const Cell& c : t.model->cells)
+        if (c.Alive())
+            cells.push_back(c);
+    const SolidOp ops[3] = {SolidOp::Add, SolidOp::SubtractUp, SolidOp::SubtractDown};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE("cell " + std::to_string(i));
+        const Cell& c = cells[i];
+        const int k = int(i % 3);
+        const Pt2 a = t.model->pts[std::size_t(c.v[k])], b = t.model->pts[std::size_t(c.v[(k + 1) % 3])],
+                  w = t.model->pts[std::size_t(c.v[(k + 2) % 3])];
+        const Pt2 m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        const double top = i % 3 == 0 ? 16 : i % 3 == 1 ? 10.5 : 0;
+        const std::vector<Pt3> tri = {{a.x, a.y, top}, {m.x, m.y, top + 0.3}, {w.x, w.y, top - 0.2}};
+        ModelPtr next = Apply(model, ops[i % 3], MakeTriangleBody(tri));
+        ASSERT_TRUE(next);
+        model = next;
+        exact.Apply(ops[i % 3], tri);
+        EXPECT_GE(ShortestSide(*model), std::min(1e-3, terrainShortest));
+        EXPECT_EQ(OverlappingPairs(*model), 0);
+        EXPECT_NEAR(PlanArea(*model), 10000, 1e-9 * 10000);
+        EXPECT_NEAR(model->Volume(), exact.Volume(), 1e-9 * exact.Volume());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndSurvey, HalfCellOperators, ::testing::Values(0.0, 1e6));
+
 // Operators whose corners are what roads and plateaus build from:
 // vertices of the current terrain, midpoints of its cells' sides and corners
 // of earlier operators. Tops keep every column, so the surface covers the
@@ -803,13 +873,8 @@ TEST_P(AlignedOperators, ApplyAndKeepThePartition)
     std::mt19937 rng(56);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     auto u = [&](double a, double b) { return a + (b - a) * unit(rng); };
-    MeshInput in;
-    in.contours = {{{o, o, u(10, 12)}, {o + 100, o, u(10, 12)}, {o + 100, o + 100, u(10, 12)}, {o, o + 100, u(10, 12)}}};
-    for (int i = 0; i < 20; ++i)
-        in.levelLines.push_back({{o + u(2, 98), o + u(2, 98), u(9, 13)}});
-    in.skirtLevel = 20;
     Terrain t;
-    ASSERT_TRUE(BuildTerrain(in, t));
+    ASSERT_TRUE(BuildTerrain(SquareTerrain(o, 20, rng), t));
     ModelPtr model = t.model;
     std::vector<Pt2> corners;  // of earlier operators
     auto near = [](const Pt2& a, const Pt2& b) { return std::hypot(a.x - b.x, a.y - b.y) < 5; };
@@ -820,9 +885,13 @@ TEST_P(AlignedOperators, ApplyAndKeepThePartition)
                 live.push_back(int(k));
         return m.cells[std::size_t(live[rng() % live.size()])];
     };
-    // The full thousand runs in bench/mesh_model.cpp (SiteAlignedOperations); the
-    // suite keeps a share that shows the same faults.
+    // A thousand per offset; the sanitizer build, many times slower, runs the
+    // first two hundred of the same sequence.
+#if defined(__SANITIZE_ADDRESS__)
     constexpr int kOperators = 200;
+#else
+    constexpr int kOperators = 1000;
+#endif
     for (int i = 0; i < kOperators; ++i) {
         SCOPED_TRACE("operator " + std::to_string(i + 1));
         // Candidates about two cells near each other.
