@@ -521,7 +521,13 @@ GSErrCode Evaluate(const API_Guid& guid, bool withOperators, ModelPtr& out)
     }
     std::optional<MeshInput> computed;
     const std::string key = TerrainKey(models, VersionText(guid, mesh.get()) + BitsText(level), mesh, level, computed);
-    const auto input = [&] { return computed ? std::move(*computed) : MeshInputOf(*mesh, level); };
+    const auto input = [&] {
+        if (!computed)
+            return MeshInputOf(*mesh, level);
+        MeshInput in = std::move(*computed);
+        computed.reset();
+        return in;
+    };
     ModelPtr model;
     Terrain terrain;
     const bool made = withOperators ? models.evaluator.Evaluate(key, input, OperationsOn(guid), model, mesh)
