@@ -171,6 +171,8 @@ struct Figures {
     double cgal = 0;      // CGAL's triangulation of the same points and outline
     double fromChars = 0; // a plain parse of the file
     long long importPeak = 0, sessionPeak = 0;  // bytes above what was held before the session
+    // Bytes above that held at the end of each step, and at its peak (the first play only).
+    long long held[kStepCount] = {}, stepPeak[kStepCount] = {};
     bool ok = false;
 };
 
@@ -355,6 +357,7 @@ Figures Play(long points, int until = kStepCount - 1)
         stage.freeData = FreeData;
         stage.loaded = true;
         const int importStep = 0, volumesStep = 6;
+        long long peakBeforeStep = 0;
         for (std::size_t k = 0; k < scenario.steps.size(); ++k) {
             const int step = stepOf[k];
             if (step > until)
@@ -362,6 +365,11 @@ Figures Play(long points, int until = kStepCount - 1)
             if (step == importStep && importBefore < 0) {
                 importBefore = gLive.load();
                 gPeak = importBefore;
+            }
+            // Each step's own peak, the session's running on past it.
+            if (step >= 0 && (k == 0 || stepOf[k - 1] != step)) {
+                peakBeforeStep = gPeak.load();
+                gPeak = gLive.load();
             }
             const auto t0 = Clock::now();
             std::string why;
@@ -378,6 +386,11 @@ Figures Play(long points, int until = kStepCount - 1)
                              kvrunner::StepPlace(scenario.steps[k]).c_str(), took, gLive.load() - before,
                              gPeak.load() - before);
             const bool lastOfStep = k + 1 == scenario.steps.size() || stepOf[k + 1] != step;
+            if (step >= 0 && lastOfStep) {
+                f.held[step] = gLive.load() - before;
+                f.stepPeak[step] = std::max(f.stepPeak[step], gPeak.load() - before);
+                gPeak = std::max(gPeak.load(), peakBeforeStep);
+            }
             if (lastOfStep && step == importStep) {
                 f.importPeak = gPeak.load() - importBefore;
                 sessionPeak = gPeak.load() - before;
@@ -449,6 +462,10 @@ int main()
             std::printf(" %s %.3f s%s", kSteps[k], f.seconds[k], k + 1 < kStepCount ? "," : "\n");
         std::printf("  CGAL %.3f s, from_chars %.3f s, import peak %lld B, session peak %lld B\n", f.cgal,
                     f.fromChars, f.importPeak, f.sessionPeak);
+        std::printf("  heap bytes per point, held after each step / at its peak:");
+        for (int k = 0; k < kStepCount; ++k)
+            std::printf(" %s %.0f/%.0f%s", kSteps[k], double(f.held[k]) / double(std::max(f.points, 1L)),
+                        double(f.stepPeak[k]) / double(std::max(f.points, 1L)), k + 1 < kStepCount ? "," : "\n");
         std::fflush(stdout);
         by[n] = f;
     }

@@ -354,6 +354,8 @@ GSErrCode ACAPI_LibPart_Save(API_LibPart* rec)
     }
     if (GSErrCode err = WriteFileAtomic(pending->file, WritePart(pending->part)))
         return err;
+    // The part is indexed from the file it now is: its sections need not be held meanwhile.
+    std::vector<PartSection>().swap(pending->part.sections);
     const Int32 index = IndexFile(pending->file);
     rec->index = index;
     PutText(rec->ownUnID, API_UnIDLen, pending->part.ownUnID);

@@ -295,7 +295,14 @@ bool ParsePart(std::string_view bytes, PartFile& out, std::string& error)
 
 std::string WritePart(const PartFile& part)
 {
-    std::string out(kPartMagic);
+    // Sized once: a part may carry sections of many megabytes, and growing by doubling
+    // would hold up to twice their size.
+    std::size_t size = 512 + part.name.size() + part.ownUnID.size() + part.parentUnID.size();
+    for (const PartSection& s : part.sections)
+        size += 96 + s.bytes.size();
+    std::string out;
+    out.reserve(size);
+    out += kPartMagic;
     out += "name " + part.name + "\n";
     out += "unid " + part.ownUnID + "\n";
     if (!part.parentUnID.empty())

@@ -193,8 +193,11 @@ GSErrCode SaveModel(const API_FileSavePars* pars)
         ModelPtr model;
         if (GSErrCode err = ModelOf(g, model))
             return err;
-        const std::vector<Pt3> t = SurfaceTriangles(*model);
-        tris.insert(tris.end(), t.begin(), t.end());
+        std::vector<Pt3> t = SurfaceTriangles(*model);
+        if (tris.empty())
+            tris = std::move(t);
+        else
+            tris.insert(tris.end(), t.begin(), t.end());
     }
     if (tris.size() / 3 > kMaxSavedTriangles)
         return APIERR_MEMFULL;
@@ -233,10 +236,14 @@ GSErrCode SaveModel(const API_FileSavePars* pars)
     part.sections.push_back({FourCC("2DSC"), 0, 0, 0, "PROJECT2 3, 270, 2\n"});
     part.sections.push_back({FourCC("3DSC"), 0, 0, 0, script});
     part.sections.push_back({kTrianglesSection, 0, 0, 0, EncodeTriangles(tris)});
+    const std::size_t count = tris.size() / 3;
+    // A terrain's triangles run to many megabytes: no more than two copies of them at a time.
+    std::vector<Pt3>().swap(tris);
     if (GSErrCode err = kvhost::lib::WriteFileAtomic(file, kvhost::lib::WritePart(part)))
         return err;
+    part = {};
     kvhost::lib::IndexFile(file);
-    kvhost::Record("ACAPI_Automate_Save", name + ": " + std::to_string(tris.size() / 3) + " triangles");
+    kvhost::Record("ACAPI_Automate_Save", name + ": " + std::to_string(count) + " triangles");
     return NoError;
 }
 

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <tuple>
 
 namespace kvhost::model3d {
@@ -392,6 +394,105 @@ bool HasObjectOperator(const API_Guid& guid)
     return false;
 }
 
+std::uint64_t BitsOf(double d)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits;
+}
+
+// A digest of every number of the input, to find meshes that may have the same terrain.
+std::uint64_t Digest(const MeshInput& in)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    add(in.contours.size());
+    for (const auto& ring : in.contours) {
+        add(ring.size());
+        for (const Pt3& p : ring)
+            add(BitsOf(p.x)), add(BitsOf(p.y)), add(BitsOf(p.z));
+    }
+    add(in.levelLines.size());
+    for (const auto line : in.levelLines) {
+        add(line.size());
+        for (const Pt3& p : line)
+            add(BitsOf(p.x)), add(BitsOf(p.y)), add(BitsOf(p.z));
+    }
+    add(BitsOf(in.baseZ));
+    add(BitsOf(in.skirtLevel));
+    return h;
+}
+
+// Equal to the bit: the same input triangulates the same.
+bool SameInput(const MeshInput& a, const MeshInput& b)
+{
+    auto same = [](const Pt3& p, const Pt3& q) {
+        return BitsOf(p.x) == BitsOf(q.x) && BitsOf(p.y) == BitsOf(q.y) && BitsOf(p.z) == BitsOf(q.z);
+    };
+    auto sameLine = [&](const auto& l, const auto& m) {
+        return l.size() == m.size() && std::equal(l.begin(), l.end(), m.begin(), same);
+    };
+    if (a.contours.size() != b.contours.size() || a.levelLines.size() != b.levelLines.size() ||
+        BitsOf(a.baseZ) != BitsOf(b.baseZ) || BitsOf(a.skirtLevel) != BitsOf(b.skirtLevel))
+        return false;
+    for (std::size_t i = 0; i < a.contours.size(); ++i)
+        if (!sameLine(a.contours[i], b.contours[i]))
+            return false;
+    for (std::size_t i = 0; i < a.levelLines.size(); ++i)
+        if (!sameLine(a.levelLines[i], b.levelLines[i]))
+            return false;
+    return true;
+}
+
+// Forgets the models of the versions of one mesh (keys starting with `prefix`) and what
+// other meshes took from them.
+void ForgetMesh(SessionModels& models, const std::string& prefix)
+{
+    auto of = [&](const std::string& key) { return key.compare(0, prefix.size(), prefix) == 0; };
+    models.evaluator.Forget(prefix);
+    for (auto it = models.sameAs.begin(); it != models.sameAs.end();)
+        it = of(it->first) || of(it->second.key) ? models.sameAs.erase(it) : std::next(it);
+    for (auto it = models.byTerrain.begin(); it != models.byTerrain.end();)
+        it = of(it->second.key) ? models.byTerrain.erase(it) : std::next(it);
+}
+
+// Models of meshes no longer in the project (deleted, or their creation undone) are
+// made again should they come back.
+void ForgetGone(SessionModels& models)
+{
+    db::Project& p = GetProject();
+    for (auto it = models.meshVersion.begin(); it != models.meshVersion.end();) {
+        if (p.elements.Read(it->first)) {
+            ++it;
+            continue;
+        }
+        ForgetMesh(models, GuidText(it->first) + "@");
+        models.bodies.erase(it->first);
+        it = models.meshVersion.erase(it);
+    }
+}
+
+// The key the mesh's models go by: its own, or that of an earlier mesh with the same
+// terrain input. `input` is what it was computed from when that was needed.
+std::string TerrainKey(SessionModels& models, const std::string& own, const ElemPtr& mesh, double level,
+                       std::optional<MeshInput>& input)
+{
+    if (auto it = models.sameAs.find(own); it != models.sameAs.end())
+        return it->second.key;
+    input = MeshInputOf(*mesh, level);
+    const std::uint64_t digest = Digest(*input);
+    std::string key = own;
+    for (auto [it, end] = models.byTerrain.equal_range(digest); it != end; ++it)
+        if (SameInput(*input, MeshInputOf(*it->second.mesh, it->second.level))) {
+            key = it->second.key;
+            break;
+        }
+    if (key == own)
+        models.byTerrain.emplace(digest, SessionModels::FirstTerrain{own, mesh, level});
+    models.sameAs[own] = {key, mesh};
+    return key;
+}
+
 // The mesh's model after its operations, or without them (its terrain alone).
 GSErrCode Evaluate(const API_Guid& guid, bool withOperators, ModelPtr& out)
 {
@@ -408,18 +509,25 @@ GSErrCode Evaluate(const API_Guid& guid, bool withOperators, ModelPtr& out)
     }
     SessionModels& models = Models();
     // Models of an older version of the mesh are of no more use.
-    const void*& held = models.meshVersion[guid];
-    if (held != mesh.get()) {
-        models.evaluator.Forget(GuidText(guid) + "@");
-        held = mesh.get();
+    if (auto it = models.meshVersion.find(guid); it == models.meshVersion.end() || it->second != mesh.get()) {
+        ForgetMesh(models, GuidText(guid) + "@");
+        ForgetGone(models);
+        models.meshVersion[guid] = mesh.get();
     }
 
     if (withOperators && models.failingOperations.count(guid) != 0 && HasObjectOperator(guid)) {
         Record("Model3D", "the model of mesh " + GuidText(guid) + " cannot be computed: an operation on it fails");
         return APIERR_GENERAL;
     }
-    const std::string key = VersionText(guid, mesh.get()) + BitsText(level);
-    const auto input = [&] { return MeshInputOf(*mesh, level); };
+    std::optional<MeshInput> computed;
+    const std::string key = TerrainKey(models, VersionText(guid, mesh.get()) + BitsText(level), mesh, level, computed);
+    const auto input = [&] {
+        if (!computed)
+            return MeshInputOf(*mesh, level);
+        MeshInput in = std::move(*computed);
+        computed.reset();
+        return in;
+    };
     ModelPtr model;
     Terrain terrain;
     const bool made = withOperators ? models.evaluator.Evaluate(key, input, OperationsOn(guid), model, mesh)

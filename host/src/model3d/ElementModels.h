@@ -36,6 +36,20 @@ struct SessionModels {
     SessionModels();
     // The stored version of each mesh the evaluator holds models of.
     std::map<API_Guid, const void*> meshVersion;
+    // A mesh whose terrain is the same as one evaluated before (a copy) takes that one's
+    // models: its key -> the first one's key, its version pinned (see VersionText).
+    struct SameTerrain {
+        std::string key;
+        db::ElemPtr pin;
+    };
+    std::map<std::string, SameTerrain> sameAs;
+    // The meshes whose models others may take, by a digest of their terrain's input.
+    struct FirstTerrain {
+        std::string key;
+        db::ElemPtr mesh;
+        double level = 0.0;
+    };
+    std::multimap<std::uint64_t, FirstTerrain> byTerrain;
     // Meshes whose model is refused while an object operates on them (FailOperationsOn).
     std::set<API_Guid> failingOperations;
 

@@ -17,9 +17,10 @@ namespace kvhost::model3d {
 namespace {
 
 // Cells made after the model's index was made that queries may search one by
-// one; beyond this (or when most cells are replaced ones) the model is
-// compacted and indexed anew, so a query stays cheap however many
-// operations came before.
+// one; beyond this the model is indexed anew, so a query stays cheap however
+// many operations came before. Only when most cells are replaced ones is it
+// compacted: until then it keeps sharing its cells with the model it was made
+// from (compacting renumbers every cell, and so copies them all).
 constexpr std::size_t kUnindexedCells = 2048;
 
 double Cross(const Pt2& a, const Pt2& b, const Pt2& c)
@@ -58,11 +59,24 @@ using PointIndex = std::unordered_map<std::pair<double, double>, int, KeyHash>;
 
 RectGrid::RectGrid(std::vector<Rect2> rects) : rects_(std::move(rects))
 {
-    for (const Rect2& r : rects_)
-        if (r.Valid())
-            all_.Add(r);
-    const std::size_t n = rects_.size();
-    side_ = std::max<std::size_t>(1, std::min<std::size_t>(1024, std::size_t(std::sqrt(double(n) / 2.0))));
+    Build(rects_.size(), [&](std::size_t i) { return rects_[i]; }, false);
+}
+
+RectGrid::RectGrid(std::size_t count, const std::function<Rect2(std::size_t)>& rectOf)
+{
+    Build(count, rectOf, true);
+}
+
+void RectGrid::Build(std::size_t n, const std::function<Rect2(std::size_t)>& rectOf, bool coarse)
+{
+    std::size_t valid = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (const Rect2 r = rectOf(i); r.Valid())
+            all_.Add(r), ++valid;
+    // About two rectangles a bucket; eight where the owner tests the candidates itself: a
+    // small rectangle then lies in fewer buckets, and the grid holds fewer entries.
+    const double perBucket = coarse ? 8.0 * double(n) / double(std::max<std::size_t>(valid, 1)) : 2.0;
+    side_ = std::max<std::size_t>(1, std::min<std::size_t>(1024, std::size_t(std::sqrt(double(n) / perBucket))));
     const double w = all_.Valid() ? std::max(all_.x1 - all_.x0, 1e-300) : 1.0;
     const double h = all_.Valid() ? std::max(all_.y1 - all_.y0, 1e-300) : 1.0;
     sx_ = double(side_) / w;
@@ -74,17 +88,19 @@ RectGrid::RectGrid(std::vector<Rect2> rects) : rects_(std::move(rects))
             for (std::size_t bx = bx0; bx <= bx1; ++bx)
                 f(by * side_ + bx);
     };
-    std::vector<std::size_t> counts(side_ * side_ + 1, 0);
-    for (const Rect2& r : rects_)
-        if (r.Valid())
-            forBuckets(r, [&](std::size_t b) { ++counts[b + 1]; });
-    for (std::size_t b = 1; b < counts.size(); ++b)
-        counts[b] += counts[b - 1];
-    start_ = counts;
-    items_.resize(counts.back());
+    // start_[b + 1] counts bucket b's items, then becomes where they start; each is
+    // filled from there, which leaves start_[b + 1] at its end.
+    start_.assign(side_ * side_ + 2, 0);
     for (std::size_t i = 0; i < n; ++i)
-        if (rects_[i].Valid())
-            forBuckets(rects_[i], [&](std::size_t b) { items_[counts[b]++] = int(i); });
+        if (const Rect2 r = rectOf(i); r.Valid())
+            forBuckets(r, [&](std::size_t b) { ++start_[b + 2]; });
+    for (std::size_t b = 2; b < start_.size(); ++b)
+        start_[b] += start_[b - 1];
+    items_.resize(start_.back());
+    for (std::size_t i = 0; i < n; ++i)
+        if (const Rect2 r = rectOf(i); r.Valid())
+            forBuckets(r, [&](std::size_t b) { items_[start_[b + 1]++] = int(i); });
+    start_.pop_back();
 }
 
 std::size_t RectGrid::Bucket(double v, double origin, double scale) const
@@ -97,7 +113,7 @@ std::size_t RectGrid::Bucket(double v, double origin, double scale) const
     return std::size_t(f);
 }
 
-void RectGrid::Query(const Rect2& r, std::vector<int>& out) const
+void RectGrid::Collect(const Rect2& r, bool test, std::vector<int>& out) const
 {
     out.clear();
     if (!all_.Valid() || !(r.x0 <= r.x1 && r.y0 <= r.y1) || !all_.Meets(r))
@@ -108,9 +124,25 @@ void RectGrid::Query(const Rect2& r, std::vector<int>& out) const
         for (std::size_t bx = bx0; bx <= bx1; ++bx) {
             const std::size_t b = by * side_ + bx;
             for (std::size_t k = start_[b]; k < start_[b + 1]; ++k)
-                if (rects_[std::size_t(items_[k])].Meets(r))
+                if (!test || rects_[std::size_t(items_[k])].Meets(r))
                     out.push_back(items_[k]);
         }
+}
+
+void RectGrid::Query(const Rect2& r, std::vector<int>& out) const
+{
+    if (rects_.empty()) {
+        out.clear();
+        return;
+    }
+    Collect(r, true, out);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void RectGrid::Candidates(const Rect2& r, std::vector<int>& out) const
+{
+    Collect(r, false, out);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
@@ -160,19 +192,23 @@ double Model::Volume() const
 std::vector<int> Model::CellsMeeting(double x0, double y0, double x1, double y1) const
 {
     if (!index) {
-        std::vector<Rect2> rects(cells.size());
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            if (cells[i].Alive())
-                rects[i] = CellRect(*this, cells[i]);
-        index = std::make_shared<const RectGrid>(std::move(rects));
+        // Only the buckets are kept: each cell's rectangle is made again from its corners.
+        index = std::make_shared<const RectGrid>(cells.size(), [&](std::size_t i) {
+            return cells[i].Alive() ? CellRect(*this, cells[i]) : Rect2{};
+        });
         indexed = cells.size();
     }
     Rect2 r;
     r.Add(x0, y0);
     r.Add(x1, y1);
     std::vector<int> out;
-    index->Query(r, out);
-    out.erase(std::remove_if(out.begin(), out.end(), [&](int i) { return !cells[std::size_t(i)].Alive(); }), out.end());
+    index->Candidates(r, out);
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](int i) {
+                                 const Cell& c = cells[std::size_t(i)];
+                                 return !c.Alive() || !CellRect(*this, c).Meets(r);
+                             }),
+              out.end());
     for (std::size_t i = indexed; i < cells.size(); ++i)
         if (cells[i].Alive() && CellRect(*this, cells[i]).Meets(r))
             out.push_back(int(i));
@@ -437,8 +473,12 @@ ModelPtr Apply(const ModelPtr& model, SolidOp op, const OperatorBody& body)
         --out->live;
     }
     AddPieces(pieces, *out, index);
-    if (out->cells.size() - out->indexed > kUnindexedCells || out->cells.size() > 2 * out->live + kUnindexedCells)
+    if (out->cells.size() > 2 * out->live + kUnindexedCells) {
         out->Compact();
+    } else if (out->cells.size() - out->indexed > kUnindexedCells) {
+        out->index.reset();
+        out->indexed = 0;
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -30,16 +31,26 @@ public:
     RectGrid() = default;
     // Rectangles that are not Valid() are never found.
     explicit RectGrid(std::vector<Rect2> rects);
+    // Keeps only the buckets, not the rectangles (rectOf(i) gives rectangle i of `count`):
+    // for an owner that can make each again (a model, from its cells' corners) and tests
+    // the Candidates() itself. Size() is 0 and Query() finds nothing.
+    RectGrid(std::size_t count, const std::function<Rect2(std::size_t)>& rectOf);
 
     std::size_t Size() const { return rects_.size(); }
     const Rect2& RectOf(std::size_t i) const { return rects_[i]; }
     // Indexes of the rectangles meeting r, each once, in increasing order.
     void Query(const Rect2& r, std::vector<int>& out) const;
+    // Indexes of the rectangles that share a bucket with r: every one meeting r and some
+    // that do not, each once, in increasing order.
+    void Candidates(const Rect2& r, std::vector<int>& out) const;
 
 private:
     // The bucket column or row of a coordinate, clamped to the grid (a huge
     // or non-finite coordinate is never converted to an integer).
     std::size_t Bucket(double v, double origin, double scale) const;
+    void Build(std::size_t count, const std::function<Rect2(std::size_t)>& rectOf, bool coarse);
+    // Every rectangle in a bucket r meets, unsorted and possibly repeated.
+    void Collect(const Rect2& r, bool test, std::vector<int>& out) const;
 
     std::vector<Rect2> rects_;
     Rect2 all_;
