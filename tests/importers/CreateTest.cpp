@@ -60,6 +60,8 @@ TEST(ImportCreate, PointsAtTheirPlacesWithTheirRecordsInOneStep)
     EXPECT_EQ(made[0].z, 5.5);
     EXPECT_EQ(made[0].pen, 9);
     EXPECT_EQ(made[1].code, "B");  // the file's codes as they stand, no number added
+    EXPECT_EQ(made[1].comment, "");  // nothing of the point before it
+    EXPECT_EQ(made[1].z, -1);
     EXPECT_EQ(kvhost::UndoStepName(), "External command");
     EXPECT_EQ(kvhost::SelectedGuids().size(), 2u);
     EXPECT_EQ(gMain.pointData.pen, 9);
