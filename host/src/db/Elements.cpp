@@ -398,11 +398,13 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     data->SetMemo(std::move(stored));
     if (GSErrCode err = CheckHeader(record, data->db))
         return err;
-    record.header.modiStamp = NextStamp();
+    // The stamp and the sequence number from one look at the counters.
+    Counters& counters = Bump();
+    record.header.modiStamp = ++counters.stamp;
     record.header.hasMemo = data->memo != nullptr;
     Normalise(record);
     data->elem = record;
-    data->seq = NextSeq();
+    data->seq = counters.seq++;
     const API_Elem_Head head = data->elem.header;
     if (GSErrCode err = WriteNewElement(std::move(data)))
         return err;
