@@ -25,6 +25,8 @@ namespace {
 constexpr std::size_t kCreatePhasePoints = 100000;
 // Point numbers run from 0 to 99999 and then start again.
 constexpr QM_Long kImportNumberWrap = 100000;
+// New points are selected in runs of this many: one host call per run, not per point.
+constexpr Int32 kSelectRun = 1024;
 
 QM_String FromUtf8(std::string const& bytes)
 {
@@ -169,11 +171,17 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
         InitPrg(phases);
         HostImportProgress progress;
         GSErrCode failure = NoError;
-        // One neig block serves every point's selection.
-        HandleGuard neigBlock(BMAllocateHandle(GSSize(sizeof(API_Neig)), ALLOCATE_CLEAR, 0));
+        // One neig block serves every run of selections.
+        HandleGuard neigBlock(BMAllocateHandle(GSSize(kSelectRun * sizeof(API_Neig)), ALLOCATE_CLEAR, 0));
         if (!neigBlock.h)
             failure = APIERR_MEMFULL;
         auto** neig = reinterpret_cast<API_Neig**>(neigBlock.h);
+        Int32 pending = 0;  // points made and not yet selected
+        auto selectPending = [&] {
+            const Int32 count = pending;
+            pending = 0;
+            return count == 0 || ACAPI_Element_Select(neig, count, true) == NoError;
+        };
         UserData rec;
         for (std::size_t first = 0; first < n && failure == NoError; first += kCreatePhasePoints) {
             const std::size_t size = std::min(kCreatePhasePoints, n - first);
@@ -189,8 +197,8 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
                 if (failure != NoError)
                     break;
                 ++made;
-                const bool selectable = QM_Element::HeaderToNeig(**neig, hotspot.header);
-                if (selectable && ACAPI_Element_Select(neig, 1, true) != NoError) {
+                if (QM_Element::HeaderToNeig((*neig)[pending], hotspot.header) && ++pending == kSelectRun &&
+                    !selectPending()) {
                     failure = APIERR_GENERAL;
                     break;
                 }
@@ -211,6 +219,8 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
                 if (overwriteCode)
                     number = (number + 1) % kImportNumberWrap;
             }
+            if (failure == NoError && !selectPending())
+                failure = APIERR_GENERAL;
         }
         (void)ACAPI_Interface_CloseProcessWindow();
         // A refusal rolls the step back: no part of an import stays.
