@@ -411,7 +411,6 @@ bool UserData::Write(Entities kind, API_Elem_Head& head, bool floorPlanRule, boo
     HandleGuard block(BMAllocateHandle(kv::kUserDataWidth, ALLOCATE_CLEAR, 0));
     if (!block.h)
         return false;
-    BNZeroMemory(*block.h, kv::kUserDataWidth);
     Encode(kind, reinterpret_cast<Block*>(*block.h), rewrite);
     API_UserData record{};
     record.dataVersion = kUserDataVersion;
