@@ -502,8 +502,6 @@ void CheckSharedGuids(const Project& fresh)
 
 }  // namespace
 
-// Clears what no file can hold: bytes beyond the type's record and between
-// its fields, so that a saved and reopened element is the same to the byte.
 namespace {
 // The byte runs (place, length) of a record of one type that no kept field covers.
 using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
@@ -540,6 +538,8 @@ Runs UncoveredRuns(API_ElemTypeID type)
 }
 }  // namespace
 
+// Clears what no file can hold: bytes beyond the type's record and between
+// its fields, so that a saved and reopened element is the same to the byte.
 void Normalise(API_Element& e)
 {
     // Every element made passes here: the bytes outside the kept fields are cleared in place,

@@ -91,7 +91,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     if (BMGetHandleSize(reinterpret_cast<GSConstHandle>(selNeig)) < GSSize(nItem * sizeof(API_Neig)))
         return APIERR_BADPARS;
     // Every neig must name an element of the current database. The list is kept from call
-    // to call: an import selects its points one by one (the host runs on one thread).
+    // to call: an import selects its points run by run (the host runs on one thread).
     static std::vector<API_Guid> guids;
     guids.clear();
     for (Int32 i = 0; i < nItem; ++i) {
