@@ -403,7 +403,14 @@ Figures Play(long points, int until = kStepCount - 1)
             if (lastOfStep && step == volumesStep)
                 f.sessionPeak = std::max(sessionPeak, gPeak.load() - before);
         }
-        // The runner's end: the project written as project.json.
+        // The runner's end: the project written as project.json (left out with
+        // KV_BENCH_PROFILE set, so that a profile of the steps shows only them).
+        if (std::getenv("KV_BENCH_PROFILE")) {
+            (void)FreeData();
+            kvhost::GetScript().Finish();
+            f.ok = scriptFailure.empty();
+            return f;
+        }
         const auto t0 = Clock::now();
         std::ofstream out(dir / "out" / "project.json");
         (void)kvhost::WriteProjectJson(out, 2, {{"addon", "KorvanePlus"}, {"release", 22}});
@@ -430,6 +437,9 @@ int main()
     // For profiling one size: KV_BENCH_ONLY=100000 plays that valley once, up to the step
     // KV_BENCH_UNTIL names (all of them when unset), and prints no figures.
     if (const char* only = std::getenv("KV_BENCH_ONLY")) {
+        // KV_BENCH_PROFILE: for a profiler, the heap is not counted and the project not
+        // written at the end.
+        gCounting = std::getenv("KV_BENCH_PROFILE") == nullptr;
         const char* until = std::getenv("KV_BENCH_UNTIL");
         const Figures f = Play(std::atol(only), until ? Index(until) : kStepCount - 1);
         std::printf("import %.3f s, from_chars %.3f s, import peak %lld B\n", f.seconds[0], f.fromChars, f.importPeak);

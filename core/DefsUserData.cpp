@@ -71,6 +71,17 @@ bool HighSurrogate(unsigned short u) { return u >= 0xD800 && u <= 0xDBFF; }
 void PutText(Block* block, Field f, QM_String const& text)
 {
     const std::size_t limit = std::size_t(f.width - 1);
+    // Plain ASCII is the same bytes in every application encoding: written without a
+    // conversion (a survey point's code and comment, GUID texts).
+    bool ascii = true;
+    for (UInt32 i = 0; i < text.length && ascii; ++i)
+        ascii = text.units[i] != 0 && text.units[i] < 0x80;
+    if (ascii) {
+        const std::size_t n = std::min<std::size_t>(text.length, limit);
+        for (std::size_t i = 0; i < n; ++i)
+            block[std::size_t(f.offset) + i] = Block(text.units[i]);
+        return;
+    }
     std::string bytes = AppBytes(text);
     if (bytes.size() > limit) {
         // Every character takes at least one byte.
@@ -400,7 +411,6 @@ bool UserData::Write(Entities kind, API_Elem_Head& head, bool floorPlanRule, boo
     HandleGuard block(BMAllocateHandle(kv::kUserDataWidth, ALLOCATE_CLEAR, 0));
     if (!block.h)
         return false;
-    BNZeroMemory(*block.h, kv::kUserDataWidth);
     Encode(kind, reinterpret_cast<Block*>(*block.h), rewrite);
     API_UserData record{};
     record.dataVersion = kUserDataVersion;

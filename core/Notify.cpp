@@ -125,10 +125,17 @@ bool OnPlan(Body&& body)
     });
 }
 
+// As UserData::IsEntity on the head without the floor-plan rule, but only the code character
+// is read: the filter passes every new element of an import through here.
 bool IsKind(API_Elem_Head& head, Entities kind)
 {
-    UserData rec;
-    return rec.IsEntity(kind, head, false);
+    const char code = EntityCode(kind);
+    API_UserData record{};
+    const bool read = ACAPI_Element_GetUserData(&head, &record) == NoError;
+    HandleGuard guard(read ? record.dataHdl : nullptr);
+    if (!read || !record.dataHdl || code == 0 || BMGetHandleSize(record.dataHdl) < 1)
+        return false;
+    return (*record.dataHdl)[0] == code;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "QM_Elements.h"
 #include "QM_Guard.h"
 #include "QM_Language.h"
-#include "QM_Selection.h"
 #include "Utils.h"
 
 #include "API/Database.h"
@@ -26,10 +25,36 @@ namespace {
 constexpr std::size_t kCreatePhasePoints = 100000;
 // Point numbers run from 0 to 99999 and then start again.
 constexpr QM_Long kImportNumberWrap = 100000;
+// New points are selected in runs of this many: one host call per run, not per point.
+constexpr Int32 kSelectRun = 1024;
 
 QM_String FromUtf8(std::string const& bytes)
 {
     return QM_String(bytes.c_str(), unsigned(bytes.size()), QM_String::UTF8);
+}
+
+// `text` takes the UTF-8 bytes; a short ASCII text (a point's code) reuses its buffer.
+void AssignUtf8(QM_String& text, std::string const& bytes)
+{
+    constexpr std::size_t kShort = 64;
+    unsigned short units[kShort + 1];
+    std::size_t n = 0;
+    for (; n < bytes.size() && n < kShort; ++n) {
+        const unsigned char c = static_cast<unsigned char>(bytes[n]);
+        if (c == 0 || c >= 0x80)
+            break;
+        units[n] = c;
+    }
+    if (n < bytes.size()) {
+        text = FromUtf8(bytes);
+        return;
+    }
+    if (n == 0) {
+        text.SetToNullString();
+        return;
+    }
+    units[n] = 0;
+    text = units;
 }
 
 }  // namespace
@@ -146,6 +171,18 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
         InitPrg(phases);
         HostImportProgress progress;
         GSErrCode failure = NoError;
+        // One neig block serves every run of selections.
+        HandleGuard neigBlock(BMAllocateHandle(GSSize(kSelectRun * sizeof(API_Neig)), ALLOCATE_CLEAR, 0));
+        if (!neigBlock.h)
+            failure = APIERR_MEMFULL;
+        auto** neig = reinterpret_cast<API_Neig**>(neigBlock.h);
+        Int32 pending = 0;  // points made and not yet selected
+        auto selectPending = [&] {
+            const Int32 count = pending;
+            pending = 0;
+            return count == 0 || ACAPI_Element_Select(neig, count, true) == NoError;
+        };
+        UserData rec;
         for (std::size_t first = 0; first < n && failure == NoError; first += kCreatePhasePoints) {
             const std::size_t size = std::min(kCreatePhasePoints, n - first);
             progress.Phase(ImportPhaseTitle(168, size), int(size));
@@ -160,17 +197,21 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
                 if (failure != NoError)
                     break;
                 ++made;
-                if (!QM_Selection::SelectPriv(hotspot.header, true)) {
+                if (QM_Element::HeaderToNeig((*neig)[pending], hotspot.header) && ++pending == kSelectRun &&
+                    !selectPending()) {
                     failure = APIERR_GENERAL;
                     break;
                 }
                 (void)ACAPI_Element_AttachObserver(hotspot.header.guid);
-                UserData rec;
-                rec.name = overwriteCode ? defaults.code : FromUtf8(p.code);
+                // The record's other fields stay empty from its construction.
+                if (overwriteCode)
+                    rec.name = defaults.code;
+                else
+                    AssignUtf8(rec.name, p.code);
                 rec.z = p.z;
                 rec.withNumber = overwriteCode;
                 rec.number = number;
-                rec.comment = FromUtf8(p.comment);
+                AssignUtf8(rec.comment, p.comment);
                 if (!rec.LinkEntity(Entity_Point, hotspot.header)) {
                     failure = APIERR_GENERAL;
                     break;
@@ -178,6 +219,8 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
                 if (overwriteCode)
                     number = (number + 1) % kImportNumberWrap;
             }
+            if (failure == NoError && !selectPending())
+                failure = APIERR_GENERAL;
         }
         (void)ACAPI_Interface_CloseProcessWindow();
         // A refusal rolls the step back: no part of an import stays.

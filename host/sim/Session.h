@@ -62,6 +62,9 @@ public:
     const std::vector<std::string>& CalledServices() const;
     // Called by each injectable host service on entry; the code to fail with, if any.
     std::optional<GSErrCode> TakeFailure(std::string_view service);
+    // False while no failure is armed and no calls are recorded: a service then has
+    // nothing to ask TakeFailure, and the check on every host call stays a flag.
+    bool Watching() const { return watching_; }
 
     // Deterministic GUID bytes (16) from the seeded generator. A GUID that the session
     // holds already is drawn past, so the seed still repeats a run; only such draws are
@@ -112,6 +115,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     UInt64 serial_ = 0;  // unique to this session while it is open
+    bool watching_ = false;
 };
 
 // Every name that a host service passes to InjectedFailure, one list for the whole host.
@@ -124,7 +128,7 @@ bool IsInjectableService(std::string_view service);
 inline std::optional<GSErrCode> InjectedFailure(std::string_view service)
 {
     Session* s = Session::Current();
-    return s ? s->TakeFailure(service) : std::nullopt;
+    return s && s->Watching() ? s->TakeFailure(service) : std::nullopt;
 }
 
 // The current session; host services that need one assert that it exists.

@@ -60,6 +60,8 @@ TEST(ImportCreate, PointsAtTheirPlacesWithTheirRecordsInOneStep)
     EXPECT_EQ(made[0].z, 5.5);
     EXPECT_EQ(made[0].pen, 9);
     EXPECT_EQ(made[1].code, "B");  // the file's codes as they stand, no number added
+    EXPECT_EQ(made[1].comment, "");  // nothing of the point before it
+    EXPECT_EQ(made[1].z, -1);
     EXPECT_EQ(kvhost::UndoStepName(), "External command");
     EXPECT_EQ(kvhost::SelectedGuids().size(), 2u);
     EXPECT_EQ(gMain.pointData.pen, 9);
@@ -118,6 +120,38 @@ TEST(ImportCreate, NothingInTheAreaMakesNothingAndStillRebuildsAndZooms)
     EXPECT_FALSE(gIsCreating);
     EXPECT_EQ(kvhost::RebuildCount(), rebuilds + 1);
     EXPECT_EQ(Count("ACAPI_Automate_Zoom"), 1u);
+}
+
+// Points are selected in runs: every point made is selected, in the order made, across the
+// ends of the runs, and a refused selection of the last, short run takes the whole import back.
+TEST(ImportCreate, EveryPointMadeIsSelectedAcrossTheRunsOfSelection)
+{
+    SurveyFilePoints pts;
+    for (int k = 0; k < 2500; ++k)
+        pts.push_back(P(k % 50, k / 50, k));
+    for (const bool refuseLast : {false, true}) {
+        SCOPED_TRACE(refuseLast ? "the last run refused" : "all accepted");
+        terraintest::TerrainSession s;
+        BaseFileCls r;
+        Defaults(r);
+        if (refuseLast)
+            s.FailNext("ACAPI_Element_Select", APIERR_GENERAL, 2);
+        const bool made = ImportCreatePoints(r, pts, false);
+        if (refuseLast) {
+            EXPECT_FALSE(made);
+            EXPECT_TRUE(ReadPoints().empty());
+            EXPECT_TRUE(kvhost::SelectedGuids().empty());
+            continue;
+        }
+        ASSERT_TRUE(made);
+        const auto points = ReadPoints();
+        ASSERT_EQ(points.size(), pts.size());
+        std::vector<API_Guid> order;
+        for (auto const& p : points)
+            order.push_back(p.guid);
+        EXPECT_EQ(kvhost::SelectedGuids(), order);
+        EXPECT_EQ(points.back().z, 2499);
+    }
 }
 
 TEST(ImportCreate, EveryRefusalRollsTheWholeImportBack)

@@ -109,13 +109,19 @@ void Session::FailNext(std::string_view service, GSErrCode code, int skip)
     if (!IsInjectableService(service))
         throw std::invalid_argument("FailNext: no host service is called \"" + std::string(service) + "\"");
     impl_->failures.push_back({std::string(service), code, skip < 0 ? 0 : skip});
+    watching_ = true;
 }
 
-void Session::ClearFailures() { impl_->failures.clear(); }
+void Session::ClearFailures()
+{
+    impl_->failures.clear();
+    watching_ = impl_->recordCalls;
+}
 
 void Session::RecordCalls(bool on)
 {
     impl_->recordCalls = on;
+    watching_ = on || !impl_->failures.empty();
     if (on) {
         impl_->called.clear();
         impl_->calledSet.clear();
@@ -139,6 +145,7 @@ std::optional<GSErrCode> Session::TakeFailure(std::string_view service)
         }
         GSErrCode code = it->code;
         impl_->failures.erase(it);
+        watching_ = impl_->recordCalls || !impl_->failures.empty();
         impl_->journal.Record(service, "refused by FailNext");
         return code;
     }

@@ -123,12 +123,13 @@ Project& GetProject()
 
 Elements::Pos Elements::Locate(const Key& key)
 {
-    std::size_t at = SlotOf(key);
-    if (at == PosIndex<API_Guid, GuidHash>::npos) {
-        at = slots.size();
-        index.insert(key, UInt32(at), [this](UInt32 i) -> const API_Guid& { return slots[i].guid; });
+    if (lastValid && key == lastKey)
+        return Pos(lastSlot);  // a slot never changes its GUID
+    // One probe of the index: a new key is added where the search for it ends.
+    const auto [at, added] =
+        index.insert(key, UInt32(slots.size()), [this](UInt32 i) -> const API_Guid& { return slots[i].guid; });
+    if (added)
         slots.push_back({key, nullptr, API_ZombieElemID, {}});
-    }
     return Pos(at);
 }
 
@@ -154,10 +155,11 @@ void Elements::ExchangeAt(Pos at, Value& value)
 
 ElemData* Elements::Unshared(const Key& key)
 {
-    const std::size_t at = SlotOf(key);
-    if (at == PosIndex<API_Guid, GuidHash>::npos || !slots[at].ptr || slots[at].ptr.use_count() != 1)
+    // Read: the caller has just read the element, and the last slot read is kept.
+    const Value& v = Read(key);
+    if (!v || v.use_count() != 1)
         return nullptr;
-    return const_cast<ElemData*>(slots[at].ptr.get());
+    return const_cast<ElemData*>(v.get());
 }
 
 const ElemData* FindCurrent(const API_Guid& guid)
@@ -396,11 +398,13 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     data->SetMemo(std::move(stored));
     if (GSErrCode err = CheckHeader(record, data->db))
         return err;
-    record.header.modiStamp = NextStamp();
+    // The stamp and the sequence number from one look at the counters.
+    Counters& counters = Bump();
+    record.header.modiStamp = ++counters.stamp;
     record.header.hasMemo = data->memo != nullptr;
     Normalise(record);
     data->elem = record;
-    data->seq = NextSeq();
+    data->seq = counters.seq++;
     const API_Elem_Head head = data->elem.header;
     if (GSErrCode err = WriteNewElement(std::move(data)))
         return err;

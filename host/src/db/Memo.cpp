@@ -107,9 +107,13 @@ std::vector<char> UserBlock::Bytes() const
 
 GSHandle UserBlock::NewHandle() const
 {
-    GSHandle h = BMAllocateHandle(GSSize(size), ALLOCATE_CLEAR, 0);
-    if (h && used > 0)
+    // Each byte written once: the kept ones, then the zeros after them.
+    GSHandle h = BMAllocateHandle(GSSize(size), 0, 0);
+    if (!h)
+        return h;
+    if (used > 0)
         std::memcpy(*h, Data(), used);
+    std::memset(*h + used, 0, size - used);
     return h;
 }
 

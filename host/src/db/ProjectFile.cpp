@@ -21,7 +21,10 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 using nlohmann::json;
 
@@ -499,20 +502,55 @@ void CheckSharedGuids(const Project& fresh)
 
 }  // namespace
 
+namespace {
+// The byte runs (place, length) of a record of one type that no kept field covers.
+using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+Runs UncoveredRuns(API_ElemTypeID type)
+{
+    const API_Element probe{};
+    const auto* base = reinterpret_cast<const unsigned char*>(&probe);
+    std::vector<bool> kept(sizeof(API_Element), false);
+    auto keep = [&](const void* at, std::size_t size) {
+        const std::size_t from = std::size_t(static_cast<const unsigned char*>(at) - base);
+        for (std::size_t k = 0; k < size; ++k)
+            kept[from + k] = true;
+    };
+    keep(&probe.header.typeID, sizeof probe.header.typeID);
+    keep(&probe.header.guid, sizeof probe.header.guid);
+    const auto* header = reinterpret_cast<const unsigned char*>(&probe.header);
+    for (const Field& f : HeaderFields())
+        keep(header + f.offset, f.size);
+    for (const Field& f : PartFields(type))
+        keep(probe.PartBytes() + f.offset, f.size);
+    Runs runs;
+    for (std::size_t k = 0; k < kept.size();) {
+        if (kept[k]) {
+            ++k;
+            continue;
+        }
+        const std::size_t from = k;
+        while (k < kept.size() && !kept[k])
+            ++k;
+        runs.emplace_back(from, k - from);
+    }
+    return runs;
+}
+}  // namespace
+
 // Clears what no file can hold: bytes beyond the type's record and between
 // its fields, so that a saved and reopened element is the same to the byte.
 void Normalise(API_Element& e)
 {
-    API_Element clean{};
-    clean.header.typeID = e.header.typeID;
-    clean.header.guid = e.header.guid;
-    auto* from = reinterpret_cast<const unsigned char*>(&e.header);
-    auto* to = reinterpret_cast<unsigned char*>(&clean.header);
-    for (const Field& f : HeaderFields())
-        std::memcpy(to + f.offset, from + f.offset, f.size);
-    for (const Field& f : PartFields(e.header.typeID))
-        std::memcpy(clean.PartBytes() + f.offset, e.PartBytes() + f.offset, f.size);
-    e = clean;
+    // Every element made passes here: the bytes outside the kept fields are cleared in place,
+    // by runs worked out once per type.
+    static std::unordered_map<Int32, Runs> byType;
+    auto it = byType.find(Int32(e.header.typeID));
+    if (it == byType.end())
+        it = byType.emplace(Int32(e.header.typeID), UncoveredRuns(e.header.typeID)).first;
+    auto* bytes = reinterpret_cast<unsigned char*>(&e);
+    for (const auto& [at, size] : it->second)
+        std::memset(bytes + at, 0, size);
 }
 
 void Normalise(StoredElement& e)

@@ -5,6 +5,7 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 using namespace kvhost::db;
@@ -19,9 +20,10 @@ DbRef SelectionDb()
     return p.current.type == APIWind_3DModelID ? DbRef{APIWind_FloorPlanID, 0} : p.current;
 }
 
-ElemPtr FindSelectable(const API_Guid& g)
+// The element itself, not a share of it: an import asks once per point.
+const ElemData* FindSelectable(const API_Guid& g)
 {
-    ElemPtr e = GetProject().elements.Read(g);
+    const ElemData* e = GetProject().elements.Read(g).get();
     return e && e->db == SelectionDb() ? e : nullptr;
 }
 
@@ -40,7 +42,7 @@ GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Ne
     Project& p = GetProject();
     Int32 n = 0, nEdit = 0;
     for (const API_Guid& g : p.selection) {
-        ElemPtr e = FindSelectable(g);
+        const ElemData* e = FindSelectable(g);
         if (!e)
             continue;
         ++n;
@@ -88,15 +90,18 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     }
     if (BMGetHandleSize(reinterpret_cast<GSConstHandle>(selNeig)) < GSSize(nItem * sizeof(API_Neig)))
         return APIERR_BADPARS;
-    // Every neig must name an element of the current database.
-    std::vector<API_Guid> guids;
+    // Every neig must name an element of the current database. The list is kept from call
+    // to call: an import selects its points run by run (the host runs on one thread).
+    static std::vector<API_Guid> guids;
+    guids.clear();
     for (Int32 i = 0; i < nItem; ++i) {
         const API_Guid g = (*selNeig)[i].guid;
-        if (!FindSelectable(g))
+        const ElemData* found = FindSelectable(g);
+        if (!found)
             return APIERR_BADID;
         // A grouped element is selected with its whole outermost group.
-        API_Guid top;
-        if (!TopGroup(g, top))
+        API_Guid top = g;
+        if (found->elem.header.groupGuid != APINULLGuid && !TopGroup(g, top))
             return APIERR_CIRCULARREF;
         guids.push_back(g);
         if (top != g)
@@ -113,6 +118,10 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
         else
             (void)p.selection.Erase(g);
     }
-    kvhost::Record("ACAPI_Element_Select", std::string(add ? "add " : "remove ") + std::to_string(nItem));
+    char detail[32];
+    const std::size_t verb = add ? 4 : 7;
+    std::memcpy(detail, add ? "add " : "remove ", verb);
+    const auto end = std::to_chars(detail + verb, detail + sizeof detail, nItem).ptr;
+    kvhost::Record("ACAPI_Element_Select", std::string_view(detail, std::size_t(end - detail)));
     return NoError;
 }

@@ -201,9 +201,15 @@ public:
     template <class Store, class Hash = std::hash<typename Store::Key>>
     KeyLog<Store, Hash>& LogFor(Store& store)
     {
-        auto it = index_.find(&store);
-        if (it != index_.end())
+        // A command that makes many elements asks for the same few logs in turn: a step of
+        // a few stores is searched in order, without hashing.
+        if (parts_.size() <= kFewParts) {
+            for (auto& [key, part] : parts_)
+                if (key == &store)
+                    return static_cast<KeyLog<Store, Hash>&>(*part);
+        } else if (auto it = index_.find(&store); it != index_.end()) {
             return static_cast<KeyLog<Store, Hash>&>(*parts_[it->second].second);
+        }
         parts_.emplace_back(&store, std::make_unique<KeyLog<Store, Hash>>(store));
         index_.emplace(&store, parts_.size() - 1);
         return static_cast<KeyLog<Store, Hash>&>(*parts_.back().second);
@@ -225,6 +231,7 @@ private:
     std::string name_;
     std::vector<std::pair<void*, std::unique_ptr<Part>>> parts_;
     std::unordered_map<void*, std::size_t> index_;
+    static constexpr std::size_t kFewParts = 8;
 };
 
 // The undo history and the commands being run (nested commands stack up).

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,6 +92,51 @@ TEST(Session, WildcardFailureHitsAnyService)
     GSHandle h = BMAllocateHandle(4, 0, 0);
     EXPECT_NE(h, nullptr);
     BMKillHandle(&h);
+}
+
+// A service asks for its failure only while one is armed or calls are recorded: arming,
+// spending, clearing and recording in any order must leave each failure where it was put.
+TEST(Session, ArmedFailuresAndRecordedCallsOutlastEachOther)
+{
+    kvhost::Session s;
+    std::vector<GSHandle> handles;
+    auto handle = [&] {
+        GSHandle h = BMAllocateHandle(4, 0, 0);
+        if (h)
+            handles.push_back(h);
+        return h != nullptr;
+    };
+    s.RecordCalls(true);
+    s.FailNext("BMAllocatePtr", ErrMemoryFull);
+    s.FailNext("BMAllocateHandle", ErrMemoryFull, 1);
+    EXPECT_EQ(BMAllocatePtr(4, 0, 0), nullptr);  // spent; the handle's failure stays armed
+    EXPECT_TRUE(handle());
+    EXPECT_FALSE(handle());
+    EXPECT_TRUE(handle());
+    EXPECT_EQ(s.CalledServices(), (std::vector<std::string>{"BMAllocatePtr", "BMAllocateHandle"}));
+
+    // Recording off with a failure armed: the failure still comes.
+    s.FailNext("BMAllocateHandle", ErrMemoryFull);
+    s.RecordCalls(false);
+    EXPECT_FALSE(handle());
+    EXPECT_TRUE(handle());
+
+    // Cleared failures with recording on: calls are still recorded, nothing is refused.
+    s.FailNext("BMAllocateHandle", ErrMemoryFull);
+    s.RecordCalls(true);
+    s.ClearFailures();
+    EXPECT_TRUE(handle());
+    EXPECT_EQ(s.CalledServices(), (std::vector<std::string>{"BMAllocateHandle"}));
+
+    // Armed again after all was quiet.
+    s.RecordCalls(false);
+    EXPECT_TRUE(handle());
+    s.FailNext("*", ErrMemoryFull);
+    EXPECT_FALSE(handle());
+    EXPECT_TRUE(handle());
+    EXPECT_EQ(s.GetJournal().Count("BMAllocateHandle"), 3u);
+    for (GSHandle& h : handles)
+        BMKillHandle(&h);
 }
 
 TEST(Session, ClockMovesOnlyWhenAsked)
