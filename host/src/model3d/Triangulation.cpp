@@ -1595,6 +1595,22 @@ bool Overlay::Run(std::vector<Prism>& out)
         if (cids[k] != Cid(nullptr))
             segOf.emplace(cids[k].vl_ptr(), k);
     const auto final = MarkRegions(tri);
+    auto Fat = [](const FH& f) {
+        const Pt2 c0{f->vertex(0)->point().x(), f->vertex(0)->point().y()};
+        const double ux = f->vertex(1)->point().x() - c0.x, uy = f->vertex(1)->point().y() - c0.y;
+        const double vx = f->vertex(2)->point().x() - c0.x, vy = f->vertex(2)->point().y() - c0.y;
+        const double longest =
+            std::max({ux * ux + uy * uy, vx * vx + vy * vy, (vx - ux) * (vx - ux) + (vy - uy) * (vy - uy)});
+        return std::fabs(ux * vy - vx * uy) > kFatFace * longest;
+    };
+    // The column each face of the rounded triangulation takes.
+    struct FaceColumn {
+        FH face;
+        Label label;
+        bool sliver;
+    };
+    std::vector<FaceColumn> columns;
+    std::unordered_map<const void*, std::size_t> columnOf;
     std::vector<std::pair<const Label*, double>> votes;
     for (const auto& faces : final) {
         votes.clear();
@@ -1633,39 +1649,82 @@ bool Overlay::Run(std::vector<Prism>& out)
             continue;
         // Edges that disagree on what the region holds: rounding lost an edge between
         // columns of different planes, and the region joins them. Each of its faces that is
-        // no sliver then takes what the exact overlay holds at its centroid; a sliver keeps
-        // the vote, its centroid being no surer than the edges around it.
+        // no sliver then takes what the exact overlay holds at its centroid; a sliver's centroid
+        // is no surer than the edges around it (see below).
         const bool mixed = votes.size() > 1;
         for (const FH& f : faces) {
-            const Label* use = l;
-            Label own;
-            if (mixed) {
-                const Pt2 c0{f->vertex(0)->point().x(), f->vertex(0)->point().y()};
-                const Pt2 c1{f->vertex(1)->point().x(), f->vertex(1)->point().y()};
-                const Pt2 c2{f->vertex(2)->point().x(), f->vertex(2)->point().y()};
-                const double ux = c1.x - c0.x, uy = c1.y - c0.y, vx = c2.x - c0.x, vy = c2.y - c0.y;
-                const double longest =
-                    std::max({ux * ux + uy * uy, vx * vx + vy * vy, (vx - ux) * (vx - ux) + (vy - uy) * (vy - uy)});
-                if (std::fabs(ux * vy - vx * uy) > kFatFace * longest) {
-                    const EP q = CGAL::centroid(EP(c0.x, c0.y), EP(c1.x, c1.y), EP(c2.x, c2.y));
-                    own = LabelAt(ContextAt(q), q);
-                    if (own.kind == Kind::Solid && !Same(own, *l))
-                        use = &own;
-                }
+            FaceColumn face{f, *l, !Fat(f)};
+            if (mixed && !face.sliver) {
+                const EP q = CGAL::centroid(EP(f->vertex(0)->point().x(), f->vertex(0)->point().y()),
+                                            EP(f->vertex(1)->point().x(), f->vertex(1)->point().y()),
+                                            EP(f->vertex(2)->point().x(), f->vertex(2)->point().y()));
+                const Label own = LabelAt(ContextAt(q), q);
+                if (own.kind == Kind::Solid && !Same(own, *l))
+                    face.label = own;
             }
-            const Plane& hi = planes_[std::size_t(use->hi)];
-            const Plane& lo = planes_[std::size_t(use->lo)];
-            Prism pr;
-            double thickest = 0;
-            for (int k = 0; k < 3; ++k) {
-                pr.p[k] = {f->vertex(k)->point().x(), f->vertex(k)->point().y()};
-                pr.hi[k] = EvalRounded(hi, pr.p[k]);
-                pr.lo[k] = std::min(pr.hi[k], EvalRounded(lo, pr.p[k]));
-                thickest = std::max(thickest, pr.hi[k] - pr.lo[k]);
-            }
-            if (thickest > kEmptyColumn)
-                out.push_back(pr);
+            columnOf.emplace(&*f, columns.size());
+            columns.push_back(face);
         }
+    }
+
+    // A sliver holds no area: what matters is only the heights at its corners, which it
+    // shares with the faces beside it. Its vote may come from a column that meets it only
+    // at one end (rounding turned a hair of an edge over), and along a seam its far corner
+    // would then stand off the terrain beside it. It takes the column of the face across
+    // its longest side that holds one for sure: a face that is no sliver, or a sliver that
+    // got its column so.
+    std::vector<char> sure(columns.size());
+    std::vector<std::size_t> open;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        sure[k] = !columns[k].sliver;
+        if (!sure[k])
+            open.push_back(k);
+    }
+    for (bool again = !open.empty(); again;) {
+        again = false;
+        std::vector<std::size_t> left;
+        for (std::size_t k : open) {
+            const FH f = columns[k].face;
+            // Its long sides run along the hair; the short one only touches it at an end.
+            double len[3], longestSide = 0;
+            for (int i = 0; i < 3; ++i) {
+                const auto& a = f->vertex(CdtPlus::ccw(i))->point();
+                const auto& b = f->vertex(CdtPlus::cw(i))->point();
+                len[i] = std::hypot(b.x() - a.x(), b.y() - a.y());
+                longestSide = std::max(longestSide, len[i]);
+            }
+            int longest = -1;
+            double most = -1;
+            for (int i = 0; i < 3; ++i) {
+                auto it = columnOf.find(&*f->neighbor(i));
+                if (len[i] > 0.5 * longestSide && len[i] > most && it != columnOf.end() && sure[it->second])
+                    longest = int(it->second), most = len[i];
+            }
+            if (longest >= 0) {
+                columns[k].label = columns[std::size_t(longest)].label;
+                sure[k] = 1;
+                again = true;
+            } else {
+                left.push_back(k);
+            }
+        }
+        open.swap(left);
+    }
+
+    for (const FaceColumn& face : columns) {
+        const FH& f = face.face;
+        const Plane& hi = planes_[std::size_t(face.label.hi)];
+        const Plane& lo = planes_[std::size_t(face.label.lo)];
+        Prism pr;
+        double thickest = 0;
+        for (int k = 0; k < 3; ++k) {
+            pr.p[k] = {f->vertex(k)->point().x(), f->vertex(k)->point().y()};
+            pr.hi[k] = EvalRounded(hi, pr.p[k]);
+            pr.lo[k] = std::min(pr.hi[k], EvalRounded(lo, pr.p[k]));
+            thickest = std::max(thickest, pr.hi[k] - pr.lo[k]);
+        }
+        if (thickest > kEmptyColumn)
+            out.push_back(pr);
     }
     return true;
 }
