@@ -82,11 +82,15 @@ protected:
         for (const Pavement::Triangle& t : pavement.triangles) {
             if (t.tied)
                 continue;
-            // Across the road at a quarter, half and three quarters of the width, a quarter of
-            // the way from the rung to the triangle's third vertex, and the triangle's centre.
+            // Across the road at a quarter, half and three quarters of the width: a quarter of
+            // the way from the rung to the triangle's third vertex, and on the rung itself, the
+            // seam with the triangle before (the first rung is the road's end, where the terrain
+            // may step); and the triangle's centre.
+            const bool seam = &t != &pavement.triangles.front();
             for (double f : {0.25, 0.5, 0.75}) {
                 inside(between(between(t.rung[0], t.rung[1], f), t.apex, 0.25));
-                if (&t != &pavement.triangles.front()) inside(between(t.rung[0], t.rung[1], f));
+                if (seam)
+                    inside(between(t.rung[0], t.rung[1], f));
             }
             inside(API_Coord3D{(t.rung[0].x + t.rung[1].x + t.apex.x) / 3, (t.rung[0].y + t.rung[1].y + t.apex.y) / 3,
                                (t.rung[0].z + t.rung[1].z + t.apex.z) / 3});
