@@ -176,6 +176,9 @@ public:
     // True when the record is of the kind; its fields are then parsed into this object.
     [[nodiscard]] bool IsEntity(Entities kind, API_UserData const& record);
     [[nodiscard]] bool IsEntity(Entities kind, API_Elem_Head& head, bool floorPlanRule);
+    // True when the element's record is of the kind: only its code character is read (no
+    // floor-plan rule), for filters that pass every new element.
+    [[nodiscard]] static bool HoldsEntity(Entities kind, API_Elem_Head const& head);
     // Parses the kind's fields whatever the code character says.
     [[nodiscard]] bool FromEntity(Entities kind, API_Elem_Head& head, bool floorPlanRule);
     [[nodiscard]] bool IsEntityNew(Entities kind, API_Element& element);

@@ -473,17 +473,28 @@ bool UserData::UnlinkEntity(API_Elem_Head& head)
     });
 }
 
+namespace {
+
+bool CodeIs(Entities kind, API_UserData const& record)
+{
+    const char code = EntityCode(kind);
+    return code != 0 && record.dataHdl && BlockSize(record) >= 1 && BlockBytes(record)[0] == Block(code);
+}
+
+}  // namespace
+
 bool UserData::IsEntity(Entities kind, API_UserData const& record)
 {
     Reset();
-    const char code = EntityCode(kind);
-    if (code == 0 || !record.dataHdl)
+    if (!CodeIs(kind, record))
         return false;
-    const QM_Long size = BlockSize(record);
-    if (size < 1 || BlockBytes(record)[0] != Block(code))
-        return false;
-    Decode(kind, BlockBytes(record), size, false);
+    Decode(kind, BlockBytes(record), BlockSize(record), false);
     return true;
+}
+
+bool UserData::HoldsEntity(Entities kind, API_Elem_Head const& head)
+{
+    return WithRecord(head, false, [&](API_UserData const& record) { return CodeIs(kind, record); });
 }
 
 bool UserData::IsEntity(Entities kind, API_Elem_Head& head, bool floorPlanRule)

@@ -125,19 +125,6 @@ bool OnPlan(Body&& body)
     });
 }
 
-// As UserData::IsEntity on the head without the floor-plan rule, but only the code character
-// is read: the filter passes every new element of an import through here.
-bool IsKind(API_Elem_Head& head, Entities kind)
-{
-    const char code = EntityCode(kind);
-    API_UserData record{};
-    const bool read = ACAPI_Element_GetUserData(&head, &record) == NoError;
-    HandleGuard guard(read ? record.dataHdl : nullptr);
-    if (!read || !record.dataHdl || code == 0 || BMGetHandleSize(record.dataHdl) < 1)
-        return false;
-    return (*record.dataHdl)[0] == code;
-}
-
 }  // namespace
 
 API_EditPars EditParsOf(API_ActTranPars const& t)
@@ -259,16 +246,16 @@ void Notify::ElemsFromHeads()
                     section = IsSection() ? 1 : 0;
                 keep = section == 1;
                 for (Entities kind : kObjectKinds)
-                    keep = keep || (EntityInRange(kind) && IsKind(head, kind));
+                    keep = keep || (EntityInRange(kind) && UserData::HoldsEntity(kind, head));
                 break;
             case API_MeshID:
-                keep = IsKind(head, Entity_Terrain);
+                keep = UserData::HoldsEntity(Entity_Terrain, head);
                 break;
             case API_LineID:
-                keep = IsKind(head, Entity_Constraint);
+                keep = UserData::HoldsEntity(Entity_Constraint, head);
                 break;
             case API_HotspotID:
-                keep = IsKind(head, Entity_Point);
+                keep = UserData::HoldsEntity(Entity_Point, head);
                 break;
             default:
                 break;
@@ -337,7 +324,7 @@ void Notify::ObstaclesFromHeads(QM_List<API_Elem_Head>& obstacles)
     const bool done = OnPlan([&] {
         for (QM_Long k = 0; k < heads.count; ++k) {
             API_Elem_Head& head = (*heads.handle)[k];
-            if (head.typeID != API_ObjectID || !IsKind(head, Entity_Obstacle))
+            if (head.typeID != API_ObjectID || !UserData::HoldsEntity(Entity_Obstacle, head))
                 continue;
             // A detached wall (a copy once its handler has run) has no terrain to go with.
             API_Guid terrain = APINULLGuid;

@@ -376,16 +376,13 @@ CodeErrs DiggingCls::Edit(QM_List<API_Element>& objects)
         {
             return plateau.EditGetSettings(o) && plateau.EditAllSlopes(allSloped, o);
         }
-        bool EditUpdSettings(QM_List<API_Element>& o)
-        {
-            return FeatureCreateCommand([&] { return plateau.EditUpdSettings(o, allSloped); });
-        }
+        bool EditUpdSettings(QM_List<API_Element>& o) { return plateau.EditUpdSettings(o, allSloped); }
     } flow{*this};
     directionChanged = false;
     // Taken back whole when it fails, as a re-fit is: no object keeps settings its terrain
     // cannot be modelled with.
     FeatureEditOptions options;
-    options.ownCommand = true;
+    options.wholeOrNothing = true;
     return FeatureEdit(flow, objects, options);
 }
 

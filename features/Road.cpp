@@ -482,14 +482,11 @@ CodeErrs RoadCls::Edit(QM_List<API_Element>& objects)
         RoadCls& road;
         bool DlgHandleExit() { return road.DlgHandleExit(false, false, true); }
         bool EditGetSettings(QM_List<API_Element>& o) { return road.EditGetSettings(o); }
-        bool EditUpdSettings(QM_List<API_Element>& o)
-        {
-            return FeatureCreateCommand([&] { return road.EditUpdSettings(o); });
-        }
+        bool EditUpdSettings(QM_List<API_Element>& o) { return road.EditUpdSettings(o); }
     } flow{*this};
     // Taken back whole when it fails, as a re-fit is: no object keeps settings its terrain
     // cannot be modelled with.
     FeatureEditOptions options;
-    options.ownCommand = true;
+    options.wholeOrNothing = true;
     return FeatureEdit(flow, objects, options);
 }

@@ -188,15 +188,12 @@ CodeErrs SideWalkCls::Edit(QM_List<API_Element>& objects)
         SideWalkCls& walk;
         bool DlgHandleExit() { return walk.DlgHandleExit(false, true); }
         bool EditGetSettings(QM_List<API_Element>& o) { return walk.EditGetSettings(o); }
-        bool EditUpdSettings(QM_List<API_Element>& o)
-        {
-            return FeatureCreateCommand([&] { return walk.EditUpdSettings(o); });
-        }
+        bool EditUpdSettings(QM_List<API_Element>& o) { return walk.EditUpdSettings(o); }
     } flow{*this};
     // Taken back whole when it fails, as a re-fit is: no object keeps settings its terrain
     // cannot be modelled with.
     FeatureEditOptions options;
-    options.ownCommand = true;
+    options.wholeOrNothing = true;
     return FeatureEdit(flow, objects, options);
 }
 

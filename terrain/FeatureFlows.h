@@ -64,6 +64,7 @@ void FeatureDefault(Feature& feature, Record& working, Record& stored)
 struct FeatureEditOptions {
     bool floorPlan = true;         // switch from the 3D window to the floor plan and back (then rebuild)
     bool ownCommand = false;       // EditUpdSettings opens its own undo step
+    bool wholeOrNothing = false;   // the step is taken back whole when EditUpdSettings fails
     bool rebuildAfterUpdate = false;  // ask the host to rebuild after every successful update
     CodeErrs switchRefused = Err_None;  // what a refused switch to the floor plan returns
 };
@@ -90,8 +91,10 @@ CodeErrs FeatureEdit(Feature& feature, List& objects, FeatureEditOptions options
     } else {
         gDlgCmd = 3;
         if (!feature.DlgHandleExit()) {
-            const bool ok = options.ownCommand ? feature.EditUpdSettings(objects)
-                                               : FeatureCommand([&] { return feature.EditUpdSettings(objects); });
+            auto update = [&] { return feature.EditUpdSettings(objects); };
+            const bool ok = options.ownCommand       ? update()
+                            : options.wholeOrNothing ? FeatureCreateCommand(update)
+                                                     : FeatureCommand(update);
             result = ok ? Err_None : Err_ObjectModifyCreate;
             if (ok && options.rebuildAfterUpdate)
                 (void)ACAPI_Automate_Rebuild(false);
