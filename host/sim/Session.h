@@ -44,7 +44,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     // The current session, or nullptr when none is open.
-    static Session* Current();
+    static Session* Current() { return current_; }
 
     const SessionOptions& Options() const;
     Journal& GetJournal();
@@ -70,6 +70,8 @@ public:
     // holds already is drawn past, so the seed still repeats a run; only such draws are
     // skipped.
     void NextGuidBytes(UInt8 out[16]);
+    // The same GUID as two words, each of eight bytes read first byte highest.
+    void NextGuid(UInt64& hi, UInt64& lo);
     // A GUID that came in from outside the generator (a project file, a library part):
     // a session started from the same seed would otherwise hand it out again.
     void HoldGuid(const UInt8 bytes[16]);
@@ -112,6 +114,7 @@ private:
     void* FindState(std::type_index key) const;
     void AddState(std::type_index key, std::shared_ptr<void> state);
 
+    static inline Session* current_ = nullptr;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     UInt64 serial_ = 0;  // unique to this session while it is open

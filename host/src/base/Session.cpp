@@ -1,6 +1,8 @@
 // Session: the per-test host state, fault injection and the deterministic services.
 #include "Session.h"
 
+#include "undo/PosIndex.h"
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -8,14 +10,12 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace kvhost {
 
 namespace {
-Session* gCurrent = nullptr;
 UInt64 gSessions = 0;  // sessions opened so far
 
 struct Failure {
@@ -24,16 +24,27 @@ struct Failure {
     int skip;
 };
 
-using GuidBytes = std::array<UInt8, 16>;
-struct GuidBytesHash {
-    std::size_t operator()(const GuidBytes& g) const
-    {
-        UInt64 a, b;
-        std::memcpy(&a, g.data(), 8);
-        std::memcpy(&b, g.data() + 8, 8);
-        return std::size_t(a * 0x9E3779B97F4A7C15ull ^ b);
-    }
+// A GUID as its two words (see Session::NextGuid).
+struct GuidWords {
+    UInt64 hi = 0;
+    UInt64 lo = 0;
+    bool operator==(const GuidWords& o) const { return hi == o.hi && lo == o.lo; }
 };
+struct GuidWordsHash {
+    std::size_t operator()(const GuidWords& g) const { return std::size_t(g.hi * 0x9E3779B97F4A7C15ull ^ g.lo); }
+};
+UInt64 ReadWord(const UInt8* bytes)
+{
+    UInt64 w = 0;
+    for (int i = 0; i < 8; ++i)
+        w = (w << 8) | bytes[i];
+    return w;
+}
+void WriteWord(UInt64 w, UInt8* bytes)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = UInt8(w >> (56 - 8 * i));
+}
 }  // namespace
 
 struct Session::Impl {
@@ -44,7 +55,14 @@ struct Session::Impl {
     std::vector<std::string> called;
     std::set<std::string, std::less<>> calledSet;
     std::mt19937_64 guidRng;
-    std::unordered_set<GuidBytes, GuidBytesHash> heldGuids;
+    // The GUIDs held, and an index to them (drawn against for every new GUID, so no division).
+    std::vector<GuidWords> heldGuids;
+    PosIndex<GuidWords, GuidWordsHash> heldIndex;
+    bool Held(const GuidWords& g) const
+    {
+        return heldIndex.find(g, [this](UInt32 at) -> const GuidWords& { return heldGuids[at]; }) !=
+               PosIndex<GuidWords, GuidWordsHash>::npos;
+    }
     Int64 clock = 0;
     std::filesystem::path root;
     bool ownsRoot = false;
@@ -53,7 +71,7 @@ struct Session::Impl {
 
 Session::Session(SessionOptions options) : impl_(std::make_unique<Impl>())
 {
-    assert(gCurrent == nullptr && "only one Session may be open at a time");
+    assert(current_ == nullptr && "only one Session may be open at a time");
     impl_->options = std::move(options);
     impl_->guidRng.seed(impl_->options.guidSeed);
     std::srand(impl_->options.randSeed);
@@ -81,7 +99,7 @@ Session::Session(SessionOptions options) : impl_(std::make_unique<Impl>())
         std::filesystem::create_directories(impl_->root, ec);
     }
     serial_ = ++gSessions;
-    gCurrent = this;
+    current_ = this;
 }
 
 Session::~Session()
@@ -95,10 +113,8 @@ Session::~Session()
         std::error_code ec;
         std::filesystem::remove_all(impl_->root, ec);
     }
-    gCurrent = nullptr;
+    current_ = nullptr;
 }
-
-Session* Session::Current() { return gCurrent; }
 
 const SessionOptions& Session::Options() const { return impl_->options; }
 
@@ -154,25 +170,31 @@ std::optional<GSErrCode> Session::TakeFailure(std::string_view service)
 
 void Session::NextGuidBytes(UInt8 out[16])
 {
-    GuidBytes g;
+    UInt64 hi = 0, lo = 0;
+    NextGuid(hi, lo);
+    WriteWord(hi, out);
+    WriteWord(lo, out + 8);
+}
+
+void Session::NextGuid(UInt64& hi, UInt64& lo)
+{
+    GuidWords g;
     do {
-        const UInt64 a = impl_->guidRng();
-        const UInt64 b = impl_->guidRng();
-        for (int i = 0; i < 8; ++i) {
-            g[i] = UInt8(a >> (56 - 8 * i));
-            g[8 + i] = UInt8(b >> (56 - 8 * i));
-        }
-        g[6] = UInt8((g[6] & 0x0F) | 0x40);  // version 4 layout
-        g[8] = UInt8((g[8] & 0x3F) | 0x80);
-    } while (impl_->heldGuids.count(g));
-    std::memcpy(out, g.data(), g.size());
+        // Version 4 layout: the high nibble of byte 6 and the top bits of byte 8.
+        g.hi = (impl_->guidRng() & ~0xF000ull) | 0x4000ull;
+        g.lo = (impl_->guidRng() & ~(0xC0ull << 56)) | (0x80ull << 56);
+    } while (impl_->Held(g));
+    hi = g.hi;
+    lo = g.lo;
 }
 
 void Session::HoldGuid(const UInt8 bytes[16])
 {
-    GuidBytes g;
-    std::memcpy(g.data(), bytes, g.size());
-    impl_->heldGuids.insert(g);
+    Impl& m = *impl_;
+    const GuidWords g{ReadWord(bytes), ReadWord(bytes + 8)};
+    if (m.heldIndex.insert(g, UInt32(m.heldGuids.size()), [&m](UInt32 at) -> const GuidWords& { return m.heldGuids[at]; })
+            .second)
+        m.heldGuids.push_back(g);
 }
 
 Int64 Session::Now() const { return impl_->clock; }

@@ -125,12 +125,17 @@ Elements::Pos Elements::Locate(const Key& key)
 {
     if (lastValid && key == lastKey)
         return Pos(lastSlot);  // a slot never changes its GUID
+    return Make(key).first;
+}
+
+std::pair<Elements::Pos, bool> Elements::Make(const Key& key)
+{
     // One probe of the index: a new key is added where the search for it ends.
     const auto [at, added] =
         index.insert(key, UInt32(slots.size()), [this](UInt32 i) -> const API_Guid& { return slots[i].guid; });
     if (added)
         slots.push_back({key, nullptr, API_ZombieElemID, {}});
-    return Pos(at);
+    return {Pos(at), added};
 }
 
 void Elements::Put(const Key& key, Value value)
@@ -194,19 +199,39 @@ std::pair<UInt32, UInt32> NextLinkTime()
 }
 UInt64 NextSeq() { return Bump().seq++; }
 
-void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
-                  bool notify)
+bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
+                  bool notify, bool onlyNew)
 {
     Project& p = GetProject();
-    undo::Remember<Elements, GuidHash>(p.elements, guid);
-    if (notify) {
-        TxEntry* entry = p.tracker.Find(guid);
+    Elements& elements = p.elements;
+    // The log first, so that a slot made now is one it knows held nothing before.
+    auto* log = undo::OpenLog<Elements, GuidHash>(elements);
+    std::size_t at = Tracker::kNoSlot;
+    bool made = false;
+    if (value || log) {
+        // Logging makes a slot even for a removal, as undo swaps by slot.
+        const auto [slot, added] = onlyNew || !(elements.lastValid && guid == elements.lastKey)
+                                       ? elements.Make(guid)
+                                       : std::pair<Elements::Pos, bool>(Elements::Pos(elements.lastSlot), false);
+        if (onlyNew && !added)
+            return false;
+        at = slot;
+        made = added;
+    } else {
+        at = elements.SlotOf(guid);
+    }
+    if (log)
+        log->RememberAt(Elements::Pos(at));
+    if (notify && at != Tracker::kNoSlot) {
+        // A slot made now cannot have an entry yet.
+        TxEntry* entry = made ? nullptr : p.tracker.Find(guid, at);
         if (!entry) {
             TxEntry fresh;
             fresh.guid = guid;
-            fresh.before = p.elements.Read(guid);
+            if (!made)
+                fresh.before = elements.ReadAt(Elements::Pos(at));
             fresh.kind = kind;
-            entry = &p.tracker.Add(std::move(fresh));
+            entry = &p.tracker.Add(std::move(fresh), at, elements.slots.size());
         } else if (kind == APINotifyElement_Edit) {
             entry->kind = APINotifyElement_Edit;
         }
@@ -216,7 +241,16 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
     if (!value) {
         (void)p.selection.Erase(guid);
     }
-    p.elements.Put(guid, std::move(value));
+    // With no slot nothing is stored, so nothing is removed.
+    if (at != Tracker::kNoSlot)
+        elements.ExchangeAt(Elements::Pos(at), value);
+    return true;
+}
+
+void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
+                  bool notify)
+{
+    (void)StoreElement(guid, std::move(value), kind, tran, notify, false);
 }
 
 void ClearTracker()
@@ -385,17 +419,21 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     data->db = p.current;
     // The record is checked and made canonical whole, then stored by its type's part.
     API_Element record = *element;
-    record.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
-    StoredMemo stored;
+    kvhost::CurrentSession().NextGuid(record.header.guid.hi, record.header.guid.lo);
+    // The checks below take about as long as the index entry takes to arrive.
+    p.elements.index.Prefetch(record.header.guid);
     if (memo) {
+        StoredMemo stored;
         if (GSErrCode err = MemoFromHandles(*memo, APIMemoMask_All, stored))
             return err;
         if (memo->elemInfoString)
             data->infoString = *memo->elemInfoString;
-    }
-    if (GSErrCode err = CheckMemo(record, stored))
+        if (GSErrCode err = CheckMemo(record, stored))
+            return err;
+        data->SetMemo(std::move(stored));
+    } else if (GSErrCode err = CheckMemo(record, data->Memo())) {  // no memo: the empty one, never built here
         return err;
-    data->SetMemo(std::move(stored));
+    }
     if (GSErrCode err = CheckHeader(record, data->db))
         return err;
     // The stamp and the sequence number from one look at the counters.

@@ -56,11 +56,10 @@ void HoldProjectGuids()
 GSErrCode WriteNewElement(ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran, bool notify)
 {
     const API_Guid guid = value->elem.header.guid;
-    if (guid == APINULLGuid || GetProject().elements.Knows(guid)) {
+    if (guid == APINULLGuid || !StoreElement(guid, std::move(value), kind, tran, notify, true)) {
         Record("WriteNewElement", "refused: the GUID " + APIGuid2GSGuid(guid).ToText() + " names an element already");
         return APIERR_GUIDINUSE;
     }
-    WriteElement(guid, std::move(value), kind, tran, notify);
     return NoError;
 }
 

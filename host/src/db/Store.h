@@ -351,6 +351,62 @@ struct ElemData {
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
+// An array that grows by chunks: growing copies nothing and touches only the new chunk's
+// memory, where a vector of 10^5 elements copies and first-touches twice what it holds.
+template <class T, std::size_t kShift = 12>
+class ChunkedArray {
+    static constexpr std::size_t kChunk = std::size_t(1) << kShift;
+    static constexpr std::size_t kMask = kChunk - 1;
+
+public:
+    template <class A, class V>
+    class Iter {
+    public:
+        Iter(A* array, std::size_t at) : array_(array), at_(at) {}
+        V& operator*() const { return (*array_)[at_]; }
+        V* operator->() const { return &(*array_)[at_]; }
+        Iter& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const Iter& o) const { return at_ == o.at_; }
+        bool operator!=(const Iter& o) const { return at_ != o.at_; }
+
+    private:
+        A* array_;
+        std::size_t at_;
+    };
+    using iterator = Iter<ChunkedArray, T>;
+    using const_iterator = Iter<const ChunkedArray, const T>;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t at) { return chunks_[at >> kShift][at & kMask]; }
+    const T& operator[](std::size_t at) const { return chunks_[at >> kShift][at & kMask]; }
+    T& back() { return (*this)[size_ - 1]; }
+    const T& back() const { return (*this)[size_ - 1]; }
+    void push_back(T value)
+    {
+        if ((size_ >> kShift) == chunks_.size())
+            chunks_.push_back(std::make_unique<T[]>(kChunk));
+        (*this)[size_++] = std::move(value);
+    }
+    void clear()
+    {
+        chunks_.clear();
+        size_ = 0;
+    }
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
 // Undoable element map (see undo::KeyLog); an empty pointer is "no element".
 // Elements sit in creation order in one array (a deleted element leaves an
 // empty slot that undo can fill again); the index finds them by GUID.
@@ -371,7 +427,7 @@ struct Elements {
         bool observed = false;
     };
     PosIndex<API_Guid, GuidHash> index;  // GUID -> slot
-    std::vector<Slot> slots;
+    ChunkedArray<Slot> slots;
     std::size_t live = 0;
     std::size_t observed = 0;  // slots with an observer
     mutable bool lastValid = false;
@@ -409,6 +465,9 @@ struct Elements {
     // for a key not yet stored.
     using Pos = UInt32;
     Pos Locate(const Key& key);
+    // The key's slot and true when the slot is made now (the key had none); one probe of the index.
+    std::pair<Pos, bool> Make(const Key& key);
+    Pos PlaceCount() const { return Pos(slots.size()); }
     Value ReadAt(Pos at) const { return slots[at].ptr; }
     const Key& KeyAt(Pos at) const { return slots[at].guid; }
     // Undo and redo: swaps the stored pointer with `value`, touching neither element.
@@ -539,19 +598,41 @@ struct TxEntry {
     UInt32 tran = 0;  // edits: 1 + the index of the transformation in the tracker's list
 };
 struct Tracker {
-    std::vector<TxEntry> entries;  // in the order of the first changes
+    ChunkedArray<TxEntry> entries;  // in the order of the first changes
     std::vector<API_ActTranPars> trans;
-    PosIndex<API_Guid, GuidHash> index;
     bool Empty() const { return entries.empty(); }
-    TxEntry* Find(const API_Guid& guid)
+    static constexpr std::size_t kNoSlot = PosIndex<API_Guid, GuidHash>::npos;
+    // The entry of the element in slot `slot` of the store (kNoSlot when it has none).
+    TxEntry* Find(const API_Guid& guid, std::size_t slot)
     {
-        const UInt32 at = index.find(guid, [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
-        return at == PosIndex<API_Guid, GuidHash>::npos ? nullptr : &entries[at];
+        UInt32 at = kNone;
+        if (slot >= fresh_ && slot != kNoSlot) {
+            if (slot - fresh_ < freshEntry_.size())
+                at = freshEntry_[slot - fresh_];
+        } else {
+            at = index_.find(guid, [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
+        }
+        return at == kNone ? nullptr : &entries[at];
     }
-    TxEntry& Add(TxEntry entry)
+    // Adds the entry of an element with none yet; `slots` is the store's count of slots.
+    TxEntry& Add(TxEntry entry, std::size_t slot, std::size_t slots)
     {
-        index.insert(entry.guid, UInt32(entries.size()),
-                     [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
+        // Elements in slots made since the first entry (an import's) are found by slot, without
+        // hashing their GUIDs; the others by GUID.
+        if (entries.empty())
+            fresh_ = slot != kNoSlot && slot + 1 == slots ? slot : slots;
+        const UInt32 at = UInt32(entries.size());
+        if (slot >= fresh_ && slot != kNoSlot) {
+            if (slot - fresh_ == freshEntry_.size()) {
+                freshEntry_.push_back(at);  // the slot made last: the usual case
+            } else {
+                if (slot - fresh_ > freshEntry_.size())
+                    freshEntry_.resize(slot - fresh_ + 1, kNone);
+                freshEntry_[slot - fresh_] = at;
+            }
+        } else {
+            index_.insert(entry.guid, at, [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
+        }
         entries.push_back(std::move(entry));
         return entries.back();
     }
@@ -572,8 +653,16 @@ struct Tracker {
     {
         entries.clear();
         trans.clear();
-        index.clear();
+        index_.clear();
+        freshEntry_.clear();
+        fresh_ = 0;
     }
+
+private:
+    static constexpr UInt32 kNone = PosIndex<API_Guid, GuidHash>::npos;
+    PosIndex<API_Guid, GuidHash> index_;  // GUID -> entry, for slots before fresh_
+    std::size_t fresh_ = 0;
+    std::vector<UInt32> freshEntry_;  // slot - fresh_ -> entry, or kNone
 };
 
 struct Handlers {
@@ -717,6 +806,10 @@ const ElemData* FindCurrent(const API_Guid& guid);
 // `notify` false: the change is undoable but sends no event (user data).
 void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind = APINotifyElement_Change,
                   const API_ActTranPars* tran = nullptr, bool notify = true);
+// WriteElement and WriteNewElement: with `onlyNew`, false (nothing stored) when the GUID has a
+// slot already.
+bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
+                  bool notify, bool onlyNew);
 // Stores a new element (a creation or a copy) under its own GUID; refuses with
 // APIERR_GUIDINUSE, storing nothing, when that GUID names an element already, live or
 // kept for undo, so that a new element never replaces another.

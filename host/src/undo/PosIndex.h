@@ -36,6 +36,20 @@ public:
         }
     }
 
+    // Starts loading the entry where a search for the key begins, for a search soon after.
+    void Prefetch(const K& key) const
+    {
+        if (entries_.empty())
+            return;
+        const Entry* home = &entries_[Tag(key) & mask_];
+#if defined(__x86_64__) || defined(__i386__)
+        // The instruction itself: GCC 12 drops __builtin_prefetch of an address made from the tag.
+        asm volatile("prefetcht0 %0" ::"m"(*home));
+#else
+        __builtin_prefetch(home, 1, 3);
+#endif
+    }
+
     // Adds key -> pos when the key is absent; returns the key's position and
     // whether it was added.
     template <class KeyAt>

@@ -82,9 +82,11 @@ public:
 };
 
 // A store with places (a type `Pos`, `Pos Locate(const Key&)` that makes a
-// place for an absent key, `const Key& KeyAt(Pos) const`, `Value ReadAt(Pos) const`
-// and `void ExchangeAt(Pos, Value&)`) keeps each key at one place for good: the
-// log keeps the place alone, so that undo swaps values without looking keys up.
+// place for an absent key, `Pos PlaceCount() const`, `const Key& KeyAt(Pos) const`,
+// `Value ReadAt(Pos) const` and `void ExchangeAt(Pos, Value&)`) keeps each key at one
+// place for good and makes new places at the end: the log keeps the place alone, so
+// that undo swaps values without looking keys up, and a place made since the log
+// began held nothing before, so that the log keeps one bit for it.
 template <class S, class = void>
 struct Places : std::false_type {
     using Pos = char;  // unused
@@ -98,38 +100,61 @@ struct Places<S, std::void_t<typename S::Pos>> : std::true_type {
 // Value Read(const Key&) const and void Put(const Key&, Value).
 template <class Store, class Hash = std::hash<typename Store::Key>>
 class KeyLog final : public Part {
+    static constexpr bool kPlaces = Places<Store>::value;
+    using Pos = typename Places<Store>::Pos;
+    // What the log finds a logged key by: its place in a store with places.
+    using SeenKey = std::conditional_t<kPlaces, Pos, typename Store::Key>;
+    using SeenHash = std::conditional_t<kPlaces, std::hash<Pos>, Hash>;
+
 public:
     using Key = typename Store::Key;
     using Value = typename Store::Value;
 
-    explicit KeyLog(Store& store) : store_(store) {}
-
-private:
-    // The key logged at `pos`.
-    const Key& KeyOf(UInt32 pos) const
+    explicit KeyLog(Store& store) : store_(store)
     {
         if constexpr (kPlaces)
-            return store_.KeyAt(places_[pos]);
-        else
-            return order_[pos];
+            made_ = store.PlaceCount();
     }
-    auto keyAt() const
+
+private:
+    auto seenAt() const
     {
-        return [this](UInt32 pos) -> const Key& { return KeyOf(pos); };
+        return [this](UInt32 at) -> const SeenKey& {
+            if constexpr (kPlaces)
+                return places_[at];
+            else
+                return order_[at];
+        };
     }
 
 public:
     void Remember(const Key& key)
     {
-        if (!seen_.insert(key, UInt32(saved_.size()), keyAt()).second)
-            return;
         if constexpr (kPlaces) {
-            places_.push_back(store_.Locate(key));
-            saved_.push_back(store_.ReadAt(places_.back()));
+            RememberAt(store_.Locate(key));
         } else {
+            // A store of one key (the counters) is asked again and again.
+            if (!order_.empty() && order_.back() == key)
+                return;
+            if (!seen_.insert(key, UInt32(saved_.size()), seenAt()).second)
+                return;
             order_.push_back(key);
             saved_.push_back(store_.Read(key));
         }
+    }
+
+    // The same for the key at a place the caller has located already.
+    void RememberAt(Pos at)
+    {
+        static_assert(kPlaces, "a store without places");
+        if (at >= made_) {
+            MarkMade(at - made_);
+            return;
+        }
+        if (!seen_.insert(at, UInt32(saved_.size()), seenAt()).second)
+            return;
+        places_.push_back(at);
+        saved_.push_back(store_.ReadAt(at));
     }
 
     // A key is logged once, so the order of the swaps does not matter: forward
@@ -145,27 +170,44 @@ public:
                 saved_[i] = std::move(current);
             }
         }
+        if constexpr (kPlaces) {
+            if (madeCount_ == 0)
+                return;
+            // Room for the values of the places made: the first undo takes them out.
+            if (madeSaved_.size() < madeLogged_.size())
+                madeSaved_.resize(madeLogged_.size());
+            for (std::size_t k = 0; k < madeLogged_.size(); ++k)
+                if (madeLogged_[k])
+                    store_.ExchangeAt(Pos(made_ + k), madeSaved_[k]);
+        }
     }
 
     void MergeInto(Part& outerPart) override
     {
         auto& outer = static_cast<KeyLog&>(outerPart);
         for (std::size_t i = 0; i < saved_.size(); ++i) {
-            if (outer.seen_.insert(KeyOf(UInt32(i)), UInt32(outer.saved_.size()), outer.keyAt()).second) {
-                if constexpr (kPlaces)
-                    outer.places_.push_back(places_[i]);
-                else
-                    outer.order_.push_back(order_[i]);
+            if constexpr (kPlaces) {
+                outer.Adopt(places_[i], std::move(saved_[i]));
+            } else if (outer.seen_.insert(order_[i], UInt32(outer.saved_.size()), outer.seenAt()).second) {
+                outer.order_.push_back(order_[i]);
                 outer.saved_.push_back(std::move(saved_[i]));
             }
+        }
+        if constexpr (kPlaces) {
+            for (std::size_t k = 0; k < madeLogged_.size(); ++k)
+                if (madeLogged_[k])
+                    outer.Adopt(Pos(made_ + k), k < madeSaved_.size() ? std::move(madeSaved_[k]) : Value());
         }
         seen_.clear();
         order_.clear();
         saved_.clear();
         places_.clear();
+        madeLogged_.clear();
+        madeSaved_.clear();
+        madeCount_ = 0;
     }
 
-    bool Empty() const override { return saved_.empty(); }
+    bool Empty() const override { return saved_.empty() && madeCount_ == 0; }
 
     bool Unchanged() const override
     {
@@ -181,17 +223,56 @@ public:
                         return false;
                 }
             }
+            if constexpr (kPlaces) {
+                for (std::size_t k = 0; k < madeLogged_.size(); ++k)
+                    if (madeLogged_[k] &&
+                        !SameValue(store_.ReadAt(Pos(made_ + k)), k < madeSaved_.size() ? madeSaved_[k] : Value()))
+                        return false;
+            }
             return true;
         }
     }
 
 private:
-    static constexpr bool kPlaces = Places<Store>::value;
+    // Logs the place made `k` places after the log began.
+    void MarkMade(std::size_t k)
+    {
+        if (k == madeLogged_.size()) {  // the place made last: the usual case
+            madeLogged_.push_back(true);
+            ++madeCount_;
+            return;
+        }
+        if (k > madeLogged_.size())
+            madeLogged_.resize(k + 1, false);
+        if (!madeLogged_[k]) {
+            madeLogged_[k] = true;
+            ++madeCount_;
+        }
+    }
+    // A before-value an inner step logged for `at`, unless this log has one already.
+    void Adopt(Pos at, Value before)
+    {
+        if (at >= made_) {
+            MarkMade(at - made_);  // made since this log began: absent before it, whatever the inner one saw
+            return;
+        }
+        if (!seen_.insert(at, UInt32(saved_.size()), seenAt()).second)
+            return;
+        places_.push_back(at);
+        saved_.push_back(std::move(before));
+    }
+
     Store& store_;
-    PosIndex<Key, Hash> seen_;  // key -> position in saved_
+    PosIndex<SeenKey, SeenHash> seen_;  // key (place) -> position in saved_
     std::vector<Key> order_;    // the keys, in a store without places
     std::vector<Value> saved_;  // before-values, in the order logged
-    std::vector<typename Places<Store>::Pos> places_;  // the keys' places, aligned with saved_
+    std::vector<Pos> places_;   // the keys' places, aligned with saved_
+    // Places made since the log began (from made_ on): whether each is logged, and what
+    // undo took out of it (room made by the first swap).
+    Pos made_{};
+    std::vector<bool> madeLogged_;
+    std::vector<Value> madeSaved_;
+    std::size_t madeCount_ = 0;
 };
 
 class Step {
@@ -261,6 +342,14 @@ void Remember(Store& store, const typename Store::Key& key)
 {
     if (Step* step = CurrentStep())
         step->LogFor<Store, Hash>(store).Remember(key);
+}
+
+// The log of the store in the open step, or null outside any step.
+template <class Store, class Hash = std::hash<typename Store::Key>>
+KeyLog<Store, Hash>* OpenLog(Store& store)
+{
+    Step* step = CurrentStep();
+    return step ? &step->LogFor<Store, Hash>(store) : nullptr;
 }
 
 // Opens a (possibly nested) step.

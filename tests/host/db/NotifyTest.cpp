@@ -315,3 +315,91 @@ TEST(Notify, AFileThatCannotBeOpenedClosesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+GSErrCode MoveHotspot(const API_Guid& guid, double dx)
+{
+    API_Element e = Get(guid);
+    e.hotspot().pos.x += dx;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+    return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
+}
+
+GSErrCode NewHotspot(double x, API_Guid& guid)
+{
+    API_Element e = Blank(API_HotspotID);
+    e.hotspot().pos = {x, 0};
+    const GSErrCode err = ACAPI_Element_Create(&e, nullptr);
+    guid = e.header.guid;
+    return err;
+}
+
+}  // namespace
+
+// Elements made in a transaction and elements it found there are told of once each, in the
+// order of their first changes, whichever came first, and with the state they ended in.
+TEST(Notify, MadeAndOlderElementsMixedOnceEachInFirstChangeOrder)
+{
+    kvhost::Session s;
+    API_Guid old1, old2;
+    ASSERT_EQ(NoError, CreateHotspot(1, 0, &old1));
+    ASSERT_EQ(NoError, CreateHotspot(2, 0, &old2));
+    ASSERT_EQ(NoError, ACAPI_Notify_CatchNewElement(nullptr, Recorder));
+    ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(Recorder));
+    ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(old1));
+    ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(old2));
+    struct Want {
+        API_ElementDBEventID id;
+        API_Guid guid;
+        double x;  // the hotspot's x as told
+    };
+    auto check = [](const std::vector<Want>& want) {
+        ASSERT_EQ(gSeen.size(), want.size() + 2);
+        EXPECT_EQ(gSeen.front().id, APINotifyElement_BeginEvents);
+        EXPECT_EQ(gSeen.back().id, APINotifyElement_EndEvents);
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(gSeen[i + 1].id, want[i].id);
+            EXPECT_EQ(gSeen[i + 1].guid, want[i].guid);
+            EXPECT_EQ(Get(want[i].guid).hotspot().pos.x, want[i].x);
+        }
+    };
+
+    // Made first, then an older one, then both again.
+    gSeen.clear();
+    API_Guid n1, n2, n3;
+    ASSERT_EQ(NoError, Command([&] {
+        GSErrCode err = NewHotspot(10, n1);
+        err = err ? err : MoveHotspot(old1, 100);
+        err = err ? err : NewHotspot(20, n2);
+        err = err ? err : MoveHotspot(n1, 1);
+        err = err ? err : MoveHotspot(old1, 100);
+        err = err ? err : NewHotspot(30, n3);
+        GS::Array<API_Guid> gone;
+        gone.Push(n2);
+        return err ? err : ACAPI_Element_Delete(gone);  // made and gone: nothing to tell
+    }));
+    check({{APINotifyElement_New, n1, 11}, {APINotifyElement_Change, old1, 201}, {APINotifyElement_New, n3, 30}});
+    EXPECT_EQ(gSeen[2].parentX, 1.0);
+
+    // An older one first, then made ones changed after the older one again.
+    gSeen.clear();
+    API_Guid n4, n5;
+    ASSERT_EQ(NoError, Command([&] {
+        GSErrCode err = MoveHotspot(old2, 5);
+        err = err ? err : NewHotspot(40, n4);
+        err = err ? err : NewHotspot(50, n5);
+        err = err ? err : MoveHotspot(old2, 5);
+        err = err ? err : MoveHotspot(n4, 2);
+        return err ? err : MoveHotspot(old1, 1);
+    }));
+    check({{APINotifyElement_Change, old2, 12},
+           {APINotifyElement_New, n4, 42},
+           {APINotifyElement_New, n5, 50},
+           {APINotifyElement_Change, old1, 202}});
+    EXPECT_EQ(gSeen[1].parentX, 2.0);
+    EXPECT_EQ(gSeen[4].parentX, 201.0);
+}

@@ -1,6 +1,10 @@
 // Undoable commands: one step per command, exact rollback, undo and redo.
 #include "FaultLoop.h"
 #include "Fixtures.h"
+#include "undo/Undo.h"
+
+#include <map>
+#include <optional>
 
 using namespace dbtest;
 
@@ -172,6 +176,177 @@ TEST(Undo, SucceedingNestedCommandsUndoAndRedoAsTheOuterStep)
     EXPECT_EQ(kvhost::ProjectJson(), before);
     ASSERT_TRUE(kvhost::Redo());
     EXPECT_EQ(kvhost::ProjectJson(), after);
+}
+
+// A store with places (see undo::KeyLog) of its own, so that the log's handling of places made
+// within steps is seen apart from the elements: keys in the order first located.
+struct PlaceStore {
+    using Key = int;
+    using Value = std::optional<std::string>;
+    using Pos = UInt32;
+    std::vector<int> keys;
+    std::vector<Value> values;
+    Pos PlaceCount() const { return Pos(keys.size()); }
+    Pos Locate(int key)
+    {
+        for (Pos at = 0; at < keys.size(); ++at)
+            if (keys[at] == key)
+                return at;
+        keys.push_back(key);
+        values.emplace_back();
+        return Pos(keys.size() - 1);
+    }
+    const int& KeyAt(Pos at) const { return keys[at]; }
+    Value ReadAt(Pos at) const { return values[at]; }
+    void ExchangeAt(Pos at, Value& v) { std::swap(values[at], v); }
+    Value Read(int key) const
+    {
+        for (std::size_t at = 0; at < keys.size(); ++at)
+            if (keys[at] == key)
+                return values[at];
+        return {};
+    }
+    void Put(int key, Value v) { values[Locate(key)] = std::move(v); }
+    // A change as a command makes it: logged first.
+    void Set(int key, Value v)
+    {
+        kvhost::undo::Remember(*this, key);
+        Put(key, std::move(v));
+    }
+    std::map<int, std::string> Live() const
+    {
+        std::map<int, std::string> m;
+        for (std::size_t at = 0; at < keys.size(); ++at)
+            if (values[at])
+                m[keys[at]] = *values[at];
+        return m;
+    }
+};
+
+TEST(Undo, PlacesMadeWithinNestedStepsUndoRedoAndRollBackExactly)
+{
+    namespace undo = kvhost::undo;
+    kvhost::Session s;
+    PlaceStore store;
+    store.Put(1, "one");  // outside any step
+    store.Put(2, "two");
+    const auto start = store.Live();
+
+    undo::Begin("outer");
+    store.Set(1, "a");  // older than the step
+    store.Set(3, "x");  // made by the step
+    undo::Begin("inner");
+    store.Set(3, "y");   // made by the outer step before the inner one began
+    store.Set(4, "z");   // made by the inner step
+    store.Set(4, "zz");  // logged once
+    store.Set(2, "b");
+    undo::Commit();
+    undo::Begin("rolled back");
+    store.Set(5, "q");
+    store.Set(1, "c");
+    store.Set(3, std::nullopt);
+    undo::Rollback();
+    EXPECT_EQ(store.Live(), (std::map<int, std::string>{{1, "a"}, {2, "b"}, {3, "y"}, {4, "zz"}}));
+    // The rolled-back step made the place of 5; the outer step now fills it.
+    store.Set(5, "r");
+    undo::Begin("late");  // an inner step whose log is the store's first in it
+    store.Set(6, "w");
+    store.Set(5, "rr");
+    undo::Commit();
+    undo::Commit();
+    const auto done = store.Live();
+    EXPECT_EQ(done, (std::map<int, std::string>{{1, "a"}, {2, "b"}, {3, "y"}, {4, "zz"}, {5, "rr"}, {6, "w"}}));
+    ASSERT_EQ(undo::UndoDepth(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(undo::UndoLast());
+        EXPECT_EQ(store.Live(), start);
+        ASSERT_TRUE(undo::RedoLast());
+        EXPECT_EQ(store.Live(), done);
+    }
+
+    // What a step made and removed again leaves no step; what it made and a later step
+    // changes is undone step by step.
+    undo::Begin("made and gone");
+    store.Set(7, "t");
+    store.Set(7, std::nullopt);
+    undo::Commit();
+    EXPECT_EQ(undo::UndoDepth(), 1u);
+    undo::Begin("made");
+    store.Set(8, "m");
+    undo::Commit();
+    undo::Begin("changed");
+    store.Set(8, "n");
+    store.Set(1, std::nullopt);
+    undo::Commit();
+    ASSERT_TRUE(undo::UndoLast());
+    EXPECT_EQ(store.Read(8), "m");
+    EXPECT_EQ(store.Read(1), "a");
+    ASSERT_TRUE(undo::UndoLast());
+    EXPECT_EQ(store.Read(8), std::nullopt);
+    ASSERT_TRUE(undo::UndoLast());
+    EXPECT_EQ(store.Live(), start);
+
+    // The outer step has no log of the store when the inner one commits: it takes the inner log.
+    undo::Begin("outer without a log");
+    undo::Begin("inner");
+    store.Set(9, "i");
+    store.Set(2, "bb");
+    undo::Commit();
+    store.Set(10, "o");
+    store.Set(9, "ii");
+    undo::Commit();
+    const auto last = store.Live();
+    ASSERT_TRUE(undo::UndoLast());
+    EXPECT_EQ(store.Live(), start);
+    ASSERT_TRUE(undo::RedoLast());
+    EXPECT_EQ(store.Live(), last);
+}
+
+// Elements made within nested commands, and user data set on them there, come and go with
+// the outer command; one made by an inner command that failed leaves nothing.
+TEST(Undo, ElementsMadeWithinNestedCommandsUndoAndRedoExactly)
+{
+    kvhost::Session s;
+    API_Guid old;
+    ASSERT_EQ(NoError, CreateHotspot(0, 0, &old));
+    const std::string before = kvhost::ProjectJson();
+    API_Guid a, b, failed;
+    ASSERT_EQ(NoError, Command([&] {
+        API_Element e = Blank(API_HotspotID);
+        e.hotspot().pos = {1, 1};
+        GSErrCode err = ACAPI_Element_Create(&e, nullptr);
+        a = e.header.guid;
+        err = err ? err : Command([&] {
+            API_Element f = Blank(API_HotspotID);
+            f.hotspot().pos = {2, 2};
+            GSErrCode inner = ACAPI_Element_Create(&f, nullptr);
+            b = f.header.guid;
+            inner = inner ? inner : SetUserData(b, {'b'});
+            inner = inner ? inner : SetUserData(a, {'a'});
+            return inner ? inner : SetUserData(old, {'o'});
+        });
+        EXPECT_EQ(APIERR_CANCEL, Command([&] {
+            API_Element f = Blank(API_HotspotID);
+            EXPECT_EQ(NoError, ACAPI_Element_Create(&f, nullptr));
+            failed = f.header.guid;
+            EXPECT_EQ(NoError, SetUserData(a, {'x'}));
+            return APIERR_CANCEL;
+        }));
+        return err ? err : SetUserData(b, {'B'});
+    }, "Nested"));
+    const std::string after = kvhost::ProjectJson();
+    EXPECT_EQ(kvhost::AllElements(), (std::vector<API_Guid>{old, a, b}));
+    EXPECT_EQ(GetUserData(a), std::vector<char>{'a'});
+    EXPECT_EQ(GetUserData(b), std::vector<char>{'B'});
+    GSErrCode err = NoError;
+    Get(failed, &err);
+    EXPECT_EQ(APIERR_BADID, err);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(kvhost::Undo());
+        EXPECT_EQ(kvhost::ProjectJson(), before);
+        ASSERT_TRUE(kvhost::Redo());
+        EXPECT_EQ(kvhost::ProjectJson(), after);
+    }
 }
 
 TEST(Undo, RestoredElementsKeepTheirPlaceInTheOrder)
