@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,58 @@ TEST(Session, GuidsAreDeterministicPerSeed)
     s.NextGuidBytes(b);
     EXPECT_EQ(0, memcmp(a, b, 16));
     EXPECT_NE(0, memcmp(a, c, 16));
+}
+
+// The GUIDs are the seeded 64-bit generator's draws, two a GUID, first byte highest, with the
+// version 4 bits set; the word form and the byte form give the same GUIDs, and both draw past
+// a GUID the session holds.
+TEST(Session, GuidWordsAndBytesFollowTheSeededDraws)
+{
+    kvhost::SessionOptions o;
+    o.guidSeed = 977;
+    std::mt19937_64 draws(o.guidSeed);
+    std::vector<std::array<UInt8, 16>> want(4);
+    for (auto& g : want) {
+        for (int half = 0; half < 2; ++half) {
+            const UInt64 w = draws();
+            for (int i = 0; i < 8; ++i)
+                g[std::size_t(8 * half + i)] = UInt8(w >> (56 - 8 * i));
+        }
+        g[6] = UInt8((g[6] & 0x0F) | 0x40);
+        g[8] = UInt8((g[8] & 0x3F) | 0x80);
+    }
+    auto word = [](const std::array<UInt8, 16>& g, int half) {
+        UInt64 w = 0;
+        for (int i = 0; i < 8; ++i)
+            w = (w << 8) | g[std::size_t(8 * half + i)];
+        return w;
+    };
+    {
+        kvhost::Session s(o);
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            SCOPED_TRACE(k);
+            if (k % 2 == 0) {
+                std::array<UInt8, 16> got{};
+                s.NextGuidBytes(got.data());
+                EXPECT_EQ(got, want[k]);
+            } else {
+                UInt64 hi = 0, lo = 0;
+                s.NextGuid(hi, lo);
+                EXPECT_EQ(hi, word(want[k], 0));
+                EXPECT_EQ(lo, word(want[k], 1));
+            }
+        }
+    }
+    kvhost::Session s(o);
+    s.HoldGuid(want[0].data());
+    s.HoldGuid(want[2].data());
+    UInt64 hi = 0, lo = 0;
+    s.NextGuid(hi, lo);
+    EXPECT_EQ(hi, word(want[1], 0));
+    EXPECT_EQ(lo, word(want[1], 1));
+    std::array<UInt8, 16> got{};
+    s.NextGuidBytes(got.data());
+    EXPECT_EQ(got, want[3]);
 }
 
 TEST(Session, TheCGeneratorIsSeededPerSession)
