@@ -13,6 +13,7 @@
 #include <cassert>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <cstring>
 #include <string>
@@ -351,12 +352,16 @@ struct ElemData {
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
-// An array that grows by chunks: growing copies nothing and touches only the new chunk's
-// memory, where a vector of 10^5 elements copies and first-touches twice what it holds.
+// An array that grows by chunks: growing copies nothing and touches only the memory it fills,
+// where a vector of 10^5 elements copies and first-touches twice what it holds.
 template <class T, std::size_t kShift = 12>
 class ChunkedArray {
     static constexpr std::size_t kChunk = std::size_t(1) << kShift;
     static constexpr std::size_t kMask = kChunk - 1;
+    // Room for one element, constructed when pushed.
+    struct alignas(T) Cell {
+        unsigned char bytes[sizeof(T)];
+    };
 
 public:
     template <class A, class V>
@@ -380,20 +385,44 @@ public:
     using iterator = Iter<ChunkedArray, T>;
     using const_iterator = Iter<const ChunkedArray, const T>;
 
+    ChunkedArray() = default;
+    ChunkedArray(const ChunkedArray&) = delete;
+    ChunkedArray& operator=(const ChunkedArray&) = delete;
+    ChunkedArray(ChunkedArray&& o) noexcept : chunks_(std::move(o.chunks_)), size_(o.size_)
+    {
+        o.chunks_.clear();
+        o.size_ = 0;
+    }
+    ChunkedArray& operator=(ChunkedArray&& o) noexcept
+    {
+        if (this != &o) {
+            clear();
+            chunks_ = std::move(o.chunks_);
+            size_ = o.size_;
+            o.chunks_.clear();
+            o.size_ = 0;
+        }
+        return *this;
+    }
+    ~ChunkedArray() { clear(); }
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    T& operator[](std::size_t at) { return chunks_[at >> kShift][at & kMask]; }
-    const T& operator[](std::size_t at) const { return chunks_[at >> kShift][at & kMask]; }
-    T& back() { return (*this)[size_ - 1]; }
-    const T& back() const { return (*this)[size_ - 1]; }
+    T& operator[](std::size_t at) { return *At(at); }
+    const T& operator[](std::size_t at) const { return *At(at); }
+    T& back() { return *At(size_ - 1); }
+    const T& back() const { return *At(size_ - 1); }
     void push_back(T value)
     {
         if ((size_ >> kShift) == chunks_.size())
-            chunks_.push_back(std::make_unique<T[]>(kChunk));
-        (*this)[size_++] = std::move(value);
+            chunks_.push_back(std::unique_ptr<Cell[]>(new Cell[kChunk]));
+        new (At(size_)) T(std::move(value));
+        ++size_;
     }
     void clear()
     {
+        for (std::size_t at = 0; at < size_; ++at)
+            At(at)->~T();
         chunks_.clear();
         size_ = 0;
     }
@@ -403,7 +432,12 @@ public:
     const_iterator end() const { return {this, size_}; }
 
 private:
-    std::vector<std::unique_ptr<T[]>> chunks_;
+    T* At(std::size_t at) const
+    {
+        return std::launder(reinterpret_cast<T*>(chunks_[at >> kShift][at & kMask].bytes));
+    }
+
+    std::vector<std::unique_ptr<Cell[]>> chunks_;
     std::size_t size_ = 0;
 };
 
