@@ -173,6 +173,11 @@ struct ProcessWindow {
     Int32 maxValue = 0;
     Int32 value = 0;
     bool cancelled = false;
+    // The scripted user's cancel in this phase, kept while the script's cancels stay as they
+    // were: an import sets a value for every point.
+    short cancelPhase = -1;
+    UInt64 cancelEdits = ~UInt64(0);
+    std::optional<Int32> cancelFrom;
 };
 
 // The state of the dialog manager in the current session.

@@ -50,10 +50,21 @@ GSHandle NewHandleWith(const std::vector<char>& bytes)
     return h;
 }
 
-void UserBlock::Assign(const char* data, std::size_t n)
+namespace {
+
+// The length of `data` without its trailing zeros. The add-on's records are mostly trailing
+// zeros: they are passed over a cache line at a time (eight words or'ed, one test), then a
+// word, then a byte at a time.
+std::size_t KeptBytes(const char* data, std::size_t n)
 {
-    // The add-on's records are mostly trailing zeros: they are passed over eight at a time.
     std::size_t kept = n;
+    while (kept >= 64) {
+        UInt64 w[8];
+        std::memcpy(w, data + kept - 64, 64);
+        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0)
+            break;
+        kept -= 64;
+    }
     while (kept >= 8) {
         UInt64 word;
         std::memcpy(&word, data + kept - 8, 8);
@@ -63,6 +74,24 @@ void UserBlock::Assign(const char* data, std::size_t n)
     }
     while (kept > 0 && data[kept - 1] == 0)
         --kept;
+    return kept;
+}
+
+}  // namespace
+
+void UserBlock::Assign(const char* data, std::size_t n)
+{
+    assert(n <= UINT32_MAX);
+    const std::size_t kept = KeptBytes(data, n);
+    if (kept <= kInside && used <= kInside) {
+        // Inside before and after (a survey point's block): no allocation. memmove, since
+        // `data` may be this block's own.
+        if (kept > 0)
+            std::memmove(inside, data, kept);
+        used = UInt32(kept);
+        size = UInt32(n);
+        return;
+    }
     Assign(data, kept, n);
 }
 
