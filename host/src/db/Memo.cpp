@@ -57,21 +57,21 @@ namespace {
 // word, then a byte at a time.
 std::size_t KeptBytes(const char* data, std::size_t n)
 {
+    auto word = [data](std::size_t at) {
+        UInt64 w;
+        std::memcpy(&w, data + at, 8);
+        return w;
+    };
     std::size_t kept = n;
     while (kept >= 64) {
-        UInt64 w[8];
-        std::memcpy(w, data + kept - 64, 64);
-        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0)
+        const std::size_t at = kept - 64;
+        if (((word(at) | word(at + 8)) | (word(at + 16) | word(at + 24)) | (word(at + 32) | word(at + 40)) |
+             (word(at + 48) | word(at + 56))) != 0)
             break;
-        kept -= 64;
+        kept = at;
     }
-    while (kept >= 8) {
-        UInt64 word;
-        std::memcpy(&word, data + kept - 8, 8);
-        if (word != 0)
-            break;
+    while (kept >= 8 && word(kept - 8) == 0)
         kept -= 8;
-    }
     while (kept > 0 && data[kept - 1] == 0)
         --kept;
     return kept;

@@ -25,9 +25,10 @@ bool CatcherWants(const Handlers& h, const ElemData& e)
 
 // Events go through 10^5 elements in the order of the store, spread over the heap: the
 // lines an event reads (the count of the element's pointer, which sits just before an
-// element made by make_shared, and its header) are loaded this many elements ahead.
+// element made by make_shared, and its header) are loaded some elements ahead: more while
+// the events are collected (little work each) than while they are told.
 // Inlined always: a function that only prefetches has no effect the compiler sees.
-constexpr std::size_t kAhead = 8;
+constexpr std::size_t kCollectAhead = 32, kTellAhead = 8;
 __attribute__((always_inline)) inline void Preload(const ElemData* e)
 {
     if (!e)
@@ -80,8 +81,8 @@ void DeliverTransaction()
         APIElementEventHandlerProc* procs[2] = {};
         std::size_t nProcs = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n)
-                Preload(stored[i + kAhead]->get());
+            if (i + kCollectAhead < n)
+                Preload(stored[i + kCollectAhead]->get());
             const TxEntry& entry = tx.entries[i];
             const ElemPtr& after = *stored[i];
             if (entry.before == after)
@@ -112,8 +113,8 @@ void DeliverTransaction()
                 if ((toObserver ? observer : catcher) != proc)
                     continue;
                 // The records of the next elements are on their way while this one is told.
-                if (e + kAhead < afters.size())
-                    Preload(afters[e + kAhead].get());
+                if (e + kTellAhead < afters.size())
+                    Preload(afters[e + kTellAhead].get());
                 const TxEntry& entry = tx.entries[events[e] & ~kToObserver];
                 // Its event sent, the element is no longer held: it is not told of again.
                 const ElemPtr after = std::move(afters[e]);
