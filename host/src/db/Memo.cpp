@@ -53,8 +53,8 @@ GSHandle NewHandleWith(const std::vector<char>& bytes)
 namespace {
 
 // The length of `data` without its trailing zeros. The add-on's records are mostly trailing
-// zeros: they are passed over a cache line at a time (eight words or'ed, one test), then a
-// word, then a byte at a time.
+// zeros (600 bytes, of which a survey point writes a few): they are passed over a cache line
+// at a time (eight words or'ed, one test), then a word, then a byte.
 std::size_t KeptBytes(const char* data, std::size_t n)
 {
     auto word = [data](std::size_t at) {
@@ -85,8 +85,11 @@ void UserBlock::Assign(const char* data, std::size_t n)
     const std::size_t kept = KeptBytes(data, n);
     if (kept <= kInside && used <= kInside) {
         // Inside before and after (a survey point's block): no allocation. memmove, since
-        // `data` may be this block's own.
-        if (kept > 0)
+        // `data` may be this block's own; a block of at least the inside's size is moved
+        // whole (the bytes past `kept` are zeros), which is one move of fixed size.
+        if (n >= kInside)
+            std::memmove(inside, data, kInside);
+        else if (kept > 0)
             std::memmove(inside, data, kept);
         used = UInt32(kept);
         size = UInt32(n);

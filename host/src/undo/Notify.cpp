@@ -68,12 +68,18 @@ void DeliverTransaction()
         APIElementEventHandlerProc* const observer = p.handlers.observer;
         constexpr UInt32 kToObserver = UInt32(1) << 31;
         const std::size_t n = tx.entries.size();
-        // Where each element is stored now, found in the order of the store (the store does
-        // not change until the first event is sent), so that the records can be loaded some
-        // elements ahead of their turn.
-        std::vector<const ElemPtr*> stored(n);
-        for (std::size_t i = 0; i < n; ++i)
-            stored[i] = &p.elements.Read(tx.entries[i].guid);
+        // Where each element is stored now, found in the order of the store some entries
+        // ahead of its turn so that its record is loaded by then (the store does not change
+        // until the first event is sent).
+        constexpr std::size_t kRing = 64;
+        static_assert(kCollectAhead < kRing, "an entry's place is kept until its turn");
+        const ElemPtr* stored[kRing];
+        auto find = [&](std::size_t i) {
+            stored[i % kRing] = &p.elements.Read(tx.entries[i].guid);
+            Preload(stored[i % kRing]->get());
+        };
+        for (std::size_t i = 0; i < std::min(n, kCollectAhead); ++i)
+            find(i);
         std::vector<ElemPtr> afters;
         std::vector<UInt32> events;  // the entry's index, with kToObserver for the observer's
         afters.reserve(n);
@@ -82,9 +88,9 @@ void DeliverTransaction()
         std::size_t nProcs = 0;
         for (std::size_t i = 0; i < n; ++i) {
             if (i + kCollectAhead < n)
-                Preload(stored[i + kCollectAhead]->get());
+                find(i + kCollectAhead);
             const TxEntry& entry = tx.entries[i];
-            const ElemPtr& after = *stored[i];
+            const ElemPtr& after = *stored[i % kRing];
             if (entry.before == after)
                 continue;  // rolled back, or never there
             UInt32 event = UInt32(i);
@@ -102,7 +108,6 @@ void DeliverTransaction()
             afters.push_back(after);
             events.push_back(event);
         }
-        std::vector<const ElemPtr*>().swap(stored);
         for (std::size_t k = 0; k < nProcs; ++k) {
             APIElementEventHandlerProc* const proc = procs[k];
             API_NotifyElementType frame{};

@@ -154,6 +154,20 @@ void Free(API_Neig** h)
     BMKillHandle(&g);
 }
 
+// A group made by one command and two hotspots in it made by the next.
+void MakeGroupOfTwo(API_Element& group, API_Element& m1, API_Element& m2)
+{
+    group = Blank(API_GroupID);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&group, nullptr); }));
+    m1 = Blank(API_HotspotID);
+    m2 = Blank(API_HotspotID);
+    m1.header.groupGuid = m2.header.groupGuid = group.header.guid;
+    ASSERT_EQ(NoError, Command([&] {
+        EXPECT_EQ(NoError, ACAPI_Element_Create(&m1, nullptr));
+        return ACAPI_Element_Create(&m2, nullptr);
+    }));
+}
+
 TEST(Selection, EditableFilterMarqueeAndGroups)
 {
     kvhost::Session s;
@@ -197,14 +211,8 @@ TEST(Selection, EditableFilterMarqueeAndGroups)
     kvhost::SetMarquee({});
 
     // Selecting one member of a group selects the whole group.
-    API_Element group = Blank(API_GroupID);
-    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&group, nullptr); }));
-    API_Element m1 = Blank(API_HotspotID), m2 = Blank(API_HotspotID);
-    m1.header.groupGuid = m2.header.groupGuid = group.header.guid;
-    ASSERT_EQ(NoError, Command([&] {
-        EXPECT_EQ(NoError, ACAPI_Element_Create(&m1, nullptr));
-        return ACAPI_Element_Create(&m2, nullptr);
-    }));
+    API_Element group, m1, m2;
+    ASSERT_NO_FATAL_FAILURE(MakeGroupOfTwo(group, m1, m2));
     h = Neigs({m2.header.guid});
     ASSERT_EQ(NoError, ACAPI_Element_Select(h, 1, true));
     Free(h);
@@ -224,14 +232,8 @@ TEST(Selection, EditableFilterMarqueeAndGroups)
 TEST(Selection, RunsOfNewPointsKeepOrderAndRefuseWhole)
 {
     kvhost::Session s;
-    API_Element group = Blank(API_GroupID);
-    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&group, nullptr); }));
-    API_Element m1 = Blank(API_HotspotID), m2 = Blank(API_HotspotID);
-    m1.header.groupGuid = m2.header.groupGuid = group.header.guid;
-    ASSERT_EQ(NoError, Command([&] {
-        EXPECT_EQ(NoError, ACAPI_Element_Create(&m1, nullptr));
-        return ACAPI_Element_Create(&m2, nullptr);
-    }));
+    API_Element group, m1, m2;
+    ASSERT_NO_FATAL_FAILURE(MakeGroupOfTwo(group, m1, m2));
     constexpr std::size_t kPoints = 3000, kRun = 1024;
     std::vector<API_Guid> points;
     ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
