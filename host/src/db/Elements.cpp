@@ -748,28 +748,40 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
         return APIERR_BADPARS;
     if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
-    const ElemData* old = FindCurrent(head->guid);
-    if (!old)
+    Project& p = GetProject();
+    const ElemData* old = p.elements.Read(head->guid).get();
+    if (!old || old->db != p.current)
         return Missing(head->guid);
-    UserBlock block;
-    block.version = userData->dataVersion;
-    block.sign = userData->platformSign;
-    block.flags = userData->flags;
-    if (!block.Assign(userData->dataHdl))
+    const GSSize n = BMGetHandleSize(userData->dataHdl);
+    if (n < 0)
         return APIERR_BADPARS;
     // User data rides along with the element: no event and no new stamp, so
     // a stamp recorded in the block still matches the element.
-    Project& p = GetProject();
     kvhost::undo::Remember<Elements, GuidHash>(p.elements, head->guid);
     // An element made in this command and held by no undo step is changed in
-    // place rather than copied.
-    if (ElemData* mine = p.elements.Unshared(head->guid)) {
-        mine->userData = std::move(block);
-        return NoError;
+    // place rather than copied; its block takes the new bytes where it is.
+    std::shared_ptr<ElemData> changed;
+    ElemData* target = p.elements.Unshared(head->guid);
+    if (!target) {
+        changed = std::make_shared<ElemData>(*p.elements.Read(head->guid));
+        target = changed.get();
     }
-    auto changed = std::make_shared<ElemData>(*p.elements.Read(head->guid));
-    changed->userData = std::move(block);
-    WriteElement(head->guid, std::move(changed), APINotifyElement_Change, nullptr, false);
+    // The bytes first: a block that cannot take them is left as it was.
+    auto fill = [&](UserBlock& block) {
+        block.Assign(*userData->dataHdl, std::size_t(n));
+        block.version = userData->dataVersion;
+        block.sign = userData->platformSign;
+        block.flags = userData->flags;
+    };
+    if (target->userData) {
+        fill(*target->userData);
+    } else {
+        UserBlock fresh;
+        fill(fresh);
+        target->userData = std::move(fresh);
+    }
+    if (changed)
+        WriteElement(head->guid, std::move(changed), APINotifyElement_Change, nullptr, false);
     return NoError;
 }
 

@@ -50,19 +50,51 @@ GSHandle NewHandleWith(const std::vector<char>& bytes)
     return h;
 }
 
-void UserBlock::Assign(const char* data, std::size_t n)
+namespace {
+
+// The length of `data` without its trailing zeros. The add-on's records are mostly trailing
+// zeros (600 bytes, of which a survey point writes a few): they are passed over a cache line
+// at a time (eight words or'ed, one test), then a word, then a byte.
+std::size_t KeptBytes(const char* data, std::size_t n)
 {
-    // The add-on's records are mostly trailing zeros: they are passed over eight at a time.
+    auto word = [data](std::size_t at) {
+        UInt64 w;
+        std::memcpy(&w, data + at, 8);
+        return w;
+    };
     std::size_t kept = n;
-    while (kept >= 8) {
-        UInt64 word;
-        std::memcpy(&word, data + kept - 8, 8);
-        if (word != 0)
+    while (kept >= 64) {
+        const std::size_t at = kept - 64;
+        if (((word(at) | word(at + 8)) | (word(at + 16) | word(at + 24)) | (word(at + 32) | word(at + 40)) |
+             (word(at + 48) | word(at + 56))) != 0)
             break;
-        kept -= 8;
+        kept = at;
     }
+    while (kept >= 8 && word(kept - 8) == 0)
+        kept -= 8;
     while (kept > 0 && data[kept - 1] == 0)
         --kept;
+    return kept;
+}
+
+}  // namespace
+
+void UserBlock::Assign(const char* data, std::size_t n)
+{
+    assert(n <= UINT32_MAX);
+    const std::size_t kept = KeptBytes(data, n);
+    if (kept <= kInside && used <= kInside) {
+        // Inside before and after (a survey point's block): no allocation. memmove, since
+        // `data` may be this block's own; a block of at least the inside's size is moved
+        // whole (the bytes past `kept` are zeros), which is one move of fixed size.
+        if (n >= kInside)
+            std::memmove(inside, data, kInside);
+        else if (kept > 0)
+            std::memmove(inside, data, kept);
+        used = UInt32(kept);
+        size = UInt32(n);
+        return;
+    }
     Assign(data, kept, n);
 }
 

@@ -21,11 +21,13 @@ DbRef SelectionDb()
 }
 
 // The element itself, not a share of it: an import asks once per point.
-const ElemData* FindSelectable(const API_Guid& g)
+const ElemData* FindSelectable(const Project& p, const DbRef& db, const API_Guid& g)
 {
-    const ElemData* e = GetProject().elements.Read(g).get();
-    return e && e->db == SelectionDb() ? e : nullptr;
+    const ElemData* e = p.elements.Read(g).get();
+    return e && e->db == db ? e : nullptr;
 }
+
+const ElemData* FindSelectable(const API_Guid& g) { return FindSelectable(GetProject(), SelectionDb(), g); }
 
 }  // namespace
 
@@ -90,33 +92,54 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     }
     if (BMGetHandleSize(reinterpret_cast<GSConstHandle>(selNeig)) < GSSize(nItem * sizeof(API_Neig)))
         return APIERR_BADPARS;
-    // Every neig must name an element of the current database. The list is kept from call
-    // to call: an import selects its points run by run (the host runs on one thread).
-    static std::vector<API_Guid> guids;
-    guids.clear();
+    // Every neig must name an element of the current database; nothing is selected unless
+    // all do. A run of points just made lies in the order of the store, so each is found
+    // next to the one before without the index.
+    const DbRef db = SelectionDb();
+    const API_Neig* neigs = *selNeig;
+    bool grouped = false;
     for (Int32 i = 0; i < nItem; ++i) {
-        const API_Guid g = (*selNeig)[i].guid;
-        const ElemData* found = FindSelectable(g);
+        const ElemData* found = FindSelectable(p, db, neigs[i].guid);
         if (!found)
             return APIERR_BADID;
-        // A grouped element is selected with its whole outermost group.
-        API_Guid top = g;
-        if (found->elem.header.groupGuid != APINULLGuid && !TopGroup(g, top))
-            return APIERR_CIRCULARREF;
-        guids.push_back(g);
-        if (top != g)
-            p.elements.ForEach([&](const ElemPtr& e) {
-                const API_Guid member = e->elem.header.guid;
-                API_Guid memberTop;
-                if (member != g && e->db == SelectionDb() && TopGroup(member, memberTop) && memberTop == top)
-                    guids.push_back(member);
-            });
+        if (found->elem.header.groupGuid != APINULLGuid) {
+            API_Guid top;
+            if (!TopGroup(neigs[i].guid, top))
+                return APIERR_CIRCULARREF;
+            grouped = true;
+        }
     }
-    for (const API_Guid& g : guids) {
+    if (!grouped) {
         if (add)
-            (void)p.selection.Insert(g);
+            p.selection.InsertEach(std::size_t(nItem), [neigs](std::size_t i) -> const API_Guid& { return neigs[i].guid; });
         else
-            (void)p.selection.Erase(g);
+            for (Int32 i = 0; i < nItem; ++i)
+                (void)p.selection.Erase(neigs[i].guid);
+    } else {
+        // A grouped element is selected with its whole outermost group. The list is kept
+        // from call to call (the host runs on one thread).
+        static std::vector<API_Guid> guids;
+        guids.clear();
+        for (Int32 i = 0; i < nItem; ++i) {
+            const API_Guid g = neigs[i].guid;
+            API_Guid top = g;
+            if (FindSelectable(p, db, g)->elem.header.groupGuid != APINULLGuid)
+                (void)TopGroup(g, top);  // no cycle: the first pass found none
+            guids.push_back(g);
+            if (top != g)
+                p.elements.ForEach([&](const ElemPtr& e) {
+                    const API_Guid member = e->elem.header.guid;
+                    API_Guid memberTop;
+                    if (member != g && e->db == db && TopGroup(member, memberTop) && memberTop == top)
+                        guids.push_back(member);
+                });
+        }
+        for (const API_Guid& g : guids) {
+            if (add)
+                (void)p.selection.Insert(g);
+            else
+                (void)p.selection.Erase(g);
+        }
     }
     char detail[32];
     const std::size_t verb = add ? 4 : 7;

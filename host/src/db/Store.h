@@ -49,6 +49,19 @@ public:
         items_.push_back(guid);
         return true;
     }
+    // Insert of `guidAt(0)` ... `guidAt(n - 1)` in turn. The GUIDs of a run land at random
+    // places of a large index: the entries are loaded some GUIDs ahead (an insert is short
+    // work, a load from memory is long).
+    template <class GuidAt>
+    void InsertEach(std::size_t n, GuidAt guidAt)
+    {
+        constexpr std::size_t kAhead = 24;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                index_.prefetch(guidAt(i + kAhead));
+            (void)Insert(guidAt(i));
+        }
+    }
     bool Contains(const API_Guid& guid) const { return index_.find(guid, KeyAt()) != kNone; }
     // Keeps the GUIDs for which `keep` is true, in their order.
     template <class F>

@@ -17,9 +17,24 @@ namespace {
 // that two handlers answering each other cannot loop for ever.
 constexpr int kMaxNotifyRounds = 16;
 
-bool CatcherWants(const Handlers& h, API_ElemTypeID type)
+// The element's record is read only for a handler of one type.
+bool CatcherWants(const Handlers& h, const ElemData& e)
 {
-    return h.newElement && (h.newElementAllTypes || h.newElementType.typeID == type);
+    return h.newElement && (h.newElementAllTypes || h.newElementType.typeID == e.elem.header.typeID);
+}
+
+// Events go through 10^5 elements in the order of the store, spread over the heap: the
+// lines an event reads (the count of the element's pointer, which sits just before an
+// element made by make_shared, and its header) are loaded some elements ahead: more while
+// the events are collected (little work each) than while they are told.
+// Inlined always: a function that only prefetches has no effect the compiler sees.
+constexpr std::size_t kCollectAhead = 32, kTellAhead = 8;
+__attribute__((always_inline)) inline void Preload(const ElemData* e)
+{
+    if (!e)
+        return;
+    __builtin_prefetch(reinterpret_cast<const char*>(e) - 16, 1);
+    __builtin_prefetch(&e->elem.header, 0);
 }
 
 void Tell(APIElementEventHandlerProc* proc, const API_NotifyElementType* notify)
@@ -45,45 +60,72 @@ void DeliverTransaction()
         Tracker tx;
         std::swap(tx, p.tracker);
         // One frame of begin ... end per handler, events in the order of the changes, as the
-        // elements were when the transaction ended. An import makes 10^5 events: each keeps
-        // the element it tells of and which handler it goes to, and its record is made as it
-        // is sent.
+        // elements were when the transaction ended. An import makes 10^5 events: each holds
+        // the element it tells of (so that a handler's changes neither free it nor change it
+        // in place before its event), which entry it is and which handler it goes to, and
+        // its record is made as it is sent.
         APIElementEventHandlerProc* const catcher = p.handlers.newElement;
         APIElementEventHandlerProc* const observer = p.handlers.observer;
-        enum : UInt8 { kNone, kCatcher, kObserver };
-        std::vector<UInt8> to(tx.entries.size(), kNone);
-        std::vector<ElemPtr> afters(tx.entries.size());
-        std::vector<APIElementEventHandlerProc*> procs;
-        for (std::size_t i = 0; i < tx.entries.size(); ++i) {
+        constexpr UInt32 kToObserver = UInt32(1) << 31;
+        const std::size_t n = tx.entries.size();
+        // Where each element is stored now, found in the order of the store some entries
+        // ahead of its turn so that its record is loaded by then (the store does not change
+        // until the first event is sent).
+        constexpr std::size_t kRing = 64;
+        static_assert(kCollectAhead < kRing, "an entry's place is kept until its turn");
+        const ElemPtr* stored[kRing];
+        auto find = [&](std::size_t i) {
+            stored[i % kRing] = &p.elements.Read(tx.entries[i].guid);
+            Preload(stored[i % kRing]->get());
+        };
+        for (std::size_t i = 0; i < std::min(n, kCollectAhead); ++i)
+            find(i);
+        std::vector<ElemPtr> afters;
+        std::vector<UInt32> events;  // the entry's index, with kToObserver for the observer's
+        afters.reserve(n);
+        events.reserve(n);
+        APIElementEventHandlerProc* procs[2] = {};
+        std::size_t nProcs = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kCollectAhead < n)
+                find(i + kCollectAhead);
             const TxEntry& entry = tx.entries[i];
-            const ElemPtr& after = p.elements.Read(tx.entries[i].guid);
+            const ElemPtr& after = *stored[i % kRing];
             if (entry.before == after)
                 continue;  // rolled back, or never there
+            UInt32 event = UInt32(i);
             if (!entry.before) {
-                if (!CatcherWants(p.handlers, after->elem.header.typeID))
+                if (!CatcherWants(p.handlers, *after))
                     continue;
-                to[i] = kCatcher;
             } else {
-                if (!observer || !p.elements.Observed(tx.entries[i].guid))
+                if (!observer || !p.elements.Observed(entry.guid))
                     continue;
-                to[i] = kObserver;
+                event |= kToObserver;
             }
-            afters[i] = after;
-            APIElementEventHandlerProc* proc = to[i] == kCatcher ? catcher : observer;
-            if (std::find(procs.begin(), procs.end(), proc) == procs.end())
-                procs.push_back(proc);
+            APIElementEventHandlerProc* proc = (event & kToObserver) ? observer : catcher;
+            if (std::find(procs, procs + nProcs, proc) == procs + nProcs)
+                procs[nProcs++] = proc;
+            afters.push_back(after);
+            events.push_back(event);
         }
-        for (APIElementEventHandlerProc* proc : procs) {
+        for (std::size_t k = 0; k < nProcs; ++k) {
+            APIElementEventHandlerProc* const proc = procs[k];
             API_NotifyElementType frame{};
             frame.notifID = APINotifyElement_BeginEvents;
             Tell(proc, &frame);
-            for (std::size_t i = 0; i < tx.entries.size(); ++i) {
-                if (to[i] == kNone || (to[i] == kCatcher ? catcher : observer) != proc)
+            for (std::size_t e = 0; e < events.size(); ++e) {
+                const bool toObserver = (events[e] & kToObserver) != 0;
+                if ((toObserver ? observer : catcher) != proc)
                     continue;
-                const TxEntry& entry = tx.entries[i];
-                const ElemPtr& after = afters[i];
-                API_NotifyElementType notify{};
-                if (to[i] == kCatcher) {
+                // The records of the next elements are on their way while this one is told.
+                if (e + kTellAhead < afters.size())
+                    Preload(afters[e + kTellAhead].get());
+                const TxEntry& entry = tx.entries[events[e] & ~kToObserver];
+                // Its event sent, the element is no longer held: it is not told of again.
+                const ElemPtr after = std::move(afters[e]);
+                API_NotifyElementType notify;
+                notify.filler = 0;
+                if (!toObserver) {
                     notify.notifID =
                         entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
                     notify.elemHead = after->elem.header;

@@ -72,6 +72,15 @@ public:
         }
     }
 
+    // Starts loading the entry where a search for `key` begins, for a caller that looks up
+    // many keys and names each some keys ahead. Inlined always: a function that only
+    // prefetches has no effect the compiler sees, and a call of it would be dropped.
+    __attribute__((always_inline)) void prefetch(const K& key) const
+    {
+        if (!entries_.empty())
+            __builtin_prefetch(&entries_[Tag(key) & mask_]);
+    }
+
     void clear()
     {
         entries_.clear();

@@ -405,6 +405,83 @@ TEST(Elements, UserDataIsByteExactOfAnySize)
     EXPECT_EQ(Get(g).header.modiStamp, stamp);  // user data does not touch the stamp
 }
 
+// Blocks that end inside and outside the element's own few bytes, with zeros inside and at
+// the end, written one after another on elements made in the same command (their blocks are
+// changed in place) and on one made before (copied): each reads back byte for byte, and
+// undo and redo give each element's blocks back as they were.
+TEST(Elements, UserDataChangedInPlaceKeepsEveryBlockExact)
+{
+    kvhost::Session s;
+    auto block = [](std::size_t size, std::size_t lastNonZero, char fill) {
+        std::vector<char> b(size, 0);
+        for (std::size_t i = 0; i < size && i <= lastNonZero; i += 3)
+            b[i] = fill;
+        if (lastNonZero < size)
+            b[lastNonZero] = fill;
+        return b;
+    };
+    const std::vector<std::vector<char>> blocks = {
+        block(600, 5, 'a'),     block(600, 15, 'b'),   block(600, 16, 'c'),  block(600, 63, 'd'),
+        block(600, 64, 'e'),    block(600, 599, 'f'),  block(600, 9, 'g'),   std::vector<char>(600, 0),
+        block(17, 16, 'h'),     block(650, 0, 'i'),    {},                   block(8, 7, 'j'),
+        block(72, 71, 'k'),     block(600, 600, 'l'),  block(600, 7, 'm'),
+    };
+    API_Guid before;
+    ASSERT_EQ(NoError, CreateHotspot(9, 9, &before));
+    std::vector<API_Guid> made;
+    std::vector<std::vector<char>> seen;
+    auto setOn = [](const API_Guid& g, const std::vector<char>& bytes) {
+        API_Elem_Head head{};
+        head.guid = g;
+        API_UserData ud{};
+        ud.dataVersion = 3;
+        ud.platformSign = 0x6D6D;
+        ud.dataHdl = BMAllocateHandle(GSSize(bytes.size()), 0, 0);
+        if (!bytes.empty())
+            std::memcpy(*ud.dataHdl, bytes.data(), bytes.size());
+        const GSErrCode err = ACAPI_Element_SetUserData(&head, &ud);
+        BMKillHandle(&ud.dataHdl);
+        return err;
+    };
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+        for (int k = 0; k < 2; ++k) {
+            API_Element e = Blank(API_HotspotID);
+            e.hotspot().pos = {double(k), 0};
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            made.push_back(e.header.guid);
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            for (const API_Guid& g : {made[0], made[1], before})
+                if (GSErrCode err = setOn(g, blocks[(i + (g == made[1] ? 3 : 0)) % blocks.size()]))
+                    return err;
+            EXPECT_EQ(GetUserData(made[0]), blocks[i]) << i;
+            EXPECT_EQ(GetUserData(made[1]), blocks[(i + 3) % blocks.size()]) << i;
+            EXPECT_EQ(GetUserData(before), blocks[i]) << i;
+        }
+        return NoError;
+    }));
+    const std::vector<char> last0 = GetUserData(made[0]);
+    const std::vector<char> last1 = GetUserData(made[1]);
+    EXPECT_EQ(last0, blocks.back());
+    GSErrCode err;
+    ASSERT_TRUE(kvhost::Undo());
+    GetUserData(made[0], &err);
+    EXPECT_EQ(err, APIERR_BADID);
+    GetUserData(before, &err);
+    EXPECT_EQ(err, APIERR_NOUSERDATA);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(GetUserData(made[0]), last0);
+    EXPECT_EQ(GetUserData(made[1]), last1);
+    EXPECT_EQ(GetUserData(before), blocks.back());
+    API_Elem_Head head{};
+    head.guid = made[1];
+    API_UserData ud{};
+    ASSERT_EQ(NoError, ACAPI_Element_GetUserData(&head, &ud));
+    EXPECT_EQ(ud.dataVersion, 3);
+    BMKillHandle(&ud.dataHdl);
+}
+
 TEST(Elements, DefaultsKeepTheCallersParameters)
 {
     kvhost::Session s;

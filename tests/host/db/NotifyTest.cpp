@@ -138,6 +138,145 @@ TEST(Notify, CatcherFiltersByType)
     EXPECT_EQ(gSeen[1].guid, l.header.guid);
 }
 
+// Events tell of the elements as the transaction left them, also when the handler changes
+// or deletes the later ones before their turn; catcher and observer each get their own
+// frame, the handler of the first event first.
+struct Told {
+    const char* to;
+    API_ElementDBEventID id;
+    API_Guid guid;
+    UInt32 stamp;
+};
+std::vector<Told> gTold;
+API_Guid gMoveOnFirst = APINULLGuid, gDeleteOnFirst = APINULLGuid;
+
+GSErrCode Catcher(const API_NotifyElementType* ev)
+{
+    gTold.push_back({"catcher", ev->notifID, ev->elemHead.guid, ev->elemHead.modiStamp});
+    if (ev->notifID == APINotifyElement_New && gMoveOnFirst != APINULLGuid) {
+        const API_Guid move = gMoveOnFirst, gone = gDeleteOnFirst;
+        gMoveOnFirst = gDeleteOnFirst = APINULLGuid;
+        API_Element e = Get(move);
+        e.hotspot().pos.x += 100;
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+        EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
+        API_Elem_Head head{};
+        head.guid = move;
+        API_UserData ud{};
+        ud.dataHdl = BMAllocateHandle(600, ALLOCATE_CLEAR, 0);
+        (*ud.dataHdl)[0] = 'm';
+        EXPECT_EQ(NoError, ACAPI_Element_SetUserData(&head, &ud));
+        BMKillHandle(&ud.dataHdl);
+        GS::Array<API_Guid> del;
+        del.Push(gone);
+        EXPECT_EQ(NoError, ACAPI_Element_Delete(del));
+    }
+    return NoError;
+}
+
+GSErrCode Observer(const API_NotifyElementType* ev)
+{
+    gTold.push_back({"observer", ev->notifID, ev->elemHead.guid, ev->elemHead.modiStamp});
+    return NoError;
+}
+
+TEST(Notify, EventsTellOfElementsAsTheTransactionLeftThem)
+{
+    kvhost::Session s;
+    ASSERT_EQ(NoError, ACAPI_Notify_CatchNewElement(nullptr, Catcher));
+    ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(Observer));
+    API_Guid x, y;
+    ASSERT_EQ(NoError, CreateHotspot(0, 0, &x));
+    ASSERT_EQ(NoError, CreateHotspot(0, 1, &y));
+    ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(x));
+    ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(y));
+    gTold.clear();
+    std::vector<API_Guid> made;
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+        API_Element old = Get(x);
+        old.hotspot().pos.y = 7;
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+        if (GSErrCode err = ACAPI_Element_Change(&old, &mask, nullptr, 0, true))
+            return err;
+        GS::Array<API_Guid> del;
+        del.Push(y);
+        if (GSErrCode err = ACAPI_Element_Delete(del))
+            return err;
+        for (int k = 0; k < 3; ++k) {
+            API_Element e = Blank(API_HotspotID);
+            e.hotspot().pos = {double(k), 5};
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            made.push_back(e.header.guid);
+        }
+        return NoError;
+    }));
+    const UInt32 xStamp = Get(x).header.modiStamp;
+    // The observer's frame first (x changed before the elements were made), then the
+    // catcher's.
+    ASSERT_EQ(gTold.size(), 9u);
+    const std::vector<std::pair<std::string, API_ElementDBEventID>> order = {
+        {"observer", APINotifyElement_BeginEvents}, {"observer", APINotifyElement_Change},
+        {"observer", APINotifyElement_Delete},      {"observer", APINotifyElement_EndEvents},
+        {"catcher", APINotifyElement_BeginEvents},  {"catcher", APINotifyElement_New},
+        {"catcher", APINotifyElement_New},          {"catcher", APINotifyElement_New},
+        {"catcher", APINotifyElement_EndEvents},
+    };
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(gTold[i].to, order[i].first) << i;
+        EXPECT_EQ(gTold[i].id, order[i].second) << i;
+    }
+    EXPECT_EQ(gTold[1].guid, x);
+    EXPECT_EQ(gTold[1].stamp, xStamp);
+    EXPECT_EQ(gTold[2].guid, y);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(gTold[5 + k].guid, made[k]) << k;
+
+    // The handler moves the second element and deletes the third on the first event: both
+    // are still told of, as they were.
+    gTold.clear();
+    made.clear();
+    std::vector<UInt32> stamps;
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+        for (int k = 0; k < 3; ++k) {
+            API_Element e = Blank(API_HotspotID);
+            e.hotspot().pos = {double(k), 9};
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            made.push_back(e.header.guid);
+            stamps.push_back(Get(e.header.guid).header.modiStamp);
+        }
+        gMoveOnFirst = made[1];
+        gDeleteOnFirst = made[2];
+        return NoError;
+    }));
+    ASSERT_EQ(gTold.size(), 5u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(gTold[1 + k].id, APINotifyElement_New) << k;
+        EXPECT_EQ(gTold[1 + k].guid, made[k]) << k;
+        EXPECT_EQ(gTold[1 + k].stamp, stamps[k]) << k;
+    }
+    EXPECT_EQ(Get(made[1]).hotspot().pos.x, 101.0);
+    EXPECT_NE(Get(made[1]).header.modiStamp, stamps[1]);
+    EXPECT_EQ(GetUserData(made[1]).at(0), 'm');
+    GSErrCode err;
+    Get(made[2], &err);
+    EXPECT_EQ(err, APIERR_BADID);
+    // One step, undone and redone whole.
+    ASSERT_TRUE(kvhost::Undo());
+    Get(made[0], &err);
+    EXPECT_EQ(err, APIERR_BADID);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(Get(made[1]).hotspot().pos.x, 101.0);
+    EXPECT_EQ(GetUserData(made[1]).at(0), 'm');
+    Get(made[2], &err);
+    EXPECT_EQ(err, APIERR_BADID);
+}
+
 // A handler that answers every event with a new element: the host stops
 // delivering after a bounded number of rounds and the command still ends.
 GSErrCode Breeder(const API_NotifyElementType* ev)

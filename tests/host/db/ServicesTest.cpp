@@ -154,6 +154,20 @@ void Free(API_Neig** h)
     BMKillHandle(&g);
 }
 
+// A group made by one command and two hotspots in it made by the next.
+void MakeGroupOfTwo(API_Element& group, API_Element& m1, API_Element& m2)
+{
+    group = Blank(API_GroupID);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&group, nullptr); }));
+    m1 = Blank(API_HotspotID);
+    m2 = Blank(API_HotspotID);
+    m1.header.groupGuid = m2.header.groupGuid = group.header.guid;
+    ASSERT_EQ(NoError, Command([&] {
+        EXPECT_EQ(NoError, ACAPI_Element_Create(&m1, nullptr));
+        return ACAPI_Element_Create(&m2, nullptr);
+    }));
+}
+
 TEST(Selection, EditableFilterMarqueeAndGroups)
 {
     kvhost::Session s;
@@ -197,14 +211,8 @@ TEST(Selection, EditableFilterMarqueeAndGroups)
     kvhost::SetMarquee({});
 
     // Selecting one member of a group selects the whole group.
-    API_Element group = Blank(API_GroupID);
-    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&group, nullptr); }));
-    API_Element m1 = Blank(API_HotspotID), m2 = Blank(API_HotspotID);
-    m1.header.groupGuid = m2.header.groupGuid = group.header.guid;
-    ASSERT_EQ(NoError, Command([&] {
-        EXPECT_EQ(NoError, ACAPI_Element_Create(&m1, nullptr));
-        return ACAPI_Element_Create(&m2, nullptr);
-    }));
+    API_Element group, m1, m2;
+    ASSERT_NO_FATAL_FAILURE(MakeGroupOfTwo(group, m1, m2));
     h = Neigs({m2.header.guid});
     ASSERT_EQ(NoError, ACAPI_Element_Select(h, 1, true));
     Free(h);
@@ -215,6 +223,76 @@ TEST(Selection, EditableFilterMarqueeAndGroups)
     h = Neigs({APINULLGuid});
     EXPECT_EQ(APIERR_BADID, ACAPI_Element_Select(h, 1, true));
     Free(h);
+}
+
+// Points made in one command and selected run by run as they are made, the way an import
+// selects them: the selection keeps each once in the order first selected, a run with one
+// bad neig selects none of its points, a group member brings its group, and removing a
+// run keeps the order of the rest.
+TEST(Selection, RunsOfNewPointsKeepOrderAndRefuseWhole)
+{
+    kvhost::Session s;
+    API_Element group, m1, m2;
+    ASSERT_NO_FATAL_FAILURE(MakeGroupOfTwo(group, m1, m2));
+    constexpr std::size_t kPoints = 3000, kRun = 1024;
+    std::vector<API_Guid> points;
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+        std::vector<API_Guid> run;
+        auto select = [&]() -> GSErrCode {
+            API_Neig** h = Neigs(run);
+            const GSErrCode err = ACAPI_Element_Select(h, Int32(run.size()), true);
+            Free(h);
+            run.clear();
+            return err;
+        };
+        for (std::size_t k = 0; k < kPoints; ++k) {
+            API_Element e = Blank(API_HotspotID);
+            e.hotspot().pos = {double(k), 0};
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            points.push_back(e.header.guid);
+            run.push_back(e.header.guid);
+            if (k % 700 == 699)
+                run.push_back(points[k / 2]);  // selected already, or later in this run
+            if (run.size() >= kRun)
+                if (GSErrCode err = select())
+                    return err;
+        }
+        return select();
+    }));
+    const std::vector<API_Guid> expected = points;
+    EXPECT_EQ(kvhost::SelectedGuids(), expected);
+
+    // A run whose last neig names no element, or that names an element twice and then none.
+    for (const std::vector<API_Guid>& bad : {std::vector<API_Guid>{m1.header.guid, APINULLGuid},
+                                             std::vector<API_Guid>{points[1], points[1], group.header.guid,
+                                                                   API_Guid{7, 7}}}) {
+        API_Neig** h = Neigs(bad);
+        EXPECT_EQ(APIERR_BADID, ACAPI_Element_Select(h, Int32(bad.size()), true));
+        Free(h);
+        EXPECT_EQ(kvhost::SelectedGuids(), expected);
+    }
+
+    // A group member in a run brings its whole group after it.
+    API_Neig** h = Neigs({points[0], m2.header.guid, points[2999]});
+    ASSERT_EQ(NoError, ACAPI_Element_Select(h, 3, true));
+    Free(h);
+    const std::vector<API_Guid> selected = kvhost::SelectedGuids();
+    ASSERT_EQ(selected.size(), kPoints + 3);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), selected.begin()));
+    const std::vector<API_Guid> tail(selected.begin() + kPoints, selected.end());
+    EXPECT_EQ(tail.front(), m2.header.guid);
+    EXPECT_NE(std::find(tail.begin(), tail.end(), m1.header.guid), tail.end());
+    EXPECT_NE(std::find(tail.begin(), tail.end(), group.header.guid), tail.end());
+
+    // Removing a run.
+    std::vector<API_Guid> gone(points.begin() + 10, points.begin() + 20);
+    h = Neigs(gone);
+    ASSERT_EQ(NoError, ACAPI_Element_Select(h, Int32(gone.size()), false));
+    Free(h);
+    std::vector<API_Guid> rest = selected;
+    rest.erase(rest.begin() + 10, rest.begin() + 20);
+    EXPECT_EQ(kvhost::SelectedGuids(), rest);
 }
 
 TEST(Links, CreateExistsOperatorsRemoveAndDeath)

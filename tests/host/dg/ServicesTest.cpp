@@ -164,6 +164,47 @@ TEST(ProcessWindow, PhasesValuesAndTheUsersCancel)
     EXPECT_EQ(ACAPI_Interface_IsProcessCanceled(), NoError);
 }
 
+// Cancels given while the window is open count from the next value; of several in a phase
+// the lowest value counts, and one of another phase does nothing here.
+TEST(ProcessWindow, CancelsGivenDuringAPhaseCountFromTheNextValue)
+{
+    Session s;
+    ScriptedUser user;
+    user->CancelProcessAt(1, 900);
+    GS::UniString title = U("KorvanePlus");
+    short phases = 2;
+    ASSERT_EQ(ACAPI_Interface_InitProcessWindow(&title, &phases), NoError);
+    GS::UniString t = U("Creation...");
+    Int32 max = 1000;
+    ASSERT_EQ(ACAPI_Interface_SetNextProcessPhase(&t, &max), NoError);
+    Int32 cancelledAt = 0;
+    for (Int32 v = 1; v <= 1000 && cancelledAt == 0; ++v) {
+        if (v == 300)
+            user->CancelProcessAt(2, 1).CancelProcessAt(1, 450);
+        if (v == 400)
+            user->CancelProcessAt(1, 420);
+        ASSERT_EQ(ACAPI_Interface_SetProcessValue(&v), NoError);
+        if (ACAPI_Interface_IsProcessCanceled() == APIERR_CANCEL)
+            cancelledAt = v;
+    }
+    EXPECT_EQ(cancelledAt, 420);
+    EXPECT_EQ(kvhost::dg::Dialogs().process.value, 420);
+    const std::string journal = s.GetJournal().Text();
+    EXPECT_NE(journal.find("cancel in the process window at phase 1 value 420"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("value 421"), std::string::npos);
+    // A new window starts uncancelled; the cancels of its phases still count.
+    ASSERT_EQ(ACAPI_Interface_InitProcessWindow(&title, &phases), NoError);
+    ASSERT_EQ(ACAPI_Interface_SetNextProcessPhase(&t, &max), NoError);
+    Int32 v = 419;
+    ASSERT_EQ(ACAPI_Interface_SetProcessValue(&v), NoError);
+    EXPECT_EQ(ACAPI_Interface_IsProcessCanceled(), NoError);
+    ASSERT_EQ(ACAPI_Interface_SetNextProcessPhase(&t, &max), NoError);
+    v = 1;
+    ASSERT_EQ(ACAPI_Interface_SetProcessValue(&v), NoError);
+    EXPECT_EQ(ACAPI_Interface_IsProcessCanceled(), APIERR_CANCEL);
+    EXPECT_EQ(ACAPI_Interface_CloseProcessWindow(), NoError);
+}
+
 TEST(NumberTexts, FormatsFollowTheUnits)
 {
     Session s;
