@@ -456,7 +456,15 @@ bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& wr
     if (!writer.open_)
         return false;
     Block* block = reinterpret_cast<Block*>(*writer.block_.h);
-    std::memset(block, 0, std::size_t(kv::kUserDataWidth));
+    if (kind == Entity_Point && writer.last_ == Entity_Point) {
+        // A point after a point, an import's every record: the last one left bytes only in
+        // the fields of a point (its code character is written over).
+        for (Field f : {kZ, kCodeText, kComment})
+            std::memset(block + f.offset, 0, std::size_t(f.width));
+    } else {
+        std::memset(block, 0, std::size_t(kv::kUserDataWidth));
+    }
+    writer.last_ = kind;
     Encode(kind, block, false);
     return SetRecord(head, writer.block_.h, writer.threeD_);
 }

@@ -216,11 +216,16 @@ TEST(UserDataGolden, RecordsThroughOneWriterAreThoseLinkEntityWrites)
         std::vector<std::pair<API_Guid, Golden>> made;
         for (const Golden& g : GoldenTable())
             made.push_back({MakeHotspot(g.kind, 0), g});
-        // The point last, with short texts, after the kinds with the longest fields.
+        // Then a point with long texts, and last a point with short ones.
+        UserData longPoint = Full();
+        longPoint.name = Qm("a name of more than twenty characters");
+        longPoint.comment = Qm(std::string(60, 'c').c_str());
         UserData shortPoint;
         shortPoint.name = Qm("P");
         shortPoint.z = 1.5;
+        const API_Guid longAt = MakeHotspot(0, 0), longAlone = MakeHotspot(0, 0);
         const API_Guid last = MakeHotspot(0, 0), alone = MakeHotspot(0, 0);
+        ASSERT_TRUE(LinkOn(longAlone, Entity_Point, longPoint));
         ASSERT_TRUE(LinkOn(alone, Entity_Point, shortPoint));
         ASSERT_TRUE(kvhost::SetFrontWindow(front));
         const bool ok = Within([&] {
@@ -232,8 +237,10 @@ TEST(UserDataGolden, RecordsThroughOneWriterAreThoseLinkEntityWrites)
                 if (!Full().LinkEntity(m.second.kind, e.header, writer) || CurrentDb() != front)
                     return false;
             }
+            API_Element l = coretest::Head(longAt);
             API_Element e = coretest::Head(last);
-            return shortPoint.LinkEntity(Entity_Point, e.header, writer);
+            return longPoint.LinkEntity(Entity_Point, l.header, writer) &&
+                   shortPoint.LinkEntity(Entity_Point, e.header, writer);
         });
         EXPECT_TRUE(ok) << front;
         EXPECT_EQ(CurrentDb(), front);
@@ -245,6 +252,7 @@ TEST(UserDataGolden, RecordsThroughOneWriterAreThoseLinkEntityWrites)
             EXPECT_EQ(r.sign, kSign);
             EXPECT_EQ(r.bytes, Expected(m.second)) << "kind " << m.second.kind << " front " << front;
         }
+        EXPECT_EQ(Stored(longAt).bytes, Stored(longAlone).bytes) << front;
         EXPECT_EQ(Stored(last).bytes, Stored(alone).bytes) << front;
     }
 }
