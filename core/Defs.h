@@ -139,6 +139,8 @@ QM_String GuidText(API_Guid const& guid);
 
 // One element's link record in memory, with the operations that write it to the element,
 // read it back, test an element's kind, rewrite and detach it.
+class UserDataWriter;
+
 class UserData {
 public:
     QM_String name;              // survey point: the name part of its code text
@@ -166,6 +168,8 @@ public:
 
     // Writes a current-layout record of the kind from this object (floor-plan rule).
     [[nodiscard]] bool LinkEntity(Entities kind, API_Elem_Head& head);
+    // The same with the writer's block and front window, for many records in one command.
+    [[nodiscard]] bool LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& writer);
     // Sets the four links from the elements and links cut, fill and result in that order.
     [[nodiscard]] bool LinkEntities(Entities kind, API_Element& cut, API_Element& fill, API_Element& result,
                                     API_Element& terrain, bool deleteFirst);
@@ -201,6 +205,28 @@ private:
     void Encode(Entities kind, unsigned char* block, bool rewrite) const;
     void Decode(Entities kind, unsigned char const* block, QM_Long size, bool splitNumber);
     [[nodiscard]] bool Write(Entities kind, API_Elem_Head& head, bool floorPlanRule, bool rewrite) const;
+};
+
+// What LinkEntity asks of the host before each record, asked once for a run of records
+// written in one command (an import writes 10^5): one zero-filled block, cleared again
+// before each record since the host keeps a copy, and the front window, which no user
+// can change while a command runs.
+class UserDataWriter {
+public:
+    UserDataWriter() = default;
+    UserDataWriter(UserDataWriter const&) = delete;
+    UserDataWriter& operator=(UserDataWriter const&) = delete;
+
+    // False when the block cannot be allocated or the front window cannot be asked; the
+    // writer then writes nothing.
+    [[nodiscard]] bool Open();
+
+private:
+    friend class UserData;
+    HandleGuard block_;
+    bool threeD_ = false;
+    bool open_ = false;
+    Entities last_ = Entity_Global;  // the kind of the record the block holds
 };
 
 // A whole element and its kind, so that lists can carry elements of several kinds.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
 #include <type_traits>
 
 namespace {
@@ -118,8 +119,16 @@ std::string NumberText(double value, std::size_t maxChars)
 
 void PutNumber(Block* block, Field f, double value)
 {
-    const std::string text = NumberText(value, std::size_t(f.width - 1));
-    std::memcpy(block + f.offset, text.data(), std::min(text.size(), std::size_t(f.width - 1)));
+    const std::size_t limit = std::size_t(f.width - 1);
+    // Nearly every number's shortest text fits its field: written where it stands.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    if (r.ec == std::errc() && std::size_t(r.ptr - buf) <= limit) {
+        std::memcpy(block + f.offset, buf, std::size_t(r.ptr - buf));
+        return;
+    }
+    const std::string text = NumberText(value, limit);
+    std::memcpy(block + f.offset, text.data(), std::min(text.size(), limit));
 }
 
 // The field's bytes up to its NUL, or up to its width when it has none; empty when the field
@@ -403,6 +412,20 @@ void UserData::Decode(Entities kind, unsigned char const* block, QM_Long size, b
     }
 }
 
+namespace {
+
+// Writes the block as the element's record, on the floor plan when the 3D window is in front.
+bool SetRecord(API_Elem_Head& head, GSHandle block, bool threeD)
+{
+    API_UserData record{};
+    record.dataVersion = kUserDataVersion;
+    record.platformSign = kv::kPlatformSign;
+    record.dataHdl = block;
+    return OnFloorPlan(threeD, [&] { return ACAPI_Element_SetUserData(&head, &record) == NoError; });
+}
+
+}  // namespace
+
 bool UserData::Write(Entities kind, API_Elem_Head& head, bool floorPlanRule, bool rewrite) const
 {
     bool threeD = false;
@@ -412,16 +435,38 @@ bool UserData::Write(Entities kind, API_Elem_Head& head, bool floorPlanRule, boo
     if (!block.h)
         return false;
     Encode(kind, reinterpret_cast<Block*>(*block.h), rewrite);
-    API_UserData record{};
-    record.dataVersion = kUserDataVersion;
-    record.platformSign = kv::kPlatformSign;
-    record.dataHdl = block.h;
-    return OnFloorPlan(threeD, [&] { return ACAPI_Element_SetUserData(&head, &record) == NoError; });
+    return SetRecord(head, block.h, threeD);
+}
+
+bool UserDataWriter::Open()
+{
+    if (!block_.h)
+        block_.h = BMAllocateHandle(kv::kUserDataWidth, ALLOCATE_CLEAR, 0);
+    open_ = block_.h && FrontIs3D(threeD_);
+    return open_;
 }
 
 bool UserData::LinkEntity(Entities kind, API_Elem_Head& head)
 {
     return Write(kind, head, true, false);
+}
+
+bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& writer)
+{
+    if (!writer.open_)
+        return false;
+    Block* block = reinterpret_cast<Block*>(*writer.block_.h);
+    if (kind == Entity_Point && writer.last_ == Entity_Point) {
+        // A point after a point, an import's every record: the last one left bytes only in
+        // the fields of a point (its code character is written over).
+        for (Field f : {kZ, kCodeText, kComment})
+            std::memset(block + f.offset, 0, std::size_t(f.width));
+    } else {
+        std::memset(block, 0, std::size_t(kv::kUserDataWidth));
+    }
+    writer.last_ = kind;
+    Encode(kind, block, false);
+    return SetRecord(head, writer.block_.h, writer.threeD_);
 }
 
 bool UserData::LinkEntities(Entities kind, API_Element& cut, API_Element& fill, API_Element& result,

@@ -131,8 +131,9 @@ void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std
 
 void ImportFirstTouch(void* storage, std::size_t bytes)
 {
-    // Parts of 4 MiB; a byte every 4 KiB reaches every page of any size the machines have.
-    constexpr std::size_t kPage = 4096, kPart = std::size_t(1) << 22;
+    // Parts of 1 MiB, so that an array of a few MiB is shared out too; a byte every 4 KiB
+    // reaches every page of any size the machines have.
+    constexpr std::size_t kPage = 4096, kPart = std::size_t(1) << 20;
     const std::size_t parts = (bytes + kPart - 1) / kPart;
     const unsigned workers = ImportWorkers(parts, 0);
     if (workers <= 1)

@@ -13,7 +13,7 @@
 #include <vector>
 
 // Storage of at least this many bytes is first touched by ImportFirstTouch.
-constexpr std::size_t kImportTouchFrom = std::size_t(1) << 23;
+constexpr std::size_t kImportTouchFrom = std::size_t(1) << 20;
 // Writes one byte of every page of fresh storage, parts of it on several threads,
 // before any object lives there: the faults of the first writes to fresh pages
 // cost more than the writing, and a vector that value-initialises its elements

@@ -78,15 +78,30 @@ void HostImportProgress::Phase(QM_String const& title, int maximum)
     int max = maximum;
     SetPrgPhase(text, max);
     value_ = 0;
+    maximum_ = maximum;
+    stride_ = std::max<Int32>(1, maximum / kBarMarks);
+    nextShown_ = stride_;
+    askCancel_ = true;
 }
 
 void HostImportProgress::Step()
 {
     ++value_;
+    if (value_ < nextShown_ && value_ < maximum_)
+        return;
+    nextShown_ = value_ + stride_;
+    askCancel_ = true;
     (void)ACAPI_Interface_SetProcessValue(&value_);  // the bar only shows how far the work is
 }
 
-bool HostImportProgress::Cancelled() { return ACAPI_Interface_IsProcessCanceled() == APIERR_CANCEL; }
+bool HostImportProgress::Cancelled()
+{
+    if (askCancel_) {
+        askCancel_ = false;
+        cancelled_ = ACAPI_Interface_IsProcessCanceled() == APIERR_CANCEL;
+    }
+    return cancelled_;
+}
 
 bool ImportFile::Open(QM_Location const& location)
 {
@@ -183,6 +198,9 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
             return count == 0 || ACAPI_Element_Select(neig, count, true) == NoError;
         };
         UserData rec;
+        UserDataWriter writer;
+        if (failure == NoError && !writer.Open())
+            failure = APIERR_GENERAL;
         for (std::size_t first = 0; first < n && failure == NoError; first += kCreatePhasePoints) {
             const std::size_t size = std::min(kCreatePhasePoints, n - first);
             progress.Phase(ImportPhaseTitle(168, size), int(size));
@@ -212,7 +230,7 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
                 rec.withNumber = overwriteCode;
                 rec.number = number;
                 AssignUtf8(rec.comment, p.comment);
-                if (!rec.LinkEntity(Entity_Point, hotspot.header)) {
+                if (!rec.LinkEntity(Entity_Point, hotspot.header, writer)) {
                     failure = APIERR_GENERAL;
                     break;
                 }

@@ -19,15 +19,25 @@ void CloseImportProgress();
 // (its own overload, found beside its reader).
 inline bool ImportFailedHeader(BaseFileCls const&) { return false; }
 
-// The host's process window as a reader's progress; each phase counts from 0.
+// The host's process window as a reader's progress; each phase counts from 0. The bar
+// moves in visible steps: the host is given the value when it reaches the next of
+// kBarMarks marks of the phase, and at its end (every value of a phase of up to kBarMarks
+// steps), and asked for a cancel once after each move; a step costs no host call.
 class HostImportProgress : public ImportProgress {
 public:
     void Phase(QM_String const& title, int maximum) override;
     void Step() override;
     bool Cancelled() override;
 
+    static constexpr Int32 kBarMarks = 1000;
+
 private:
     Int32 value_ = 0;
+    Int32 maximum_ = 0;
+    Int32 stride_ = 1;
+    Int32 nextShown_ = 1;
+    bool askCancel_ = true;
+    bool cancelled_ = false;
 };
 
 // The rows the settings dialogs look at come from the file's first bytes.

@@ -206,6 +206,93 @@ TEST(UserDataGolden, EveryKindWritesItsFieldsAndNothingElse)
     }
 }
 
+// One writer's block serves every record of a run: each record is the bytes LinkEntity writes
+// on its own, whatever the records before it left in the block, on the floor plan with either
+// window in front.
+TEST(UserDataGolden, RecordsThroughOneWriterAreThoseLinkEntityWrites)
+{
+    for (const API_WindowTypeID front : {APIWind_FloorPlanID, APIWind_3DModelID}) {
+        kvtest::AddonSession session;
+        std::vector<std::pair<API_Guid, Golden>> made;
+        for (const Golden& g : GoldenTable())
+            made.push_back({MakeHotspot(g.kind, 0), g});
+        // Then a point with long texts, and last a point with short ones.
+        UserData longPoint = Full();
+        longPoint.name = Qm("a name of more than twenty characters");
+        longPoint.comment = Qm(std::string(60, 'c').c_str());
+        UserData shortPoint;
+        shortPoint.name = Qm("P");
+        shortPoint.z = 1.5;
+        const API_Guid longAt = MakeHotspot(0, 0), longAlone = MakeHotspot(0, 0);
+        const API_Guid last = MakeHotspot(0, 0), alone = MakeHotspot(0, 0);
+        ASSERT_TRUE(LinkOn(longAlone, Entity_Point, longPoint));
+        ASSERT_TRUE(LinkOn(alone, Entity_Point, shortPoint));
+        ASSERT_TRUE(kvhost::SetFrontWindow(front));
+        const bool ok = Within([&] {
+            UserDataWriter writer;
+            if (!writer.Open())
+                return false;
+            for (auto& m : made) {
+                API_Element e = coretest::Head(m.first);
+                if (!Full().LinkEntity(m.second.kind, e.header, writer) || CurrentDb() != front)
+                    return false;
+            }
+            API_Element l = coretest::Head(longAt);
+            API_Element e = coretest::Head(last);
+            return longPoint.LinkEntity(Entity_Point, l.header, writer) &&
+                   shortPoint.LinkEntity(Entity_Point, e.header, writer);
+        });
+        EXPECT_TRUE(ok) << front;
+        EXPECT_EQ(CurrentDb(), front);
+        ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
+        for (const auto& m : made) {
+            const coretest::StoredRecord r = Stored(m.first);
+            ASSERT_TRUE(r.present) << m.second.kind;
+            EXPECT_EQ(r.version, 2);
+            EXPECT_EQ(r.sign, kSign);
+            EXPECT_EQ(r.bytes, Expected(m.second)) << "kind " << m.second.kind << " front " << front;
+        }
+        EXPECT_EQ(Stored(longAt).bytes, Stored(longAlone).bytes) << front;
+        EXPECT_EQ(Stored(last).bytes, Stored(alone).bytes) << front;
+    }
+}
+
+// A writer that could not be opened writes nothing; a refused write through it leaves the
+// record as it was and the 3D window's database current.
+TEST(UserDataGolden, AWriterRefusedWritesNothing)
+{
+    kvtest::AddonSession session;
+    const API_Guid h = MakeHotspot(0, 0);
+    ASSERT_TRUE(LinkOn(h, Entity_Wall, Full()));
+    const std::vector<unsigned char> before = Stored(h).bytes;
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_3DModelID));
+    for (const char* service : {"BMAllocateHandle", "ACAPI_Database_GetFrontWindow"}) {
+        session.FailNext(service, APIERR_GENERAL);
+        EXPECT_FALSE(Within([&] {
+            UserDataWriter writer;
+            const bool opened = writer.Open();
+            API_Element e = coretest::Head(h);
+            const bool linked = Full().LinkEntity(Entity_Road, e.header, writer);
+            return opened || linked;
+        })) << service;
+        session.ClearFailures();
+    }
+    for (const char* service : {"ACAPI_Element_SetUserData", "ACAPI_Database_ChangeCurrentDatabase"}) {
+        EXPECT_FALSE(Within([&] {
+            UserDataWriter writer;
+            if (!writer.Open())
+                return true;
+            session.FailNext(service, APIERR_GENERAL);
+            API_Element e = coretest::Head(h);
+            return Full().LinkEntity(Entity_Road, e.header, writer);
+        })) << service;
+        session.ClearFailures();
+        EXPECT_EQ(CurrentDb(), APIWind_3DModelID) << service;
+    }
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID));
+    EXPECT_EQ(Stored(h).bytes, before);
+}
+
 TEST(UserDataGolden, TheRailwayFieldIsTheWindowsVariantsOwn)
 {
     EXPECT_EQ((std::is_same_v<decltype(UserData::railwayID), QM_String>), kv::kHasRailway);

@@ -5,6 +5,7 @@
 #include "ObjectLP.h"
 
 #include "../terrain/TerrainFixtures.h"
+#include "DialogModel.h"
 #include "ScriptedUser.h"
 
 #include "API/HostErrors.h"
@@ -115,6 +116,31 @@ TEST_F(ImportCommands, ACancelAfterRow10ReadsTenAndTheResultsFollow)
     const auto made = Positions();
     ASSERT_EQ(made.size(), 10u);
     EXPECT_EQ(made.back(), Placed(9, 18, 1));
+}
+
+// In a phase of more rows than the bar has marks the bar moves a mark at a time: a cancel is
+// seen at the first mark at or after it (5000 rows: every fifth), and every phase ends full.
+TEST_F(ImportCommands, ACancelInALongPhaseIsSeenAtTheBarsNextMark)
+{
+    std::string bytes;
+    for (int k = 0; k < 5000; ++k)
+        bytes += std::to_string(k) + ";" + std::to_string(2 * k) + ";1\n";
+    WriteHost("long.txt", bytes);
+    // The script keeps its cancels: each one earlier than those before it.
+    const std::pair<int, std::size_t> cases[] = {{2502, 2505}, {2500, 2500}, {1, 5}};
+    for (auto const& c : cases) {
+        user->ChooseFiles({HostPath("long.txt")});
+        user->Dialog(kTextCompact).OK();
+        user->CancelProcessAt(4, c.first);
+        user->Dialog(kResults).ExpectText(kRead, std::to_string(c.second)).OK();
+        const std::size_t before = ReadPoints().size();
+        gMain.ImportTXT();
+        EXPECT_EQ(ReadPoints().size() - before, c.second) << c.first;
+        auto const& window = kvhost::dg::Dialogs().process;
+        EXPECT_FALSE(window.open);
+        EXPECT_EQ(window.value, window.maxValue) << c.first;
+        EXPECT_EQ(window.maxValue, Int32(c.second)) << c.first;
+    }
 }
 
 TEST_F(ImportCommands, ImportAgainReadsAgainWithTheSettingsKeptAndDetectsAgain)
