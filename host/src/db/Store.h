@@ -58,7 +58,7 @@ public:
         constexpr std::size_t kAhead = 24;
         for (std::size_t i = 0; i < n; ++i) {
             if (i + kAhead < n)
-                index_.prefetch(guidAt(i + kAhead));
+                index_.Prefetch(guidAt(i + kAhead));
             (void)Insert(guidAt(i));
         }
     }
@@ -583,12 +583,12 @@ private:
         if (at + kFar < slots.size())
             if (const ElemData* e = slots[at + kFar].ptr.get())
                 for (std::size_t b = 0; b < kHeadBytes; b += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(e) + b, 0, 1);
+                    PrefetchLine(reinterpret_cast<const char*>(e) + b, true);
         if (at + kNear < slots.size())
             if (const ElemData* e = slots[at + kNear].ptr.get(); e && e->userData) {
                 const std::string_view bytes = e->userData->Written();
                 for (std::size_t b = 0; b < std::min(bytes.size(), kUserBytes); b += 64)
-                    __builtin_prefetch(bytes.data() + b, 0, 1);
+                    PrefetchLine(bytes.data() + b, true);
             }
     }
 };

@@ -27,14 +27,13 @@ bool CatcherWants(const Handlers& h, const ElemData& e)
 // lines an event reads (the count of the element's pointer, which sits just before an
 // element made by make_shared, and its header) are loaded some elements ahead: more while
 // the events are collected (little work each) than while they are told.
-// Inlined always: a function that only prefetches has no effect the compiler sees.
 constexpr std::size_t kCollectAhead = 32, kTellAhead = 8;
-__attribute__((always_inline)) inline void Preload(const ElemData* e)
+void Preload(const ElemData* e)
 {
     if (!e)
         return;
-    __builtin_prefetch(reinterpret_cast<const char*>(e) - 16, 1);
-    __builtin_prefetch(&e->elem.header, 0);
+    kvhost::PrefetchLine(reinterpret_cast<const char*>(e) - 16);
+    kvhost::PrefetchLine(&e->elem.header);
 }
 
 void Tell(APIElementEventHandlerProc* proc, const API_NotifyElementType* notify)

@@ -12,6 +12,21 @@
 
 namespace kvhost {
 
+// Starts loading the cache line at `p`, into the first-level cache or, with `nearL2`, the
+// second (which keeps more lines in flight). The instruction itself: GCC 12 drops
+// __builtin_prefetch of addresses it cannot see used.
+inline void PrefetchLine(const void* p, bool nearL2 = false)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (nearL2)
+        asm volatile("prefetcht2 %0" ::"m"(*static_cast<const char*>(p)));
+    else
+        asm volatile("prefetcht0 %0" ::"m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 0, nearL2 ? 1 : 3);
+#endif
+}
+
 template <class K, class Hash>
 class PosIndex {
 public:
@@ -41,13 +56,7 @@ public:
     {
         if (entries_.empty())
             return;
-        const Entry* home = &entries_[Tag(key) & mask_];
-#if defined(__x86_64__) || defined(__i386__)
-        // The instruction itself: GCC 12 drops __builtin_prefetch of an address made from the tag.
-        asm volatile("prefetcht0 %0" ::"m"(*home));
-#else
-        __builtin_prefetch(home, 1, 3);
-#endif
+        PrefetchLine(&entries_[Tag(key) & mask_]);
     }
 
     // Adds key -> pos when the key is absent; returns the key's position and
@@ -70,15 +79,6 @@ public:
             if (e.tag == tag && keyAt(e.pos1 - 1) == key)
                 return {e.pos1 - 1, false};
         }
-    }
-
-    // Starts loading the entry where a search for `key` begins, for a caller that looks up
-    // many keys and names each some keys ahead. Inlined always: a function that only
-    // prefetches has no effect the compiler sees, and a call of it would be dropped.
-    __attribute__((always_inline)) void prefetch(const K& key) const
-    {
-        if (!entries_.empty())
-            __builtin_prefetch(&entries_[Tag(key) & mask_]);
     }
 
     void clear()
