@@ -165,21 +165,14 @@ struct Palette {
 };
 
 struct ProcessWindow {
-    // What setting a value reads comes first, in one cache line: an import sets a value for
-    // every point.
     bool open = false;
-    bool cancelled = false;
-    short phase = 0;
-    Int32 value = 0;
-    // The scripted user's cancel in this phase, kept while the script's cancels stay as they
-    // were.
-    std::optional<Int32> cancelFrom;
-    short cancelPhase = -1;
-    UInt64 cancelEdits = ~UInt64(0);
     GS::UniString title;
     short phases = 0;
+    short phase = 0;
     std::vector<GS::UniString> phaseTitles;
     Int32 maxValue = 0;
+    Int32 value = 0;
+    bool cancelled = false;
 };
 
 // The state of the dialog manager in the current session.

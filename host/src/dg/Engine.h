@@ -67,9 +67,6 @@ DialogSteps* TakeFilePanel(short resID);
 std::optional<std::array<UInt16, 3>> TakeColor(const GS::UniString& title, UInt16 r, UInt16 g, UInt16 b);
 // Runs the user's editing of a host settings dialog; whether the user confirmed.
 bool TakeHostSettings(const std::string& kind, void* record);
-// The lowest value of `phase` at which the user cancels the process window, if any.
-std::optional<Int32> ProcessCancelFrom(short phase);
-// Grows whenever a script is given a further cancel.
-UInt64 ProcessCancelEdits();
+bool ProcessCancelDue(short phase, Int32 value);
 
 }  // namespace kvhost::script

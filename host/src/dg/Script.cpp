@@ -180,16 +180,9 @@ Script& Script::HostSettings(const std::string& kind, std::function<void(void*)>
     return *this;
 }
 
-namespace {
-// Grows with every cancel any script is given, so that the process window knows when what it
-// keeps of them is out of date.
-UInt64 gProcessCancelEdits = 0;
-}  // namespace
-
 Script& Script::CancelProcessAt(short phase, Int32 value)
 {
     impl_->processCancels.push_back({phase, value});
-    ++gProcessCancelEdits;
     return *this;
 }
 
@@ -705,15 +698,12 @@ bool TakeHostSettings(const std::string& kind, void* record)
     return taken.confirm;
 }
 
-std::optional<Int32> ProcessCancelFrom(short phase)
+bool ProcessCancelDue(short phase, Int32 value)
 {
-    std::optional<Int32> from;
     for (auto& c : S().processCancels)
-        if (c.phase == phase && (!from || c.value < *from))
-            from = c.value;
-    return from;
+        if (c.phase == phase && value >= c.value)
+            return true;
+    return false;
 }
-
-UInt64 ProcessCancelEdits() { return gProcessCancelEdits; }
 
 }  // namespace kvhost::script

@@ -292,18 +292,6 @@ GSErrCode ACAPI_Interface_SetNextProcessPhase(const GS::UniString* title, const 
     return NoError;
 }
 
-namespace {
-
-// Out of line: the value set for every point stays a few compares.
-[[gnu::noinline, gnu::cold]] void UserCancels(ProcessWindow& p)
-{
-    p.cancelled = true;
-    Record("user", "cancel in the process window at phase " + std::to_string(p.phase) + " value " +
-                       std::to_string(p.value));
-}
-
-}  // namespace
-
 GSErrCode ACAPI_Interface_SetProcessValue(const Int32* value)
 {
     if (auto f = InjectedFailure("ACAPI_Interface_SetProcessValue"))
@@ -314,17 +302,11 @@ GSErrCode ACAPI_Interface_SetProcessValue(const Int32* value)
     if (!p.open)
         return APIERR_GENERAL;
     p.value = *value;
-    if (p.cancelled)
-        return NoError;
-    // What the script holds is asked again only when its cancels or the phase changed: a
-    // value is then a compare.
-    if (const UInt64 edits = script::ProcessCancelEdits(); edits != p.cancelEdits || p.phase != p.cancelPhase) {
-        p.cancelFrom = script::ProcessCancelFrom(p.phase);
-        p.cancelEdits = edits;
-        p.cancelPhase = p.phase;
+    if (!p.cancelled && script::ProcessCancelDue(p.phase, p.value)) {
+        p.cancelled = true;
+        Record("user", "cancel in the process window at phase " + std::to_string(p.phase) + " value " +
+                           std::to_string(p.value));
     }
-    if (p.cancelFrom && p.value >= *p.cancelFrom)
-        UserCancels(p);
     return NoError;
 }
 
