@@ -226,7 +226,6 @@ private:
     HandleGuard block_;
     bool threeD_ = false;
     bool open_ = false;
-    Entities last_ = Entity_Global;  // the kind of the record the block holds
 };
 
 // A whole element and its kind, so that lists can carry elements of several kinds.

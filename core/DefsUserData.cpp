@@ -455,16 +455,9 @@ bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& wr
 {
     if (!writer.open_)
         return false;
+    // The host keeps a copy of each record: the block is cleared again for the next.
     Block* block = reinterpret_cast<Block*>(*writer.block_.h);
-    if (kind == Entity_Point && writer.last_ == Entity_Point) {
-        // A point after a point, an import's every record: the last one left bytes only in
-        // the fields of a point (its code character is written over).
-        for (Field f : {kZ, kCodeText, kComment})
-            std::memset(block + f.offset, 0, std::size_t(f.width));
-    } else {
-        std::memset(block, 0, std::size_t(kv::kUserDataWidth));
-    }
-    writer.last_ = kind;
+    std::memset(block, 0, std::size_t(kv::kUserDataWidth));
     Encode(kind, block, false);
     return SetRecord(head, writer.block_.h, writer.threeD_);
 }

@@ -121,15 +121,12 @@ Project& GetProject()
     return p;
 }
 
-Elements::Pos Elements::Locate(const Key& key)
-{
-    if (lastValid && key == lastKey)
-        return Pos(lastSlot);  // a slot never changes its GUID
-    return Make(key).first;
-}
+Elements::Pos Elements::Locate(const Key& key) { return Make(key).first; }
 
 std::pair<Elements::Pos, bool> Elements::Make(const Key& key)
 {
+    if (lastValid && key == lastKey)
+        return {Pos(lastSlot), false};  // a slot never changes its GUID
     // One probe of the index: a new key is added where the search for it ends.
     const auto [at, added] =
         index.insert(key, UInt32(slots.size()), [this](UInt32 i) -> const API_Guid& { return slots[i].guid; });
@@ -210,9 +207,7 @@ bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
     bool made = false;
     if (value || log) {
         // Logging makes a slot even for a removal, as undo swaps by slot.
-        const auto [slot, added] = onlyNew || !(elements.lastValid && guid == elements.lastKey)
-                                       ? elements.Make(guid)
-                                       : std::pair<Elements::Pos, bool>(Elements::Pos(elements.lastSlot), false);
+        const auto [slot, added] = elements.Make(guid);
         if (onlyNew && !added)
             return false;
         at = slot;
