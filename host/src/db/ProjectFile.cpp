@@ -537,26 +537,27 @@ Runs UncoveredRuns(API_ElemTypeID type)
     }
     return runs;
 }
-}  // namespace
 
-namespace {
-// Every element made passes here: the runs are worked out once per type.
-const Runs& RunsOf(API_ElemTypeID type)
+// What `make` gives for a type, made once per type: every element made passes here.
+template <class T, T (*make)(API_ElemTypeID)>
+const T& OncePerType(API_ElemTypeID type)
 {
-    static const std::vector<Runs> known = [] {
-        std::vector<Runs> runs;
+    static const std::vector<T> known = [] {
+        std::vector<T> all;
         for (Int32 t = 0; t <= API_LastElemType; ++t)
-            runs.push_back(UncoveredRuns(API_ElemTypeID(t)));
-        return runs;
+            all.push_back(make(API_ElemTypeID(t)));
+        return all;
     }();
     if (type >= 0 && type <= API_LastElemType)
         return known[std::size_t(type)];
-    static std::unordered_map<Int32, Runs> others;
+    static std::unordered_map<Int32, T> others;
     auto it = others.find(Int32(type));
     if (it == others.end())
-        it = others.emplace(Int32(type), UncoveredRuns(type)).first;
+        it = others.emplace(Int32(type), make(type)).first;
     return it->second;
 }
+
+const Runs& RunsOf(API_ElemTypeID type) { return OncePerType<Runs, UncoveredRuns>(type); }
 }  // namespace
 
 // Clears what no file can hold: bytes beyond the type's record and between
@@ -593,22 +594,7 @@ StoredRuns StoredRunsFor(API_ElemTypeID type)
     return out;
 }
 
-const StoredRuns& StoredRunsOf(API_ElemTypeID type)
-{
-    static const std::vector<StoredRuns> known = [] {
-        std::vector<StoredRuns> runs;
-        for (Int32 t = 0; t <= API_LastElemType; ++t)
-            runs.push_back(StoredRunsFor(API_ElemTypeID(t)));
-        return runs;
-    }();
-    static std::unordered_map<Int32, StoredRuns> others;
-    if (type >= 0 && type <= API_LastElemType)
-        return known[std::size_t(type)];
-    auto it = others.find(Int32(type));
-    if (it == others.end())
-        it = others.emplace(Int32(type), StoredRunsFor(type)).first;
-    return it->second;
-}
+const StoredRuns& StoredRunsOf(API_ElemTypeID type) { return OncePerType<StoredRuns, StoredRunsFor>(type); }
 }  // namespace
 
 void Normalise(StoredElement& e)

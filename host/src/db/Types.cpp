@@ -190,7 +190,6 @@ const std::vector<Field> kChangeableHeader = {
     KV_F(API_Elem_Head, floorInd),  KV_F(API_Elem_Head, drwIndex),    KV_F(API_Elem_Head, locked),
 };
 
-
 struct TypeTable {
     const TypeInfo* byType[API_LastElemType + 1] = {};
     constexpr TypeTable()
