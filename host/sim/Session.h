@@ -72,6 +72,9 @@ public:
     void NextGuidBytes(UInt8 out[16]);
     // The same GUID as two words, each of eight bytes read first byte highest.
     void NextGuid(UInt64& hi, UInt64& lo);
+    // The GUID the next NextGuid draws first (it hands it out unless the session holds it by
+    // then), so that a caller may start loading what it will look up for it.
+    void UpcomingGuid(UInt64& hi, UInt64& lo);
     // A GUID that came in from outside the generator (a project file, a library part):
     // a session started from the same seed would otherwise hand it out again.
     void HoldGuid(const UInt8 bytes[16]);

@@ -55,6 +55,29 @@ struct Session::Impl {
     std::vector<std::string> called;
     std::set<std::string, std::less<>> calledSet;
     std::mt19937_64 guidRng;
+    // The next draw, made ahead (see UpcomingGuid): the generator's sequence is unchanged.
+    bool drawnAhead = false;
+    GuidWords ahead;
+    GuidWords Draw()
+    {
+        if (drawnAhead) {
+            drawnAhead = false;
+            return ahead;
+        }
+        GuidWords g;
+        // Version 4 layout: the high nibble of byte 6 and the top bits of byte 8.
+        g.hi = (guidRng() & ~0xF000ull) | 0x4000ull;
+        g.lo = (guidRng() & ~(0xC0ull << 56)) | (0x80ull << 56);
+        return g;
+    }
+    void DrawAhead()
+    {
+        if (drawnAhead)
+            return;
+        ahead = Draw();
+        drawnAhead = true;
+        heldIndex.Prefetch(ahead);
+    }
     // The GUIDs held, and an index to them (drawn against for every new GUID, so no division).
     std::vector<GuidWords> heldGuids;
     PosIndex<GuidWords, GuidWordsHash> heldIndex;
@@ -178,14 +201,23 @@ void Session::NextGuidBytes(UInt8 out[16])
 
 void Session::NextGuid(UInt64& hi, UInt64& lo)
 {
-    GuidWords g;
-    do {
-        // Version 4 layout: the high nibble of byte 6 and the top bits of byte 8.
-        g.hi = (impl_->guidRng() & ~0xF000ull) | 0x4000ull;
-        g.lo = (impl_->guidRng() & ~(0xC0ull << 56)) | (0x80ull << 56);
-    } while (impl_->Held(g));
+    Impl& m = *impl_;
+    GuidWords g = m.Draw();
+    while (m.Held(g))
+        g = m.Draw();
     hi = g.hi;
     lo = g.lo;
+    // The next draw now, so that its entry of the held GUIDs' index is loaded by the time it
+    // is handed out (a project of 10^5 elements holds as many GUIDs).
+    m.DrawAhead();
+}
+
+void Session::UpcomingGuid(UInt64& hi, UInt64& lo)
+{
+    Impl& m = *impl_;
+    m.DrawAhead();
+    hi = m.ahead.hi;
+    lo = m.ahead.lo;
 }
 
 void Session::HoldGuid(const UInt8 bytes[16])

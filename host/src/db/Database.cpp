@@ -19,13 +19,15 @@ namespace {
 
 std::optional<GSErrCode> Refused(const char* service) { return kvhost::InjectedFailure(service); }
 
-const Window* FindWindow(const DbRef& ref)
+const Window* FindWindow(const Project& p, const DbRef& ref)
 {
-    for (const Window& w : GetProject().windows)
+    for (const Window& w : p.windows)
         if (w.type == ref.type && w.index == ref.index)
             return &w;
     return nullptr;
 }
+
+const Window* FindWindow(const DbRef& ref) { return FindWindow(GetProject(), ref); }
 
 // The window of `type` that a request names: by its id when it gives one, else by its index;
 // a request without an id finds the one floor plan and the one 3D window whatever index it gives.
@@ -58,9 +60,10 @@ GSErrCode ACAPI_Database_GetFrontWindow(API_WindowInfo* info)
         return *f;
     if (!info)
         return APIERR_BADPARS;
+    // Asked once for each element an add-on makes: the project is looked up once.
     const Project& p = GetProject();
-    const Window* w = FindWindow(p.front);
-    std::memset(info, 0, sizeof *info);
+    const Window* w = FindWindow(p, p.front);
+    *info = API_WindowInfo{};
     info->typeID = p.front.type;
     info->index = p.front.index;
     info->databaseUnId = w ? w->unId : APINULLGuid;

@@ -6,8 +6,14 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 API_Guid GSGuid2APIGuid(const GS::Guid& guid)
 {
@@ -51,9 +57,9 @@ bool TypeAllowedIn(const TypeInfo& t, const DbRef& db)
     return false;  // the 3D window's database holds no elements of its own
 }
 
-bool StoryExists(Int16 index)
+bool StoryExists(const Project& p, Int16 index)
 {
-    for (const Story& s : GetProject().stories)
+    for (const Story& s : p.stories)
         if (s.index == index)
             return true;
     return false;
@@ -62,22 +68,21 @@ bool StoryExists(Int16 index)
 // Checks the header references of an element about to be stored.
 // With `old`, only references that change are checked, so that an element on
 // a layer deleted since can still be changed otherwise.
-GSErrCode CheckHeader(const API_Element& e, const DbRef& db, const API_Element* old = nullptr)
+GSErrCode CheckHeader(const Project& p, const StoredElement& e, const DbRef& db, const API_Elem_Head* old = nullptr)
 {
-    const Project& p = GetProject();
-    if ((!old || old->header.layer != e.header.layer) && !LayerExists(e.header.layer))
+    if ((!old || old->layer != e.header.layer) && !LayerExists(e.header.layer))
         return APIERR_BADINDEX;
-    if ((!old || old->header.floorInd != e.header.floorInd) && db.type == APIWind_FloorPlanID &&
-        !StoryExists(e.header.floorInd))
+    if ((!old || old->floorInd != e.header.floorInd) && db.type == APIWind_FloorPlanID &&
+        !StoryExists(p, e.header.floorInd))
         return APIERR_BADINDEX;
-    if (e.header.groupGuid != APINULLGuid && (!old || old->header.groupGuid != e.header.groupGuid)) {
+    if (e.header.groupGuid != APINULLGuid && (!old || old->groupGuid != e.header.groupGuid)) {
         ElemPtr g = p.elements.Read(e.header.groupGuid);
         if (!g || g->elem.header.typeID != API_GroupID || g->db != db)
             return APIERR_BADID;
         if (GroupWouldLoop(e.header.guid, e.header.groupGuid))
             return APIERR_CIRCULARREF;
     }
-    if (e.header.hotlinkGuid != APINULLGuid && (!old || old->header.hotlinkGuid != e.header.hotlinkGuid)) {
+    if (e.header.hotlinkGuid != APINULLGuid && (!old || old->hotlinkGuid != e.header.hotlinkGuid)) {
         ElemPtr h = p.elements.Read(e.header.hotlinkGuid);
         if (!h || h->elem.header.typeID != API_HotlinkID || h->db != db)
             return APIERR_BADID;
@@ -111,7 +116,10 @@ void Project::Init()
     stories.push_back({0, 0.0, GS::UniString::FromUTF8("Ground Floor")});
 }
 
-Project& GetProject()
+namespace {
+// The services here ask for the project several times for each element: not through the
+// library's symbol table.
+Project& ThisProject()
 {
     Project& p = CurrentSession().State<Project>();
     if (!p.initialised) {
@@ -119,6 +127,27 @@ Project& GetProject()
         undo::GetHistory().afterRestore.push_back([] { PruneSelection(); });
     }
     return p;
+}
+}  // namespace
+
+Project& GetProject() { return ThisProject(); }
+
+void PrefaultBlock(void* at, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Small blocks come from pages the allocator has in use already.
+    constexpr std::size_t kFrom = std::size_t(64) << 10;
+    if (bytes < kFrom)
+        return;
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(page - 1);
+    if (from < to)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a refusal costs only the faults
+#else
+    (void)at;
+    (void)bytes;
+#endif
 }
 
 Elements::Pos Elements::Locate(const Key& key) { return Make(key).first; }
@@ -130,8 +159,11 @@ std::pair<Elements::Pos, bool> Elements::Make(const Key& key)
     // One probe of the index: a new key is added where the search for it ends.
     const auto [at, added] =
         index.insert(key, UInt32(slots.size()), [this](UInt32 i) -> const API_Guid& { return slots[i].guid; });
-    if (added)
+    if (added) {
         slots.push_back({key, nullptr, API_ZombieElemID, {}});
+        // An import makes slot after slot: the next slots' memory is loaded while the caller works.
+        slots.PrefetchRoom(4);
+    }
     return {Pos(at), added};
 }
 
@@ -172,12 +204,17 @@ const ElemData* FindCurrent(const API_Guid& guid)
 }
 
 namespace {
-Counters& Bump()
+Counters& Bump(Project& p)
 {
-    Project& p = GetProject();
-    undo::Remember(p.counters, 0);
+    // Logged once per step: the log keeps the first value anyway, and a command that makes
+    // 10^5 elements asks here for each.
+    if (const undo::Step* step = undo::CurrentStep(); step && step->Serial() != p.counters.loggedIn) {
+        undo::Remember(p.counters, 0);
+        p.counters.loggedIn = step->Serial();
+    }
     return p.counters.c;
 }
+Counters& Bump() { return Bump(ThisProject()); }
 }  // namespace
 
 UInt32 NextStamp() { return ++Bump().stamp; }
@@ -199,7 +236,7 @@ UInt64 NextSeq() { return Bump().seq++; }
 bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
                   bool notify, bool onlyNew)
 {
-    Project& p = GetProject();
+    Project& p = ThisProject();
     Elements& elements = p.elements;
     // The log first, so that a slot made now is one it knows held nothing before.
     auto* log = undo::OpenLog<Elements, GuidHash>(elements);
@@ -404,7 +441,7 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     const TypeInfo* t = FindType(element->header.typeID);
     if (!t)
         return APIERR_BADELEMENTTYPE;
-    Project& p = GetProject();
+    Project& p = ThisProject();
     if (!TypeAllowedIn(*t, p.current))
         return p.current.type == APIWind_3DModelID ? APIERR_BADDATABASE : APIERR_BADELEMENTTYPE;
     if (!kvhost::undo::InCommand())
@@ -412,31 +449,37 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
 
     auto data = std::make_shared<ElemData>();
     data->db = p.current;
-    // The record is checked and made canonical whole, then stored by its type's part.
-    API_Element record = *element;
-    kvhost::CurrentSession().NextGuid(record.header.guid.hi, record.header.guid.lo);
-    // The checks below take about as long as the index entry takes to arrive.
+    // The stored record is built from the caller's, then checked and made canonical in place;
+    // the caller's record serves the memo checks, which read only its type's part.
+    StoredElement& record = data->elem;
+    record = *element;
+    kvhost::Session& session = kvhost::CurrentSession();
+    session.NextGuid(record.header.guid.hi, record.header.guid.lo);
+    // The index entries of this GUID and of the next one to be drawn: this one was asked for
+    // when the last element was made, and has arrived; the next one arrives meanwhile.
     p.elements.index.Prefetch(record.header.guid);
+    API_Guid next = APINULLGuid;
+    session.UpcomingGuid(next.hi, next.lo);
+    p.elements.index.Prefetch(next);
     if (memo) {
         StoredMemo stored;
         if (GSErrCode err = MemoFromHandles(*memo, APIMemoMask_All, stored))
             return err;
         if (memo->elemInfoString)
             data->infoString = *memo->elemInfoString;
-        if (GSErrCode err = CheckMemo(record, stored))
+        if (GSErrCode err = CheckMemo(*element, stored))
             return err;
         data->SetMemo(std::move(stored));
-    } else if (GSErrCode err = CheckMemo(record, data->Memo())) {  // no memo: the empty one, never built here
+    } else if (GSErrCode err = CheckMemo(*element, data->Memo())) {  // no memo: the empty one, never built here
         return err;
     }
-    if (GSErrCode err = CheckHeader(record, data->db))
+    if (GSErrCode err = CheckHeader(p, record, data->db))
         return err;
     // The stamp and the sequence number from one look at the counters.
-    Counters& counters = Bump();
+    Counters& counters = Bump(p);
     record.header.modiStamp = ++counters.stamp;
     record.header.hasMemo = data->memo != nullptr;
     Normalise(record);
-    data->elem = record;
     data->seq = counters.seq++;
     const API_Elem_Head head = data->elem.header;
     if (GSErrCode err = WriteNewElement(std::move(data)))
@@ -527,8 +570,7 @@ GSErrCode Changed(const ElemData& old, const API_Element* values, const API_Elem
     }
     if (GSErrCode err = CheckMemo(out->elem, out->Memo()))
         return err;
-    const API_Element oldRecord = old.elem;
-    if (GSErrCode err = CheckHeader(out->elem, out->db, &oldRecord))
+    if (GSErrCode err = CheckHeader(GetProject(), out->elem, out->db, &old.elem.header))
         return err;
     out->elem.header.hasMemo = out->memo != nullptr;
     out->elem.header.modiStamp = NextStamp();

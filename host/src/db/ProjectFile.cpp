@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -536,28 +537,83 @@ Runs UncoveredRuns(API_ElemTypeID type)
     }
     return runs;
 }
+
+// What `make` gives for a type, made once per type: every element made passes here.
+template <class T, T (*make)(API_ElemTypeID)>
+const T& OncePerType(API_ElemTypeID type)
+{
+    static const std::vector<T> known = [] {
+        std::vector<T> all;
+        for (Int32 t = 0; t <= API_LastElemType; ++t)
+            all.push_back(make(API_ElemTypeID(t)));
+        return all;
+    }();
+    if (type >= 0 && type <= API_LastElemType)
+        return known[std::size_t(type)];
+    static std::unordered_map<Int32, T> others;
+    auto it = others.find(Int32(type));
+    if (it == others.end())
+        it = others.emplace(Int32(type), make(type)).first;
+    return it->second;
+}
+
+const Runs& RunsOf(API_ElemTypeID type) { return OncePerType<Runs, UncoveredRuns>(type); }
 }  // namespace
 
 // Clears what no file can hold: bytes beyond the type's record and between
 // its fields, so that a saved and reopened element is the same to the byte.
 void Normalise(API_Element& e)
 {
-    // Every element made passes here: the bytes outside the kept fields are cleared in place,
-    // by runs worked out once per type.
-    static std::unordered_map<Int32, Runs> byType;
-    auto it = byType.find(Int32(e.header.typeID));
-    if (it == byType.end())
-        it = byType.emplace(Int32(e.header.typeID), UncoveredRuns(e.header.typeID)).first;
     auto* bytes = reinterpret_cast<unsigned char*>(&e);
-    for (const auto& [at, size] : it->second)
+    for (const auto& [at, size] : RunsOf(e.header.typeID))
         std::memset(bytes + at, 0, size);
 }
 
+namespace {
+// The runs of a stored record: those of its header, and those of its part that lie inside the
+// part it keeps, each from the start of its own block.
+struct StoredRuns {
+    Runs head;
+    Runs part;
+};
+constexpr std::size_t kPartAt = sizeof(API_Elem_Head);
+static_assert(offsetof(API_Element, partData) == kPartAt, "the part follows the header");
+
+StoredRuns StoredRunsFor(API_ElemTypeID type)
+{
+    StoredRuns out;
+    const std::size_t partEnd = kPartAt + StoredPartSize(type);
+    for (const auto& [at, size] : RunsOf(type)) {
+        const std::size_t end = at + size;
+        if (at < kPartAt)
+            out.head.emplace_back(at, std::min(end, kPartAt) - at);
+        const std::size_t from = std::max(at, kPartAt), to = std::min(end, partEnd);
+        if (from < to)
+            out.part.emplace_back(from - kPartAt, to - from);
+    }
+    return out;
+}
+
+const StoredRuns& StoredRunsOf(API_ElemTypeID type) { return OncePerType<StoredRuns, StoredRunsFor>(type); }
+}  // namespace
+
 void Normalise(StoredElement& e)
 {
-    API_Element full = e.Full();
-    Normalise(full);
-    e = full;
+    if (e.PartSize() != StoredPartSize(e.header.typeID)) {
+        // A record of another size is made the type's size by a whole copy.
+        API_Element full = e.Full();
+        Normalise(full);
+        e = full;
+        return;
+    }
+    // In place; what lies past the part is zero already.
+    const StoredRuns& runs = StoredRunsOf(e.header.typeID);
+    auto* head = reinterpret_cast<unsigned char*>(&e.header);
+    for (const auto& [at, size] : runs.head)
+        std::memset(head + at, 0, size);
+    unsigned char* part = e.PartBytes();
+    for (const auto& [at, size] : runs.part)
+        std::memset(part + at, 0, size);
 }
 
 // The project without its elements, which WriteProject streams into it.

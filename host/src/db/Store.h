@@ -365,6 +365,10 @@ struct ElemData {
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
+// Makes the pages of a new block of `bytes` at `at` present in one call where the system can,
+// instead of one fault for each page as it is first written; a no-op elsewhere.
+void PrefaultBlock(void* at, std::size_t bytes);
+
 // An array that grows by chunks: growing copies nothing and touches only the memory it fills,
 // where a vector of 10^5 elements copies and first-touches twice what it holds.
 template <class T, std::size_t kShift = 12>
@@ -427,10 +431,20 @@ public:
     const T& back() const { return *At(size_ - 1); }
     void push_back(T value)
     {
-        if ((size_ >> kShift) == chunks_.size())
+        if ((size_ >> kShift) == chunks_.size()) {
             chunks_.push_back(std::unique_ptr<Cell[]>(new Cell[kChunk]));
+            PrefaultBlock(chunks_.back().get(), sizeof(Cell) * kChunk);
+        }
         new (At(size_)) T(std::move(value));
         ++size_;
+    }
+    // Starts loading the room `ahead` places past the end, where a push soon writes, when
+    // its chunk is there already.
+    void PrefetchRoom(std::size_t ahead) const
+    {
+        const std::size_t at = size_ + ahead;
+        if ((at >> kShift) < chunks_.size())
+            PrefetchLine(chunks_[at >> kShift][at & kMask].bytes);
     }
     void clear()
     {
@@ -736,6 +750,7 @@ struct CounterStore {
     using Key = int;
     using Value = std::optional<Counters>;
     Counters c;
+    UInt64 loggedIn = 0;  // the serial of the step whose log holds the counters' value before it
     Value Read(const Key&) const { return c; }
     void Put(const Key&, Value v)
     {
@@ -805,7 +820,13 @@ struct TypeInfo {
     bool inFloorPlan;   // may live in the floor-plan database
     bool inViews;       // may live in section-like views and worksheets
 };
-const TypeInfo* FindType(API_ElemTypeID type);
+// The known types by number (null where none has the number); see FindType.
+extern const TypeInfo* const* const kTypeByNumber;
+// Asked for every element made and every record copied: inline, one load by the number.
+inline const TypeInfo* FindType(API_ElemTypeID type)
+{
+    return type > API_ZombieElemID && type <= API_LastElemType ? kTypeByNumber[type] : nullptr;
+}
 const TypeInfo* FindType(const std::string& name);
 
 // Offset of the polygon counts in a part with a polygon, or nullptr.

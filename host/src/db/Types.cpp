@@ -190,26 +190,39 @@ const std::vector<Field> kChangeableHeader = {
     KV_F(API_Elem_Head, floorInd),  KV_F(API_Elem_Head, drwIndex),    KV_F(API_Elem_Head, locked),
 };
 
-}  // namespace
-
-const TypeInfo* FindType(API_ElemTypeID type)
-{
+struct TypeTable {
+    const TypeInfo* byType[API_LastElemType + 1] = {};
+    constexpr TypeTable()
+    {
+        for (const TypeInfo& t : kTypes)
+            byType[t.type] = &t;
+    }
+};
+constexpr TypeTable kTypeTable{};
+static_assert([] {
     for (const TypeInfo& t : kTypes)
-        if (t.type == type)
-            return &t;
-    return nullptr;
-}
+        if (t.type <= API_ZombieElemID || t.type > API_LastElemType)
+            return false;
+    return true;
+}(), "every known type has its place in the table");
 
-std::size_t StoredPartSize(API_ElemTypeID type)
+// Called here for each record stored: not through the library's symbol table.
+std::size_t PartSizeOf(API_ElemTypeID type)
 {
     const TypeInfo* t = FindType(type);
     return t ? t->partSize : API_ElementPartSize;
 }
 
+}  // namespace
+
+const TypeInfo* const* const kTypeByNumber = kTypeTable.byType;
+
+std::size_t StoredPartSize(API_ElemTypeID type) { return PartSizeOf(type); }
+
 StoredElement& StoredElement::operator=(const API_Element& e)
 {
     std::memcpy(&header, &e.header, sizeof header);  // padding too: records are compared as bytes
-    CopyPart(e.PartBytes(), StoredPartSize(e.header.typeID));
+    CopyPart(e.PartBytes(), PartSizeOf(e.header.typeID));
     return *this;
 }
 
@@ -224,7 +237,7 @@ API_Element StoredElement::Full() const
 
 void StoredElement::Fit()
 {
-    const std::size_t need = StoredPartSize(header.typeID);
+    const std::size_t need = PartSizeOf(header.typeID);
     if (need <= size_)
         return;
     const StoredElement held(*this);

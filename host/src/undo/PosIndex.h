@@ -65,7 +65,9 @@ public:
     std::pair<UInt32, bool> insert(const K& key, UInt32 pos, KeyAt keyAt)
     {
         assert(pos < npos - 1);
-        if ((count_ + 1) * 4 > entries_.size() * 3)
+        // At most half full: a search that misses (every insert, every new GUID drawn) walks
+        // 2.5 entries on average, where at three quarters it walks 8.5.
+        if ((count_ + 1) * 2 > entries_.size())
             Rehash(entries_.empty() ? 16 : entries_.size() * 2);
         const UInt32 tag = Tag(key);
         for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {

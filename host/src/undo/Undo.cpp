@@ -45,7 +45,7 @@ void Begin(const std::string& name)
     History& h = GetHistory();
     if (h.open.empty())
         ++h.commands;
-    h.open.push_back(std::make_unique<Step>(name));
+    h.open.push_back(std::make_unique<Step>(name, ++h.steps));
 }
 
 void Commit()

@@ -277,7 +277,9 @@ private:
 
 class Step {
 public:
-    explicit Step(std::string name) : name_(std::move(name)) {}
+    Step(std::string name, std::uint64_t serial) : name_(std::move(name)), serial_(serial) {}
+    // Unique to this step in the session, never given to another (pointers may be reused).
+    std::uint64_t Serial() const { return serial_; }
 
     template <class Store, class Hash = std::hash<typename Store::Key>>
     KeyLog<Store, Hash>& LogFor(Store& store)
@@ -310,6 +312,7 @@ public:
 
 private:
     std::string name_;
+    std::uint64_t serial_;
     std::vector<std::pair<void*, std::unique_ptr<Part>>> parts_;
     std::unordered_map<void*, std::size_t> index_;
     static constexpr std::size_t kFewParts = 8;
@@ -325,6 +328,7 @@ struct History {
     std::vector<std::function<void()>> afterRestore;
     // Grows with every outermost command opened: what one user action did shares it.
     std::uint64_t commands = 0;
+    std::uint64_t steps = 0;  // steps opened so far, outermost or nested
 };
 
 History& GetHistory();

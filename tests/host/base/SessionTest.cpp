@@ -106,6 +106,48 @@ TEST(Session, GuidWordsAndBytesFollowTheSeededDraws)
     EXPECT_EQ(got, want[3]);
 }
 
+// Looking at the GUID to come changes no draw: it is the next one handed out, unless the
+// session holds it by then, when the one after it is.
+TEST(Session, TheUpcomingGuidIsTheNextDrawnUnlessHeldByThen)
+{
+    kvhost::SessionOptions o;
+    o.guidSeed = 4242;
+    std::vector<std::pair<UInt64, UInt64>> plain(6);
+    {
+        kvhost::Session s(o);
+        for (auto& [hi, lo] : plain)
+            s.NextGuid(hi, lo);
+    }
+    kvhost::Session s(o);
+    UInt64 hi = 0, lo = 0, upHi = 0, upLo = 0;
+    s.UpcomingGuid(upHi, upLo);
+    s.UpcomingGuid(upHi, upLo);  // asked twice, drawn once
+    EXPECT_EQ(std::make_pair(upHi, upLo), plain[0]);
+    s.NextGuid(hi, lo);
+    EXPECT_EQ(std::make_pair(hi, lo), plain[0]);
+    s.UpcomingGuid(upHi, upLo);
+    EXPECT_EQ(std::make_pair(upHi, upLo), plain[1]);
+    UInt8 held[16];
+    for (int i = 0; i < 8; ++i) {
+        held[i] = UInt8(upHi >> (56 - 8 * i));
+        held[8 + i] = UInt8(upLo >> (56 - 8 * i));
+    }
+    s.HoldGuid(held);
+    s.NextGuid(hi, lo);
+    EXPECT_EQ(std::make_pair(hi, lo), plain[2]);
+    for (std::size_t k = 3; k < plain.size(); ++k) {
+        SCOPED_TRACE(k);
+        UInt8 bytes[16];
+        s.NextGuidBytes(bytes);
+        UInt64 h = 0, l = 0;
+        for (int i = 0; i < 8; ++i) {
+            h = (h << 8) | bytes[i];
+            l = (l << 8) | bytes[8 + i];
+        }
+        EXPECT_EQ(std::make_pair(h, l), plain[k]);
+    }
+}
+
 TEST(Session, TheCGeneratorIsSeededPerSession)
 {
     auto draws = [](kvhost::SessionOptions o) {

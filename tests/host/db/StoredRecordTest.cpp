@@ -122,8 +122,83 @@ TEST_P(EveryStoredType, ReadBackThroughUndoAndRedoExactly)
     EXPECT_TRUE(Same(Read(first.header.guid), second));
 }
 
+// A record of `type` with the fields of Filled and every other byte not zero.
+API_Element Garbled(API_ElemTypeID type)
+{
+    const API_Element fields = Filled(type, 3);
+    API_Element e;
+    std::memset(&e, 0xC3, sizeof e);
+    e.header.typeID = type;
+    e.header.guid = fields.header.guid;
+    const auto* from = reinterpret_cast<const unsigned char*>(&fields.header);
+    auto* to = reinterpret_cast<unsigned char*>(&e.header);
+    for (const Field& f : HeaderFields())
+        std::memcpy(to + f.offset, from + f.offset, f.size);
+    for (const Field& f : PartFields(type))
+        std::memcpy(e.PartBytes() + f.offset, fields.PartBytes() + f.offset, f.size);
+    return e;
+}
+
+// What a stored record keeps of `e`: its type's part, the rest of the part zero.
+API_Element Kept(API_Element e)
+{
+    const std::size_t part = FindType(e.header.typeID)->partSize;
+    std::memset(e.PartBytes() + part, 0, API_ElementPartSize - part);
+    return e;
+}
+
+// Made canonical where it is stored, a record loses the same bytes as the whole record does.
+TEST_P(EveryStoredType, NormalisedInPlaceAsTheWholeRecordIs)
+{
+    kvhost::Session s;
+    const API_ElemTypeID type = GetParam();
+    API_Element whole = Garbled(type);
+    StoredElement stored = whole;
+    Normalise(whole);
+    Normalise(stored);
+    EXPECT_EQ(stored.PartSize(), FindType(type)->partSize);
+    EXPECT_TRUE(Same(stored.Full(), Kept(whole)));
+    // The fields survive: a record of fields alone is canonical already.
+    const API_Element fields = Filled(type, 3);
+    StoredElement plain = fields;
+    Normalise(plain);
+    EXPECT_TRUE(Same(plain.Full(), fields));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, EveryStoredType, ::testing::ValuesIn(kEveryType),
                          [](const auto& info) { return std::string(FindType(info.param)->name); });
+
+// A new element's record is built from the caller's: stored canonical under its new GUID, while
+// the caller gets the stored header back and keeps its part as given.
+TEST(StoredRecord, AMadeElementIsStoredCanonicalAndTheCallerKeepsItsPart)
+{
+    kvhost::Session s;
+    API_Element e = Garbled(API_HotspotID);
+    e.header.layer = 1;
+    e.header.floorInd = 0;
+    e.header.groupGuid = APINULLGuid;
+    e.header.hotlinkGuid = APINULLGuid;
+    e.header.hasMemo = true;
+    const API_Element given = e;
+    ASSERT_EQ(NoError, RunCommand("Make", [&] { return ACAPI_Element_Create(&e, nullptr); }));
+    EXPECT_EQ(0, std::memcmp(e.PartBytes(), given.PartBytes(), API_ElementPartSize));
+    EXPECT_NE(e.header.guid, given.header.guid);
+    EXPECT_FALSE(e.header.hasMemo);
+
+    API_Element want = given;
+    want.header.guid = e.header.guid;
+    want.header.modiStamp = e.header.modiStamp;
+    want.header.hasMemo = false;
+    Normalise(want);
+    want = Kept(want);
+    const API_Element stored = Read(e.header.guid);
+    EXPECT_TRUE(Same(stored, want));
+    EXPECT_EQ(e.header.typeID, want.header.typeID);
+    EXPECT_EQ(e.header.layer, want.header.layer);
+    EXPECT_EQ(e.header.variationID, want.header.variationID);
+    EXPECT_EQ(e.header.drwIndex, want.header.drwIndex);
+    EXPECT_EQ(e.header.locked, want.header.locked);
+}
 
 // User data blocks around the length kept inside the record and beyond it, with and without
 // trailing zeros.

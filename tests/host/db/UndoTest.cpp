@@ -349,6 +349,63 @@ TEST(Undo, ElementsMadeWithinNestedCommandsUndoAndRedoExactly)
     }
 }
 
+// Stamps are counted in the step that takes them: a nested command that fails gives its stamps
+// back, at any depth; one that succeeds keeps them; undo and redo restore the count.
+TEST(Undo, StampsComeBackWithTheStepThatTookThem)
+{
+    kvhost::Session s;
+    API_Guid first;
+    ASSERT_EQ(NoError, CreateHotspot(0, 0, &first));
+    const UInt32 base = Get(first).header.modiStamp;
+    const std::string before = kvhost::ProjectJson();
+    std::vector<API_Guid> made;
+    auto make = [&] {
+        API_Element e = Blank(API_HotspotID);
+        const GSErrCode err = ACAPI_Element_Create(&e, nullptr);
+        made.push_back(e.header.guid);
+        return err;
+    };
+    ASSERT_EQ(NoError, Command([&] {
+        GSErrCode err = make();
+        EXPECT_EQ(APIERR_CANCEL, Command([&] {
+            (void)make();
+            (void)make();
+            return APIERR_CANCEL;
+        }));
+        err = err ? err : make();
+        err = err ? err : Command([&] { return make(); });
+        EXPECT_EQ(APIERR_CANCEL, Command([&] {
+            EXPECT_EQ(NoError, Command([&] { return make(); }));
+            return APIERR_CANCEL;
+        }));
+        return err ? err : make();
+    }));
+    ASSERT_EQ(made.size(), 7u);
+    const std::vector<std::pair<std::size_t, UInt32>> kept = {{0, 1}, {3, 2}, {4, 3}, {6, 4}};
+    for (const auto& [at, plus] : kept) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(Get(made[at]).header.modiStamp, base + plus);
+    }
+    EXPECT_EQ(kvhost::AllElements(), (std::vector<API_Guid>{first, made[0], made[3], made[4], made[6]}));
+    const std::string after = kvhost::ProjectJson();
+
+    API_Guid next;
+    ASSERT_EQ(NoError, CreateHotspot(1, 1, &next));
+    EXPECT_EQ(Get(next).header.modiStamp, base + 5);
+    const std::string last = kvhost::ProjectJson();
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(kvhost::ProjectJson(), after);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(kvhost::ProjectJson(), before);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(kvhost::ProjectJson(), after);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(kvhost::ProjectJson(), last);
+    API_Guid again;
+    ASSERT_EQ(NoError, CreateHotspot(2, 2, &again));
+    EXPECT_EQ(Get(again).header.modiStamp, base + 6);
+}
+
 TEST(Undo, RestoredElementsKeepTheirPlaceInTheOrder)
 {
     kvhost::Session s;
