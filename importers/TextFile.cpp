@@ -30,10 +30,11 @@ bool OtherFieldValue(std::string_view field, double& value)
     return !(value == DBL_MAX && !field.empty());
 }
 
-// A coordinate field. Inline: every coordinate passes here, nearly all plain decimals.
-inline bool FieldValue(std::string_view field, double& value)
+// A coordinate field, the bytes up to `readable` its line's. Inline: every coordinate
+// passes here, nearly all plain decimals.
+inline bool FieldValue(std::string_view field, double& value, char const* readable)
 {
-    return ImportPlainDecimal(field, value) || OtherFieldValue(field, value);
+    return ImportPlainDecimal(field, value, readable) || OtherFieldValue(field, value);
 }
 
 }  // namespace
@@ -273,7 +274,8 @@ std::size_t TextFileCls::ExtractLines(std::string_view bytes, std::vector<Import
         }
         if (count >= needed) {
             ImportPoint point;
-            numbers[n] = layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point);
+            numbers[n] = layout >= 1 && layout <= 7 &&
+                         InterpretRow(x, y, z, point, inPlace ? bytes.data() + bytes.size() : nullptr);
             point.code = code;
             point.comment = comment;
             out[n++] = point;
@@ -282,12 +284,13 @@ std::size_t TextFileCls::ExtractLines(std::string_view bytes, std::vector<Import
     return n;
 }
 
-bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point) const
+bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point,
+                               char const* readable) const
 {
     double x = 0, y = 0, z = 0;
-    if (!FieldValue(xs, x) || !FieldValue(ys, y))
+    if (!FieldValue(xs, x, readable) || !FieldValue(ys, y, readable))
         return false;
-    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, z))
+    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, z, readable))
         return false;
     point.x = x * unitFactor;
     point.y = y * unitFactor;
