@@ -246,6 +246,8 @@ constexpr int kMinBucketBits = 4;
 constexpr std::size_t kMaxCounters = std::size_t(1) << 18;
 // A bucket of up to this many keys is sorted by insertion, in place.
 constexpr std::size_t kInsertionMost = 32;
+// The digits of the passes of DigitSort: at most this many bits, 2^12 counters (32 KiB) in cache.
+constexpr int kRadixBits = 12;
 
 // The bits in which the values differ: from the lowest to the highest that does.
 struct VaryingBits {
@@ -287,25 +289,11 @@ void InsertionSort(SortKey* from, SortKey* to)
 // number's top bits, which only ever grow along the order, each part's keys of one bucket
 // in the parts' order (a part per worker); then each bucket, a few keys in cache, is
 // sorted on its own. Two moves of every key, where a digit-by-digit sort needs two per
-// digit.
-void RadixSort(SortKeys& keys, unsigned wanted)
+// digit; but buckets of many equal top bits are sorted by comparisons.
+void BucketSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
 {
     const std::size_t n = keys.size();
-    if (n < kRadixFrom) {
-        std::stable_sort(keys.begin(), keys.end(), KeyBefore);
-        return;
-    }
-    std::uint64_t andX = ~std::uint64_t(0), orX = 0, andC = ~std::uint64_t(0), orC = 0;
-    for (auto const& k : keys) {
-        andX &= k.x;
-        orX |= k.x;
-        andC &= k.code;
-        orC |= k.code;
-    }
-    const VaryingBits vc = Varying(andC ^ orC), vx = Varying(andX ^ orX);
     const int total = vc.count + vx.count;
-    if (total == 0)
-        return;
     const std::size_t nParts = (n + kImportRowsPerPart - 1) / kImportRowsPerPart;
     int bits = kMinBucketBits;
     while ((std::size_t(1) << (bits + 1)) * kKeysPerBucket <= n && (std::size_t(1) << (bits + 1)) * nParts <= kMaxCounters)
@@ -376,6 +364,100 @@ void RadixSort(SortKeys& keys, unsigned wanted)
         },
         nullptr);
     keys.swap(other);
+}
+
+// Stable LSD radix sort by (x, code), for readings of several blocks, whose points spread
+// over the workers pass by pass. Only the bits that differ between keys
+// decide the order: the code's above its lowest differing bit, then the x's, as
+// one number passed in digits of equal width. Each pass counts and moves the
+// keys a part per worker, the parts' keys of one digit in the parts' order.
+void DigitSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
+{
+    const std::size_t n = keys.size();
+    const int total = vc.count + vx.count;
+    const int passes = (total + kRadixBits - 1) / kRadixBits;
+    const int width = (total + passes - 1) / passes;
+    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+    // The digit at bit `at` of the number: the code's differing bits below the x's.
+    const auto digit = [&](SortKey const& k, int at) -> std::size_t {
+        if (at >= vc.count)
+            return std::size_t((k.x >> (vx.low + at - vc.count)) & mask);
+        std::uint64_t d = k.code >> (vc.low + at);
+        const int xAt = vc.count - at;
+        if (xAt < width) {
+            // The code's bits above its window are the same in every key, but not
+            // those of x that take their place.
+            d &= (std::uint64_t(1) << xAt) - 1;
+            d |= (k.x >> vx.low) << xAt;
+        }
+        return std::size_t(d & mask);
+    };
+    const std::size_t buckets = std::size_t(mask) + 1;
+    const std::size_t nParts = (n + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    const unsigned workers = ImportWorkers(nParts, wanted);
+    const auto partEnd = [n](std::size_t part) { return std::min(n, (part + 1) * kImportRowsPerPart); };
+    // The counts of part q at count[q * buckets], then where its keys of each digit go.
+    std::vector<std::size_t> count(nParts * buckets), perDigit(buckets);
+    SortKeys other(n);
+    for (int p = 0; p < passes; ++p) {
+        std::fill(count.begin(), count.end(), 0);
+        ImportEachBlock(
+            nParts, workers,
+            [&](std::size_t q) {
+                std::size_t* c = count.data() + q * buckets;
+                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                    ++c[digit(keys[i], p * width)];
+            },
+            nullptr);
+        std::fill(perDigit.begin(), perDigit.end(), 0);
+        for (std::size_t q = 0; q < nParts; ++q)
+            for (std::size_t b = 0; b < buckets; ++b)
+                perDigit[b] += count[q * buckets + b];
+        // A digit that all keys share moves nothing.
+        if (std::find(perDigit.begin(), perDigit.end(), n) != perDigit.end())
+            continue;
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < buckets; ++b)
+            for (std::size_t q = 0; q < nParts; ++q) {
+                std::size_t& c = count[q * buckets + b];
+                const std::size_t here = c;
+                c = at;
+                at += here;
+            }
+        ImportEachBlock(
+            nParts, workers,
+            [&](std::size_t q) {
+                std::size_t* c = count.data() + q * buckets;
+                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                    other[c[digit(keys[i], p * width)]++] = keys[i];
+            },
+            nullptr);
+        keys.swap(other);
+    }
+}
+
+// Stable sort by (x, code) on the bits that differ between keys (vc of the codes, vx of
+// the x's): the readings of one block by buckets, larger ones digit by digit.
+void RadixSort(SortKeys& keys, unsigned wanted)
+{
+    if (keys.size() < kRadixFrom) {
+        std::stable_sort(keys.begin(), keys.end(), KeyBefore);
+        return;
+    }
+    std::uint64_t andX = ~std::uint64_t(0), orX = 0, andC = ~std::uint64_t(0), orC = 0;
+    for (auto const& k : keys) {
+        andX &= k.x;
+        orX |= k.x;
+        andC &= k.code;
+        orC |= k.code;
+    }
+    const VaryingBits vc = Varying(andC ^ orC), vx = Varying(andX ^ orX);
+    if (vc.count + vx.count == 0)
+        return;
+    if (keys.size() <= kImportRowsPerBlock)
+        BucketSort(keys, vc, vx, wanted);
+    else
+        DigitSort(keys, vc, vx, wanted);
 }
 
 class Filter {
