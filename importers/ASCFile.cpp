@@ -50,7 +50,7 @@ bool ReadNumber(std::string_view text, double& value)
         --e;
     if (b < e && text[b] == '+')
         ++b;
-    if (ImportPlainDecimal(text.substr(b, e - b), value, text.data() + text.size()))
+    if (ImportPlainDecimal(text.substr(b, e - b), value))
         return true;
     std::string t(text.substr(b, e - b));
     // A comma decimal mark, as grids written under some locales carry it.

@@ -6,7 +6,6 @@
 
 #include "KvInput/LineReader.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -111,75 +110,31 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
 // Whether a line holds at least two characters (UTF-8 continuation bytes not counted).
 bool ImportLongEnough(std::string_view line);
 
-// The run of decimal digits at `p` (before `end`), eight bytes at a time where the
-// eight bytes from `p` lie before `readable` (the bytes the text is part of): at most
-// `most` + 8 digits are taken into `m` (m * 10^k + their value). The number of digits
-// of the run taken; more than `most` when the run is longer.
-inline std::size_t ImportDigitRun(char const*& p, char const* end, char const* readable, std::size_t most,
-                                  std::uint64_t& m)
-{
-    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first byte is its lowest");
-    std::size_t taken = 0;
-    while (taken <= most) {
-        std::size_t k = 0;
-        std::uint64_t v = 0;
-        if (readable - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, sizeof w);
-            // Each byte's value less '0' (a digit 0 to 9 and nothing else is below 10), and
-            // the first byte that is none: a carry only runs into the bytes after it.
-            const std::uint64_t d = w ^ kZeros;
-            const std::uint64_t other = ((d + 0x7676767676767676ull) | d) & kHighs;
-            k = other ? std::size_t(__builtin_ctzll(other)) / 8 : 8;
-            k = std::min(k, std::size_t(end - p));
-            if (k > 0) {
-                // The k digits at the top of a word of eight, zeros in front of them.
-                v = d << (8 * (8 - k));
-                v = v * 10 + (v >> 8);
-                v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-                     (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-                    32;
-            }
-        } else {
-            // The last bytes of what may be read: one at a time.
-            for (; k < 8 && p + k != end && unsigned(p[k] - '0') < 10; ++k)
-                v = v * 10 + unsigned(p[k] - '0');
-        }
-        m = m * kTens[k] + v;
-        p += k;
-        taken += k;
-        if (k < 8)
-            break;
-    }
-    return taken;
-}
-
 // A plain decimal, an optional minus, digits and an optional full stop with
 // digits, of at most 15 digits: exactly the double std::from_chars reads, made
 // without it (both parts are exact doubles, so one division rounds correctly).
-// False for anything else. Inline: every coordinate of a file passes here. The bytes
-// after the text up to `readable` may be looked at (never taken): those of its line.
-inline bool ImportPlainDecimal(std::string_view text, double& value, char const* readable = nullptr)
+// False for anything else. Inline: every coordinate of a file passes here.
+inline bool ImportPlainDecimal(std::string_view text, double& value)
 {
     static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     constexpr std::size_t kMaxDigits = 15;
     char const* p = text.data();
     char const* const end = p + text.size();
-    if (!readable || readable < end)
-        readable = end;
     const bool negative = p != end && *p == '-';
     p += negative;
     std::uint64_t m = 0;
-    std::size_t digits = ImportDigitRun(p, end, readable, kMaxDigits, m), fraction = 0;
-    if (digits == 0 || digits > kMaxDigits)
+    char const* const intFrom = p;
+    for (; p != end && unsigned(*p - '0') < 10; ++p)
+        m = m * 10 + unsigned(*p - '0');
+    std::size_t digits = std::size_t(p - intFrom), fraction = 0;
+    if (digits == 0)
         return false;
     if (p != end && *p == '.') {
-        ++p;
-        fraction = ImportDigitRun(p, end, readable, kMaxDigits - digits, m);
+        char const* const fracFrom = ++p;
+        for (; p != end && unsigned(*p - '0') < 10; ++p)
+            m = m * 10 + unsigned(*p - '0');
+        fraction = std::size_t(p - fracFrom);
         if (fraction == 0)
             return false;
         digits += fraction;

@@ -30,11 +30,10 @@ bool OtherFieldValue(std::string_view field, double& value)
     return !(value == DBL_MAX && !field.empty());
 }
 
-// A coordinate field, the bytes up to `readable` its line's. Inline: every coordinate
-// passes here, nearly all plain decimals.
-inline bool FieldValue(std::string_view field, double& value, char const* readable)
+// A coordinate field. Inline: every coordinate passes here, nearly all plain decimals.
+inline bool FieldValue(std::string_view field, double& value)
 {
-    return ImportPlainDecimal(field, value, readable) || OtherFieldValue(field, value);
+    return ImportPlainDecimal(field, value) || OtherFieldValue(field, value);
 }
 
 }  // namespace
@@ -274,8 +273,7 @@ std::size_t TextFileCls::ExtractLines(std::string_view bytes, std::vector<Import
         }
         if (count >= needed) {
             ImportPoint point;
-            numbers[n] = layout >= 1 && layout <= 7 &&
-                         InterpretRow(x, y, z, point, inPlace ? bytes.data() + bytes.size() : nullptr);
+            numbers[n] = layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point);
             point.code = code;
             point.comment = comment;
             out[n++] = point;
@@ -284,13 +282,12 @@ std::size_t TextFileCls::ExtractLines(std::string_view bytes, std::vector<Import
     return n;
 }
 
-bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point,
-                               char const* readable) const
+bool TextFileCls::InterpretRow(std::string_view xs, std::string_view ys, std::string_view zs, ImportPoint& point) const
 {
     double x = 0, y = 0, z = 0;
-    if (!FieldValue(xs, x, readable) || !FieldValue(ys, y, readable))
+    if (!FieldValue(xs, x) || !FieldValue(ys, y))
         return false;
-    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, z, readable))
+    if (TextFileLayoutOf(layout).z >= 0 && !FieldValue(zs, z))
         return false;
     point.x = x * unitFactor;
     point.y = y * unitFactor;

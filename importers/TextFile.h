@@ -81,7 +81,5 @@ private:
     std::size_t ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
                              std::size_t to, ImportPoint* out, char* numbers);
     // The values of a row's fields by the layout; false when a coordinate field holds no number.
-    // The bytes up to `readable` (null: none past a field) may be looked at.
-    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point,
-                      char const* readable) const;
+    bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };
