@@ -95,12 +95,6 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
             if (progress)
                 progress->Step();
     };
-    // Room for every line at once: the line feeds count them (the carriage returns in a
-    // file of those alone), so that the list is not copied as it grows.
-    std::size_t ends = std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
-    if (ends == 0)
-        ends = std::size_t(std::count(bytes.begin(), bytes.end(), '\r'));
-    lines.reserve(std::min<std::size_t>(ends + 1, kImportMaxLines));
     kvinput::WholeLines whole(bytes, limits, kvinput::Encoding::Utf8);
     std::string_view line;
     while (whole.Next(line)) {
