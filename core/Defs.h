@@ -208,9 +208,9 @@ private:
 };
 
 // What LinkEntity asks of the host before each record, asked once for a run of records
-// written in one command (an import writes 10^5): one zero-filled block, cleared again
-// before each record since the host keeps a copy, and the front window, which no user
-// can change while a command runs.
+// written in one command (an import writes 10^5): one zero-filled block, of which only the
+// fields the last record wrote are cleared again (the host keeps a copy), and the front
+// window, which no user can change while a command runs.
 class UserDataWriter {
 public:
     UserDataWriter() = default;
@@ -226,6 +226,7 @@ private:
     HandleGuard block_;
     bool threeD_ = false;
     bool open_ = false;
+    Entities last_ = Entity_Global;  // the kind whose fields the block holds
 };
 
 // A whole element and its kind, so that lists can carry elements of several kinds.

@@ -284,7 +284,11 @@ void UserData::Encode(Entities kind, unsigned char* block, bool rewrite) const
     switch (kind) {
     case Entity_Point:
         PutNumber(block, kZ, z);
-        PutText(block, kCodeText, withNumber && !rewrite ? CodeText(name, number) : name);
+        // The name itself unless the number follows it: no copy of the text.
+        if (withNumber && !rewrite)
+            PutText(block, kCodeText, CodeText(name, number));
+        else
+            PutText(block, kCodeText, name);
         PutText(block, kComment, comment);
         break;
     case Entity_Terrain:
@@ -455,9 +459,19 @@ bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& wr
 {
     if (!writer.open_)
         return false;
-    // The host keeps a copy of each record: the block is cleared again for the next.
     Block* block = reinterpret_cast<Block*>(*writer.block_.h);
-    std::memset(block, 0, std::size_t(kv::kUserDataWidth));
+    if (kind == Entity_Point && writer.last_ == Entity_Point) {
+        // A point after a point, an import's every record: the block is zero but for the
+        // last point's fields (its code character is written over). Fixed widths: a few
+        // stores each, where clearing the whole block costs more than the record.
+        std::memset(block + kZ.offset, 0, std::size_t(kZ.width));
+        std::memset(block + kCodeText.offset, 0, std::size_t(kCodeText.width));
+        std::memset(block + kComment.offset, 0, std::size_t(kComment.width));
+    } else {
+        std::memset(block, 0, std::size_t(kv::kUserDataWidth));
+    }
+    // Should the write below be refused, the block still holds no more than these fields.
+    writer.last_ = kind;
     Encode(kind, block, false);
     return SetRecord(head, writer.block_.h, writer.threeD_);
 }

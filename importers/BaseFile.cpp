@@ -239,7 +239,14 @@ bool KeyBefore(SortKey const& a, SortKey const& b)
     return a.x != b.x ? a.x < b.x : a.code < b.code;
 }
 
-// The digits of the radix passes: at most this many bits, 2^12 counters (32 KiB) in cache.
+// The buckets of the sort's one pass: about this many keys to a bucket, at least 2^4
+// buckets, and at most 2^18 counters over all parts (1 MiB).
+constexpr std::size_t kKeysPerBucket = 8;
+constexpr int kMinBucketBits = 4;
+constexpr std::size_t kMaxCounters = std::size_t(1) << 18;
+// A bucket of up to this many keys is sorted by insertion, in place.
+constexpr std::size_t kInsertionMost = 32;
+// The digits of the passes of DigitSort: at most this many bits, 2^12 counters (32 KiB) in cache.
 constexpr int kRadixBits = 12;
 
 // The bits in which the values differ: from the lowest to the highest that does.
@@ -262,31 +269,112 @@ VaryingBits Varying(std::uint64_t differ)
     return v;
 }
 
-// Stable LSD radix sort by (x, code). Only the bits that differ between keys
-// decide the order: the code's above its lowest differing bit, then the x's, as
-// one number passed in digits of equal width. Each pass counts and moves the
-// keys a part per worker, the parts' keys of one digit in the parts' order.
 using SortKeys = std::vector<SortKey, ImportAllocator<SortKey>>;
 using Values = std::vector<double, ImportAllocator<double>>;
 
-void RadixSort(SortKeys& keys, unsigned wanted)
+// Stable insertion sort of [from, to) by KeyBefore.
+void InsertionSort(SortKey* from, SortKey* to)
+{
+    for (SortKey* i = from + 1; i < to; ++i) {
+        const SortKey k = *i;
+        SortKey* j = i;
+        for (; j > from && KeyBefore(k, *(j - 1)); --j)
+            *j = *(j - 1);
+        *j = k;
+    }
+}
+
+// Stable sort by (x, code). Only the bits that differ between keys decide the order: the
+// x's, then the code's, as one number. One pass moves the keys into buckets by the
+// number's top bits, which only ever grow along the order, each part's keys of one bucket
+// in the parts' order (a part per worker); then each bucket, a few keys in cache, is
+// sorted on its own. Two moves of every key, where a digit-by-digit sort needs two per
+// digit; but buckets of many equal top bits are sorted by comparisons.
+void BucketSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
 {
     const std::size_t n = keys.size();
-    if (n < kRadixFrom) {
-        std::stable_sort(keys.begin(), keys.end(), KeyBefore);
-        return;
-    }
-    std::uint64_t andX = ~std::uint64_t(0), orX = 0, andC = ~std::uint64_t(0), orC = 0;
-    for (auto const& k : keys) {
-        andX &= k.x;
-        orX |= k.x;
-        andC &= k.code;
-        orC |= k.code;
-    }
-    const VaryingBits vc = Varying(andC ^ orC), vx = Varying(andX ^ orX);
     const int total = vc.count + vx.count;
-    if (total == 0)
-        return;
+    const std::size_t nParts = (n + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    int bits = kMinBucketBits;
+    while ((std::size_t(1) << (bits + 1)) * kKeysPerBucket <= n && (std::size_t(1) << (bits + 1)) * nParts <= kMaxCounters)
+        ++bits;
+    bits = std::min(bits, total);
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    // The number's top `bits` bits: the x's alone, or all of them and the code's highest.
+    const auto bucketOf = [&](SortKey const& k) -> std::size_t {
+        if (vx.count >= bits)
+            return std::size_t((k.x >> (vx.low + vx.count - bits)) & mask);
+        const int fromCode = bits - vx.count;
+        const std::uint64_t xs = (k.x >> vx.low) & ((std::uint64_t(1) << vx.count) - 1);
+        const std::uint64_t cs =
+            (std::uint64_t(k.code) >> (vc.low + vc.count - fromCode)) & ((std::uint64_t(1) << fromCode) - 1);
+        return std::size_t((xs << fromCode) | cs);
+    };
+    const std::size_t buckets = std::size_t(mask) + 1;
+    const unsigned workers = ImportWorkers(nParts, wanted);
+    const auto partEnd = [n](std::size_t part) { return std::min(n, (part + 1) * kImportRowsPerPart); };
+    // The counts of part q at count[q * buckets], then where its keys of each bucket go.
+    std::vector<std::uint32_t> count(nParts * buckets, 0), starts(buckets + 1, 0);
+    ImportEachBlock(
+        nParts, workers,
+        [&](std::size_t q) {
+            std::uint32_t* c = count.data() + q * buckets;
+            for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                ++c[bucketOf(keys[i])];
+        },
+        nullptr);
+    // Reading positions are 32-bit (SortKey::index), so are the counts.
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        starts[b] = at;
+        for (std::size_t q = 0; q < nParts; ++q) {
+            std::uint32_t& c = count[q * buckets + b];
+            const std::uint32_t here = c;
+            c = at;
+            at += here;
+        }
+    }
+    starts[buckets] = std::uint32_t(n);
+    SortKeys other(n);
+    ImportEachBlock(
+        nParts, workers,
+        [&](std::size_t q) {
+            std::uint32_t* c = count.data() + q * buckets;
+            for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                other[c[bucketOf(keys[i])]++] = keys[i];
+        },
+        nullptr);
+    // The buckets in as many runs as there are parts, each run by one worker.
+    const std::size_t perRun = (buckets + nParts - 1) / nParts;
+    ImportEachBlock(
+        nParts, workers,
+        [&](std::size_t r) {
+            for (std::size_t b = r * perRun; b < std::min(buckets, (r + 1) * perRun); ++b) {
+                SortKey* from = other.data() + starts[b];
+                SortKey* to = other.data() + starts[b + 1];
+                // Each key's reading position is its own: ordered by it last, any sort
+                // gives the stable order.
+                if (std::size_t(to - from) <= kInsertionMost)
+                    InsertionSort(from, to);
+                else
+                    std::sort(from, to, [](SortKey const& a, SortKey const& b) {
+                        return KeyBefore(a, b) || (!KeyBefore(b, a) && a.index < b.index);
+                    });
+            }
+        },
+        nullptr);
+    keys.swap(other);
+}
+
+// Stable LSD radix sort by (x, code), for readings of several blocks, whose points spread
+// over the workers pass by pass. Only the bits that differ between keys
+// decide the order: the code's above its lowest differing bit, then the x's, as
+// one number passed in digits of equal width. Each pass counts and moves the
+// keys a part per worker, the parts' keys of one digit in the parts' order.
+void DigitSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
+{
+    const std::size_t n = keys.size();
+    const int total = vc.count + vx.count;
     const int passes = (total + kRadixBits - 1) / kRadixBits;
     const int width = (total + passes - 1) / passes;
     const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
@@ -346,6 +434,30 @@ void RadixSort(SortKeys& keys, unsigned wanted)
             nullptr);
         keys.swap(other);
     }
+}
+
+// Stable sort by (x, code) on the bits that differ between keys (vc of the codes, vx of
+// the x's): the readings of one block by buckets, larger ones digit by digit.
+void RadixSort(SortKeys& keys, unsigned wanted)
+{
+    if (keys.size() < kRadixFrom) {
+        std::stable_sort(keys.begin(), keys.end(), KeyBefore);
+        return;
+    }
+    std::uint64_t andX = ~std::uint64_t(0), orX = 0, andC = ~std::uint64_t(0), orC = 0;
+    for (auto const& k : keys) {
+        andX &= k.x;
+        orX |= k.x;
+        andC &= k.code;
+        orC |= k.code;
+    }
+    const VaryingBits vc = Varying(andC ^ orC), vx = Varying(andX ^ orX);
+    if (vc.count + vx.count == 0)
+        return;
+    if (keys.size() <= kImportRowsPerBlock)
+        BucketSort(keys, vc, vx, wanted);
+    else
+        DigitSort(keys, vc, vx, wanted);
 }
 
 class Filter {

@@ -293,6 +293,32 @@ TEST(UserDataGolden, AWriterRefusedWritesNothing)
     EXPECT_EQ(Stored(h).bytes, before);
 }
 
+// A point whose write the host refused still leaves its fields in the writer's block: the next
+// point through the same writer is written as it is on its own.
+TEST(UserDataGolden, APointAfterARefusedPointIsWrittenWhole)
+{
+    kvtest::AddonSession session;
+    UserData longPoint = Full();
+    longPoint.name = Qm("a name of more than twenty characters");
+    longPoint.comment = Qm(std::string(60, 'c').c_str());
+    UserData shortPoint;
+    shortPoint.z = -2;
+    const API_Guid refused = MakeHotspot(0, 0), next = MakeHotspot(0, 0), alone = MakeHotspot(0, 0);
+    ASSERT_TRUE(LinkOn(alone, Entity_Point, shortPoint));
+    EXPECT_TRUE(Within([&] {
+        UserDataWriter writer;
+        if (!writer.Open())
+            return false;
+        session.FailNext("ACAPI_Element_SetUserData", APIERR_GENERAL);
+        API_Element r = coretest::Head(refused);
+        API_Element e = coretest::Head(next);
+        return !longPoint.LinkEntity(Entity_Point, r.header, writer) &&
+               shortPoint.LinkEntity(Entity_Point, e.header, writer);
+    }));
+    EXPECT_FALSE(Stored(refused).present);
+    EXPECT_EQ(Stored(next).bytes, Stored(alone).bytes);
+}
+
 TEST(UserDataGolden, TheRailwayFieldIsTheWindowsVariantsOwn)
 {
     EXPECT_EQ((std::is_same_v<decltype(UserData::railwayID), QM_String>), kv::kHasRailway);

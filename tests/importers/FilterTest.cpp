@@ -196,6 +196,9 @@ TEST(ImportFilter, MatchesThePairwiseReferenceForAnyValuesAndCodes)
          {"P1", "P22", "K9", "P1x", "P22\x7f"},
          2,
          400},
+        // The order then rests on the codes' bits as much as on the x's.
+        {"x differing in one bit, many codes", {1.0, 1.5}, 0.125, {"A", "B", "C", "D", "AB", "BA", "Z9"}, 2, 700},
+        {"one x, codes alone", {2.0}, 0.125, {"Q", "R", "S", "QQ", "RS"}, 1, 900},
     };
     std::mt19937 rng(13);
     int id = 0;

@@ -172,6 +172,50 @@ TEST(ImportPlainDecimal, GivesFromCharsDoubleBitForBit)
     }
 }
 
+// Every byte at every place of decimals of many digits is taken or refused as a plain reading
+// byte by byte takes it.
+TEST(ImportPlainDecimal, EveryByteAtEveryPlaceAsReadByteByByte)
+{
+    const auto byteByByte = [](std::string const& s, double& v) {
+        std::size_t i = s.size() > 0 && s[0] == '-';
+        const std::size_t intFrom = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        std::size_t digits = i - intFrom;
+        if (digits == 0)
+            return false;
+        if (i < s.size() && s[i] == '.') {
+            const std::size_t fracFrom = ++i;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+                ++i;
+            if (i == fracFrom)
+                return false;
+            digits += i - fracFrom;
+        }
+        if (i != s.size() || digits > 15)
+            return false;
+        return std::from_chars(s.data(), s.data() + s.size(), v).ptr == s.data() + s.size();
+    };
+    for (std::string base : {"512196.097", "-6791195.110", "123456789012.345", "7", "98765432.1234567"}) {
+        for (std::size_t at = 0; at <= base.size(); ++at)
+            for (int b = 0; b < 256; ++b) {
+                for (bool replace : {false, true}) {
+                    if (replace && at == base.size())
+                        continue;
+                    std::string s = base;
+                    if (replace)
+                        s[at] = char(b);
+                    else
+                        s.insert(at, 1, char(b));
+                    double want = 3, got = 3;
+                    const bool ok = byteByByte(s, want);
+                    ASSERT_EQ(ImportPlainDecimal(s, got), ok) << s;
+                    EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << s;
+                }
+            }
+    }
+}
+
 TEST(ImportPlainDecimal, LeavesEverythingElseToTheFullReading)
 {
     for (char const* s : {"", "-", ".5", "-.5", "5.", "+5", "1e5", "1.5e+2", "1,5", " 1", "1 ", "0x10",

@@ -926,8 +926,13 @@ GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, UInt32 /*notifyFlag
 {
     if (auto f = Refused("ACAPI_Element_AttachObserver"))
         return *f;
-    if (!GetProject().elements.Observe(guid))
+    Elements& elements = GetProject().elements;
+    // An import observes each point it has just made: the slot of the last read, no search.
+    if (!elements.Read(guid))
         return APIERR_BADID;
+    Elements::Slot& slot = elements.slots[elements.Locate(guid)];
+    elements.observed += !slot.observed;
+    slot.observed = true;
     return NoError;
 }
 

@@ -376,6 +376,54 @@ TEST(Elements, EachReadFindsTheElementAskedForWhateverTheOrder)
     }
 }
 
+// An observer goes on the element named, whichever element was read last: the one just made,
+// an older one, one read just before another; once per element however often it is attached.
+// A deleted element and an unknown GUID take none.
+TEST(Elements, ObserversGoOnTheElementNamedWhateverWasReadLast)
+{
+    kvhost::Session s;
+    std::vector<API_Guid> made;
+    std::vector<bool> attached;
+    ASSERT_EQ(NoError, Command([&] {
+        for (int i = 0; i < 12; ++i) {
+            API_Element e = Blank(API_HotspotID);
+            e.hotspot().pos = {double(i), 0};
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            made.push_back(e.header.guid);
+            // Every third one right after it was made, as an import does.
+            if (i % 3 == 0 && ACAPI_Element_AttachObserver(e.header.guid) != NoError)
+                return APIERR_GENERAL;
+        }
+        return NoError;
+    }));
+    for (int i = 0; i < 12; ++i)
+        attached.push_back(i % 3 == 0);
+    GS::Array<API_Guid> doomed;
+    doomed.Push(made[4]);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Delete(doomed); }));
+    // Each attached after reading another element.
+    for (std::size_t i : {11u, 1u, 0u, 7u, 7u, 2u}) {
+        API_Element other{};
+        other.header.guid = made[(i + 5) % 12 == 4 ? 5 : (i + 5) % 12];
+        ASSERT_EQ(NoError, ACAPI_Element_Get(&other));
+        EXPECT_EQ(NoError, ACAPI_Element_AttachObserver(made[i])) << i;
+        attached[i] = true;
+    }
+    EXPECT_EQ(APIERR_BADID, ACAPI_Element_AttachObserver(made[4]));
+    API_Guid unknown = made[0];
+    unknown.lo ^= 0x5A5A5A5A5A5A5A5Aull;
+    EXPECT_EQ(APIERR_BADID, ACAPI_Element_AttachObserver(unknown));
+    const kvhost::db::Elements& elements = kvhost::db::GetProject().elements;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(elements.Observed(made[i]), bool(attached[i]) && i != 4) << i;
+        count += attached[i] && i != 4;
+    }
+    EXPECT_FALSE(elements.Observed(unknown));
+    EXPECT_EQ(elements.observed, count);
+}
+
 TEST(Elements, UserDataIsByteExactOfAnySize)
 {
     kvhost::Session s;
