@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 // Largest block the host hands out: it takes byte sizes as 32-bit signed integers.
@@ -73,10 +74,9 @@ public:
         T* data = *handle;
         if (count - pos > 0)
             BNMoveMemory(Bytes(data + pos + n), Bytes(data + pos), GSSize((count - pos) * QM_Long(sizeof(T))));
-        BNZeroMemory(Bytes(data + pos), GSSize(n * QM_Long(sizeof(T))));
         const T* src = *other.handle;
         for (QM_Long k = 0; k < n; ++k)
-            new (Bytes(data + pos + k)) T(src[k]);
+            Construct(data + pos + k, src[k]);
         count += n;
         return true;
     }
@@ -228,6 +228,27 @@ private:
 
     static void* Bytes(T* p) { return static_cast<void*>(p); }
 
+    // A record's bytes are copied as they are, padding too, so its place needs no clearing
+    // first; another type is built on zeros, which whatever its constructors leave keeps.
+    static void Construct(T* at, T const& element)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            std::memcpy(Bytes(at), static_cast<const void*>(&element), sizeof(T));
+        } else {
+            BNZeroMemory(Bytes(at), GSSize(sizeof(T)));
+            new (Bytes(at)) T(element);
+        }
+    }
+    static void Construct(T* at, T&& element)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            std::memcpy(Bytes(at), static_cast<const void*>(&element), sizeof(T));
+        } else {
+            BNZeroMemory(Bytes(at), GSSize(sizeof(T)));
+            new (Bytes(at)) T(std::move(element));
+        }
+    }
+
     bool Insert(T&& element, QM_Long index)
     {
         if (!handle)
@@ -240,8 +261,7 @@ private:
         T* data = *handle;
         if (count - index > 0)
             BNMoveMemory(Bytes(data + index + 1), Bytes(data + index), GSSize((count - index) * QM_Long(sizeof(T))));
-        BNZeroMemory(Bytes(data + index), GSSize(sizeof(T)));
-        new (Bytes(data + index)) T(std::move(element));
+        Construct(data + index, std::move(element));
         ++count;
         return true;
     }

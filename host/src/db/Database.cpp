@@ -294,11 +294,7 @@ GSErrCode ACAPI_Automate_Zoom(const API_Box* box)
         kvhost::Record("ACAPI_Automate_Zoom", "box");
         return NoError;
     }
-    Bounds b;
-    p.elements.ForEach([&](const ElemPtr& e) {
-        if (e->db == p.front)
-            AddPlanBounds(*e, b);
-    });
+    const Bounds b = PlanBoundsOf(p.elements, p.front);
     // A window without elements keeps its zoom.
     if (!b.Empty())
         w->zoom = {b.x0, b.y0, b.x1, b.y1};

@@ -14,9 +14,27 @@ std::size_t LevelPointCount(const API_MeshType& mesh, const StoredMemo& m)
     return std::min(counted, m.meshLevelCoords ? m.meshLevelCoords->size() : 0);
 }
 
-void AddPlanBounds(const ElemData& e, Bounds& b)
+namespace {
+
+// The bytes of a type's part the extent reads.
+std::size_t PartReadFor(API_ElemTypeID type)
 {
-    const API_Element& el = e.elem;
+    switch (type) {
+    case API_HotspotID: return sizeof(API_HotspotType);
+    case API_LineID: return sizeof(API_LineType);
+    case API_ArcID:
+    case API_CircleID: return sizeof(API_ArcType);
+    case API_ObjectID:
+    case API_LampID: return sizeof(API_ObjectType);
+    case API_TextID: return sizeof(API_TextType);
+    case API_MeshID: return sizeof(API_MeshType);
+    default: return 0;
+    }
+}
+
+template <class Record>
+void AddRecordBounds(const Record& el, const StoredMemo& memo, Bounds& b)
+{
     switch (el.header.typeID) {
     case API_HotspotID: b.Add(el.hotspot().pos.x, el.hotspot().pos.y); break;
     case API_LineID: b.Add(el.line().begC.x, el.line().begC.y); b.Add(el.line().endC.x, el.line().endC.y); break;
@@ -32,13 +50,50 @@ void AddPlanBounds(const ElemData& e, Bounds& b)
     case API_TextID: b.Add(el.text().loc.x, el.text().loc.y); break;
     default: break;
     }
-    const StoredMemo& memo = e.Memo();
     if (memo.coords)
         for (std::size_t i = 1; i < memo.coords->size(); ++i)
             b.Add((*memo.coords)[i].x, (*memo.coords)[i].y);
     if (el.header.typeID == API_MeshID && memo.meshLevelCoords)
         for (std::size_t i = 0; i < LevelPointCount(el.mesh(), memo); ++i)
             b.Add((*memo.meshLevelCoords)[i].c.x, (*memo.meshLevelCoords)[i].c.y);
+}
+
+}  // namespace
+
+void AddPlanBounds(const ElemData& e, Bounds& b)
+{
+    // The stored part is read in place when it holds what is read; building the full record
+    // would copy and clear a whole record for each element.
+    const StoredElement& el = e.elem;
+    if (el.PartSize() >= PartReadFor(el.header.typeID))
+        AddRecordBounds(el, e.Memo(), b);
+    else
+        AddRecordBounds(el.Full(), e.Memo(), b);
+}
+
+Bounds PlanBoundsOf(const Elements& elements, const DbRef& db)
+{
+    // The slot tells the database without a read of the element; the elements of 10^5
+    // points lie spread over the heap, so the record of one some slots on is loaded while
+    // this one is taken in.
+    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kRecordBytes = 256;  // the header and a small type's part
+    Bounds b;
+    const auto& slots = elements.slots;
+    const std::size_t n = slots.size();
+    for (std::size_t at = 0; at < n; ++at) {
+        if (at + kAhead < n) {
+            const Elements::Slot& next = slots[at + kAhead];
+            if (next.db == db)
+                if (const ElemData* e = next.ptr.get())
+                    for (std::size_t off = 0; off < kRecordBytes; off += 64)
+                        PrefetchLine(reinterpret_cast<const char*>(e) + off, true);
+        }
+        const Elements::Slot& s = slots[at];
+        if (s.ptr && s.db == db)
+            AddPlanBounds(*s.ptr, b);
+    }
+    return b;
 }
 
 }  // namespace kvhost::db

@@ -31,4 +31,7 @@ std::size_t LevelPointCount(const API_MeshType& mesh, const StoredMemo& m);
 // Takes in the points an element shows in plan.
 void AddPlanBounds(const ElemData& e, Bounds& b);
 
+// The plan extent of the elements of one database, in the host's order.
+Bounds PlanBoundsOf(const Elements& elements, const DbRef& db);
+
 }  // namespace kvhost::db

@@ -10,6 +10,57 @@
 
 using namespace kvhost::db;
 
+namespace kvhost::db {
+
+std::size_t GuidSet::SlotOf(const API_Guid& guid) const { return elements_.SlotOf(guid); }
+
+bool GuidSet::InsertAt(const API_Guid& guid, std::size_t slot)
+{
+    if (slot >= posOfSlot_.size()) {
+        const std::size_t places = std::max(slot + 1, std::size_t(elements_.PlaceCount()));
+        while (posOfSlot_.size() < places)
+            posOfSlot_.push_back(0);
+    }
+    if (posOfSlot_[slot] != 0)
+        return false;
+    items_.push_back(guid);
+    itemSlots_.push_back(UInt32(slot));
+    posOfSlot_[slot] = UInt32(items_.size());
+    return true;
+}
+
+bool GuidSet::Insert(const API_Guid& guid)
+{
+    const std::size_t slot = SlotOf(guid);
+    return slot != kNoSlot && InsertAt(guid, slot);
+}
+
+bool GuidSet::Contains(const API_Guid& guid) const
+{
+    // Every element deleted goes through here: an empty selection asks the store nothing.
+    return !items_.empty() && PosOf(SlotOf(guid)) != 0;
+}
+
+bool GuidSet::Erase(const API_Guid& guid)
+{
+    if (items_.empty())
+        return false;
+    const std::size_t slot = SlotOf(guid);
+    const UInt32 pos1 = PosOf(slot);
+    if (pos1 == 0)
+        return false;
+    posOfSlot_[slot] = 0;
+    for (std::size_t k = pos1; k < items_.size(); ++k) {
+        items_[k - 1] = items_[k];
+        itemSlots_[k - 1] = itemSlots_[k];
+        posOfSlot_[itemSlots_[k - 1]] = UInt32(k);
+    }
+    TruncateTo(items_.size() - 1);
+    return true;
+}
+
+}  // namespace kvhost::db
+
 namespace {
 
 // The 3D window shows the floor plan's model, so its selection is that of the
@@ -26,6 +77,9 @@ const ElemData* FindSelectable(const Project& p, const DbRef& db, const API_Guid
     const ElemData* e = p.elements.Read(g).get();
     return e && e->db == db ? e : nullptr;
 }
+
+// The slot of the element the store's last read found; it keeps that for the reads after it.
+std::size_t SlotOfLastRead(const Project& p) { return p.elements.lastSlot; }
 
 const ElemData* FindSelectable(const API_Guid& g) { return FindSelectable(GetProject(), SelectionDb(), g); }
 
@@ -98,10 +152,14 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     const DbRef db = SelectionDb();
     const API_Neig* neigs = *selNeig;
     bool grouped = false;
+    // The slots found, for the insert; kept from call to call (the host runs on one thread).
+    static std::vector<std::size_t> slots;
+    slots.clear();
     for (Int32 i = 0; i < nItem; ++i) {
         const ElemData* found = FindSelectable(p, db, neigs[i].guid);
         if (!found)
             return APIERR_BADID;
+        slots.push_back(SlotOfLastRead(p));
         if (found->elem.header.groupGuid != APINULLGuid) {
             API_Guid top;
             if (!TopGroup(neigs[i].guid, top))
@@ -111,7 +169,8 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     }
     if (!grouped) {
         if (add)
-            p.selection.InsertEach(std::size_t(nItem), [neigs](std::size_t i) -> const API_Guid& { return neigs[i].guid; });
+            for (Int32 i = 0; i < nItem; ++i)
+                (void)p.selection.InsertAt(neigs[i].guid, slots[std::size_t(i)]);
         else
             for (Int32 i = 0; i < nItem; ++i)
                 (void)p.selection.Erase(neigs[i].guid);

@@ -31,86 +31,6 @@ struct GuidHash {
     }
 };
 
-// GUIDs in the order they were added, each once, with an index to find them: 24 to 32 bytes
-// a GUID, where a node set takes twice that.
-class GuidSet {
-    struct KeyAtFn {
-        const std::vector<API_Guid>* items;
-        const API_Guid& operator()(UInt32 at) const { return (*items)[at]; }
-    };
-    KeyAtFn KeyAt() const { return {&items_}; }
-
-public:
-    // False when the GUID is in the set already.
-    bool Insert(const API_Guid& guid)
-    {
-        if (!index_.insert(guid, UInt32(items_.size()), KeyAt()).second)
-            return false;
-        items_.push_back(guid);
-        return true;
-    }
-    // Insert of `guidAt(0)` ... `guidAt(n - 1)` in turn. The GUIDs of a run land at random
-    // places of a large index: the entries are loaded some GUIDs ahead (an insert is short
-    // work, a load from memory is long).
-    template <class GuidAt>
-    void InsertEach(std::size_t n, GuidAt guidAt)
-    {
-        constexpr std::size_t kAhead = 24;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n)
-                index_.Prefetch(guidAt(i + kAhead));
-            (void)Insert(guidAt(i));
-        }
-    }
-    bool Contains(const API_Guid& guid) const { return index_.find(guid, KeyAt()) != kNone; }
-    // Keeps the GUIDs for which `keep` is true, in their order.
-    template <class F>
-    void KeepIf(F keep)
-    {
-        std::vector<API_Guid> kept;
-        kept.reserve(items_.size());
-        for (const API_Guid& g : items_)
-            if (keep(g))
-                kept.push_back(g);
-        if (kept.size() == items_.size())
-            return;
-        items_.swap(kept);
-        Reindex();
-    }
-    bool Erase(const API_Guid& guid)
-    {
-        if (!Contains(guid))
-            return false;
-        items_.erase(std::find(items_.begin(), items_.end(), guid));
-        Reindex();
-        return true;
-    }
-    void Clear()
-    {
-        items_.clear();
-        items_.shrink_to_fit();
-        index_.clear();
-    }
-    bool empty() const { return items_.empty(); }
-    std::size_t size() const { return items_.size(); }
-    const std::vector<API_Guid>& Items() const { return items_; }
-    std::vector<API_Guid>::const_iterator begin() const { return items_.begin(); }
-    std::vector<API_Guid>::const_iterator end() const { return items_.end(); }
-
-private:
-    static constexpr UInt32 kNone = PosIndex<API_Guid, GuidHash>::npos;
-    // The index keeps no erased entries: it is built again.
-    void Reindex()
-    {
-        index_.clear();
-        for (std::size_t k = 0; k < items_.size(); ++k)
-            (void)index_.insert(items_[k], UInt32(k), KeyAt());
-    }
-
-    std::vector<API_Guid> items_;
-    PosIndex<API_Guid, GuidHash> index_;
-};
-
 template <class T>
 using MemoPart = std::optional<std::vector<T>>;
 
@@ -446,6 +366,11 @@ public:
         if ((at >> kShift) < chunks_.size())
             PrefetchLine(chunks_[at >> kShift][at & kMask].bytes);
     }
+    void pop_back()
+    {
+        --size_;
+        At(size_)->~T();
+    }
     void clear()
     {
         for (std::size_t at = 0; at < size_; ++at)
@@ -631,6 +556,92 @@ struct ModuleBlock {
 // Keyed by the module's name in UTF-8.
 struct ModuleData : undo::MapStore<std::string, ModuleBlock> {};
 
+// GUIDs of elements in the order they were added, each once. An element is found in the set
+// by its slot in the store rather than by a hash of its GUID: a run of points just made is
+// selected in the order of its slots, so the set reads its memory in order and never rehashes.
+class GuidSet {
+public:
+    static constexpr std::size_t kNoSlot = PosIndex<API_Guid, GuidHash>::npos;
+
+    explicit GuidSet(const Elements& elements) : elements_(elements) {}
+    GuidSet(const GuidSet&) = delete;
+    GuidSet& operator=(const GuidSet&) = delete;
+    // A project given the contents of another: the slots are those of the store that comes
+    // with them, and the set keeps to its own project's store.
+    GuidSet& operator=(GuidSet&& o) noexcept
+    {
+        items_ = std::move(o.items_);
+        itemSlots_ = std::move(o.itemSlots_);
+        posOfSlot_ = std::move(o.posOfSlot_);
+        o.items_.clear();
+        o.itemSlots_.clear();
+        o.posOfSlot_.clear();
+        return *this;
+    }
+
+    // False when the GUID is in the set already or names no slot of the store.
+    bool Insert(const API_Guid& guid);
+    // Insert of the element whose slot in the store is `slot`.
+    bool InsertAt(const API_Guid& guid, std::size_t slot);
+    bool Contains(const API_Guid& guid) const;
+    // Keeps the GUIDs for which `keep` is true, in their order.
+    template <class F>
+    void KeepIf(F keep)
+    {
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < items_.size(); ++k) {
+            const API_Guid guid = items_[k];
+            const UInt32 slot = itemSlots_[k];
+            if (keep(guid)) {
+                items_[n] = guid;
+                itemSlots_[n] = slot;
+                posOfSlot_[slot] = UInt32(n + 1);
+                ++n;
+            } else {
+                posOfSlot_[slot] = 0;
+            }
+        }
+        TruncateTo(n);
+    }
+    bool Erase(const API_Guid& guid);
+    void Clear()
+    {
+        items_.clear();
+        itemSlots_.clear();
+        posOfSlot_.clear();
+    }
+    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return items_.size(); }
+    std::vector<API_Guid> Items() const
+    {
+        std::vector<API_Guid> out;
+        out.reserve(items_.size());
+        for (const API_Guid& g : items_)
+            out.push_back(g);
+        return out;
+    }
+    ChunkedArray<API_Guid>::const_iterator begin() const { return items_.begin(); }
+    ChunkedArray<API_Guid>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::size_t SlotOf(const API_Guid& guid) const;
+    // 1 + the position of the slot's element in the set; 0 when it is not in it.
+    UInt32 PosOf(std::size_t slot) const { return slot < posOfSlot_.size() ? posOfSlot_[slot] : 0; }
+    void TruncateTo(std::size_t n)
+    {
+        while (items_.size() > n) {
+            items_.pop_back();
+            itemSlots_.pop_back();
+        }
+    }
+
+    // Chunks: a selection of 10^5 grows without copying what it holds.
+    ChunkedArray<API_Guid> items_;
+    ChunkedArray<UInt32> itemSlots_;  // the slot of each item
+    ChunkedArray<UInt32> posOfSlot_;  // see PosOf
+    const Elements& elements_;
+};
+
 struct Window {
     API_WindowTypeID type = APIWind_FloorPlanID;
     Int32 index = 0;
@@ -782,7 +793,7 @@ struct Project {
     std::map<std::pair<Int32, UInt32>, DefaultRec> defaults;
     API_ToolBoxItem toolbox{API_ZombieElemID, 0};
 
-    GuidSet selection;
+    GuidSet selection{elements};
     std::vector<API_Coord> marquee;  // closed, 0-based here
 
     Handlers handlers;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,6 +128,42 @@ TEST(QM_List, InsertDataPositions)
     QM_List<long> l = Longs({1, 2, 3});
     EXPECT_TRUE(l.InsertData(QM_List<long>(), 0));
     EXPECT_EQ(Items(l), (std::vector<long>{1, 2, 3}));
+}
+
+// A record with padding lands in the list byte for byte, padding too, wherever it goes in
+// (records are compared and written as bytes); the block is never cleared under it.
+TEST(QM_List, RecordsKeepEveryByteAtEveryPosition)
+{
+    struct Padded {
+        char code;    // followed by padding
+        double value;
+        short tail;   // and padding again
+    };
+    static_assert(sizeof(Padded) > sizeof(char) + sizeof(double) + sizeof(short));
+    auto record = [](unsigned char fill, double value) {
+        Padded p;
+        std::memset(&p, fill, sizeof p);
+        p.code = 'P';
+        p.value = value;
+        p.tail = 7;
+        return p;
+    };
+    kvhost::Session s;
+    QM_List<Padded> l;
+    for (QM_Long index : {QM_Long(-1), QM_Long(0), QM_Long(1), QM_Long(3), QM_Long(99)})
+        l.AddData(record((unsigned char)(0xA0 + l.count), double(l.count)), index);
+    QM_List<Padded> more;
+    more.AddData(record(0xEE, 100), -1);
+    more.AddData(record(0xEF, 101), -1);
+    ASSERT_TRUE(l.InsertData(more, 2));
+    ASSERT_EQ(l.count, 7);
+    // Where each one went: appended, front, second, fourth, appended; then the two at 2.
+    const std::vector<std::pair<unsigned char, double>> expected = {
+        {0xA1, 1}, {0xA2, 2}, {0xEE, 100}, {0xEF, 101}, {0xA0, 0}, {0xA3, 3}, {0xA4, 4}};
+    for (QM_Long k = 0; k < l.count; ++k) {
+        const Padded want = record(expected[std::size_t(k)].first, expected[std::size_t(k)].second);
+        EXPECT_EQ(0, std::memcmp(&want, &(*l.handle)[k], sizeof want)) << "at " << k;
+    }
 }
 
 TEST(QM_List, DeletionsAndTheirBounds)

@@ -105,6 +105,48 @@ TEST(Database, ZoomWithoutABoxFitsTheFrontWindowToItsElements)
     EXPECT_EQ(zooms, (std::vector<std::string>{"fit", "fit", "box"}));
 }
 
+// The fitted box takes in every kind of element the plan shows, only those of the front
+// window's database, and leaves out coordinates no drawing has; here against the extent
+// worked out by hand for the same elements.
+TEST(Database, ZoomFitsEveryKindOfElementOfTheFrontDatabaseOnly)
+{
+    kvhost::Session s;
+    API_Element line = Blank(API_LineID);
+    line.line().begC = {-4, 1};
+    line.line().endC = {2, 9};
+    API_Element arc = Blank(API_CircleID);
+    arc.arc().origC = {10, 0};
+    arc.arc().r = 1.5;
+    API_Element far = Blank(API_HotspotID);
+    far.hotspot().pos = {1e13, 0};
+    API_Element point = Blank(API_HotspotID);
+    point.hotspot().pos = {0.5, 0.25};
+    API_ElementMemo memo;
+    API_Element mesh = MeshWithMemo(memo);  // a square of 10 from the origin
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+        for (API_Element* e : {&line, &arc, &far, &point})
+            if (GSErrCode err = ACAPI_Element_Create(e, nullptr))
+                return err;
+        return ACAPI_Element_Create(&mesh, &memo);
+    }));
+    ACAPI_DisposeElemMemoHdls(&memo);
+    const Int32 section = kvhost::AddViewWindow(APIWind_SectionID, "A-A");
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_SectionID, section));
+    ASSERT_EQ(NoError, CreateHotspot(100, 100));  // the section's own
+    ASSERT_EQ(NoError, ACAPI_Automate_Zoom(nullptr));
+    API_Box box;
+    ASSERT_EQ(NoError, ACAPI_Database_GetZoom(&box));
+    EXPECT_EQ(box.xMin, 100);
+    EXPECT_EQ(box.yMax, 100);
+    ASSERT_TRUE(kvhost::SetFrontWindow(APIWind_FloorPlanID, 0));
+    ASSERT_EQ(NoError, ACAPI_Automate_Zoom(nullptr));
+    ASSERT_EQ(NoError, ACAPI_Database_GetZoom(&box));
+    EXPECT_EQ(box.xMin, -4);
+    EXPECT_EQ(box.yMin, -1.5);
+    EXPECT_EQ(box.xMax, 11.5);
+    EXPECT_EQ(box.yMax, 10);
+}
+
 TEST(Database, StoriesToolboxAndRebuild)
 {
     kvhost::Session s;
@@ -293,6 +335,68 @@ TEST(Selection, RunsOfNewPointsKeepOrderAndRefuseWhole)
     std::vector<API_Guid> rest = selected;
     rest.erase(rest.begin() + 10, rest.begin() + 20);
     EXPECT_EQ(kvhost::SelectedGuids(), rest);
+}
+
+// The selection across what changes the elements under it: deletion drops a point and keeps
+// the order of the rest, undo brings the point back unselected and a later select appends it,
+// a rolled-back command leaves none of its points selected, and a new project starts with
+// nothing selected whatever the old one had.
+TEST(Selection, FollowsDeletionUndoRollbackAndANewProject)
+{
+    kvhost::Session s;
+    std::vector<API_Guid> points(6);
+    for (std::size_t k = 0; k < points.size(); ++k)
+        ASSERT_EQ(NoError, CreateHotspot(double(k), 0, &points[k]));
+    auto select = [](const std::vector<API_Guid>& guids, bool add) {
+        API_Neig** h = Neigs(guids);
+        const GSErrCode err = ACAPI_Element_Select(h, Int32(guids.size()), add);
+        Free(h);
+        return err;
+    };
+    ASSERT_EQ(NoError, select({points[4], points[1], points[3], points[0]}, true));
+    GS::Array<API_Guid> doomed;
+    doomed.Push(points[1]);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Delete(doomed); }));
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{points[4], points[3], points[0]}));
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{points[4], points[3], points[0]}));
+    ASSERT_EQ(NoError, select({points[1], points[4], points[5]}, true));
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{points[4], points[3], points[0], points[1], points[5]}));
+    ASSERT_EQ(NoError, select({points[3]}, false));
+    ASSERT_EQ(NoError, select({points[3], points[0]}, true));
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{points[4], points[0], points[1], points[5], points[3]}));
+    API_SelectionInfo info{};
+    GS::Array<API_Neig> neigs;
+    ASSERT_EQ(NoError, ACAPI_Selection_Get(&info, &neigs, false));
+    ASSERT_EQ(neigs.GetSize(), 5u);
+    EXPECT_EQ(neigs[4].guid, points[3]);
+
+    // Points made and selected in a command that is then refused.
+    std::vector<API_Guid> made;
+    EXPECT_EQ(APIERR_GENERAL, Command([&]() -> GSErrCode {
+        for (int k = 0; k < 3; ++k) {
+            API_Element e = Blank(API_HotspotID);
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            made.push_back(e.header.guid);
+        }
+        if (GSErrCode err = select(made, true))
+            return err;
+        return APIERR_GENERAL;
+    }));
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{points[4], points[0], points[1], points[5], points[3]}));
+    API_Guid later;
+    ASSERT_EQ(NoError, CreateHotspot(9, 9, &later));
+    ASSERT_EQ(NoError, select({later}, true));
+    EXPECT_EQ(kvhost::SelectedGuids().back(), later);
+
+    kvhost::NewProject();
+    EXPECT_TRUE(kvhost::SelectedGuids().empty());
+    std::vector<API_Guid> fresh(3);
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        ASSERT_EQ(NoError, CreateHotspot(double(k), 1, &fresh[k]));
+    ASSERT_EQ(NoError, select({fresh[2], fresh[0], fresh[1]}, true));
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{fresh[2], fresh[0], fresh[1]}));
 }
 
 TEST(Links, CreateExistsOperatorsRemoveAndDeath)
