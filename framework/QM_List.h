@@ -230,22 +230,14 @@ private:
 
     // A record's bytes are copied as they are, padding too, so its place needs no clearing
     // first; another type is built on zeros, which whatever its constructors leave keeps.
-    static void Construct(T* at, T const& element)
+    template <class U>
+    static void Construct(T* at, U&& element)
     {
         if constexpr (std::is_trivially_copyable_v<T>) {
             std::memcpy(Bytes(at), static_cast<const void*>(&element), sizeof(T));
         } else {
             BNZeroMemory(Bytes(at), GSSize(sizeof(T)));
-            new (Bytes(at)) T(element);
-        }
-    }
-    static void Construct(T* at, T&& element)
-    {
-        if constexpr (std::is_trivially_copyable_v<T>) {
-            std::memcpy(Bytes(at), static_cast<const void*>(&element), sizeof(T));
-        } else {
-            BNZeroMemory(Bytes(at), GSSize(sizeof(T)));
-            new (Bytes(at)) T(std::move(element));
+            new (Bytes(at)) T(std::forward<U>(element));
         }
     }
 

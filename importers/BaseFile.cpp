@@ -284,6 +284,54 @@ void InsertionSort(SortKey* from, SortKey* to)
     }
 }
 
+// One stable pass of a counting sort into `out`: the keys' buckets are counted a part per
+// worker, then the keys moved, bucket after bucket and within one the parts in order.
+// `starts` gets each bucket's first place, and n after the last. A pass in which every key
+// falls into one bucket moves nothing and returns false, when `skipShared`.
+template <class BucketOf>
+bool MoveByBucket(SortKeys const& keys, SortKeys& out, std::size_t buckets, unsigned wanted, BucketOf bucketOf,
+                  bool skipShared, std::vector<std::uint32_t>& starts)
+{
+    const std::size_t n = keys.size();
+    const std::size_t nParts = (n + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    const unsigned workers = ImportWorkers(nParts, wanted);
+    const auto partEnd = [n](std::size_t part) { return std::min(n, (part + 1) * kImportRowsPerPart); };
+    // The counts of part q at count[q * buckets], then where its keys of each bucket go.
+    // Reading positions are 32-bit (SortKey::index), so are the counts.
+    std::vector<std::uint32_t> count(nParts * buckets, 0);
+    ImportEachBlock(
+        nParts, workers,
+        [&](std::size_t q) {
+            std::uint32_t* c = count.data() + q * buckets;
+            for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                ++c[bucketOf(keys[i])];
+        },
+        nullptr);
+    starts.assign(buckets + 1, 0);
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        starts[b] = at;
+        for (std::size_t q = 0; q < nParts; ++q) {
+            std::uint32_t& c = count[q * buckets + b];
+            const std::uint32_t here = c;
+            c = at;
+            at += here;
+        }
+        if (skipShared && at - starts[b] == n)
+            return false;
+    }
+    starts[buckets] = std::uint32_t(n);
+    ImportEachBlock(
+        nParts, workers,
+        [&](std::size_t q) {
+            std::uint32_t* c = count.data() + q * buckets;
+            for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
+                out[c[bucketOf(keys[i])]++] = keys[i];
+        },
+        nullptr);
+    return true;
+}
+
 // Stable sort by (x, code). Only the bits that differ between keys decide the order: the
 // x's, then the code's, as one number. One pass moves the keys into buckets by the
 // number's top bits, which only ever grow along the order, each part's keys of one bucket
@@ -311,40 +359,11 @@ void BucketSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
         return std::size_t((xs << fromCode) | cs);
     };
     const std::size_t buckets = std::size_t(mask) + 1;
-    const unsigned workers = ImportWorkers(nParts, wanted);
-    const auto partEnd = [n](std::size_t part) { return std::min(n, (part + 1) * kImportRowsPerPart); };
-    // The counts of part q at count[q * buckets], then where its keys of each bucket go.
-    std::vector<std::uint32_t> count(nParts * buckets, 0), starts(buckets + 1, 0);
-    ImportEachBlock(
-        nParts, workers,
-        [&](std::size_t q) {
-            std::uint32_t* c = count.data() + q * buckets;
-            for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
-                ++c[bucketOf(keys[i])];
-        },
-        nullptr);
-    // Reading positions are 32-bit (SortKey::index), so are the counts.
-    std::uint32_t at = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        starts[b] = at;
-        for (std::size_t q = 0; q < nParts; ++q) {
-            std::uint32_t& c = count[q * buckets + b];
-            const std::uint32_t here = c;
-            c = at;
-            at += here;
-        }
-    }
-    starts[buckets] = std::uint32_t(n);
     SortKeys other(n);
-    ImportEachBlock(
-        nParts, workers,
-        [&](std::size_t q) {
-            std::uint32_t* c = count.data() + q * buckets;
-            for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
-                other[c[bucketOf(keys[i])]++] = keys[i];
-        },
-        nullptr);
+    std::vector<std::uint32_t> starts;
+    (void)MoveByBucket(keys, other, buckets, wanted, bucketOf, false, starts);
     // The buckets in as many runs as there are parts, each run by one worker.
+    const unsigned workers = ImportWorkers(nParts, wanted);
     const std::size_t perRun = (buckets + nParts - 1) / nParts;
     ImportEachBlock(
         nParts, workers,
@@ -373,7 +392,6 @@ void BucketSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
 // keys a part per worker, the parts' keys of one digit in the parts' order.
 void DigitSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
 {
-    const std::size_t n = keys.size();
     const int total = vc.count + vx.count;
     const int passes = (total + kRadixBits - 1) / kRadixBits;
     const int width = (total + passes - 1) / passes;
@@ -393,45 +411,13 @@ void DigitSort(SortKeys& keys, VaryingBits vc, VaryingBits vx, unsigned wanted)
         return std::size_t(d & mask);
     };
     const std::size_t buckets = std::size_t(mask) + 1;
-    const std::size_t nParts = (n + kImportRowsPerPart - 1) / kImportRowsPerPart;
-    const unsigned workers = ImportWorkers(nParts, wanted);
-    const auto partEnd = [n](std::size_t part) { return std::min(n, (part + 1) * kImportRowsPerPart); };
-    // The counts of part q at count[q * buckets], then where its keys of each digit go.
-    std::vector<std::size_t> count(nParts * buckets), perDigit(buckets);
-    SortKeys other(n);
+    SortKeys other(keys.size());
+    std::vector<std::uint32_t> starts;
     for (int p = 0; p < passes; ++p) {
-        std::fill(count.begin(), count.end(), 0);
-        ImportEachBlock(
-            nParts, workers,
-            [&](std::size_t q) {
-                std::size_t* c = count.data() + q * buckets;
-                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
-                    ++c[digit(keys[i], p * width)];
-            },
-            nullptr);
-        std::fill(perDigit.begin(), perDigit.end(), 0);
-        for (std::size_t q = 0; q < nParts; ++q)
-            for (std::size_t b = 0; b < buckets; ++b)
-                perDigit[b] += count[q * buckets + b];
         // A digit that all keys share moves nothing.
-        if (std::find(perDigit.begin(), perDigit.end(), n) != perDigit.end())
+        if (!MoveByBucket(keys, other, buckets, wanted, [&](SortKey const& k) { return digit(k, p * width); }, true,
+                          starts))
             continue;
-        std::size_t at = 0;
-        for (std::size_t b = 0; b < buckets; ++b)
-            for (std::size_t q = 0; q < nParts; ++q) {
-                std::size_t& c = count[q * buckets + b];
-                const std::size_t here = c;
-                c = at;
-                at += here;
-            }
-        ImportEachBlock(
-            nParts, workers,
-            [&](std::size_t q) {
-                std::size_t* c = count.data() + q * buckets;
-                for (std::size_t i = q * kImportRowsPerPart; i < partEnd(q); ++i)
-                    other[c[digit(keys[i], p * width)]++] = keys[i];
-            },
-            nullptr);
         keys.swap(other);
     }
 }

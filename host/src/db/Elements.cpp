@@ -116,10 +116,7 @@ void Project::Init()
     stories.push_back({0, 0.0, GS::UniString::FromUTF8("Ground Floor")});
 }
 
-namespace {
-// The services here ask for the project several times for each element: not through the
-// library's symbol table.
-Project& ThisProject()
+Project& GetProject()
 {
     Project& p = CurrentSession().State<Project>();
     if (!p.initialised) {
@@ -128,9 +125,6 @@ Project& ThisProject()
     }
     return p;
 }
-}  // namespace
-
-Project& GetProject() { return ThisProject(); }
 
 void PrefaultBlock(void* at, std::size_t bytes)
 {
@@ -214,7 +208,7 @@ Counters& Bump(Project& p)
     }
     return p.counters.c;
 }
-Counters& Bump() { return Bump(ThisProject()); }
+Counters& Bump() { return Bump(GetProject()); }
 }  // namespace
 
 UInt32 NextStamp() { return ++Bump().stamp; }
@@ -236,7 +230,7 @@ UInt64 NextSeq() { return Bump().seq++; }
 bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
                   bool notify, bool onlyNew)
 {
-    Project& p = ThisProject();
+    Project& p = GetProject();
     Elements& elements = p.elements;
     // The log first, so that a slot made now is one it knows held nothing before.
     auto* log = undo::OpenLog<Elements, GuidHash>(elements);
@@ -441,7 +435,7 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     const TypeInfo* t = FindType(element->header.typeID);
     if (!t)
         return APIERR_BADELEMENTTYPE;
-    Project& p = ThisProject();
+    Project& p = GetProject();
     if (!TypeAllowedIn(*t, p.current))
         return p.current.type == APIWind_3DModelID ? APIERR_BADDATABASE : APIERR_BADELEMENTTYPE;
     if (!kvhost::undo::InCommand())
@@ -926,13 +920,8 @@ GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, UInt32 /*notifyFlag
 {
     if (auto f = Refused("ACAPI_Element_AttachObserver"))
         return *f;
-    Elements& elements = GetProject().elements;
-    // An import observes each point it has just made: the slot of the last read, no search.
-    if (!elements.Read(guid))
+    if (!GetProject().elements.Observe(guid))
         return APIERR_BADID;
-    Elements::Slot& slot = elements.slots[elements.Locate(guid)];
-    elements.observed += !slot.observed;
-    slot.observed = true;
     return NoError;
 }
 

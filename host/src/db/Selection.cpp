@@ -78,9 +78,6 @@ const ElemData* FindSelectable(const Project& p, const DbRef& db, const API_Guid
     return e && e->db == db ? e : nullptr;
 }
 
-// The slot of the element the store's last read found; it keeps that for the reads after it.
-std::size_t SlotOfLastRead(const Project& p) { return p.elements.lastSlot; }
-
 const ElemData* FindSelectable(const API_Guid& g) { return FindSelectable(GetProject(), SelectionDb(), g); }
 
 }  // namespace
@@ -159,7 +156,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
         const ElemData* found = FindSelectable(p, db, neigs[i].guid);
         if (!found)
             return APIERR_BADID;
-        slots.push_back(SlotOfLastRead(p));
+        slots.push_back(p.elements.LiveSlot(neigs[i].guid));  // the read just made
         if (found->elem.header.groupGuid != APINULLGuid) {
             API_Guid top;
             if (!TopGroup(neigs[i].guid, top))

@@ -444,6 +444,8 @@ struct Elements {
         return slots[lastSlot].ptr;
     }
     bool Contains(const Key& key) const { return Read(key) != nullptr; }
+    // The slot of a live element, found as Read finds it (the last read's first); npos when none.
+    std::size_t LiveSlot(const Key& key) const { return Read(key) ? lastSlot : npos; }
     // True when the GUID has a slot: a live element, or a deleted one that undo may restore.
     bool Knows(const Key& key) const { return SlotOf(key) != npos; }
     void Put(const Key& key, Value value);
@@ -465,8 +467,9 @@ struct Elements {
     // Attaches an observer to a stored element; false when there is none.
     bool Observe(const Key& key)
     {
-        const std::size_t at = SlotOf(key);
-        if (at == npos || !slots[at].ptr)
+        // An import observes each point it has just made: the last read's slot, no search.
+        const std::size_t at = LiveSlot(key);
+        if (at == npos)
             return false;
         observed += !slots[at].observed;
         slots[at].observed = true;

@@ -206,23 +206,20 @@ static_assert([] {
     return true;
 }(), "every known type has its place in the table");
 
-// Called here for each record stored: not through the library's symbol table.
-std::size_t PartSizeOf(API_ElemTypeID type)
+}  // namespace
+
+const TypeInfo* const* const kTypeByNumber = kTypeTable.byType;
+
+std::size_t StoredPartSize(API_ElemTypeID type)
 {
     const TypeInfo* t = FindType(type);
     return t ? t->partSize : API_ElementPartSize;
 }
 
-}  // namespace
-
-const TypeInfo* const* const kTypeByNumber = kTypeTable.byType;
-
-std::size_t StoredPartSize(API_ElemTypeID type) { return PartSizeOf(type); }
-
 StoredElement& StoredElement::operator=(const API_Element& e)
 {
     std::memcpy(&header, &e.header, sizeof header);  // padding too: records are compared as bytes
-    CopyPart(e.PartBytes(), PartSizeOf(e.header.typeID));
+    CopyPart(e.PartBytes(), StoredPartSize(e.header.typeID));
     return *this;
 }
 
@@ -237,7 +234,7 @@ API_Element StoredElement::Full() const
 
 void StoredElement::Fit()
 {
-    const std::size_t need = PartSizeOf(header.typeID);
+    const std::size_t need = StoredPartSize(header.typeID);
     if (need <= size_)
         return;
     const StoredElement held(*this);
