@@ -394,8 +394,14 @@ bool PointNotifyCls::DeleteCmd()
     bool threeD = false;
     if (FrontIs3D(threeD) && threeD)
         return true;
+    // Without constraint lines nothing can lose its point: the survey points, 10^5 of them in
+    // a big project and read whole, are not read for every deletion.
     QM_List<API_Element> all, lines;
-    if (!SurveyPoints(all) || !gMain.GetEntities(Entity_Constraint, API_LineID, true, lines))
+    if (!gMain.GetEntities(Entity_Constraint, API_LineID, true, lines))
+        return false;
+    if (lines.count == 0)
+        return true;
+    if (!SurveyPoints(all))
         return false;
     GS::Array<API_Guid> orphans;
     for (QM_Long l = 0; l < lines.count; ++l) {

@@ -104,6 +104,25 @@ bool HeaderLine(kvinput::Cursor& c, std::uint64_t lineNo, std::string& line, kvi
     return c.Seek(at + line.size() + 1);
 }
 
+// Line breaks in a section, for the line numbers of later errors. Counted in blocks of
+// byte-wide sums, which vectorise: a wide sum per byte costs several times as much on the
+// megabytes of a terrain's 3D text.
+std::uint64_t LineBreaks(std::string_view bytes)
+{
+    constexpr std::size_t kBlock = 240;  // a multiple of the vector width whose count fits a byte
+    std::uint64_t n = 0;
+    std::size_t at = 0;
+    for (; at + kBlock <= bytes.size(); at += kBlock) {
+        unsigned char inBlock = 0;
+        for (std::size_t i = 0; i < kBlock; ++i)
+            inBlock += bytes[at + i] == '\n';
+        n += inBlock;
+    }
+    for (; at < bytes.size(); ++at)
+        n += bytes[at] == '\n';
+    return n;
+}
+
 }  // namespace
 
 bool LooksLikePart(std::string_view firstBytes) { return firstBytes.substr(0, kPartMagic.size()) == kPartMagic; }
@@ -245,9 +264,7 @@ bool ParsePart(std::string_view bytes, PartFile& out, std::string& error)
             s.subIdent = Int16(sub);
             s.version = Int16(ver);
             s.flags = UInt32(flags);
-            for (char ch : s.bytes)
-                lineNo += ch == '\n';
-            ++lineNo;
+            lineNo += LineBreaks(s.bytes) + 1;
             out.sections.push_back(std::move(s));
         } else if (!out.sections.empty()) {
             return bad("header line after the first section");

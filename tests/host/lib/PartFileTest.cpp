@@ -175,6 +175,28 @@ TEST_P(LocatedFault, SaysLineAndByte)
 
 INSTANTIATE_TEST_SUITE_P(All, LocatedFault, ::testing::ValuesIn(kLocated), CaseName<Located>);
 
+TEST(PartFile, LinesAreCountedThroughLongSections)
+{
+    // A terrain's 3D text runs to megabytes: sections of every length around the counting
+    // blocks, one all line breaks, then a fault after them.
+    for (std::size_t length : {239u, 240u, 241u, 480u, 5003u}) {
+        PartFile p = SamplePart();
+        std::string text;
+        for (std::size_t k = 0; k < length; ++k)
+            text += k % 3 == 0 ? '\n' : 'v';
+        p.sections.push_back({FourCC("3DSC"), 0, 0, 0, text});
+        p.sections.push_back({FourCC("3DSC"), 1, 0, 0, std::string(length, '\n')});
+        const std::string bytes = WritePart(p) + "x";
+        const auto line = 1 + std::count(bytes.begin(), bytes.end() - 1, '\n');
+        PartFile out;
+        std::string error;
+        EXPECT_FALSE(ParsePart(bytes, out, error));
+        EXPECT_EQ(error, "data after the \"end\" line at line " + std::to_string(line) + " (byte " +
+                             std::to_string(bytes.size() - 1) + ")")
+            << length;
+    }
+}
+
 TEST(PartFile, SafeNames)
 {
     for (const char* ok : {"Pine", "Tree 2.5", "a..b", "KV3_ROAD"})
