@@ -126,7 +126,9 @@ Project& GetProject()
     return p;
 }
 
-void PrefaultBlock(void* at, std::size_t bytes)
+}  // namespace kvhost::db
+
+void kvhost::PrefaultBlock(void* at, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // Small blocks come from pages the allocator has in use already.
@@ -143,6 +145,8 @@ void PrefaultBlock(void* at, std::size_t bytes)
     (void)bytes;
 #endif
 }
+
+namespace kvhost::db {
 
 Elements::Pos Elements::Locate(const Key& key) { return Make(key).first; }
 

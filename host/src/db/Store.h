@@ -285,9 +285,7 @@ struct ElemData {
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
-// Makes the pages of a new block of `bytes` at `at` present in one call where the system can,
-// instead of one fault for each page as it is first written; a no-op elsewhere.
-void PrefaultBlock(void* at, std::size_t bytes);
+using kvhost::PrefaultBlock;
 
 // An array that grows by chunks: growing copies nothing and touches only the memory it fills,
 // where a vector of 10^5 elements copies and first-touches twice what it holds.
