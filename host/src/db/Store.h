@@ -275,6 +275,10 @@ private:
 struct ElemData {
     UInt64 seq = 0;  // creation order: the host's stable element order
     DbRef db;
+
+    ElemData() = default;
+    // A new element of the caller's record in `where`: what the copy writes is not cleared first.
+    ElemData(const DbRef& where, const API_Element& e) : db(where), elem(e) {}
     std::optional<UserBlock> userData;
     StoredElement elem;
     // Shared between versions of the element until a change replaces it; null when empty.
