@@ -277,7 +277,7 @@ struct ElemData {
     DbRef db;
 
     ElemData() = default;
-    // A new element of the caller's record in `where`: what the copy writes is not cleared first.
+    // A new element in `where` holding the caller's record: built as the copy, not emptied first.
     ElemData(const DbRef& where, const API_Element& e) : db(where), elem(e) {}
     std::optional<UserBlock> userData;
     StoredElement elem;

@@ -112,8 +112,8 @@ private:
     // The home of an entry depends on its tag alone: growing reads no keys.
     void Rehash(std::size_t capacity)
     {
-        // A large index is new memory each time it doubles: its pages are made present in
-        // one call before they are cleared and filled in the order of no page.
+        // A large index is new memory each time it doubles: its pages are made present in one
+        // call, not faulted in one by one as the entries scatter over them.
         std::vector<Entry> old;
         old.reserve(capacity);
         PrefaultBlock(old.data(), capacity * sizeof(Entry));
