@@ -126,7 +126,9 @@ Project& GetProject()
     return p;
 }
 
-void PrefaultBlock(void* at, std::size_t bytes)
+}  // namespace kvhost::db
+
+void kvhost::PrefaultBlock(void* at, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // Small blocks come from pages the allocator has in use already.
@@ -143,6 +145,8 @@ void PrefaultBlock(void* at, std::size_t bytes)
     (void)bytes;
 #endif
 }
+
+namespace kvhost::db {
 
 Elements::Pos Elements::Locate(const Key& key) { return Make(key).first; }
 
@@ -441,12 +445,10 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
 
-    auto data = std::make_shared<ElemData>();
-    data->db = p.current;
     // The stored record is built from the caller's, then checked and made canonical in place;
     // the caller's record serves the memo checks, which read only its type's part.
+    auto data = std::make_shared<ElemData>(p.current, *element);
     StoredElement& record = data->elem;
-    record = *element;
     kvhost::Session& session = kvhost::CurrentSession();
     session.NextGuid(record.header.guid.hi, record.header.guid.lo);
     // The index entries of this GUID and of the next one to be drawn: this one was asked for

@@ -275,6 +275,10 @@ private:
 struct ElemData {
     UInt64 seq = 0;  // creation order: the host's stable element order
     DbRef db;
+
+    ElemData() = default;
+    // A new element in `where` holding the caller's record: built as the copy, not emptied first.
+    ElemData(const DbRef& where, const API_Element& e) : db(where), elem(e) {}
     std::optional<UserBlock> userData;
     StoredElement elem;
     // Shared between versions of the element until a change replaces it; null when empty.
@@ -285,9 +289,7 @@ struct ElemData {
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
-// Makes the pages of a new block of `bytes` at `at` present in one call where the system can,
-// instead of one fault for each page as it is first written; a no-op elsewhere.
-void PrefaultBlock(void* at, std::size_t bytes);
+using kvhost::PrefaultBlock;
 
 // An array that grows by chunks: growing copies nothing and touches only the memory it fills,
 // where a vector of 10^5 elements copies and first-touches twice what it holds.

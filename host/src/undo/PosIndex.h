@@ -27,6 +27,10 @@ inline void PrefetchLine(const void* p, bool nearL2 = false)
 #endif
 }
 
+// Makes the pages of a new block of `bytes` at `at` present in one call where the system can,
+// instead of one fault for each page as it is first written; a no-op elsewhere.
+void PrefaultBlock(void* at, std::size_t bytes);
+
 template <class K, class Hash>
 class PosIndex {
 public:
@@ -108,7 +112,12 @@ private:
     // The home of an entry depends on its tag alone: growing reads no keys.
     void Rehash(std::size_t capacity)
     {
-        std::vector<Entry> old(capacity);
+        // A large index is new memory each time it doubles: its pages are made present in one
+        // call, not faulted in one by one as the entries scatter over them.
+        std::vector<Entry> old;
+        old.reserve(capacity);
+        PrefaultBlock(old.data(), capacity * sizeof(Entry));
+        old.resize(capacity);
         old.swap(entries_);
         mask_ = capacity - 1;
         for (const Entry& e : old) {

@@ -172,32 +172,36 @@ INSTANTIATE_TEST_SUITE_P(Db, EveryStoredType, ::testing::ValuesIn(kEveryType),
 // the caller gets the stored header back and keeps its part as given.
 TEST(StoredRecord, AMadeElementIsStoredCanonicalAndTheCallerKeepsItsPart)
 {
-    kvhost::Session s;
-    API_Element e = Garbled(API_HotspotID);
-    e.header.layer = 1;
-    e.header.floorInd = 0;
-    e.header.groupGuid = APINULLGuid;
-    e.header.hotlinkGuid = APINULLGuid;
-    e.header.hasMemo = true;
-    const API_Element given = e;
-    ASSERT_EQ(NoError, RunCommand("Make", [&] { return ACAPI_Element_Create(&e, nullptr); }));
-    EXPECT_EQ(0, std::memcmp(e.PartBytes(), given.PartBytes(), API_ElementPartSize));
-    EXPECT_NE(e.header.guid, given.header.guid);
-    EXPECT_FALSE(e.header.hasMemo);
+    // Parts held inside the record, filling it, and in a block of their own.
+    for (API_ElemTypeID type : {API_HotspotID, API_LineID, API_ArcID}) {
+        SCOPED_TRACE(FindType(type)->name);
+        kvhost::Session s;
+        API_Element e = Garbled(type);
+        e.header.layer = 1;
+        e.header.floorInd = 0;
+        e.header.groupGuid = APINULLGuid;
+        e.header.hotlinkGuid = APINULLGuid;
+        e.header.hasMemo = true;
+        const API_Element given = e;
+        ASSERT_EQ(NoError, RunCommand("Make", [&] { return ACAPI_Element_Create(&e, nullptr); }));
+        EXPECT_EQ(0, std::memcmp(e.PartBytes(), given.PartBytes(), API_ElementPartSize));
+        EXPECT_NE(e.header.guid, given.header.guid);
+        EXPECT_FALSE(e.header.hasMemo);
 
-    API_Element want = given;
-    want.header.guid = e.header.guid;
-    want.header.modiStamp = e.header.modiStamp;
-    want.header.hasMemo = false;
-    Normalise(want);
-    want = Kept(want);
-    const API_Element stored = Read(e.header.guid);
-    EXPECT_TRUE(Same(stored, want));
-    EXPECT_EQ(e.header.typeID, want.header.typeID);
-    EXPECT_EQ(e.header.layer, want.header.layer);
-    EXPECT_EQ(e.header.variationID, want.header.variationID);
-    EXPECT_EQ(e.header.drwIndex, want.header.drwIndex);
-    EXPECT_EQ(e.header.locked, want.header.locked);
+        API_Element want = given;
+        want.header.guid = e.header.guid;
+        want.header.modiStamp = e.header.modiStamp;
+        want.header.hasMemo = false;
+        Normalise(want);
+        want = Kept(want);
+        const API_Element stored = Read(e.header.guid);
+        EXPECT_TRUE(Same(stored, want));
+        EXPECT_EQ(e.header.typeID, want.header.typeID);
+        EXPECT_EQ(e.header.layer, want.header.layer);
+        EXPECT_EQ(e.header.variationID, want.header.variationID);
+        EXPECT_EQ(e.header.drwIndex, want.header.drwIndex);
+        EXPECT_EQ(e.header.locked, want.header.locked);
+    }
 }
 
 // User data blocks around the length kept inside the record and beyond it, with and without
