@@ -3,6 +3,7 @@
 
 #include "API/HostErrors.h"
 #include "Session.h"
+#include "db/Store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,49 @@ char* NewBlock(UInt64 size, UInt64 capacity, UInt64 magic, bool clear)
     return data;
 }
 
+// The block (and master pointer) of the small handle killed last, kept for the next handle
+// of about its size: a reader that takes a copy of an element's record, looks at it and kills
+// it, 10^5 times in a row, then asks the allocator nothing. Not under the address sanitizer,
+// which must see every block freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr UInt64 kSpareMax = 0;
+#else
+constexpr UInt64 kSpareMax = 4096;
+#endif
+struct Spare {
+    char** master = nullptr;  // its data is the block's
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() { Drop(); }
+    void Drop()
+    {
+        if (!master)
+            return;
+        std::free(HeaderOf(*master));
+        delete master;
+        master = nullptr;
+    }
+};
+#if defined(__GNUC__)
+// The host is loaded with the program: its thread's slot is found without a call.
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local Spare tSpare;
+
+// The spare handle when it fits `nBytes` without wasting much; null otherwise.
+char** TakeSpare(UInt64 nBytes)
+{
+    char** master = tSpare.master;
+    if (!master)
+        return nullptr;
+    const UInt64 capacity = HeaderOf(*master)->capacity;
+    if (capacity < nBytes || capacity > 2 * nBytes + 256)
+        return nullptr;
+    tSpare.master = nullptr;
+    return master;
+}
+
 bool Refused(const char* service) { return kvhost::InjectedFailure(service).has_value(); }
 
 }  // namespace
@@ -51,6 +95,14 @@ GSHandle BMAllocateHandle(GSSize nBytes, UInt32 flags, Int16)
 {
     if (nBytes < 0 || UInt64(nBytes) > kMaxBlock || Refused("BMAllocateHandle"))
         return nullptr;
+    if (char** master = TakeSpare(UInt64(nBytes))) {
+        BlockHeader* h = HeaderOf(*master);
+        h->size = UInt64(nBytes);
+        h->magic = kHandleMagic;
+        if (flags & ALLOCATE_CLEAR)
+            std::memset(*master, 0, std::size_t(nBytes));
+        return master;
+    }
     char* data = NewBlock(UInt64(nBytes), UInt64(nBytes), kHandleMagic, flags & ALLOCATE_CLEAR);
     if (!data)
         return nullptr;
@@ -84,11 +136,16 @@ GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
             if (capacity > kMaxBlock)
                 capacity = newSize;
         }
+        const UInt64 oldCapacity = h->capacity;
         void* raw = std::realloc(h, sizeof(BlockHeader) + (capacity ? capacity : 1));
         if (!raw)
             return nullptr;
         h = static_cast<BlockHeader*>(raw);
         h->capacity = capacity;
+        // A list of 10^5 records grows into fresh pages: they are made present in one call
+        // rather than one fault each as the appends reach them.
+        if (grow)
+            kvhost::db::PrefaultBlock(reinterpret_cast<char*>(h + 1) + oldCapacity, capacity - oldCapacity);
         *handle = reinterpret_cast<char*>(h) + sizeof(BlockHeader);
     }
     h->size = newSize;
@@ -113,8 +170,13 @@ GSErrCode BMKillHandle(GSHandle* handle)
     BlockHeader* h = HeaderOf(**handle);
     assert(h->magic == kHandleMagic);
     h->magic = 0;
-    std::free(h);
-    delete *handle;
+    if (h->capacity <= kSpareMax) {
+        tSpare.Drop();
+        tSpare.master = *handle;
+    } else {
+        std::free(h);
+        delete *handle;
+    }
     *handle = nullptr;
     return NoError;
 }
