@@ -16,7 +16,9 @@ struct BlockHeader {
     UInt64 size;
     UInt64 capacity;
     UInt64 magic;
-    UInt64 pad;  // keeps the data 32-byte aligned after a 32-byte header
+    // Bytes from the data's start whose pages are known present (big handles); also keeps
+    // the data 32-byte aligned after a 32-byte header.
+    UInt64 present;
 };
 constexpr UInt64 kHandleMagic = 0x4B56'4841'4E44'4C45ull;
 constexpr UInt64 kPtrMagic = 0x4B56'5054'5242'4C4Bull;
@@ -37,7 +39,7 @@ char* NewBlock(UInt64 size, UInt64 capacity, UInt64 magic, bool clear)
     h->size = size;
     h->capacity = capacity;
     h->magic = magic;
-    h->pad = 0;
+    h->present = 0;
     char* data = static_cast<char*>(raw) + sizeof(BlockHeader);
     if (clear)
         std::memset(data, 0, size);
@@ -53,26 +55,52 @@ constexpr UInt64 kSpareMax = 0;
 #else
 constexpr UInt64 kSpareMax = 4096;
 #endif
+// Plain data, usable until the thread ends, also from the destructors of objects that outlive
+// its closer below (a list held in a static kills its handle at exit).
 struct Spare {
-    char** master = nullptr;  // its data is the block's
-    Spare() = default;
-    Spare(const Spare&) = delete;
-    Spare& operator=(const Spare&) = delete;
-    ~Spare() { Drop(); }
-    void Drop()
-    {
-        if (!master)
-            return;
-        std::free(HeaderOf(*master));
-        delete master;
-        master = nullptr;
-    }
+    char** master;  // its data is the block's
+    bool armed;     // the closer is set up
+    bool closed;    // the thread is ending: blocks are freed at once
 };
 #if defined(__GNUC__)
 // The host is loaded with the program: its thread's slot is found without a call.
 __attribute__((tls_model("initial-exec")))
 #endif
-thread_local Spare tSpare;
+thread_local Spare tSpare{};
+
+void DropSpare()
+{
+    if (char** master = tSpare.master) {
+        tSpare.master = nullptr;
+        std::free(HeaderOf(*master));
+        delete master;
+    }
+}
+
+// Frees the spare as the thread ends.
+struct SpareCloser {
+    void Arm() {}
+    ~SpareCloser()
+    {
+        DropSpare();
+        tSpare.closed = true;
+    }
+};
+thread_local SpareCloser tCloser;
+
+// Keeps a killed handle's block for the next handle; false when it is not kept.
+bool KeepSpare(char** master, UInt64 capacity)
+{
+    if (capacity > kSpareMax || tSpare.closed)
+        return false;
+    if (!tSpare.armed) {
+        tCloser.Arm();
+        tSpare.armed = true;
+    }
+    DropSpare();
+    tSpare.master = master;
+    return true;
+}
 
 // The spare handle when it fits `nBytes` without wasting much; null otherwise.
 char** TakeSpare(UInt64 nBytes)
@@ -140,15 +168,22 @@ GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
         void* raw = std::realloc(h, sizeof(BlockHeader) + (capacity ? capacity : 1));
         if (!raw)
             return nullptr;
+        if (raw != h)
+            static_cast<BlockHeader*>(raw)->present = std::min(oldCapacity, capacity);  // the bytes copied
         h = static_cast<BlockHeader*>(raw);
         h->capacity = capacity;
-        // A list of 10^5 records grows into fresh pages: they are made present in one call
-        // rather than one fault each as the appends reach them.
-        if (grow)
-            kvhost::db::PrefaultBlock(reinterpret_cast<char*>(h + 1) + oldCapacity, capacity - oldCapacity);
+        h->present = std::min(h->present, capacity);
         *handle = reinterpret_cast<char*>(h) + sizeof(BlockHeader);
     }
     h->size = newSize;
+    // A list of 10^5 records grows one record at a time into fresh pages: those just ahead of
+    // its end are made present in one call rather than one fault each as appends reach them.
+    constexpr UInt64 kBig = UInt64(1) << 20, kAhead = UInt64(256) << 10;
+    if (newSize > h->present && h->capacity >= kBig) {
+        const UInt64 to = std::min(h->capacity, newSize + kAhead);
+        kvhost::db::PrefaultBlock(*handle + h->present, to - h->present);
+        h->present = to;
+    }
     if ((flags & ALLOCATE_CLEAR) && newSize > oldSize)
         std::memset(*handle + oldSize, 0, newSize - oldSize);
     return handle;
@@ -170,10 +205,7 @@ GSErrCode BMKillHandle(GSHandle* handle)
     BlockHeader* h = HeaderOf(**handle);
     assert(h->magic == kHandleMagic);
     h->magic = 0;
-    if (h->capacity <= kSpareMax) {
-        tSpare.Drop();
-        tSpare.master = *handle;
-    } else {
+    if (!KeepSpare(*handle, h->capacity)) {
         std::free(h);
         delete *handle;
     }

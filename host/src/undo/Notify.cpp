@@ -24,7 +24,7 @@ bool CatcherWants(const Handlers& h, API_ElemTypeID type)
 }
 
 // Events are told some elements ahead of their records' turn: the header is loaded by then.
-constexpr std::size_t kTellAhead = 8;
+constexpr std::size_t kTellAhead = 16;
 
 void Tell(APIElementEventHandlerProc* proc, const API_NotifyElementType* notify)
 {
@@ -177,8 +177,11 @@ void DeliverTransaction()
                     continue;
                 // The records of the next elements are on their way while this one is told.
                 if (e + kTellAhead < events.size())
-                    if (const ElemData* ahead = holds.After(e + kTellAhead))
-                        kvhost::PrefetchLine(&ahead->elem.header);
+                    if (const ElemData* ahead = holds.After(e + kTellAhead)) {
+                        const char* head = reinterpret_cast<const char*>(&ahead->elem.header);
+                        kvhost::PrefetchLine(head);  // the header spans two lines
+                        kvhost::PrefetchLine(head + sizeof(API_Elem_Head) - 1);
+                    }
                 const TxEntry& entry = tx.entries[events[e].Entry()];
                 const ElemData* after = holds.After(e);
                 API_NotifyElementType notify;
