@@ -150,6 +150,16 @@ struct Told {
 std::vector<Told> gTold;
 API_Guid gMoveOnFirst = APINULLGuid, gDeleteOnFirst = APINULLGuid;
 
+// The first events told: to whom, and which.
+void ExpectTold(const std::vector<std::pair<std::string, API_ElementDBEventID>>& order)
+{
+    ASSERT_GE(gTold.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(gTold[i].to, order[i].first) << i;
+        EXPECT_EQ(gTold[i].id, order[i].second) << i;
+    }
+}
+
 GSErrCode Catcher(const API_NotifyElementType* ev)
 {
     gTold.push_back({"catcher", ev->notifID, ev->elemHead.guid, ev->elemHead.modiStamp});
@@ -226,10 +236,7 @@ TEST(Notify, EventsTellOfElementsAsTheTransactionLeftThem)
         {"catcher", APINotifyElement_New},          {"catcher", APINotifyElement_New},
         {"catcher", APINotifyElement_EndEvents},
     };
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(gTold[i].to, order[i].first) << i;
-        EXPECT_EQ(gTold[i].id, order[i].second) << i;
-    }
+    ExpectTold(order);
     EXPECT_EQ(gTold[1].guid, x);
     EXPECT_EQ(gTold[1].stamp, xStamp);
     EXPECT_EQ(gTold[2].guid, y);
@@ -349,10 +356,7 @@ TEST(Notify, ElementsAHandlerChangesBeforeTheirEventsInALaterFrameAreToldAsTheTr
             {"observer", APINotifyElement_Change},      {"observer", APINotifyElement_Change},
             {"observer", APINotifyElement_EndEvents},
         };
-        for (std::size_t i = 0; i < first.size(); ++i) {
-            EXPECT_EQ(gTold[i].to, first[i].first) << i;
-            EXPECT_EQ(gTold[i].id, first[i].second) << i;
-        }
+        ExpectTold(first);
         EXPECT_EQ(gTold[1].guid, z);
         EXPECT_EQ(gTold[4].guid, x);
         EXPECT_EQ(gTold[4].stamp, xStamp);
