@@ -5,6 +5,8 @@
 #include "Session.h"
 #include "db/Store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -165,10 +167,11 @@ GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
                 capacity = newSize;
         }
         const UInt64 oldCapacity = h->capacity;
+        const auto oldPlace = reinterpret_cast<std::uintptr_t>(h);
         void* raw = std::realloc(h, sizeof(BlockHeader) + (capacity ? capacity : 1));
         if (!raw)
             return nullptr;
-        if (raw != h)
+        if (reinterpret_cast<std::uintptr_t>(raw) != oldPlace)
             static_cast<BlockHeader*>(raw)->present = std::min(oldCapacity, capacity);  // the bytes copied
         h = static_cast<BlockHeader*>(raw);
         h->capacity = capacity;

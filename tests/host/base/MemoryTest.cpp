@@ -86,6 +86,30 @@ TEST(Memory, AHandleMadeAfterAKilledOneIsFreshWhereClearingIsAsked)
     BMKillHandle(&h);
 }
 
+// A big list grown one record at a time, as the collector's heads of an import: every record
+// stays, the new bytes are zero where clearing is asked, and a shrink keeps what it keeps.
+TEST(Memory, ABigHandleGrownByRecordsKeepsThemAll)
+{
+    kvhost::Session s;
+    constexpr GSSize kRecord = 72, kRecords = 40000;  // some 2.9 MB
+    GSHandle h = BMAllocateHandle(0, 0, 0);
+    ASSERT_NE(h, nullptr);
+    for (GSSize k = 0; k < kRecords; ++k) {
+        ASSERT_EQ(BMReallocHandle(h, (k + 1) * kRecord, ALLOCATE_CLEAR, 0), h) << k;
+        ASSERT_EQ((*h)[k * kRecord + kRecord - 1], 0) << k;
+        std::memset(*h + k * kRecord, char(k % 251), std::size_t(kRecord - 1));
+    }
+    EXPECT_EQ(BMGetHandleSize(h), kRecords * kRecord);
+    for (GSSize k = 0; k < kRecords; k += 997)
+        ASSERT_EQ((*h)[k * kRecord], char(k % 251)) << k;
+    ASSERT_EQ(BMReallocHandle(h, 10 * kRecord, 0, 0), h);
+    ASSERT_EQ(BMReallocHandle(h, kRecords * kRecord, ALLOCATE_CLEAR, 0), h);
+    EXPECT_EQ((*h)[9 * kRecord], char(9));
+    for (GSSize at = 10 * kRecord; at < kRecords * kRecord; at += 4093)
+        ASSERT_EQ((*h)[at], 0) << at;
+    BMKillHandle(&h);
+}
+
 TEST(Memory, NegativeAndHugeSizesAreRefused)
 {
     kvhost::Session s;
