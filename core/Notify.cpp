@@ -265,11 +265,15 @@ void Notify::ElemsFromHeads()
     });
     if (!done)
         return;
+    // The heads before the first one dropped stay where they are: an import keeps all of them.
     QM_Long n = 0;
-    for (QM_Long k = 0; k < heads.count; ++k)
+    while (n < heads.count && kept[std::size_t(n)])
+        ++n;
+    for (QM_Long k = n; k < heads.count; ++k)
         if (kept[std::size_t(k)])
             (*heads.handle)[n++] = (*heads.handle)[k];
-    heads.SetSize(n, true);
+    if (n < heads.count)
+        heads.SetSize(n, true);
 }
 
 // Each head gets the before-state the host gave for its element, at its own position; a head

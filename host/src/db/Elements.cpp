@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -174,6 +175,8 @@ void Elements::Put(const Key& key, Value value)
 
 void Elements::ExchangeAt(Pos at, Value& value)
 {
+    if (watch)
+        std::exchange(watch, nullptr)->BeforeChange();
     Slot& s = slots[at];
     if (value && s.type == API_ZombieElemID) {
         s.type = value->elem.header.typeID;

@@ -77,7 +77,6 @@ Bounds PlanBoundsOf(const Elements& elements, const DbRef& db)
     // points lie spread over the heap, so the record of one some slots on is loaded while
     // this one is taken in.
     constexpr std::size_t kAhead = 16;
-    constexpr std::size_t kRecordBytes = 256;  // the header and a small type's part
     Bounds b;
     const auto& slots = elements.slots;
     const std::size_t n = slots.size();
@@ -85,9 +84,15 @@ Bounds PlanBoundsOf(const Elements& elements, const DbRef& db)
         if (at + kAhead < n) {
             const Elements::Slot& next = slots[at + kAhead];
             if (next.db == db)
-                if (const ElemData* e = next.ptr.get())
-                    for (std::size_t off = 0; off < kRecordBytes; off += 64)
-                        PrefetchLine(reinterpret_cast<const char*>(e) + off, true);
+                if (const ElemData* e = next.ptr.get()) {
+                    // The lines from the header to the memo's place: what the extent reads of a
+                    // small type's record.
+                    const char* from = reinterpret_cast<const char*>(&e->elem.header);
+                    const char* to = reinterpret_cast<const char*>(&e->memo + 1);
+                    for (const char* at = from; at < to; at += 64)
+                        PrefetchLine(at, true);
+                    PrefetchLine(to - 1, true);
+                }
         }
         const Elements::Slot& s = slots[at];
         if (s.ptr && s.db == db)

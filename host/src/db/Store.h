@@ -418,6 +418,15 @@ struct Elements {
     ChunkedArray<Slot> slots;
     std::size_t live = 0;
     std::size_t observed = 0;  // slots with an observer
+    // Told once, just before the next change of a slot, then forgotten: element events that
+    // read the store when they are sent keep what they tell of first (see DeliverTransaction).
+    struct Watch {
+        virtual void BeforeChange() = 0;
+
+    protected:
+        ~Watch() = default;
+    };
+    Watch* watch = nullptr;
     mutable bool lastValid = false;
     mutable API_Guid lastKey = APINULLGuid;
     mutable std::size_t lastSlot = 0;
@@ -725,6 +734,11 @@ struct Tracker {
     const API_ActTranPars* TranOf(const TxEntry& entry) const
     {
         return entry.tran == 0 ? nullptr : &trans[entry.tran - 1];
+    }
+    // The store's slot of entry `at` when the transaction made that slot, else kNoSlot.
+    std::size_t FreshSlotOf(std::size_t at) const
+    {
+        return at < freshEntry_.size() && freshEntry_[at] == at ? fresh_ + at : kNoSlot;
     }
     void Clear()
     {

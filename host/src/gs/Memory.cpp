@@ -3,7 +3,10 @@
 
 #include "API/HostErrors.h"
 #include "Session.h"
+#include "db/Store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,7 +18,9 @@ struct BlockHeader {
     UInt64 size;
     UInt64 capacity;
     UInt64 magic;
-    UInt64 pad;  // keeps the data 32-byte aligned after a 32-byte header
+    // Bytes from the data's start whose pages are known present (big handles); also keeps
+    // the data 32-byte aligned after a 32-byte header.
+    UInt64 present;
 };
 constexpr UInt64 kHandleMagic = 0x4B56'4841'4E44'4C45ull;
 constexpr UInt64 kPtrMagic = 0x4B56'5054'5242'4C4Bull;
@@ -36,11 +41,80 @@ char* NewBlock(UInt64 size, UInt64 capacity, UInt64 magic, bool clear)
     h->size = size;
     h->capacity = capacity;
     h->magic = magic;
-    h->pad = 0;
+    h->present = 0;
     char* data = static_cast<char*>(raw) + sizeof(BlockHeader);
     if (clear)
         std::memset(data, 0, size);
     return data;
+}
+
+// The block (and master pointer) of the small handle killed last, kept for the next handle
+// of about its size: a reader that takes a copy of an element's record, looks at it and kills
+// it, 10^5 times in a row, then asks the allocator nothing. Not under the address sanitizer,
+// which must see every block freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr UInt64 kSpareMax = 0;
+#else
+constexpr UInt64 kSpareMax = 4096;
+#endif
+// Plain data, usable until the thread ends, also from the destructors of objects that outlive
+// its closer below (a list held in a static kills its handle at exit).
+struct Spare {
+    char** master;  // its data is the block's
+    bool armed;     // the closer is set up
+    bool closed;    // the thread is ending: blocks are freed at once
+};
+#if defined(__GNUC__)
+// The host is loaded with the program: its thread's slot is found without a call.
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local Spare tSpare{};
+
+void DropSpare()
+{
+    if (char** master = tSpare.master) {
+        tSpare.master = nullptr;
+        std::free(HeaderOf(*master));
+        delete master;
+    }
+}
+
+// Frees the spare as the thread ends.
+struct SpareCloser {
+    void Arm() {}
+    ~SpareCloser()
+    {
+        DropSpare();
+        tSpare.closed = true;
+    }
+};
+thread_local SpareCloser tCloser;
+
+// Keeps a killed handle's block for the next handle; false when it is not kept.
+bool KeepSpare(char** master, UInt64 capacity)
+{
+    if (capacity > kSpareMax || tSpare.closed)
+        return false;
+    if (!tSpare.armed) {
+        tCloser.Arm();
+        tSpare.armed = true;
+    }
+    DropSpare();
+    tSpare.master = master;
+    return true;
+}
+
+// The spare handle when it fits `nBytes` without wasting much; null otherwise.
+char** TakeSpare(UInt64 nBytes)
+{
+    char** master = tSpare.master;
+    if (!master)
+        return nullptr;
+    const UInt64 capacity = HeaderOf(*master)->capacity;
+    if (capacity < nBytes || capacity > 2 * nBytes + 256)
+        return nullptr;
+    tSpare.master = nullptr;
+    return master;
 }
 
 bool Refused(const char* service) { return kvhost::InjectedFailure(service).has_value(); }
@@ -51,6 +125,14 @@ GSHandle BMAllocateHandle(GSSize nBytes, UInt32 flags, Int16)
 {
     if (nBytes < 0 || UInt64(nBytes) > kMaxBlock || Refused("BMAllocateHandle"))
         return nullptr;
+    if (char** master = TakeSpare(UInt64(nBytes))) {
+        BlockHeader* h = HeaderOf(*master);
+        h->size = UInt64(nBytes);
+        h->magic = kHandleMagic;
+        if (flags & ALLOCATE_CLEAR)
+            std::memset(*master, 0, std::size_t(nBytes));
+        return master;
+    }
     char* data = NewBlock(UInt64(nBytes), UInt64(nBytes), kHandleMagic, flags & ALLOCATE_CLEAR);
     if (!data)
         return nullptr;
@@ -84,14 +166,27 @@ GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
             if (capacity > kMaxBlock)
                 capacity = newSize;
         }
+        const UInt64 oldCapacity = h->capacity;
+        const auto oldPlace = reinterpret_cast<std::uintptr_t>(h);
         void* raw = std::realloc(h, sizeof(BlockHeader) + (capacity ? capacity : 1));
         if (!raw)
             return nullptr;
+        if (reinterpret_cast<std::uintptr_t>(raw) != oldPlace)
+            static_cast<BlockHeader*>(raw)->present = std::min(oldCapacity, capacity);  // the bytes copied
         h = static_cast<BlockHeader*>(raw);
         h->capacity = capacity;
+        h->present = std::min(h->present, capacity);
         *handle = reinterpret_cast<char*>(h) + sizeof(BlockHeader);
     }
     h->size = newSize;
+    // A list of 10^5 records grows one record at a time into fresh pages: those just ahead of
+    // its end are made present in one call rather than one fault each as appends reach them.
+    constexpr UInt64 kBig = UInt64(1) << 20, kAhead = UInt64(256) << 10;
+    if (newSize > h->present && h->capacity >= kBig) {
+        const UInt64 to = std::min(h->capacity, newSize + kAhead);
+        kvhost::db::PrefaultBlock(*handle + h->present, to - h->present);
+        h->present = to;
+    }
     if ((flags & ALLOCATE_CLEAR) && newSize > oldSize)
         std::memset(*handle + oldSize, 0, newSize - oldSize);
     return handle;
@@ -113,8 +208,10 @@ GSErrCode BMKillHandle(GSHandle* handle)
     BlockHeader* h = HeaderOf(**handle);
     assert(h->magic == kHandleMagic);
     h->magic = 0;
-    std::free(h);
-    delete *handle;
+    if (!KeepSpare(*handle, h->capacity)) {
+        std::free(h);
+        delete *handle;
+    }
     *handle = nullptr;
     return NoError;
 }

@@ -17,29 +17,92 @@ namespace {
 // that two handlers answering each other cannot loop for ever.
 constexpr int kMaxNotifyRounds = 16;
 
-// The element's record is read only for a handler of one type.
-bool CatcherWants(const Handlers& h, const ElemData& e)
+// The slot tells the element's type: no element is read to pick the events of a handler of one type.
+bool CatcherWants(const Handlers& h, API_ElemTypeID type)
 {
-    return h.newElement && (h.newElementAllTypes || h.newElementType.typeID == e.elem.header.typeID);
+    return h.newElement && (h.newElementAllTypes || h.newElementType.typeID == type);
 }
 
-// Events go through 10^5 elements in the order of the store, spread over the heap: the
-// lines an event reads (the count of the element's pointer, which sits just before an
-// element made by make_shared, and its header) are loaded some elements ahead: more while
-// the events are collected (little work each) than while they are told.
-constexpr std::size_t kCollectAhead = 32, kTellAhead = 8;
-void Preload(const ElemData* e)
-{
-    if (!e)
-        return;
-    kvhost::PrefetchLine(reinterpret_cast<const char*>(e) - 16);
-    kvhost::PrefetchLine(&e->elem.header);
-}
+// Events are told some elements ahead of their records' turn: the header is loaded by then.
+constexpr std::size_t kTellAhead = 16;
 
 void Tell(APIElementEventHandlerProc* proc, const API_NotifyElementType* notify)
 {
     (void)kvhost::CallAddon("element event handler", APIERR_GENERAL, [&] { return proc(notify); });
 }
+
+constexpr UInt32 kToObserver = UInt32(1) << 31;
+constexpr UInt32 kNoSlot = ~UInt32(0);
+
+// One event: its entry (with kToObserver for the observer's) and the slot of its element.
+struct Event {
+    UInt32 entry;
+    UInt32 slot;
+    bool ToObserver() const { return (entry & kToObserver) != 0; }
+    std::size_t Entry() const { return entry & ~kToObserver; }
+};
+
+// What the events tell of is the store as the transaction left it. It is read from the slots as
+// each event is sent; only when a handler is about to change the store while events still wait
+// are the elements of those events held, so that the change neither frees nor alters them.
+class Holds final : public Elements::Watch {
+public:
+    // The ranks: the places of the catcher and of the observer among the handlers told.
+    Holds(Elements& store, const std::vector<Event>& events, int catcherRank, int observerRank)
+        : store_(store), events_(events), catcherRank_(catcherRank), observerRank_(observerRank)
+    {
+        store_.watch = this;
+    }
+    ~Holds() { Stop(); }
+    Holds(const Holds&) = delete;
+    Holds& operator=(const Holds&) = delete;
+
+    // Nothing waits any more.
+    void Stop()
+    {
+        if (store_.watch == this)
+            store_.watch = nullptr;
+    }
+    // Events of handlers ranked before `rank`, and this handler's before `next`, are sent.
+    void SendingFrom(int rank, std::size_t next)
+    {
+        rank_ = rank;
+        next_ = next;
+    }
+    const ElemData* After(std::size_t e) const
+    {
+        if (taken_)
+            return held_[e].get();
+        const UInt32 slot = events_[e].slot;
+        return slot == kNoSlot ? nullptr : store_.slots[slot].ptr.get();
+    }
+    // Its event sent, the element is no longer held.
+    void Sent(std::size_t e)
+    {
+        if (taken_)
+            held_[e].reset();
+    }
+    void BeforeChange() override
+    {
+        held_.resize(events_.size());
+        for (std::size_t e = 0; e < events_.size(); ++e) {
+            const int rank = events_[e].ToObserver() ? observerRank_ : catcherRank_;
+            const bool waits = rank > rank_ || (rank == rank_ && e >= next_);
+            if (waits && events_[e].slot != kNoSlot)
+                held_[e] = store_.slots[events_[e].slot].ptr;
+        }
+        taken_ = true;
+    }
+
+private:
+    Elements& store_;
+    const std::vector<Event>& events_;
+    const int catcherRank_, observerRank_;
+    int rank_ = 0;
+    std::size_t next_ = 0;
+    bool taken_ = false;
+    std::vector<ElemPtr> held_;  // by event, once taken
+};
 
 }  // namespace
 
@@ -48,80 +111,79 @@ namespace kvhost::db {
 void DeliverTransaction()
 {
     Project& p = GetProject();
+    Elements& store = p.elements;
     for (int round = 0; round < kMaxNotifyRounds; ++round) {
         if (p.tracker.Empty())
             return;
         // No handler to tell: the events have no one to go to.
-        if (!p.handlers.newElement && (!p.handlers.observer || p.elements.observed == 0)) {
+        if (!p.handlers.newElement && (!p.handlers.observer || store.observed == 0)) {
             ClearTracker();
             return;
         }
         Tracker tx;
         std::swap(tx, p.tracker);
         // One frame of begin ... end per handler, events in the order of the changes, as the
-        // elements were when the transaction ended. An import makes 10^5 events: each holds
-        // the element it tells of (so that a handler's changes neither free it nor change it
-        // in place before its event), which entry it is and which handler it goes to, and
-        // its record is made as it is sent.
+        // elements were when the transaction ended. An import makes 10^5 events: they are
+        // picked from the slots alone (pointer, type, observer), reading no element, and each
+        // element's record is read as its event is sent.
         APIElementEventHandlerProc* const catcher = p.handlers.newElement;
         APIElementEventHandlerProc* const observer = p.handlers.observer;
-        constexpr UInt32 kToObserver = UInt32(1) << 31;
         const std::size_t n = tx.entries.size();
-        // Where each element is stored now, found in the order of the store some entries
-        // ahead of its turn so that its record is loaded by then (the store does not change
-        // until the first event is sent).
-        constexpr std::size_t kRing = 64;
-        static_assert(kCollectAhead < kRing, "an entry's place is kept until its turn");
-        const ElemPtr* stored[kRing];
-        auto find = [&](std::size_t i) {
-            stored[i % kRing] = &p.elements.Read(tx.entries[i].guid);
-            Preload(stored[i % kRing]->get());
-        };
-        for (std::size_t i = 0; i < std::min(n, kCollectAhead); ++i)
-            find(i);
-        std::vector<ElemPtr> afters;
-        std::vector<UInt32> events;  // the entry's index, with kToObserver for the observer's
-        afters.reserve(n);
+        std::vector<Event> events;
         events.reserve(n);
         APIElementEventHandlerProc* procs[2] = {};
         std::size_t nProcs = 0;
+        std::size_t last = Tracker::kNoSlot;
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + kCollectAhead < n)
-                find(i + kCollectAhead);
             const TxEntry& entry = tx.entries[i];
-            const ElemPtr& after = *stored[i % kRing];
-            if (entry.before == after)
+            // The slots made by the transaction are the tracker's; the others are found by GUID,
+            // the one after the last found first (entries mostly follow the store's order).
+            std::size_t at = tx.FreshSlotOf(i);
+            if (at == Tracker::kNoSlot) {
+                at = last + 1 < store.slots.size() && store.slots[last + 1].guid == entry.guid ? last + 1
+                                                                                            : store.SlotOf(entry.guid);
+                if (at != Tracker::kNoSlot)
+                    last = at;
+            }
+            const Elements::Slot* slot = at != Tracker::kNoSlot ? &store.slots[at] : nullptr;
+            const ElemData* after = slot ? slot->ptr.get() : nullptr;
+            if (entry.before.get() == after)
                 continue;  // rolled back, or never there
             UInt32 event = UInt32(i);
             if (!entry.before) {
-                if (!CatcherWants(p.handlers, *after))
+                if (!CatcherWants(p.handlers, slot->type))
                     continue;
             } else {
-                if (!observer || !p.elements.Observed(entry.guid))
+                if (!observer || !slot || !slot->observed)
                     continue;
                 event |= kToObserver;
             }
             APIElementEventHandlerProc* proc = (event & kToObserver) ? observer : catcher;
             if (std::find(procs, procs + nProcs, proc) == procs + nProcs)
                 procs[nProcs++] = proc;
-            afters.push_back(after);
-            events.push_back(event);
+            events.push_back({event, slot ? UInt32(at) : kNoSlot});
         }
+        auto rankOf = [&](APIElementEventHandlerProc* proc) { return int(std::find(procs, procs + nProcs, proc) - procs); };
+        Holds holds(store, events, rankOf(catcher), rankOf(observer));
         for (std::size_t k = 0; k < nProcs; ++k) {
             APIElementEventHandlerProc* const proc = procs[k];
+            holds.SendingFrom(int(k), 0);
             API_NotifyElementType frame{};
             frame.notifID = APINotifyElement_BeginEvents;
             Tell(proc, &frame);
             for (std::size_t e = 0; e < events.size(); ++e) {
-                const bool toObserver = (events[e] & kToObserver) != 0;
+                const bool toObserver = events[e].ToObserver();
                 if ((toObserver ? observer : catcher) != proc)
                     continue;
                 // The records of the next elements are on their way while this one is told.
-                if (e + kTellAhead < afters.size())
-                    Preload(afters[e + kTellAhead].get());
-                const TxEntry& entry = tx.entries[events[e] & ~kToObserver];
-                // Its event sent, the element is no longer held: it is not told of again.
-                const ElemPtr after = std::move(afters[e]);
+                if (e + kTellAhead < events.size())
+                    if (const ElemData* ahead = holds.After(e + kTellAhead)) {
+                        const char* head = reinterpret_cast<const char*>(&ahead->elem.header);
+                        kvhost::PrefetchLine(head);  // the header spans two lines
+                        kvhost::PrefetchLine(head + sizeof(API_Elem_Head) - 1);
+                    }
+                const TxEntry& entry = tx.entries[events[e].Entry()];
+                const ElemData* after = holds.After(e);
                 API_NotifyElementType notify;
                 notify.filler = 0;
                 if (!toObserver) {
@@ -132,12 +194,16 @@ void DeliverTransaction()
                     notify.notifID = after ? entry.kind : APINotifyElement_Delete;
                     notify.elemHead = after ? after->elem.header : entry.before->elem.header;
                 }
+                holds.SendingFrom(int(k), e + 1);
+                holds.Sent(e);
                 p.currentEvent = &entry;
                 p.currentTran = tx.TranOf(entry);
                 Tell(proc, &notify);
                 p.currentEvent = nullptr;
                 p.currentTran = nullptr;
             }
+            if (k + 1 == nProcs)
+                holds.Stop();
             frame.notifID = APINotifyElement_EndEvents;
             Tell(proc, &frame);
         }

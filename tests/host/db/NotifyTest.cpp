@@ -150,6 +150,16 @@ struct Told {
 std::vector<Told> gTold;
 API_Guid gMoveOnFirst = APINULLGuid, gDeleteOnFirst = APINULLGuid;
 
+// The first events told: to whom, and which.
+void ExpectTold(const std::vector<std::pair<std::string, API_ElementDBEventID>>& order)
+{
+    ASSERT_GE(gTold.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(gTold[i].to, order[i].first) << i;
+        EXPECT_EQ(gTold[i].id, order[i].second) << i;
+    }
+}
+
 GSErrCode Catcher(const API_NotifyElementType* ev)
 {
     gTold.push_back({"catcher", ev->notifID, ev->elemHead.guid, ev->elemHead.modiStamp});
@@ -226,10 +236,7 @@ TEST(Notify, EventsTellOfElementsAsTheTransactionLeftThem)
         {"catcher", APINotifyElement_New},          {"catcher", APINotifyElement_New},
         {"catcher", APINotifyElement_EndEvents},
     };
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(gTold[i].to, order[i].first) << i;
-        EXPECT_EQ(gTold[i].id, order[i].second) << i;
-    }
+    ExpectTold(order);
     EXPECT_EQ(gTold[1].guid, x);
     EXPECT_EQ(gTold[1].stamp, xStamp);
     EXPECT_EQ(gTold[2].guid, y);
@@ -275,6 +282,107 @@ TEST(Notify, EventsTellOfElementsAsTheTransactionLeftThem)
     EXPECT_EQ(GetUserData(made[1]).at(0), 'm');
     Get(made[2], &err);
     EXPECT_EQ(err, APIERR_BADID);
+}
+
+// The catcher's frame comes first; its handler moves one observed element and deletes
+// another while their observer events still wait: at its begin, at its event, at its end.
+// The observer is told of both as the transaction left them, and of the handler's changes in
+// the round after.
+enum class ChangeAt { Begin, Event, End };
+ChangeAt gChangeAt = ChangeAt::Event;
+API_Guid gToMove = APINULLGuid, gToDelete = APINULLGuid;
+
+GSErrCode LateCatcher(const API_NotifyElementType* ev)
+{
+    gTold.push_back({"catcher", ev->notifID, ev->elemHead.guid, ev->elemHead.modiStamp});
+    const bool now = (gChangeAt == ChangeAt::Begin && ev->notifID == APINotifyElement_BeginEvents) ||
+                     (gChangeAt == ChangeAt::Event && ev->notifID == APINotifyElement_New) ||
+                     (gChangeAt == ChangeAt::End && ev->notifID == APINotifyElement_EndEvents);
+    if (!now || gToMove == APINULLGuid)
+        return NoError;
+    const API_Guid move = gToMove, gone = gToDelete;
+    gToMove = gToDelete = APINULLGuid;
+    API_Element e = Get(move);
+    e.hotspot().pos.x += 100;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+    EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
+    EXPECT_EQ(NoError, SetUserData(move, {'q'}));
+    GS::Array<API_Guid> del;
+    del.Push(gone);
+    EXPECT_EQ(NoError, ACAPI_Element_Delete(del));
+    return NoError;
+}
+
+TEST(Notify, ElementsAHandlerChangesBeforeTheirEventsInALaterFrameAreToldAsTheTransactionLeftThem)
+{
+    for (ChangeAt at : {ChangeAt::Begin, ChangeAt::Event, ChangeAt::End}) {
+        SCOPED_TRACE(int(at));
+        kvhost::Session s;
+        ASSERT_EQ(NoError, ACAPI_Notify_CatchNewElement(nullptr, LateCatcher));
+        ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(Observer));
+        API_Guid x, w, z;
+        ASSERT_EQ(NoError, CreateHotspot(0, 0, &x));
+        ASSERT_EQ(NoError, CreateHotspot(0, 1, &w));
+        ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(x));
+        ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(w));
+        gTold.clear();
+        gChangeAt = at;
+        UInt32 xStamp = 0, wStamp = 0;
+        ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+            if (GSErrCode err = CreateHotspot(5, 5, &z))
+                return err;
+            for (const API_Guid& g : {x, w}) {
+                API_Element e = Get(g);
+                e.hotspot().pos.y += 7;
+                API_Element mask;
+                ACAPI_ELEMENT_MASK_CLEAR(mask);
+                ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+                if (GSErrCode err = ACAPI_Element_Change(&e, &mask, nullptr, 0, true))
+                    return err;
+            }
+            xStamp = Get(x).header.modiStamp;
+            wStamp = Get(w).header.modiStamp;
+            gToMove = x;
+            gToDelete = w;
+            return NoError;
+        }));
+        EXPECT_EQ(gToMove, APINULLGuid);  // the handler ran
+        ASSERT_GE(gTold.size(), 7u);
+        const std::vector<std::pair<std::string, API_ElementDBEventID>> first = {
+            {"catcher", APINotifyElement_BeginEvents},  {"catcher", APINotifyElement_New},
+            {"catcher", APINotifyElement_EndEvents},    {"observer", APINotifyElement_BeginEvents},
+            {"observer", APINotifyElement_Change},      {"observer", APINotifyElement_Change},
+            {"observer", APINotifyElement_EndEvents},
+        };
+        ExpectTold(first);
+        EXPECT_EQ(gTold[1].guid, z);
+        EXPECT_EQ(gTold[4].guid, x);
+        EXPECT_EQ(gTold[4].stamp, xStamp);
+        EXPECT_EQ(gTold[5].guid, w);
+        EXPECT_EQ(gTold[5].stamp, wStamp);
+        // The handler's own changes: the next round tells the observer of them.
+        ASSERT_EQ(gTold.size(), 11u);
+        EXPECT_EQ(gTold[8].id, APINotifyElement_Change);
+        EXPECT_EQ(gTold[8].guid, x);
+        EXPECT_EQ(gTold[8].stamp, Get(x).header.modiStamp);
+        EXPECT_NE(gTold[8].stamp, xStamp);
+        EXPECT_EQ(gTold[9].id, APINotifyElement_Delete);
+        EXPECT_EQ(gTold[9].guid, w);
+        EXPECT_EQ(GetUserData(x).at(0), 'q');
+        // One step: undone whole, redone whole.
+        ASSERT_TRUE(kvhost::Undo());
+        GSErrCode err;
+        Get(z, &err);
+        EXPECT_EQ(err, APIERR_BADID);
+        EXPECT_EQ(Get(x).hotspot().pos.x, 0.0);
+        EXPECT_EQ(Get(w).hotspot().pos.y, 1.0);
+        ASSERT_TRUE(kvhost::Redo());
+        EXPECT_EQ(Get(x).hotspot().pos.x, 100.0);
+        Get(w, &err);
+        EXPECT_EQ(err, APIERR_BADID);
+    }
 }
 
 // A handler that answers every event with a new element: the host stops

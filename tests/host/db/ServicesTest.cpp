@@ -267,6 +267,38 @@ TEST(Selection, EditableFilterMarqueeAndGroups)
     Free(h);
 }
 
+// A neig whose element was deleted, or that follows its neighbour in the store from a run
+// of others, is found as any other: a deleted one refuses the whole run.
+TEST(Selection, ADeletedElementNextInTheStoreRefusesTheRun)
+{
+    kvhost::Session s;
+    API_Guid a, b, c;
+    ASSERT_EQ(NoError, CreateHotspot(0, 0, &a));
+    ASSERT_EQ(NoError, CreateHotspot(1, 0, &b));
+    ASSERT_EQ(NoError, CreateHotspot(2, 0, &c));
+    GS::Array<API_Guid> del;
+    del.Push(b);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Delete(del); }));
+    API_Neig** h = Neigs({a, b});
+    EXPECT_EQ(APIERR_BADID, ACAPI_Element_Select(h, 2, true));
+    Free(h);
+    EXPECT_TRUE(kvhost::SelectedGuids().empty());
+    h = Neigs({c, a, c, b});
+    EXPECT_EQ(APIERR_BADID, ACAPI_Element_Select(h, 4, true));
+    Free(h);
+    EXPECT_TRUE(kvhost::SelectedGuids().empty());
+    h = Neigs({c, a});
+    ASSERT_EQ(NoError, ACAPI_Element_Select(h, 2, true));
+    Free(h);
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{c, a}));
+    // Undone, the element is back where it was and may be selected after its neighbour.
+    ASSERT_TRUE(kvhost::Undo());
+    h = Neigs({a, b});
+    ASSERT_EQ(NoError, ACAPI_Element_Select(h, 2, true));
+    Free(h);
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{c, a, b}));
+}
+
 // Points made in one command and selected run by run as they are made, the way an import
 // selects them: the selection keeps each once in the order first selected, a run with one
 // bad neig selects none of its points, a group member brings its group, and removing a
