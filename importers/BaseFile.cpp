@@ -469,6 +469,23 @@ public:
             }
         }
         const std::size_t nBlocks = set_.blockStarts.size();
+        if (strict && nBlocks == 1) {
+            // A reading of one block (up to kImportRowsPerBlock rows): its order is the sorted
+            // positions themselves and what it keeps is the final list, so neither the split
+            // by blocks nor the marks of the kept points are made.
+            Order order(pts.size());
+            std::iota(order.begin(), order.end(), std::uint32_t(0));
+            bool dropped = false;
+            {
+                Scratch scratch;
+                dropped = Thin(order, scratch);
+            }
+            if (progress)
+                progress->Step();
+            ys_ = Values();
+            Write(order, codesInKeys_, out);
+            return dropped;
+        }
         std::vector<char> kept(pts.size(), 0);
         Order byBlock = strict ? ByBlock() : Order();
         // Each block's order and scratch belong to the worker that thins it; the
