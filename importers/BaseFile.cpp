@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <ostream>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -931,9 +932,9 @@ void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, SurveyFilePoi
     }
     set.arena.reserve(textBytes);
     set.points.reserve(total);
-    const auto keep = [&set](std::string const& s) {
+    const auto keep = [&set](std::string_view s) {
         const ImportSpan span{std::uint32_t(set.arena.size()), std::uint32_t(s.size())};
-        set.arena += s;
+        set.arena.append(s.data(), s.size());
         return span;
     };
     for (auto& b : blocks) {
@@ -945,6 +946,11 @@ void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, SurveyFilePoi
     blocks.clear();
     set.text = set.arena;
     ImportFilter(set, d, points, extent, progress, workers);
+}
+
+std::ostream& operator<<(std::ostream& out, ImportBytes const& b)
+{
+    return out << std::string_view(b);
 }
 
 BaseFileCls::BaseFileCls()
