@@ -66,6 +66,8 @@ public:
     ImportPointSet blocks;
     ImportPoints rows;
     std::vector<char> rowHasNumbers;
+    // The extent of each part's rows with numbers, taken where the rows are read.
+    std::vector<ImportExtent> partExtents;
     double unitFactor = 0;
     std::int64_t rowCounter = 0;
     // Rows whose coordinate fields hold no number: read, but no point.
@@ -78,8 +80,9 @@ public:
 private:
     // Phase 3 for lines [from, to): their rows and whether each holds numbers,
     // written from `out` and `numbers` on; the number of rows.
+    // The extent of the rows with numbers goes to `extent`.
     std::size_t ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
-                             std::size_t to, ImportPoint* out, char* numbers);
+                             std::size_t to, ImportPoint* out, char* numbers, ImportExtent& extent);
     // The values of a row's fields by the layout; false when a coordinate field holds no number.
     bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };
