@@ -13,9 +13,9 @@
 #include <deque>
 #include <exception>
 #include <iterator>
-#include <ostream>
 #include <mutex>
 #include <numeric>
+#include <ostream>
 #include <set>
 #include <system_error>
 #include <thread>

@@ -266,6 +266,14 @@ struct ImportExtent {
         if (x > xmax) xmax = x;
         if (y > ymax) ymax = y;
     }
+    // The extent of this one's points and then the other's, as taken one by one.
+    void Join(ImportExtent const& e)
+    {
+        if (e.xmin < xmin) xmin = e.xmin;
+        if (e.ymin < ymin) ymin = e.ymin;
+        if (e.xmax > xmax) xmax = e.xmax;
+        if (e.ymax > ymax) ymax = e.ymax;
+    }
 };
 
 // What a reader tells about its phases. The reading runs without one in tests

@@ -328,12 +328,8 @@ void TextFileCls::ReadFileInterpret()
         // The extent of the rows taken, in their order: each part's, made while its rows were
         // read, taken in the parts' order as row by row; a reading cut short takes its rows anew.
         if (taken == n) {
-            for (ImportExtent const& e : partExtents) {
-                if (e.xmin < extent.xmin) extent.xmin = e.xmin;
-                if (e.ymin < extent.ymin) extent.ymin = e.ymin;
-                if (e.xmax > extent.xmax) extent.xmax = e.xmax;
-                if (e.ymax > extent.ymax) extent.ymax = e.ymax;
-            }
+            for (ImportExtent const& e : partExtents)
+                extent.Join(e);
         } else {
             for (std::size_t r = 0; r < kept; ++r)
                 extent.Take(rows[r].x, rows[r].y);
