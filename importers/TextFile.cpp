@@ -193,27 +193,27 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     // The lines in parts, each part's rows written from where its lines start,
     // then moved together; a split that rewrites blank runs fills the one arena,
     // so in order.
-    const std::size_t nParts = (lines.size() + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    const std::size_t nParts = (lines.size() + kTextLinesPerPart - 1) / kTextLinesPerPart;
     rows.resize(lines.size());
     rowHasNumbers.resize(lines.size());
     std::vector<std::size_t> taken(nParts, 0);
     partExtents.assign(nParts, ImportExtent());
-    const auto partEnd = [&lines](std::size_t p) { return std::min(lines.size(), (p + 1) * kImportRowsPerPart); };
+    const auto partEnd = [&lines](std::size_t p) { return std::min(lines.size(), (p + 1) * kTextLinesPerPart); };
     ImportEachBlock(
         nParts, split.InPlace() ? ImportWorkers(nParts, workers) : 1,
         [&](std::size_t p) {
-            const std::size_t from = p * kImportRowsPerPart;
+            const std::size_t from = p * kTextLinesPerPart;
             taken[p] = ExtractLines(bytes, lines, from, partEnd(p), rows.data() + from, rowHasNumbers.data() + from,
                                     partExtents[p]);
         },
         [&](std::size_t p) {
             if (progress)
-                for (std::size_t k = p * kImportRowsPerPart; k < partEnd(p); ++k)
+                for (std::size_t k = p * kTextLinesPerPart; k < partEnd(p); ++k)
                     progress->Step();
         });
     std::size_t total = 0;
     for (std::size_t p = 0; p < nParts; ++p) {
-        const std::size_t from = p * kImportRowsPerPart;
+        const std::size_t from = p * kTextLinesPerPart;
         if (total != from) {
             std::copy(rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(from + taken[p]),
                       rows.begin() + std::ptrdiff_t(total));

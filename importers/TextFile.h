@@ -5,6 +5,7 @@
 
 #include "KvInput/Failure.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ struct TextFileLayout {
     int x, y, z, code, comment;  // field indexes, -1 where the layout has none
     int needed;
 };
+
+// The lines are split into rows in parts of this many, a part per worker at a time: the
+// splitting and parsing of its lines is a reading's largest work, and needs nothing of other
+// parts, so it is shared out finer than the passes over the points.
+constexpr std::size_t kTextLinesPerPart = 12500;
 
 // Layouts 1 to 7; any other code gives layout 7.
 TextFileLayout const& TextFileLayoutOf(int layout);

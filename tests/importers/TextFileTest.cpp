@@ -326,7 +326,7 @@ TEST(TextFile, CancelAfterTenRowsKeepsTheTenAndFiltersThem)
 TEST(TextFile, ExtentOverSeveralPartsIsTheRowByRowOne)
 {
     kvtest::AddonSession session;  // the phase titles are the add-on's strings
-    const std::size_t n = 2 * kImportRowsPerPart + 1000;
+    const std::size_t n = 2 * kTextLinesPerPart + 1000;
     std::string text;
     std::vector<std::pair<double, double>> values;  // of every row, NaN for an unreadable one
     const double nan = std::nan("");
@@ -334,17 +334,17 @@ TEST(TextFile, ExtentOverSeveralPartsIsTheRowByRowOne)
         double x = double(k % 997) + 1, y = double(k % 1013) + 1;
         std::string xs = std::to_string(int(x)), ys = std::to_string(int(y));
         if (k == 10) x = 0.0, xs = "0";
-        if (k == kImportRowsPerPart + 10) x = -0.0, xs = "-0";
-        if (k == kImportRowsPerPart - 1) x = 2000, xs = "2000";
-        if (k == kImportRowsPerPart + 500) y = -7, ys = "-7";
-        if (k == 2 * kImportRowsPerPart + 500) y = 5000, ys = "5000";
-        const bool unreadable = k % 101 == 7 || k == 2 * kImportRowsPerPart + 600;
-        if (k == 2 * kImportRowsPerPart + 600)
+        if (k == kTextLinesPerPart + 10) x = -0.0, xs = "-0";
+        if (k == kTextLinesPerPart - 1) x = 2000, xs = "2000";
+        if (k == kTextLinesPerPart + 500) y = -7, ys = "-7";
+        if (k == 2 * kTextLinesPerPart + 500) y = 5000, ys = "5000";
+        const bool unreadable = k % 101 == 7 || k == 2 * kTextLinesPerPart + 600;
+        if (k == 2 * kTextLinesPerPart + 600)
             xs = "-99999";  // an extreme that a row without numbers must not bring in
         text += (unreadable ? xs + ";none;1\n" : xs + ";" + ys + ";1\n");
         values.emplace_back(unreadable ? nan : x, unreadable ? nan : y);
     }
-    for (int cancelAt : {0, int(kImportRowsPerPart) + 20}) {
+    for (int cancelAt : {0, int(kTextLinesPerPart) + 20}) {
         TextFileCls r;
         Configure(r, 3, 2, ';', 0);
         kvtest::CountingProgress progress(cancelAt);
@@ -399,12 +399,12 @@ TEST(TextFile, RowsOfManyPartsKeepTheirOrderPastTheLinesThatMakeNoRow)
     kvtest::AddonSession session;
     // Short lines in some parts and not in others, one part without any row:
     // every row stands where the file has it, with its own code.
-    const std::size_t lines = 3 * kImportRowsPerPart + 17;
+    const std::size_t lines = 3 * kTextLinesPerPart + 17;
     std::string text;
     std::vector<Xyz> expected;
     std::vector<std::string> codes;
     for (std::size_t k = 0; k < lines; ++k) {
-        const std::size_t part = k / kImportRowsPerPart;
+        const std::size_t part = k / kTextLinesPerPart;
         if (part == 1 || (k % 7 == 3 && part != 2)) {
             text += k % 2 ? "x\n" : "1;2\n";
             continue;
