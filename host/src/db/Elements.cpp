@@ -807,15 +807,9 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
     if (target->userData) {
         fill(*target->userData);
     } else {
-        // Made where it stays (a new point's block, no copy); taken away again should the
-        // bytes not fit in memory, so that the element keeps no block at all.
-        UserBlock& fresh = target->userData.emplace();
-        try {
-            fill(fresh);
-        } catch (...) {
-            target->userData.reset();
-            throw;
-        }
+        UserBlock fresh;
+        fill(fresh);
+        target->userData = std::move(fresh);
     }
     if (changed)
         WriteElement(head->guid, std::move(changed), APINotifyElement_Change, nullptr, false);
