@@ -15,6 +15,7 @@
 #include <iterator>
 #include <mutex>
 #include <numeric>
+#include <ostream>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -469,6 +470,23 @@ public:
             }
         }
         const std::size_t nBlocks = set_.blockStarts.size();
+        if (strict && nBlocks == 1) {
+            // A reading of one block (up to kImportRowsPerBlock rows): its order is the sorted
+            // positions themselves and what it keeps is the final list, so neither the split
+            // by blocks nor the marks of the kept points are made.
+            Order order(pts.size());
+            std::iota(order.begin(), order.end(), std::uint32_t(0));
+            bool dropped = false;
+            {
+                Scratch scratch;
+                dropped = Thin(order, scratch);
+            }
+            if (progress)
+                progress->Step();
+            ys_ = Values();
+            Write(order, codesInKeys_, out);
+            return dropped;
+        }
         std::vector<char> kept(pts.size(), 0);
         Order byBlock = strict ? ByBlock() : Order();
         // Each block's order and scratch belong to the worker that thins it; the
@@ -914,9 +932,9 @@ void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, SurveyFilePoi
     }
     set.arena.reserve(textBytes);
     set.points.reserve(total);
-    const auto keep = [&set](std::string const& s) {
+    const auto keep = [&set](std::string_view s) {
         const ImportSpan span{std::uint32_t(set.arena.size()), std::uint32_t(s.size())};
-        set.arena += s;
+        set.arena.append(s.data(), s.size());
         return span;
     };
     for (auto& b : blocks) {
@@ -928,6 +946,11 @@ void ImportFilter(std::vector<SurveyFilePtsCls>& blocks, double d, SurveyFilePoi
     blocks.clear();
     set.text = set.arena;
     ImportFilter(set, d, points, extent, progress, workers);
+}
+
+std::ostream& operator<<(std::ostream& out, ImportBytes const& b)
+{
+    return out << std::string_view(b);
 }
 
 BaseFileCls::BaseFileCls()

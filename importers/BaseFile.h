@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,14 +68,114 @@ inline bool ImportBeforeByX(double ax, std::string_view aCode, double bx, std::s
     return bx > ax;
 }
 
+// A point's code or comment: up to 15 bytes inside (nearly every code and comment), more
+// in a block of their own. 16 bytes where a std::string takes 32: a reading ends with 10^5
+// points and more, each written once into fresh pages and read once by the import.
+class ImportBytes {
+public:
+    ImportBytes() noexcept { raw_[kTag] = 0; }
+    ImportBytes(std::string_view s) { Init(s.data(), s.size()); }
+    ImportBytes(std::string const& s) { Init(s.data(), s.size()); }
+    ImportBytes(char const* s) { Init(s, std::strlen(s)); }
+    ImportBytes(ImportBytes const& o) { Init(o.data(), o.size()); }
+    ImportBytes(ImportBytes&& o) noexcept { Take(o); }
+    ImportBytes& operator=(ImportBytes const& o)
+    {
+        if (this != &o)
+            assign(o.data(), o.size());
+        return *this;
+    }
+    ImportBytes& operator=(ImportBytes&& o) noexcept
+    {
+        if (this != &o) {
+            Free();
+            Take(o);
+        }
+        return *this;
+    }
+    ~ImportBytes() { Free(); }
+
+    void assign(char const* bytes, std::size_t n)
+    {
+        // Made aside first: `bytes` may be this text's own.
+        ImportBytes fresh;
+        fresh.Init(bytes, n);
+        *this = std::move(fresh);
+    }
+    void assign(std::string_view s) { assign(s.data(), s.size()); }
+    std::size_t size() const
+    {
+        if (raw_[kTag] != kOutside)
+            return raw_[kTag];
+        std::uint32_t n;
+        std::memcpy(&n, raw_ + sizeof(char*), sizeof n);
+        return n;
+    }
+    bool empty() const { return size() == 0; }
+    char const* data() const
+    {
+        if (raw_[kTag] != kOutside)
+            return reinterpret_cast<char const*>(raw_);
+        char* p;
+        std::memcpy(&p, raw_, sizeof p);
+        return p;
+    }
+    operator std::string_view() const { return {data(), size()}; }
+
+    friend bool operator==(ImportBytes const& a, ImportBytes const& b)
+    {
+        return std::string_view(a) == std::string_view(b);
+    }
+    friend bool operator!=(ImportBytes const& a, ImportBytes const& b) { return !(a == b); }
+    friend std::ostream& operator<<(std::ostream& out, ImportBytes const& b);
+
+private:
+    static constexpr std::size_t kInside = 15;
+    static constexpr std::size_t kTag = 15;
+    static constexpr unsigned char kOutside = 0xFF;
+
+    void Init(char const* bytes, std::size_t n)
+    {
+        if (n <= kInside) {
+            if (n > 0)
+                std::memcpy(raw_, bytes, n);
+            raw_[kTag] = static_cast<unsigned char>(n);
+            return;
+        }
+        // Readings stay below 2 GiB (kImportMaxFileBytes), so does any text of theirs.
+        const std::uint32_t size = static_cast<std::uint32_t>(n);
+        char* p = new char[n];
+        std::memcpy(p, bytes, n);
+        std::memcpy(raw_, &p, sizeof p);
+        std::memcpy(raw_ + sizeof p, &size, sizeof size);
+        raw_[kTag] = kOutside;
+    }
+    void Take(ImportBytes& o) noexcept
+    {
+        std::memcpy(raw_, o.raw_, sizeof raw_);
+        o.raw_[kTag] = 0;
+    }
+    void Free() noexcept
+    {
+        if (raw_[kTag] == kOutside) {
+            char* p;
+            std::memcpy(&p, raw_, sizeof p);
+            delete[] p;
+        }
+    }
+
+    alignas(8) unsigned char raw_[16];
+};
+static_assert(sizeof(ImportBytes) == 16, "a code or comment takes two words");
+
 // One point read from a file. Code and comment are bytes in the application's
 // encoding, checked when the line was read.
 struct SurveyFilePoint {
     double x = 0;
     double y = 0;
     double z = 0;
-    std::string code;
-    std::string comment;
+    ImportBytes code;
+    ImportBytes comment;
 
     // The filter's order: by x, and by code where the x values are within kImportSameX.
     // Inline: the filter's sort calls it n log n times.
@@ -163,6 +265,14 @@ struct ImportExtent {
         if (y < ymin) ymin = y;
         if (x > xmax) xmax = x;
         if (y > ymax) ymax = y;
+    }
+    // The extent of this one's points and then the other's, as taken one by one.
+    void Join(ImportExtent const& e)
+    {
+        if (e.xmin < xmin) xmin = e.xmin;
+        if (e.ymin < ymin) ymin = e.ymin;
+        if (e.xmax > xmax) xmax = e.xmax;
+        if (e.ymax > ymax) ymax = e.ymax;
     }
 };
 

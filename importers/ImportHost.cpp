@@ -28,13 +28,16 @@ constexpr QM_Long kImportNumberWrap = 100000;
 // New points are selected in runs of this many: one host call per run, not per point.
 constexpr Int32 kSelectRun = 1024;
 
-QM_String FromUtf8(std::string const& bytes)
+QM_String FromUtf8(std::string_view bytes)
 {
-    return QM_String(bytes.c_str(), unsigned(bytes.size()), QM_String::UTF8);
+    // A length of 0 would have the bytes read up to a NUL that a text need not hold.
+    if (bytes.empty())
+        return QM_String();
+    return QM_String(bytes.data(), unsigned(bytes.size()), QM_String::UTF8);
 }
 
 // `text` takes the UTF-8 bytes; a short ASCII text (a point's code) reuses its buffer.
-void AssignUtf8(QM_String& text, std::string const& bytes)
+void AssignUtf8(QM_String& text, std::string_view bytes)
 {
     constexpr std::size_t kShort = 64;
     unsigned short units[kShort + 1];

@@ -193,25 +193,27 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
     // The lines in parts, each part's rows written from where its lines start,
     // then moved together; a split that rewrites blank runs fills the one arena,
     // so in order.
-    const std::size_t nParts = (lines.size() + kImportRowsPerPart - 1) / kImportRowsPerPart;
+    const std::size_t nParts = (lines.size() + kTextLinesPerPart - 1) / kTextLinesPerPart;
     rows.resize(lines.size());
     rowHasNumbers.resize(lines.size());
     std::vector<std::size_t> taken(nParts, 0);
-    const auto partEnd = [&lines](std::size_t p) { return std::min(lines.size(), (p + 1) * kImportRowsPerPart); };
+    partExtents.assign(nParts, ImportExtent());
+    const auto partEnd = [&lines](std::size_t p) { return std::min(lines.size(), (p + 1) * kTextLinesPerPart); };
     ImportEachBlock(
         nParts, split.InPlace() ? ImportWorkers(nParts, workers) : 1,
         [&](std::size_t p) {
-            const std::size_t from = p * kImportRowsPerPart;
-            taken[p] = ExtractLines(bytes, lines, from, partEnd(p), rows.data() + from, rowHasNumbers.data() + from);
+            const std::size_t from = p * kTextLinesPerPart;
+            taken[p] = ExtractLines(bytes, lines, from, partEnd(p), rows.data() + from, rowHasNumbers.data() + from,
+                                    partExtents[p]);
         },
         [&](std::size_t p) {
             if (progress)
-                for (std::size_t k = p * kImportRowsPerPart; k < partEnd(p); ++k)
+                for (std::size_t k = p * kTextLinesPerPart; k < partEnd(p); ++k)
                     progress->Step();
         });
     std::size_t total = 0;
     for (std::size_t p = 0; p < nParts; ++p) {
-        const std::size_t from = p * kImportRowsPerPart;
+        const std::size_t from = p * kTextLinesPerPart;
         if (total != from) {
             std::copy(rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(from + taken[p]),
                       rows.begin() + std::ptrdiff_t(total));
@@ -229,7 +231,7 @@ void TextFileCls::ReadFileExtract(std::string_view bytes, std::vector<ImportSpan
 }
 
 std::size_t TextFileCls::ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
-                                      std::size_t to, ImportPoint* out, char* numbers)
+                                      std::size_t to, ImportPoint* out, char* numbers, ImportExtent& extent)
 {
     const std::size_t needed = std::size_t(FieldsNeeded(layout));
     TextFileLayout const& l = TextFileLayoutOf(layout);
@@ -274,6 +276,8 @@ std::size_t TextFileCls::ExtractLines(std::string_view bytes, std::vector<Import
         if (count >= needed) {
             ImportPoint point;
             numbers[n] = layout >= 1 && layout <= 7 && InterpretRow(x, y, z, point);
+            if (numbers[n])
+                extent.Take(point.x, point.y);
             point.code = code;
             point.comment = comment;
             out[n++] = point;
@@ -311,7 +315,6 @@ void TextFileCls::ReadFileInterpret()
                 progress->Step();
             ++read;
             if (rowHasNumbers[r]) {
-                extent.Take(rows[r].x, rows[r].y);
                 if (kept != r)
                     rows[kept] = rows[r];
                 ++kept;
@@ -322,7 +325,17 @@ void TextFileCls::ReadFileInterpret()
                 break;
             ++rowCounter;
         }
+        // The extent of the rows taken, in their order: each part's, made while its rows were
+        // read, taken in the parts' order as row by row; a reading cut short takes its rows anew.
+        if (taken == n) {
+            for (ImportExtent const& e : partExtents)
+                extent.Join(e);
+        } else {
+            for (std::size_t r = 0; r < kept; ++r)
+                extent.Take(rows[r].x, rows[r].y);
+        }
     }
+    partExtents.clear();
     // The rows taken are the points, in place.
     rows.resize(kept);
     blocks.points.swap(rows);

@@ -5,6 +5,7 @@
 
 #include "KvInput/Failure.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ struct TextFileLayout {
     int x, y, z, code, comment;  // field indexes, -1 where the layout has none
     int needed;
 };
+
+// The lines are split into rows in parts of this many, a part per worker at a time: the
+// splitting and parsing of its lines is a reading's largest work, and needs nothing of other
+// parts, so it is shared out finer than the passes over the points.
+constexpr std::size_t kTextLinesPerPart = 12500;
 
 // Layouts 1 to 7; any other code gives layout 7.
 TextFileLayout const& TextFileLayoutOf(int layout);
@@ -66,6 +72,8 @@ public:
     ImportPointSet blocks;
     ImportPoints rows;
     std::vector<char> rowHasNumbers;
+    // The extent of each part's rows with numbers, taken where the rows are read.
+    std::vector<ImportExtent> partExtents;
     double unitFactor = 0;
     std::int64_t rowCounter = 0;
     // Rows whose coordinate fields hold no number: read, but no point.
@@ -78,8 +86,9 @@ public:
 private:
     // Phase 3 for lines [from, to): their rows and whether each holds numbers,
     // written from `out` and `numbers` on; the number of rows.
+    // The extent of the rows with numbers goes to `extent`.
     std::size_t ExtractLines(std::string_view bytes, std::vector<ImportSpan> const& lines, std::size_t from,
-                             std::size_t to, ImportPoint* out, char* numbers);
+                             std::size_t to, ImportPoint* out, char* numbers, ImportExtent& extent);
     // The values of a row's fields by the layout; false when a coordinate field holds no number.
     bool InterpretRow(std::string_view x, std::string_view y, std::string_view z, ImportPoint& point) const;
 };

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 TEST(BaseFile, ExtensionFollowsTheLastFullStopOfTheLastName)
@@ -102,6 +105,46 @@ TEST(BaseFile, SetPointDataCopiesTheRecord)
     EXPECT_EQ(b.pointDefaults.number, 99999);
     EXPECT_EQ(b.pointDefaults.z, 1.5);
     EXPECT_EQ(kvtest::Utf8(b.pointDefaults.code), "P");
+}
+
+// A point's code and comment keep their bytes, NULs and all, at every length on both sides
+// of what fits inside, through copies, moves and assignments from themselves and from their
+// own bytes.
+TEST(ImportBytes, KeepsEveryByteThroughCopiesMovesAndSelfAssignment)
+{
+    for (std::size_t n : {0, 1, 14, 15, 16, 17, 40, 300}) {
+        std::string bytes;
+        for (std::size_t i = 0; i < n; ++i)
+            bytes += char(i % 7 == 3 ? 0 : 'a' + i % 26);
+        ImportBytes b(bytes);
+        EXPECT_EQ(b.size(), n);
+        EXPECT_EQ(std::string(b), bytes) << n;
+        EXPECT_EQ(b.empty(), n == 0);
+
+        ImportBytes copy(b);
+        ImportBytes moved(std::move(copy));
+        EXPECT_EQ(std::string(moved), bytes) << n;
+        EXPECT_TRUE(copy.empty()) << n;
+        copy = moved;
+        EXPECT_EQ(std::string(copy), bytes) << n;
+
+        ImportBytes& same = copy;
+        copy = same;
+        EXPECT_EQ(std::string(copy), bytes) << n;
+        // From a part of its own bytes: the rest after the first.
+        if (n > 0) {
+            copy.assign(copy.data() + 1, n - 1);
+            EXPECT_EQ(std::string(copy), bytes.substr(1)) << n;
+        }
+        // A long text over a short one and back.
+        ImportBytes other("short");
+        other = moved;
+        EXPECT_EQ(std::string(other), bytes) << n;
+        other.assign(std::string_view("xy"));
+        EXPECT_EQ(other, ImportBytes("xy")) << n;
+        moved = ImportBytes(std::string(20, 'L'));
+        EXPECT_EQ(std::string(moved), std::string(20, 'L')) << n;
+    }
 }
 
 }  // namespace

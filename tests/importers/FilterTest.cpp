@@ -1,6 +1,7 @@
 // The distance filter against a plain pairwise reference, and its edge cases.
 #include "BaseFile.h"
 
+#include "AddonSession.h"
 #include "ImportFixtures.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,56 @@ TEST(ImportFilter, DistancesThatFilterNothingKeepTheSortedOrder)
         ImportFilter(blocks, d, got, extent, nullptr);
         EXPECT_EQ(Keys(got), Keys(expected)) << d;
         EXPECT_EQ(got.size(), 4u) << d;
+    }
+}
+
+// One block, the common reading: every point's code (short, long or holding a NUL) and
+// comment reach the result with it, in the pairwise walk's order, and the phase takes its one
+// step; with more blocks the merged pass takes one more.
+TEST(ImportFilter, OneBlockKeepsCodesCommentsAndSteps)
+{
+    kvtest::AddonSession session;  // the phase's title is a text of the add-on's resources
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(0, 60);
+    const std::vector<std::string> codes = {"", "A", "BCDE", "LONGER", std::string("N\0L", 3), "BCD"};
+    for (int blocksWanted : {1, 2}) {
+        auto parts = std::vector<std::vector<SurveyFilePoint>>(std::size_t(blocksWanted));
+        int serial = 0;
+        for (auto& part : parts)
+            for (int k = 0; k < 400; ++k) {
+                SurveyFilePoint p = P(coord(rng) * 0.07, coord(rng) * 0.07, codes[std::size_t(rng() % codes.size())]);
+                p.z = serial;
+                p.comment = serial % 3 ? "c" + std::to_string(serial) : "";
+                ++serial;
+                part.push_back(p);
+            }
+        std::vector<SurveyFilePoint> expected;
+        for (auto part : parts) {
+            ReferenceThin(part, 0.1);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+        if (parts.size() >= 2)
+            ReferenceThin(expected, 0.1);
+        ASSERT_LT(expected.size(), std::size_t(400 * blocksWanted)) << "the points must come near enough to drop";
+
+        auto blocks = Blocks(parts);
+        SurveyFilePoints got;
+        ImportExtent extent;
+        kvtest::CountingProgress progress;
+        ImportFilter(blocks, 0.1, got, extent, &progress);
+        ASSERT_EQ(got.size(), expected.size()) << blocksWanted;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, expected[i].x) << i;
+            EXPECT_EQ(got[i].y, expected[i].y) << i;
+            EXPECT_EQ(got[i].z, expected[i].z) << i;
+            EXPECT_EQ(got[i].code, expected[i].code) << i;
+            EXPECT_EQ(got[i].comment, expected[i].comment) << i;
+        }
+        ASSERT_EQ(progress.maxima.size(), 1u);
+        const int steps = blocksWanted >= 2 ? blocksWanted + 1 : blocksWanted;
+        EXPECT_EQ(progress.maxima[0], steps);
+        // The phase's own steps, and the one ImportFilter takes when it is done.
+        EXPECT_EQ(progress.steps, std::int64_t(blocksWanted) + 1);
     }
 }
 

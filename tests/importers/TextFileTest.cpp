@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -318,6 +320,50 @@ TEST(TextFile, CancelAfterTenRowsKeepsTheTenAndFiltersThem)
                                                 "Interpretation... 50 Points", "Filter..."}));
 }
 
+// The extent of the rows with numbers, whole or cut short by a cancel, as row by row in the
+// file's order over rows read in several parts: unreadable rows count for nothing, and of 0
+// and -0 the first one read stays.
+TEST(TextFile, ExtentOverSeveralPartsIsTheRowByRowOne)
+{
+    kvtest::AddonSession session;  // the phase titles are the add-on's strings
+    const std::size_t n = 2 * kTextLinesPerPart + 1000;
+    std::string text;
+    std::vector<std::pair<double, double>> values;  // of every row, NaN for an unreadable one
+    const double nan = std::nan("");
+    for (std::size_t k = 0; k < n; ++k) {
+        double x = double(k % 997) + 1, y = double(k % 1013) + 1;
+        std::string xs = std::to_string(int(x)), ys = std::to_string(int(y));
+        if (k == 10) x = 0.0, xs = "0";
+        if (k == kTextLinesPerPart + 10) x = -0.0, xs = "-0";
+        if (k == kTextLinesPerPart - 1) x = 2000, xs = "2000";
+        if (k == kTextLinesPerPart + 500) y = -7, ys = "-7";
+        if (k == 2 * kTextLinesPerPart + 500) y = 5000, ys = "5000";
+        const bool unreadable = k % 101 == 7 || k == 2 * kTextLinesPerPart + 600;
+        if (k == 2 * kTextLinesPerPart + 600)
+            xs = "-99999";  // an extreme that a row without numbers must not bring in
+        text += (unreadable ? xs + ";none;1\n" : xs + ";" + ys + ";1\n");
+        values.emplace_back(unreadable ? nan : x, unreadable ? nan : y);
+    }
+    for (int cancelAt : {0, int(kTextLinesPerPart) + 20}) {
+        TextFileCls r;
+        Configure(r, 3, 2, ';', 0);
+        kvtest::CountingProgress progress(cancelAt);
+        r.progress = &progress;
+        Read(r, text);
+        ASSERT_EQ(r.read, cancelAt ? std::int64_t(cancelAt) : std::int64_t(n)) << cancelAt;
+        ImportExtent want;
+        for (std::int64_t k = 0; k < r.read; ++k)
+            if (!std::isnan(values[std::size_t(k)].first))
+                want.Take(values[std::size_t(k)].first, values[std::size_t(k)].second);
+        for (auto [got, expected] : {std::pair{r.extent.xmin, want.xmin}, std::pair{r.extent.xmax, want.xmax},
+                                     std::pair{r.extent.ymin, want.ymin}, std::pair{r.extent.ymax, want.ymax}})
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected << ", " << cancelAt;
+        EXPECT_FALSE(std::signbit(r.extent.xmin)) << cancelAt;
+        EXPECT_EQ(r.extent.ymin, cancelAt ? 1 : -7) << cancelAt;
+        EXPECT_EQ(r.extent.xmax, 2000) << cancelAt;
+    }
+}
+
 TEST(TextFile, RowsPastABlockGoToTheNextAndMeetInTheMergedPass)
 {
     kvtest::AddonSession session;  // the phase titles are the add-on's strings
@@ -353,12 +399,12 @@ TEST(TextFile, RowsOfManyPartsKeepTheirOrderPastTheLinesThatMakeNoRow)
     kvtest::AddonSession session;
     // Short lines in some parts and not in others, one part without any row:
     // every row stands where the file has it, with its own code.
-    const std::size_t lines = 3 * kImportRowsPerPart + 17;
+    const std::size_t lines = 3 * kTextLinesPerPart + 17;
     std::string text;
     std::vector<Xyz> expected;
     std::vector<std::string> codes;
     for (std::size_t k = 0; k < lines; ++k) {
-        const std::size_t part = k / kImportRowsPerPart;
+        const std::size_t part = k / kTextLinesPerPart;
         if (part == 1 || (k % 7 == 3 && part != 2)) {
             text += k % 2 ? "x\n" : "1;2\n";
             continue;
