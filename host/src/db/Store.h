@@ -273,12 +273,12 @@ private:
 // What a read of the element touches first comes first: the header, then the
 // user data's place.
 struct ElemData {
-    UInt64 seq = 0;  // creation order: the host's stable element order
-    DbRef db;
-
     ElemData() = default;
     // A new element in `where` holding the caller's record: built as the copy, not emptied first.
     ElemData(const DbRef& where, const API_Element& e) : db(where), elem(e) {}
+
+    UInt64 seq = 0;  // creation order: the host's stable element order
+    DbRef db;
     std::optional<UserBlock> userData;
     StoredElement elem;
     // Shared between versions of the element until a change replaces it; null when empty.
