@@ -11,11 +11,6 @@
 #include <unordered_set>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 API_Guid GSGuid2APIGuid(const GS::Guid& guid)
 {
     API_Guid g{0, 0};
@@ -126,28 +121,6 @@ Project& GetProject()
     }
     return p;
 }
-
-}  // namespace kvhost::db
-
-void kvhost::PrefaultBlock(void* at, std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // Small blocks come from pages the allocator has in use already.
-    constexpr std::size_t kFrom = std::size_t(64) << 10;
-    if (bytes < kFrom)
-        return;
-    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(page - 1);
-    if (from < to)
-        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a refusal costs only the faults
-#else
-    (void)at;
-    (void)bytes;
-#endif
-}
-
-namespace kvhost::db {
 
 Elements::Pos Elements::Locate(const Key& key) { return Make(key).first; }
 

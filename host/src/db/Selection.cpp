@@ -153,21 +153,13 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     static std::vector<std::size_t> slots;
     slots.clear();
     const auto& stored = p.elements.slots;
-    std::size_t at = Tracker::kNoSlot;
     for (Int32 i = 0; i < nItem; ++i) {
         // The slot tells whether the element lives and in which database; only its group is
         // read from the element.
-        const API_Guid& g = neigs[i].guid;
-        at = at + 1 < stored.size() && stored[at + 1].guid == g ? at + 1 : p.elements.SlotOf(g);
-        if (at == Tracker::kNoSlot || !stored[at].ptr || stored[at].db != db)
+        const std::size_t at = p.elements.LiveSlot(neigs[i].guid);
+        if (at == Elements::npos || stored[at].db != db)
             return APIERR_BADID;
         slots.push_back(at);
-        // The records of a run lie spread over the heap: the group of one some places on is loaded
-        // while this one is taken.
-        constexpr std::size_t kAhead = 8;
-        if (at + kAhead < stored.size())
-            if (const ElemData* next = stored[at + kAhead].ptr.get())
-                kvhost::PrefetchLine(&next->elem.header.groupGuid);
         if (stored[at].ptr->elem.header.groupGuid != APINULLGuid) {
             API_Guid top;
             if (!TopGroup(neigs[i].guid, top))

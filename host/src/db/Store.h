@@ -289,8 +289,6 @@ struct ElemData {
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
 
-using kvhost::PrefaultBlock;
-
 // An array that grows by chunks: growing copies nothing and touches only the memory it fills,
 // where a vector of 10^5 elements copies and first-touches twice what it holds.
 template <class T, std::size_t kShift = 12>
@@ -430,33 +428,44 @@ struct Elements {
     mutable bool lastValid = false;
     mutable API_Guid lastKey = APINULLGuid;
     mutable std::size_t lastSlot = 0;
+    static constexpr std::size_t npos = PosIndex<API_Guid, GuidHash>::npos;  // no slot
 
     std::size_t SlotOf(const Key& key) const
     {
         return index.find(key, [this](UInt32 at) -> const API_Guid& { return slots[at].guid; });
     }
-    // The stored pointer, valid until the next change of the store.
-    const Value& Read(const Key& key) const
+    // The key's slot, live or not, as reads find it; npos when it has none.
+    std::size_t Find(const Key& key) const
     {
         // The add-on reads one element by several calls in a row (record, memo,
         // user data), and elements in list order; a GUID's slot never changes,
         // so the last one is kept and the next ones are tried before the index.
-        if (!lastValid || !(key == lastKey)) {
-            std::size_t at = lastValid ? NextSlotWith(key) : npos;
-            if (at == npos)
-                at = SlotOf(key);
-            if (at == npos)
-                return kAbsent;
-            lastKey = key;
-            lastSlot = at;
-            lastValid = true;
-            ReadAhead(at);
-        }
-        return slots[lastSlot].ptr;
+        if (lastValid && key == lastKey)
+            return lastSlot;
+        std::size_t at = lastValid ? NextSlotWith(key) : npos;
+        if (at == npos)
+            at = SlotOf(key);
+        if (at == npos)
+            return npos;
+        lastKey = key;
+        lastSlot = at;
+        lastValid = true;
+        ReadAhead(at);
+        return at;
+    }
+    // The stored pointer, valid until the next change of the store.
+    const Value& Read(const Key& key) const
+    {
+        const std::size_t at = Find(key);
+        return at == npos ? kAbsent : slots[at].ptr;
     }
     bool Contains(const Key& key) const { return Read(key) != nullptr; }
-    // The slot of a live element, found as Read finds it (the last read's first); npos when none.
-    std::size_t LiveSlot(const Key& key) const { return Read(key) ? lastSlot : npos; }
+    // The slot of a live element; npos when none.
+    std::size_t LiveSlot(const Key& key) const
+    {
+        const std::size_t at = Find(key);
+        return at != npos && slots[at].ptr ? at : npos;
+    }
     // True when the GUID has a slot: a live element, or a deleted one that undo may restore.
     bool Knows(const Key& key) const { return SlotOf(key) != npos; }
     void Put(const Key& key, Value value);
@@ -509,7 +518,6 @@ struct Elements {
     }
 
 private:
-    static constexpr std::size_t npos = PosIndex<API_Guid, GuidHash>::npos;
     static inline const Value kAbsent{};
 
     // The slot of `key` among the few after the last one read (a list of one

@@ -3,13 +3,18 @@
 
 #include "API/HostErrors.h"
 #include "Session.h"
-#include "db/Store.h"
+#include "undo/PosIndex.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -184,7 +189,7 @@ GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
     constexpr UInt64 kBig = UInt64(1) << 20, kAhead = UInt64(256) << 10;
     if (newSize > h->present && h->capacity >= kBig) {
         const UInt64 to = std::min(h->capacity, newSize + kAhead);
-        kvhost::db::PrefaultBlock(*handle + h->present, to - h->present);
+        kvhost::PrefaultBlock(*handle + h->present, to - h->present);
         h->present = to;
     }
     if ((flags & ALLOCATE_CLEAR) && newSize > oldSize)
@@ -274,4 +279,22 @@ void BNZeroMemory(void* ptr, GSSize nBytes)
 {
     if (nBytes > 0)
         std::memset(ptr, 0, std::size_t(nBytes));
+}
+
+void kvhost::PrefaultBlock(void* at, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Small blocks come from pages the allocator has in use already.
+    constexpr std::size_t kFrom = std::size_t(64) << 10;
+    if (bytes < kFrom)
+        return;
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + bytes) & ~(page - 1);
+    if (from < to)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a refusal costs only the faults
+#else
+    (void)at;
+    (void)bytes;
+#endif
 }

@@ -133,18 +133,13 @@ void DeliverTransaction()
         events.reserve(n);
         APIElementEventHandlerProc* procs[2] = {};
         std::size_t nProcs = 0;
-        std::size_t last = Tracker::kNoSlot;
         for (std::size_t i = 0; i < n; ++i) {
             const TxEntry& entry = tx.entries[i];
-            // The slots made by the transaction are the tracker's; the others are found by GUID,
-            // the one after the last found first (entries mostly follow the store's order).
+            // The slots made by the transaction are the tracker's; the others are found as reads
+            // find them (entries mostly follow the store's order).
             std::size_t at = tx.FreshSlotOf(i);
-            if (at == Tracker::kNoSlot) {
-                at = last + 1 < store.slots.size() && store.slots[last + 1].guid == entry.guid ? last + 1
-                                                                                            : store.SlotOf(entry.guid);
-                if (at != Tracker::kNoSlot)
-                    last = at;
-            }
+            if (at == Tracker::kNoSlot)
+                at = store.Find(entry.guid);
             const Elements::Slot* slot = at != Tracker::kNoSlot ? &store.slots[at] : nullptr;
             const ElemData* after = slot ? slot->ptr.get() : nullptr;
             if (entry.before.get() == after)
