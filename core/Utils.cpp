@@ -129,45 +129,18 @@ void KeepOnSurveyPoints(QM_List<Coord>& cos, bool withHeight)
     cos.DeleteLast();
     const QM_List<Coord> vertices(cos);
     cos.Reset();
-    // The hotspots by x, then y: the numbers within the tolerance of a vertex lie between those
-    // of its coordinate minus and plus the tolerance, as rounding keeps their order. One off
-    // the number line coincides with nothing.
-    auto at = [&](std::size_t k) -> API_Coord const& { return places[k]; };
-    std::vector<std::size_t> byPlace;
-    byPlace.reserve(places.size());
-    for (std::size_t k = 0; k < places.size(); ++k)
-        if (std::isfinite(at(k).x) && std::isfinite(at(k).y))
-            byPlace.push_back(k);
-    std::sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
-        return at(a).x != at(b).x ? at(a).x < at(b).x : at(a).y != at(b).y ? at(a).y < at(b).y : a < b;
-    });
+    const QM_PlaceIndex byPlace(std::move(places));
     enum class Known : char { Unread, Point, NoPoint };
-    std::vector<Known> known(places.size(), Known::Unread);
-    std::vector<double> heights(places.size(), 0.0);
+    std::vector<Known> known(byPlace.size(), Known::Unread);
+    std::vector<double> heights(byPlace.size(), 0.0);
     std::vector<std::size_t> near;
     for (QM_Long i = 0; i < vertices.count; ++i) {
-        const API_Coord v = Plan((*vertices.handle)[i]);
-        const double x1 = v.x + kQM_Coincidence;
-        const double y0 = v.y - kQM_Coincidence, y1 = v.y + kQM_Coincidence;
-        near.clear();
-        auto run = std::lower_bound(byPlace.begin(), byPlace.end(), v.x - kQM_Coincidence,
-                                    [&](std::size_t k, double x) { return at(k).x < x; });
-        while (run != byPlace.end() && at(*run).x <= x1) {
-            // One x at a time, and within it the ys in range.
-            const double x = at(*run).x;
-            const auto end = std::upper_bound(run, byPlace.end(), x, [&](double u, std::size_t k) { return u < at(k).x; });
-            for (auto k = std::lower_bound(run, end, y0, [&](std::size_t j, double y) { return at(j).y < y; });
-                 k != end && at(*k).y <= y1; ++k)
-                if (QM_Coincide(v, at(*k)))
-                    near.push_back(*k);
-            run = end;
-        }
-        std::sort(near.begin(), near.end());
+        byPlace.Near(Plan((*vertices.handle)[i]), near);
         for (std::size_t k : near) {
             if (known[k] == Known::Unread)
                 known[k] = IsSurveyPoint(heads[k], withHeight, heights[k]) ? Known::Point : Known::NoPoint;
             if (known[k] == Known::Point) {
-                cos.AddData(FromPlan<Coord>(at(k), heights[k]), -1);
+                cos.AddData(FromPlan<Coord>(byPlace[k], heights[k]), -1);
                 break;
             }
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -11,6 +12,56 @@ namespace {
 constexpr double kFootTolerance = 1e-4;
 
 }  // namespace
+
+QM_PlaceIndex::QM_PlaceIndex(std::vector<API_Coord> places) : places_(std::move(places))
+{
+    // A place off the number line coincides with nothing.
+    byPlace_.reserve(places_.size());
+    for (std::size_t k = 0; k < places_.size(); ++k)
+        if (std::isfinite(places_[k].x) && std::isfinite(places_[k].y))
+            byPlace_.push_back(k);
+    const auto& at = places_;
+    std::sort(byPlace_.begin(), byPlace_.end(), [&at](std::size_t a, std::size_t b) {
+        return at[a].x != at[b].x ? at[a].x < at[b].x : at[a].y != at[b].y ? at[a].y < at[b].y : a < b;
+    });
+}
+
+// Calls `visit` with every place coinciding with `at`, in the order by place: the numbers
+// within the tolerance of a coordinate lie between it minus and plus the tolerance, as
+// rounding keeps their order.
+template <class Visit>
+void QM_PlaceIndex::EachNear(API_Coord const& at, Visit&& visit) const
+{
+    const auto& p = places_;
+    const double x1 = at.x + kQM_Coincidence;
+    const double y0 = at.y - kQM_Coincidence, y1 = at.y + kQM_Coincidence;
+    auto run = std::lower_bound(byPlace_.begin(), byPlace_.end(), at.x - kQM_Coincidence,
+                                [&p](std::size_t k, double x) { return p[k].x < x; });
+    while (run != byPlace_.end() && p[*run].x <= x1) {
+        // One x at a time, and within it the ys in range.
+        const double x = p[*run].x;
+        const auto end = std::upper_bound(run, byPlace_.end(), x, [&p](double u, std::size_t k) { return u < p[k].x; });
+        for (auto k = std::lower_bound(run, end, y0, [&p](std::size_t j, double y) { return p[j].y < y; });
+             k != end && p[*k].y <= y1; ++k)
+            if (QM_Coincide(at, p[*k]))
+                visit(*k);
+        run = end;
+    }
+}
+
+void QM_PlaceIndex::Near(API_Coord const& at, std::vector<std::size_t>& out) const
+{
+    out.clear();
+    EachNear(at, [&out](std::size_t k) { out.push_back(k); });
+    std::sort(out.begin(), out.end());
+}
+
+std::size_t QM_PlaceIndex::First(API_Coord const& at) const
+{
+    std::size_t first = npos;
+    EachNear(at, [&first](std::size_t k) { first = std::min(first, k); });
+    return first;
+}
 
 double QM_AngleOfVector(double dx, double dy, double tol)
 {

@@ -5,6 +5,7 @@
 #include "QM_BuildVariant.h"
 #include "QM_List.h"
 
+#include <cstddef>
 #include <vector>
 
 // Two coordinates closer than this in x and in y are the same point.
@@ -24,6 +25,28 @@ double QM_AngleOfVector(double dx, double dy, double tol = kQM_AngleTolerance);
 // Whether angle a lies on the arc's angular range from lo to hi, with tolerance t at the low end.
 bool QM_AngleInRange(double lo, double hi, double a, double t);
 bool QM_Coincide(API_Coord const& p, API_Coord const& q);
+
+// Places looked up by position: those that coincide with a point, as a pass over all of them
+// with QM_Coincide finds them, at a logarithmic cost each.
+class QM_PlaceIndex {
+public:
+    static constexpr std::size_t npos = std::size_t(-1);
+
+    explicit QM_PlaceIndex(std::vector<API_Coord> places);
+    std::size_t size() const { return places_.size(); }
+    API_Coord const& operator[](std::size_t k) const { return places_[k]; }
+    // The indexes of the places coinciding with `at`, ascending, in `out`.
+    void Near(API_Coord const& at, std::vector<std::size_t>& out) const;
+    // The lowest index of a place coinciding with `at`; npos when none does.
+    std::size_t First(API_Coord const& at) const;
+
+private:
+    template <class Visit>
+    void EachNear(API_Coord const& at, Visit&& visit) const;
+
+    std::vector<API_Coord> places_;
+    std::vector<std::size_t> byPlace_;  // the finite places by x, then y, then index
+};
 
 class QM_Arc;
 // Angles of an arc on the grid of steps π·2^k anchored at angle 0, k the largest

@@ -254,6 +254,7 @@ bool ConstraintNotifyCls::EditCmd(QM_List<API_Elem_Head>& heads, QM_List<API_Ele
     QM_List<API_Element> points;
     if (!SurveyPoints(points))
         return false;
+    const QM_PlaceIndex places = SurveyPlaces(points);
     for (QM_Long k = 0; k < heads.count; ++k) {
         API_Element line;
         if (!ReadConstraint((*heads.handle)[k], line) || !parents || k >= parents->count)
@@ -261,16 +262,15 @@ bool ConstraintNotifyCls::EditCmd(QM_List<API_Elem_Head>& heads, QM_List<API_Ele
         const API_Element& before = (*parents->handle)[k];
         if (!(before.header.guid == line.header.guid))
             continue;  // the host could not give the line as it was: nothing to put back
-        API_Coord at;
         API_Element mask;
         ACAPI_ELEMENT_MASK_CLEAR(mask);
         bool back = false;
-        if (!SurveyPointAt(points, line.line().begC, at)) {
+        if (!SurveyPointAt(places, line.line().begC)) {
             line.line().begC = before.line().begC;
             ACAPI_ELEMENT_MASK_SET(mask, API_LineType, begC);
             back = true;
         }
-        if (!SurveyPointAt(points, line.line().endC, at)) {
+        if (!SurveyPointAt(places, line.line().endC)) {
             line.line().endC = before.line().endC;
             ACAPI_ELEMENT_MASK_SET(mask, API_LineType, endC);
             back = true;
@@ -288,13 +288,13 @@ bool ConstraintNotifyCls::CopyCmd(QM_List<API_Elem_Head>& heads)
     QM_List<API_Element> points;
     if (!SurveyPoints(points))
         return false;
+    const QM_PlaceIndex places = SurveyPlaces(points);
     GS::Array<API_Guid> loose;
     for (QM_Long k = 0; k < heads.count; ++k) {
         API_Element line;
         if (!ReadConstraint((*heads.handle)[k], line))
             continue;
-        API_Coord at;
-        if (!SurveyPointAt(points, line.line().begC, at) || !SurveyPointAt(points, line.line().endC, at))
+        if (!SurveyPointAt(places, line.line().begC) || !SurveyPointAt(places, line.line().endC))
             loose.Push(line.header.guid);
     }
     if (loose.GetSize() > 0)

@@ -81,6 +81,17 @@ bool SurveyPointAt(QM_List<API_Element> const& points, API_Coord const& at, API_
     return false;
 }
 
+QM_PlaceIndex SurveyPlaces(QM_List<API_Element> const& points)
+{
+    std::vector<API_Coord> places;
+    places.reserve(std::size_t(std::max<QM_Long>(points.count, 0)));
+    for (QM_Long k = 0; k < points.count; ++k)
+        places.push_back((*points.handle)[k].hotspot().pos);
+    return QM_PlaceIndex(std::move(places));
+}
+
+bool SurveyPointAt(QM_PlaceIndex const& places, API_Coord const& at) { return places.First(at) != QM_PlaceIndex::npos; }
+
 // --- The point input ---
 
 CodeErrs PointCls::Create()
@@ -403,11 +414,11 @@ bool PointNotifyCls::DeleteCmd()
         return true;
     if (!SurveyPoints(all))
         return false;
+    const QM_PlaceIndex places = SurveyPlaces(all);
     GS::Array<API_Guid> orphans;
     for (QM_Long l = 0; l < lines.count; ++l) {
         const API_Element& line = (*lines.handle)[l];
-        API_Coord at;
-        if (!SurveyPointAt(all, line.line().begC, at) || !SurveyPointAt(all, line.line().endC, at))
+        if (!SurveyPointAt(places, line.line().begC) || !SurveyPointAt(places, line.line().endC))
             orphans.Push(line.header.guid);
     }
     if (orphans.GetSize() > 0)

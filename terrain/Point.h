@@ -4,6 +4,7 @@
 #include "DefsRecords.h"
 #include "DialogsPoints.h"
 #include "Errors.h"
+#include "QM_Geometry.h"
 #include "QM_List.h"
 
 #include "API/Elements.h"
@@ -49,3 +50,6 @@ void ClearSelection();
 [[nodiscard]] bool SurveyPoints(QM_List<API_Element>& points);
 // The position of the survey point at `at`; false when none lies there.
 bool SurveyPointAt(QM_List<API_Element> const& points, API_Coord const& at, API_Coord& found);
+// The survey points' positions, for many lookups.
+QM_PlaceIndex SurveyPlaces(QM_List<API_Element> const& points);
+bool SurveyPointAt(QM_PlaceIndex const& places, API_Coord const& at);
