@@ -355,6 +355,9 @@ void DeliverTransaction()
                 TellEvent(proc, tx, entry, event.ToObserver(), after, p);
             } while (stream.Next(event));
             stream.Stop();
+            // Nothing reads the entries once their events are told: they are let go while the
+            // last of them are still in the cache, not after the handler's end of frame.
+            tx.Clear();
             frame.notifID = APINotifyElement_EndEvents;
             Tell(proc, &frame);
             continue;
@@ -393,8 +396,10 @@ void DeliverTransaction()
                 holds.Sent(e);
                 TellEvent(proc, tx, entry, toObserver, after, p);
             }
-            if (k + 1 == nProcs)
+            if (k + 1 == nProcs) {
                 holds.Stop();
+                tx.Clear();
+            }
             frame.notifID = APINotifyElement_EndEvents;
             Tell(proc, &frame);
         }
