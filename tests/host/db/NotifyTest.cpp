@@ -288,6 +288,22 @@ TEST(Notify, EventsTellOfElementsAsTheTransactionLeftThem)
 // another while their observer events still wait: at its begin, at its event, at its end.
 // The observer is told of both as the transaction left them, and of the handler's changes in
 // the round after.
+// A handler's changes: `move` 100 along x, then `also`, then `gone` deleted.
+template <class Also>
+void MoveAndDelete(const API_Guid& move, const API_Guid& gone, Also also)
+{
+    API_Element e = Get(move);
+    e.hotspot().pos.x += 100;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+    EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
+    also();
+    GS::Array<API_Guid> del;
+    del.Push(gone);
+    EXPECT_EQ(NoError, ACAPI_Element_Delete(del));
+}
+
 enum class ChangeAt { Begin, Event, End };
 ChangeAt gChangeAt = ChangeAt::Event;
 API_Guid gToMove = APINULLGuid, gToDelete = APINULLGuid;
@@ -302,16 +318,7 @@ GSErrCode LateCatcher(const API_NotifyElementType* ev)
         return NoError;
     const API_Guid move = gToMove, gone = gToDelete;
     gToMove = gToDelete = APINULLGuid;
-    API_Element e = Get(move);
-    e.hotspot().pos.x += 100;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-    EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
-    EXPECT_EQ(NoError, SetUserData(move, {'q'}));
-    GS::Array<API_Guid> del;
-    del.Push(gone);
-    EXPECT_EQ(NoError, ACAPI_Element_Delete(del));
+    MoveAndDelete(move, gone, [&] { EXPECT_EQ(NoError, SetUserData(move, {'q'})); });
     return NoError;
 }
 
@@ -403,15 +410,7 @@ GSErrCode OneHandler(const API_NotifyElementType* ev)
     const API_Guid move = gOneMove, gone = gOneDelete, watch = gOneObserve;
     gOneMove = gOneDelete = gOneObserve = APINULLGuid;
     EXPECT_EQ(NoError, ACAPI_Element_AttachObserver(watch));
-    API_Element e = Get(move);
-    e.hotspot().pos.x += 100;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-    EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
-    GS::Array<API_Guid> del;
-    del.Push(gone);
-    EXPECT_EQ(NoError, ACAPI_Element_Delete(del));
+    MoveAndDelete(move, gone, [] {});
     return NoError;
 }
 
