@@ -14,18 +14,16 @@ namespace kvhost::db {
 
 std::size_t GuidSet::SlotOf(const API_Guid& guid) const { return elements_.SlotOf(guid); }
 
+const API_Guid& GuidSet::GuidOf(UInt32 slot) const { return elements_.slots[slot].guid; }
+
 bool GuidSet::InsertAt(const API_Guid& guid, std::size_t slot)
 {
-    if (slot >= posOfSlot_.size()) {
-        const std::size_t places = std::max(slot + 1, std::size_t(elements_.PlaceCount()));
-        while (posOfSlot_.size() < places)
-            posOfSlot_.push_back(0);
-    }
-    if (posOfSlot_[slot] != 0)
+    assert(slot < elements_.slots.size() && elements_.slots[slot].guid == guid);
+    (void)guid;
+    if (posOfSlot_.Get(slot) != 0)
         return false;
-    items_.push_back(guid);
     itemSlots_.push_back(UInt32(slot));
-    posOfSlot_[slot] = UInt32(items_.size());
+    posOfSlot_.Set(slot, UInt32(itemSlots_.size()));
     return true;
 }
 
@@ -38,24 +36,23 @@ bool GuidSet::Insert(const API_Guid& guid)
 bool GuidSet::Contains(const API_Guid& guid) const
 {
     // Every element deleted goes through here: an empty selection asks the store nothing.
-    return !items_.empty() && PosOf(SlotOf(guid)) != 0;
+    return !itemSlots_.empty() && PosOf(SlotOf(guid)) != 0;
 }
 
 bool GuidSet::Erase(const API_Guid& guid)
 {
-    if (items_.empty())
+    if (itemSlots_.empty())
         return false;
     const std::size_t slot = SlotOf(guid);
     const UInt32 pos1 = PosOf(slot);
     if (pos1 == 0)
         return false;
-    posOfSlot_[slot] = 0;
-    for (std::size_t k = pos1; k < items_.size(); ++k) {
-        items_[k - 1] = items_[k];
+    posOfSlot_.Set(slot, 0);
+    for (std::size_t k = pos1; k < itemSlots_.size(); ++k) {
         itemSlots_[k - 1] = itemSlots_[k];
-        posOfSlot_[itemSlots_[k - 1]] = UInt32(k);
+        posOfSlot_.Set(itemSlots_[k - 1], UInt32(k));
     }
-    TruncateTo(items_.size() - 1);
+    TruncateTo(itemSlots_.size() - 1);
     return true;
 }
 
@@ -150,7 +147,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     const API_Neig* neigs = *selNeig;
     bool grouped = false;
     // The slots found, for the insert; kept from call to call (the host runs on one thread).
-    static std::vector<std::size_t> slots;
+    static std::vector<UInt32> slots;
     slots.clear();
     const auto& stored = p.elements.slots;
     for (Int32 i = 0; i < nItem; ++i) {
@@ -159,7 +156,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
         const std::size_t at = p.elements.LiveSlot(neigs[i].guid);
         if (at == Elements::npos || stored[at].db != db)
             return APIERR_BADID;
-        slots.push_back(at);
+        slots.push_back(UInt32(at));
         if (stored[at].ptr->elem.header.groupGuid != APINULLGuid) {
             API_Guid top;
             if (!TopGroup(neigs[i].guid, top))

@@ -491,6 +491,9 @@ struct Elements {
         const std::size_t at = LiveSlot(key);
         if (at == npos)
             return false;
+        // Events being sent are picked by observation: those waiting are picked first.
+        if (!slots[at].observed && watch)
+            std::exchange(watch, nullptr)->BeforeChange();
         observed += !slots[at].observed;
         slots[at].observed = true;
         return true;
@@ -581,6 +584,7 @@ struct ModuleData : undo::MapStore<std::string, ModuleBlock> {};
 // GUIDs of elements in the order they were added, each once. An element is found in the set
 // by its slot in the store rather than by a hash of its GUID: a run of points just made is
 // selected in the order of its slots, so the set reads its memory in order and never rehashes.
+// The set holds slots only; a slot keeps its GUID for good, so the GUID is the store's.
 class GuidSet {
 public:
     static constexpr std::size_t kNoSlot = PosIndex<API_Guid, GuidHash>::npos;
@@ -592,10 +596,8 @@ public:
     // with them, and the set keeps to its own project's store.
     GuidSet& operator=(GuidSet&& o) noexcept
     {
-        items_ = std::move(o.items_);
         itemSlots_ = std::move(o.itemSlots_);
         posOfSlot_ = std::move(o.posOfSlot_);
-        o.items_.clear();
         o.itemSlots_.clear();
         o.posOfSlot_.clear();
         return *this;
@@ -603,7 +605,7 @@ public:
 
     // False when the GUID is in the set already or names no slot of the store.
     bool Insert(const API_Guid& guid);
-    // Insert of the element whose slot in the store is `slot`.
+    // Insert of the element whose slot in the store is `slot` (the slot of `guid`).
     bool InsertAt(const API_Guid& guid, std::size_t slot);
     bool Contains(const API_Guid& guid) const;
     // Keeps the GUIDs for which `keep` is true, in their order.
@@ -611,16 +613,14 @@ public:
     void KeepIf(F keep)
     {
         std::size_t n = 0;
-        for (std::size_t k = 0; k < items_.size(); ++k) {
-            const API_Guid guid = items_[k];
+        for (std::size_t k = 0; k < itemSlots_.size(); ++k) {
             const UInt32 slot = itemSlots_[k];
-            if (keep(guid)) {
-                items_[n] = guid;
+            if (keep(GuidOf(slot))) {
                 itemSlots_[n] = slot;
-                posOfSlot_[slot] = UInt32(n + 1);
+                posOfSlot_.Set(slot, UInt32(n + 1));
                 ++n;
             } else {
-                posOfSlot_[slot] = 0;
+                posOfSlot_.Set(slot, 0);
             }
         }
         TruncateTo(n);
@@ -628,39 +628,78 @@ public:
     bool Erase(const API_Guid& guid);
     void Clear()
     {
-        items_.clear();
         itemSlots_.clear();
         posOfSlot_.clear();
     }
-    bool empty() const { return items_.empty(); }
-    std::size_t size() const { return items_.size(); }
+    bool empty() const { return itemSlots_.empty(); }
+    std::size_t size() const { return itemSlots_.size(); }
     std::vector<API_Guid> Items() const
     {
         std::vector<API_Guid> out;
-        out.reserve(items_.size());
-        for (const API_Guid& g : items_)
+        out.reserve(itemSlots_.size());
+        for (const API_Guid& g : *this)
             out.push_back(g);
         return out;
     }
-    ChunkedArray<API_Guid>::const_iterator begin() const { return items_.begin(); }
-    ChunkedArray<API_Guid>::const_iterator end() const { return items_.end(); }
+    class const_iterator {
+    public:
+        const_iterator(const GuidSet* set, std::size_t at) : set_(set), at_(at) {}
+        const API_Guid& operator*() const { return set_->GuidOf(set_->itemSlots_[at_]); }
+        const API_Guid* operator->() const { return &**this; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+
+    private:
+        const GuidSet* set_;
+        std::size_t at_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, itemSlots_.size()}; }
 
 private:
+    // 1 + a position for each slot of the store, 0 for most: pages of zeros made when first
+    // written, so that selecting the 10^5th element does not fill in the slots before it one by one.
+    class SlotPositions {
+    public:
+        UInt32 Get(std::size_t slot) const
+        {
+            const std::size_t page = slot >> kShift;
+            return page < pages_.size() && pages_[page] ? pages_[page][slot & kMask] : 0;
+        }
+        void Set(std::size_t slot, UInt32 pos)
+        {
+            const std::size_t page = slot >> kShift;
+            if (page >= pages_.size())
+                pages_.resize(page + 1);
+            if (!pages_[page])
+                pages_[page].reset(new UInt32[kPage]());
+            pages_[page][slot & kMask] = pos;
+        }
+        void clear() { pages_.clear(); }
+
+    private:
+        static constexpr std::size_t kShift = 12, kPage = std::size_t(1) << kShift, kMask = kPage - 1;
+        std::vector<std::unique_ptr<UInt32[]>> pages_;
+    };
+
+    const API_Guid& GuidOf(UInt32 slot) const;
     std::size_t SlotOf(const API_Guid& guid) const;
     // 1 + the position of the slot's element in the set; 0 when it is not in it.
-    UInt32 PosOf(std::size_t slot) const { return slot < posOfSlot_.size() ? posOfSlot_[slot] : 0; }
+    UInt32 PosOf(std::size_t slot) const { return slot == kNoSlot ? 0 : posOfSlot_.Get(slot); }
     void TruncateTo(std::size_t n)
     {
-        while (items_.size() > n) {
-            items_.pop_back();
+        while (itemSlots_.size() > n)
             itemSlots_.pop_back();
-        }
     }
 
     // Chunks: a selection of 10^5 grows without copying what it holds.
-    ChunkedArray<API_Guid> items_;
-    ChunkedArray<UInt32> itemSlots_;  // the slot of each item
-    ChunkedArray<UInt32> posOfSlot_;  // see PosOf
+    ChunkedArray<UInt32> itemSlots_;  // the slot of each item, in the order added
+    SlotPositions posOfSlot_;          // see PosOf
     const Elements& elements_;
 };
 

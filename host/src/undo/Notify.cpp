@@ -42,13 +42,55 @@ struct Event {
     std::size_t Entry() const { return entry & ~kToObserver; }
 };
 
+// The events of a transaction as runs of consecutive entries in consecutive slots: an import's
+// 10^5 events are one run, so the list takes no memory per event.
+class EventList {
+public:
+    void Add(UInt32 entry, UInt32 slot)
+    {
+        if (!runs_.empty()) {
+            Run& last = runs_.back();
+            if (last.slot != kNoSlot && slot != kNoSlot && entry == last.entry + last.count &&
+                slot == last.slot + last.count) {
+                ++last.count;
+                ++size_;
+                return;
+            }
+        }
+        runs_.push_back({entry, slot, UInt32(size_), 1});
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    // Event e; `run` is the caller's place in the runs, moved to e's run (near the last e asked for).
+    Event At(std::size_t e, std::size_t& run) const
+    {
+        while (e >= std::size_t(runs_[run].first) + runs_[run].count)
+            ++run;
+        while (e < runs_[run].first)
+            --run;
+        const Run& r = runs_[run];
+        const UInt32 k = UInt32(e - r.first);
+        return {r.entry + k, r.slot == kNoSlot ? kNoSlot : r.slot + k};
+    }
+
+private:
+    struct Run {
+        UInt32 entry;  // with kToObserver: adding 1 keeps the bit
+        UInt32 slot;
+        UInt32 first;  // the run's first event
+        UInt32 count;
+    };
+    std::vector<Run> runs_;
+    std::size_t size_ = 0;
+};
+
 // What the events tell of is the store as the transaction left it. It is read from the slots as
 // each event is sent; only when a handler is about to change the store while events still wait
 // are the elements of those events held, so that the change neither frees nor alters them.
 class Holds final : public Elements::Watch {
 public:
     // The ranks: the places of the catcher and of the observer among the handlers told.
-    Holds(Elements& store, const std::vector<Event>& events, int catcherRank, int observerRank)
+    Holds(Elements& store, const EventList& events, int catcherRank, int observerRank)
         : store_(store), events_(events), catcherRank_(catcherRank), observerRank_(observerRank)
     {
         store_.watch = this;
@@ -69,11 +111,12 @@ public:
         rank_ = rank;
         next_ = next;
     }
-    const ElemData* After(std::size_t e) const
+    // `run` as for EventList::At.
+    const ElemData* After(std::size_t e, std::size_t& run) const
     {
         if (taken_)
             return held_[e].get();
-        const UInt32 slot = events_[e].slot;
+        const UInt32 slot = events_.At(e, run).slot;
         return slot == kNoSlot ? nullptr : store_.slots[slot].ptr.get();
     }
     // Its event sent, the element is no longer held.
@@ -85,24 +128,186 @@ public:
     void BeforeChange() override
     {
         held_.resize(events_.size());
+        std::size_t run = 0;
         for (std::size_t e = 0; e < events_.size(); ++e) {
-            const int rank = events_[e].ToObserver() ? observerRank_ : catcherRank_;
+            const Event event = events_.At(e, run);
+            const int rank = event.ToObserver() ? observerRank_ : catcherRank_;
             const bool waits = rank > rank_ || (rank == rank_ && e >= next_);
-            if (waits && events_[e].slot != kNoSlot)
-                held_[e] = store_.slots[events_[e].slot].ptr;
+            if (waits && event.slot != kNoSlot)
+                held_[e] = store_.slots[event.slot].ptr;
         }
         taken_ = true;
     }
 
 private:
     Elements& store_;
-    const std::vector<Event>& events_;
+    const EventList& events_;
     const int catcherRank_, observerRank_;
     int rank_ = 0;
     std::size_t next_ = 0;
     bool taken_ = false;
     std::vector<ElemPtr> held_;  // by event, once taken
 };
+
+// Which event, if any, entry i of the transaction makes, judged on the store as it is now.
+class Picker {
+public:
+    Picker(const Tracker& tx, const Elements& store, const Handlers& handlers)
+        : tx_(tx), store_(store), handlers_(handlers)
+    {
+    }
+    bool Pick(std::size_t i, Event& out) const
+    {
+        const TxEntry& entry = tx_.entries[i];
+        // The slots made by the transaction are the tracker's; the others are found as reads
+        // find them (entries mostly follow the store's order).
+        std::size_t at = tx_.FreshSlotOf(i);
+        if (at == Tracker::kNoSlot)
+            at = store_.Find(entry.guid);
+        const Elements::Slot* slot = at != Tracker::kNoSlot ? &store_.slots[at] : nullptr;
+        const ElemData* after = slot ? slot->ptr.get() : nullptr;
+        if (entry.before.get() == after)
+            return false;  // rolled back, or never there
+        UInt32 event = UInt32(i);
+        if (!entry.before) {
+            if (!CatcherWants(handlers_, slot->type))
+                return false;
+        } else {
+            if (!handlers_.observer || !slot || !slot->observed)
+                return false;
+            event |= kToObserver;
+        }
+        out = {event, slot ? UInt32(at) : kNoSlot};
+        return true;
+    }
+    // The record of the element in the fresh slot of entry i, when there is one.
+    const ElemData* FreshAt(std::size_t i) const
+    {
+        const std::size_t at = i < tx_.entries.size() ? tx_.FreshSlotOf(i) : Tracker::kNoSlot;
+        return at == Tracker::kNoSlot ? nullptr : store_.slots[at].ptr.get();
+    }
+
+private:
+    const Tracker& tx_;
+    const Elements& store_;
+    const Handlers& handlers_;
+};
+
+// The events of a transaction that go to one handler, picked one by one as they are sent: the
+// store is read once per event. When a handler is about to change the store (or an element's
+// observation) the events still to come are picked there and then, and their elements held,
+// so that they tell of the store as the transaction left it.
+class EventStream final : public Elements::Watch {
+public:
+    EventStream(Elements& store, const Picker& picker, std::size_t entries)
+        : store_(store), picker_(picker), entries_(entries)
+    {
+        store_.watch = this;
+    }
+    ~EventStream() { Stop(); }
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+
+    void Stop()
+    {
+        if (store_.watch == this)
+            store_.watch = nullptr;
+    }
+    // The next event, which waits until Sent; false when there is none.
+    bool Next(Event& event)
+    {
+        if (!taken_) {
+            while (next_ < entries_)
+                if (picker_.Pick(next_++, event)) {
+                    current_ = event;
+                    pending_ = true;
+                    return true;
+                }
+            return false;
+        }
+        if (restAt_ >= rest_.size())
+            return false;
+        Held& next = rest_[restAt_++];
+        event = current_ = next.event;
+        currentHeld_ = std::move(next.held);
+        pending_ = true;
+        return true;
+    }
+    // The element of the event Next gave, as the transaction left it (null: deleted).
+    const ElemData* After() const
+    {
+        if (taken_)
+            return currentHeld_ ? currentHeld_.get() : nullptr;
+        return current_.slot == kNoSlot ? nullptr : store_.slots[current_.slot].ptr.get();
+    }
+    // The record of an event some places on, to be loaded ahead.
+    const ElemData* Ahead(std::size_t places) const
+    {
+        if (!taken_)
+            return picker_.FreshAt(next_ - 1 + places);
+        const std::size_t at = restAt_ - 1 + places;
+        return at < rest_.size() ? rest_[at].held.get() : nullptr;
+    }
+    // The event Next gave is told now: its element is no longer held.
+    void Sent()
+    {
+        pending_ = false;
+        currentHeld_.reset();
+    }
+    void BeforeChange() override
+    {
+        // The event given and not yet told keeps its element too.
+        if (!taken_ && pending_ && current_.slot != kNoSlot)
+            currentHeld_ = store_.slots[current_.slot].ptr;
+        for (Event event; next_ < entries_;)
+            if (picker_.Pick(next_++, event))
+                rest_.push_back({event, event.slot == kNoSlot ? ElemPtr() : store_.slots[event.slot].ptr});
+        taken_ = true;
+    }
+private:
+    struct Held {
+        Event event;
+        ElemPtr held;
+    };
+    Elements& store_;
+    const Picker& picker_;
+    const std::size_t entries_;
+    std::size_t next_ = 0;  // the next entry to pick from, until taken
+    Event current_{0, kNoSlot};
+    bool pending_ = false;  // the event given is not told yet
+    bool taken_ = false;
+    ElemPtr currentHeld_;     // once taken: the element of the event given
+    std::vector<Held> rest_;  // once taken: the events after it
+    std::size_t restAt_ = 0;
+};
+
+void TellEvent(APIElementEventHandlerProc* proc, const Tracker& tx, const TxEntry& entry, bool toObserver,
+               const ElemData* after, Project& p)
+{
+    API_NotifyElementType notify;
+    notify.filler = 0;
+    if (!toObserver) {
+        notify.notifID = entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
+        notify.elemHead = after->elem.header;
+    } else {
+        notify.notifID = after ? entry.kind : APINotifyElement_Delete;
+        notify.elemHead = after ? after->elem.header : entry.before->elem.header;
+    }
+    p.currentEvent = &entry;
+    p.currentTran = tx.TranOf(entry);
+    Tell(proc, &notify);
+    p.currentEvent = nullptr;
+    p.currentTran = nullptr;
+}
+
+void PrefetchHeader(const ElemData* e)
+{
+    if (!e)
+        return;
+    const char* head = reinterpret_cast<const char*>(&e->elem.header);
+    kvhost::PrefetchLine(head);  // the header spans two lines
+    kvhost::PrefetchLine(head + sizeof(API_Elem_Head) - 1);
+}
 
 }  // namespace
 
@@ -126,37 +331,48 @@ void DeliverTransaction()
         // elements were when the transaction ended. An import makes 10^5 events: they are
         // picked from the slots alone (pointer, type, observer), reading no element, and each
         // element's record is read as its event is sent.
-        APIElementEventHandlerProc* const catcher = p.handlers.newElement;
-        APIElementEventHandlerProc* const observer = p.handlers.observer;
+        const Handlers handlers = p.handlers;
+        APIElementEventHandlerProc* const catcher = handlers.newElement;
+        APIElementEventHandlerProc* const observer = handlers.observer;
         const std::size_t n = tx.entries.size();
-        std::vector<Event> events;
-        events.reserve(n);
+        const Picker picker(tx, store, handlers);
+        if (!catcher || !observer || catcher == observer) {
+            // One handler: its events are picked as they are sent.
+            EventStream stream(store, picker, n);
+            Event event{0, kNoSlot};
+            if (!stream.Next(event))
+                continue;
+            APIElementEventHandlerProc* const proc = event.ToObserver() ? observer : catcher;
+            API_NotifyElementType frame{};
+            frame.notifID = APINotifyElement_BeginEvents;
+            Tell(proc, &frame);
+            do {
+                // The records of the next elements are on their way while this one is told.
+                PrefetchHeader(stream.Ahead(kTellAhead));
+                const ElemData* after = stream.After();
+                const TxEntry& entry = tx.entries[event.Entry()];
+                stream.Sent();
+                TellEvent(proc, tx, entry, event.ToObserver(), after, p);
+            } while (stream.Next(event));
+            stream.Stop();
+            // Nothing reads the entries once their events are told: they are let go while the
+            // last of them are still in the cache, not after the handler's end of frame.
+            tx.Clear();
+            frame.notifID = APINotifyElement_EndEvents;
+            Tell(proc, &frame);
+            continue;
+        }
+        EventList events;
         APIElementEventHandlerProc* procs[2] = {};
         std::size_t nProcs = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const TxEntry& entry = tx.entries[i];
-            // The slots made by the transaction are the tracker's; the others are found as reads
-            // find them (entries mostly follow the store's order).
-            std::size_t at = tx.FreshSlotOf(i);
-            if (at == Tracker::kNoSlot)
-                at = store.Find(entry.guid);
-            const Elements::Slot* slot = at != Tracker::kNoSlot ? &store.slots[at] : nullptr;
-            const ElemData* after = slot ? slot->ptr.get() : nullptr;
-            if (entry.before.get() == after)
-                continue;  // rolled back, or never there
-            UInt32 event = UInt32(i);
-            if (!entry.before) {
-                if (!CatcherWants(p.handlers, slot->type))
-                    continue;
-            } else {
-                if (!observer || !slot || !slot->observed)
-                    continue;
-                event |= kToObserver;
-            }
-            APIElementEventHandlerProc* proc = (event & kToObserver) ? observer : catcher;
+            Event event;
+            if (!picker.Pick(i, event))
+                continue;
+            APIElementEventHandlerProc* proc = event.ToObserver() ? observer : catcher;
             if (std::find(procs, procs + nProcs, proc) == procs + nProcs)
                 procs[nProcs++] = proc;
-            events.push_back({event, slot ? UInt32(at) : kNoSlot});
+            events.Add(event.entry, event.slot);
         }
         auto rankOf = [&](APIElementEventHandlerProc* proc) { return int(std::find(procs, procs + nProcs, proc) - procs); };
         Holds holds(store, events, rankOf(catcher), rankOf(observer));
@@ -166,39 +382,24 @@ void DeliverTransaction()
             API_NotifyElementType frame{};
             frame.notifID = APINotifyElement_BeginEvents;
             Tell(proc, &frame);
+            std::size_t run = 0, runAhead = 0;
             for (std::size_t e = 0; e < events.size(); ++e) {
-                const bool toObserver = events[e].ToObserver();
+                const Event event = events.At(e, run);
+                const bool toObserver = event.ToObserver();
                 if ((toObserver ? observer : catcher) != proc)
                     continue;
-                // The records of the next elements are on their way while this one is told.
                 if (e + kTellAhead < events.size())
-                    if (const ElemData* ahead = holds.After(e + kTellAhead)) {
-                        const char* head = reinterpret_cast<const char*>(&ahead->elem.header);
-                        kvhost::PrefetchLine(head);  // the header spans two lines
-                        kvhost::PrefetchLine(head + sizeof(API_Elem_Head) - 1);
-                    }
-                const TxEntry& entry = tx.entries[events[e].Entry()];
-                const ElemData* after = holds.After(e);
-                API_NotifyElementType notify;
-                notify.filler = 0;
-                if (!toObserver) {
-                    notify.notifID =
-                        entry.kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New;
-                    notify.elemHead = after->elem.header;
-                } else {
-                    notify.notifID = after ? entry.kind : APINotifyElement_Delete;
-                    notify.elemHead = after ? after->elem.header : entry.before->elem.header;
-                }
+                    PrefetchHeader(holds.After(e + kTellAhead, runAhead));
+                const TxEntry& entry = tx.entries[event.Entry()];
+                const ElemData* after = holds.After(e, run);
                 holds.SendingFrom(int(k), e + 1);
                 holds.Sent(e);
-                p.currentEvent = &entry;
-                p.currentTran = tx.TranOf(entry);
-                Tell(proc, &notify);
-                p.currentEvent = nullptr;
-                p.currentTran = nullptr;
+                TellEvent(proc, tx, entry, toObserver, after, p);
             }
-            if (k + 1 == nProcs)
+            if (k + 1 == nProcs) {
                 holds.Stop();
+                tx.Clear();
+            }
             frame.notifID = APINotifyElement_EndEvents;
             Tell(proc, &frame);
         }

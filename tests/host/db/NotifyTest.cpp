@@ -288,6 +288,22 @@ TEST(Notify, EventsTellOfElementsAsTheTransactionLeftThem)
 // another while their observer events still wait: at its begin, at its event, at its end.
 // The observer is told of both as the transaction left them, and of the handler's changes in
 // the round after.
+// A handler's changes: `move` 100 along x, then `also`, then `gone` deleted.
+template <class Also>
+void MoveAndDelete(const API_Guid& move, const API_Guid& gone, Also also)
+{
+    API_Element e = Get(move);
+    e.hotspot().pos.x += 100;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+    EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
+    also();
+    GS::Array<API_Guid> del;
+    del.Push(gone);
+    EXPECT_EQ(NoError, ACAPI_Element_Delete(del));
+}
+
 enum class ChangeAt { Begin, Event, End };
 ChangeAt gChangeAt = ChangeAt::Event;
 API_Guid gToMove = APINULLGuid, gToDelete = APINULLGuid;
@@ -302,16 +318,7 @@ GSErrCode LateCatcher(const API_NotifyElementType* ev)
         return NoError;
     const API_Guid move = gToMove, gone = gToDelete;
     gToMove = gToDelete = APINULLGuid;
-    API_Element e = Get(move);
-    e.hotspot().pos.x += 100;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-    EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
-    EXPECT_EQ(NoError, SetUserData(move, {'q'}));
-    GS::Array<API_Guid> del;
-    del.Push(gone);
-    EXPECT_EQ(NoError, ACAPI_Element_Delete(del));
+    MoveAndDelete(move, gone, [&] { EXPECT_EQ(NoError, SetUserData(move, {'q'})); });
     return NoError;
 }
 
@@ -381,6 +388,108 @@ TEST(Notify, ElementsAHandlerChangesBeforeTheirEventsInALaterFrameAreToldAsTheTr
         ASSERT_TRUE(kvhost::Redo());
         EXPECT_EQ(Get(x).hotspot().pos.x, 100.0);
         Get(w, &err);
+        EXPECT_EQ(err, APIERR_BADID);
+    }
+}
+
+// One handler as both catcher and observer, as the add-on installs it: one frame with every
+// event in the order of the changes. At its begin, at its first event or at its end it moves a
+// new element, deletes another and starts observing a changed element that had no observer:
+// the frame tells of each as the transaction left it and of nothing the handler added.
+ChangeAt gOneAt = ChangeAt::Event;
+API_Guid gOneMove = APINULLGuid, gOneDelete = APINULLGuid, gOneObserve = APINULLGuid;
+
+GSErrCode OneHandler(const API_NotifyElementType* ev)
+{
+    gTold.push_back({"one", ev->notifID, ev->elemHead.guid, ev->elemHead.modiStamp});
+    const bool now = (gOneAt == ChangeAt::Begin && ev->notifID == APINotifyElement_BeginEvents) ||
+                     (gOneAt == ChangeAt::Event && ev->notifID == APINotifyElement_Change) ||
+                     (gOneAt == ChangeAt::End && ev->notifID == APINotifyElement_EndEvents);
+    if (!now || gOneMove == APINULLGuid)
+        return NoError;
+    const API_Guid move = gOneMove, gone = gOneDelete, watch = gOneObserve;
+    gOneMove = gOneDelete = gOneObserve = APINULLGuid;
+    EXPECT_EQ(NoError, ACAPI_Element_AttachObserver(watch));
+    MoveAndDelete(move, gone, [] {});
+    return NoError;
+}
+
+TEST(Notify, OneHandlerForBothGetsOneFrameAsTheTransactionLeftTheElements)
+{
+    for (ChangeAt at : {ChangeAt::Begin, ChangeAt::Event, ChangeAt::End}) {
+        SCOPED_TRACE(int(at));
+        kvhost::Session s;
+        ASSERT_EQ(NoError, ACAPI_Notify_CatchNewElement(nullptr, OneHandler));
+        ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(OneHandler));
+        API_Guid x, y, u;
+        ASSERT_EQ(NoError, CreateHotspot(0, 0, &x));
+        ASSERT_EQ(NoError, CreateHotspot(0, 1, &y));
+        ASSERT_EQ(NoError, CreateHotspot(0, 2, &u));  // changed, not observed
+        ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(x));
+        ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(y));
+        gTold.clear();
+        gOneAt = at;
+        std::vector<API_Guid> made;
+        std::vector<UInt32> stamps;
+        UInt32 xStamp = 0;
+        ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+            for (const API_Guid& g : {x, u}) {
+                API_Element e = Get(g);
+                e.hotspot().pos.y += 7;
+                API_Element mask;
+                ACAPI_ELEMENT_MASK_CLEAR(mask);
+                ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+                if (GSErrCode err = ACAPI_Element_Change(&e, &mask, nullptr, 0, true))
+                    return err;
+            }
+            xStamp = Get(x).header.modiStamp;
+            GS::Array<API_Guid> del;
+            del.Push(y);
+            if (GSErrCode err = ACAPI_Element_Delete(del))
+                return err;
+            for (int k = 0; k < 4; ++k) {
+                API_Guid g;
+                if (GSErrCode err = CreateHotspot(double(k), 9, &g))
+                    return err;
+                made.push_back(g);
+                stamps.push_back(Get(g).header.modiStamp);
+            }
+            gOneMove = made[1];
+            gOneDelete = made[2];
+            gOneObserve = u;
+            return NoError;
+        }));
+        EXPECT_EQ(gOneMove, APINULLGuid);  // the handler ran
+        const std::vector<std::pair<std::string, API_ElementDBEventID>> frame = {
+            {"one", APINotifyElement_BeginEvents}, {"one", APINotifyElement_Change},
+            {"one", APINotifyElement_Delete},      {"one", APINotifyElement_New},
+            {"one", APINotifyElement_New},         {"one", APINotifyElement_New},
+            {"one", APINotifyElement_New},         {"one", APINotifyElement_EndEvents},
+        };
+        ExpectTold(frame);
+        ASSERT_GE(gTold.size(), frame.size());
+        EXPECT_EQ(gTold[1].guid, x);
+        EXPECT_EQ(gTold[1].stamp, xStamp);
+        EXPECT_EQ(gTold[2].guid, y);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(gTold[3 + k].guid, made[k]) << k;
+            EXPECT_EQ(gTold[3 + k].stamp, stamps[k]) << k;
+        }
+        // The handler's changes are its own transaction: none of its elements is observed,
+        // so nothing follows.
+        EXPECT_EQ(gTold.size(), frame.size());
+        EXPECT_EQ(Get(made[1]).hotspot().pos.x, 101.0);
+        GSErrCode err;
+        Get(made[2], &err);
+        EXPECT_EQ(err, APIERR_BADID);
+        // One step, undone and redone whole.
+        ASSERT_TRUE(kvhost::Undo());
+        Get(made[0], &err);
+        EXPECT_EQ(err, APIERR_BADID);
+        EXPECT_EQ(Get(y).hotspot().pos.y, 1.0);
+        ASSERT_TRUE(kvhost::Redo());
+        EXPECT_EQ(Get(made[1]).hotspot().pos.x, 101.0);
+        Get(made[2], &err);
         EXPECT_EQ(err, APIERR_BADID);
     }
 }

@@ -431,6 +431,50 @@ TEST(Selection, FollowsDeletionUndoRollbackAndANewProject)
     EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{fresh[2], fresh[0], fresh[1]}));
 }
 
+// Elements far apart in the store: the set finds each by its slot wherever it lies, and
+// keeps the order of selection through removal, deletion and undo.
+TEST(Selection, ElementsFarApartInTheStoreKeepTheirOrder)
+{
+    kvhost::Session s;
+    std::vector<API_Guid> points;
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+        for (int k = 0; k < 9000; ++k) {
+            API_Element e = Blank(API_HotspotID);
+            e.hotspot().pos = {double(k), 0};
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            points.push_back(e.header.guid);
+        }
+        return NoError;
+    }));
+    auto select = [](const std::vector<API_Guid>& guids, bool add) {
+        API_Neig** h = Neigs(guids);
+        const GSErrCode err = ACAPI_Element_Select(h, Int32(guids.size()), add);
+        Free(h);
+        return err;
+    };
+    ASSERT_EQ(NoError, select({points[8999], points[4096], points[4095], points[0], points[8999]}, true));
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{points[8999], points[4096], points[4095], points[0]}));
+    ASSERT_EQ(NoError, select({points[4096]}, false));
+    ASSERT_EQ(NoError, select({points[8191], points[4096]}, true));
+    EXPECT_EQ(kvhost::SelectedGuids(),
+              (std::vector<API_Guid>{points[8999], points[4095], points[0], points[8191], points[4096]}));
+    GS::Array<API_Guid> doomed;
+    doomed.Push(points[8999]);
+    doomed.Push(points[0]);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Delete(doomed); }));
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{points[4095], points[8191], points[4096]}));
+    API_SelectionInfo info{};
+    GS::Array<API_Neig> neigs;
+    ASSERT_EQ(NoError, ACAPI_Selection_Get(&info, &neigs, false));
+    ASSERT_EQ(neigs.GetSize(), 3u);
+    EXPECT_EQ(neigs[1].guid, points[8191]);
+    ASSERT_TRUE(kvhost::Undo());
+    ASSERT_EQ(NoError, select({points[0], points[8999]}, true));
+    EXPECT_EQ(kvhost::SelectedGuids(),
+              (std::vector<API_Guid>{points[4095], points[8191], points[4096], points[0], points[8999]}));
+}
+
 TEST(Links, CreateExistsOperatorsRemoveAndDeath)
 {
     kvhost::Session s;
