@@ -161,6 +161,51 @@ void Elements::ExchangeAt(Pos at, Value& value)
     s.ptr.swap(value);
 }
 
+void* RecordPool::Take(std::size_t bytes)
+{
+    static_assert(alignof(FreeSlot) <= kAlign && alignof(std::max_align_t) % kAlign == 0, "slots stay aligned");
+    if (slotBytes_ == 0)
+        slotBytes_ = std::max((bytes + kAlign - 1) / kAlign * kAlign, sizeof(FreeSlot));
+    if (!Pooled(bytes))
+        return ::operator new(bytes);
+    if (FreeSlot* slot = free_) {
+        free_ = slot->next;
+        return slot;
+    }
+    if (next_ == end_) {
+        // Blocks grow with the store, so that a small project stays small; a large block's
+        // pages are made present in one call.
+        const std::size_t blockBytes = blockSlots_ * slotBytes_;
+        blocks_.reserve(blocks_.size() + 1);
+        char* block = static_cast<char*>(::operator new(blockBytes));
+        kvhost::PrefaultBlock(block, blockBytes);
+        blocks_.push_back(block);
+        next_ = block;
+        end_ = block + blockBytes;
+        blockSlots_ = std::min(blockSlots_ * 2, kLargestBlock);
+    }
+    void* slot = next_;
+    next_ += slotBytes_;
+    return slot;
+}
+
+void RecordPool::Give(void* at, std::size_t bytes) noexcept
+{
+    if (!Pooled(bytes)) {
+        ::operator delete(at);
+        return;
+    }
+    auto* slot = static_cast<FreeSlot*>(at);
+    slot->next = free_;
+    free_ = slot;
+}
+
+RecordPool::~RecordPool()
+{
+    for (void* block : blocks_)
+        ::operator delete(block);
+}
+
 ElemData* Elements::Unshared(const Key& key)
 {
     // Read: the caller has just read the element, and the last slot read is kept.
@@ -178,17 +223,18 @@ const ElemData* FindCurrent(const API_Guid& guid)
 }
 
 namespace {
-Counters& Bump(Project& p)
+// The counters of `p` about to change under the open step `step` (null outside any).
+Counters& Bump(Project& p, undo::Step* step)
 {
     // Logged once per step: the log keeps the first value anyway, and a command that makes
     // 10^5 elements asks here for each.
-    if (const undo::Step* step = undo::CurrentStep(); step && step->Serial() != p.counters.loggedIn) {
-        undo::Remember(p.counters, 0);
+    if (step && step->Serial() != p.counters.loggedIn) {
+        step->LogFor<CounterStore, std::hash<int>>(p.counters).Remember(0);
         p.counters.loggedIn = step->Serial();
     }
     return p.counters.c;
 }
-Counters& Bump() { return Bump(GetProject()); }
+Counters& Bump() { return Bump(GetProject(), undo::CurrentStep()); }
 }  // namespace
 
 UInt32 NextStamp() { return ++Bump().stamp; }
@@ -210,10 +256,15 @@ UInt64 NextSeq() { return Bump().seq++; }
 bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
                   bool notify, bool onlyNew)
 {
-    Project& p = GetProject();
+    return StoreElementIn(GetProject(), undo::CurrentStep(), guid, std::move(value), kind, tran, notify, onlyNew);
+}
+
+bool StoreElementIn(Project& p, undo::Step* step, const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind,
+                    const API_ActTranPars* tran, bool notify, bool onlyNew)
+{
     Elements& elements = p.elements;
     // The log first, so that a slot made now is one it knows held nothing before.
-    auto* log = undo::OpenLog<Elements, GuidHash>(elements);
+    auto* log = step ? &step->LogFor<Elements, GuidHash>(elements) : nullptr;
     std::size_t at = Tracker::kNoSlot;
     bool made = false;
     if (value || log) {
@@ -418,12 +469,18 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     Project& p = GetProject();
     if (!TypeAllowedIn(*t, p.current))
         return p.current.type == APIWind_3DModelID ? APIERR_BADDATABASE : APIERR_BADELEMENTTYPE;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
 
     // The stored record is built from the caller's, then checked and made canonical in place;
     // the caller's record serves the memo checks, which read only its type's part.
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer must see every record freed.
     auto data = std::make_shared<ElemData>(p.current, *element);
+#else
+    auto data = std::allocate_shared<ElemData>(RecordAlloc<ElemData>(p.elements.records.Get()), p.current, *element);
+#endif
     StoredElement& record = data->elem;
     kvhost::Session& session = kvhost::CurrentSession();
     session.NextGuid(record.header.guid.hi, record.header.guid.lo);
@@ -448,13 +505,13 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     if (GSErrCode err = CheckHeader(p, record, data->db))
         return err;
     // The stamp and the sequence number from one look at the counters.
-    Counters& counters = Bump(p);
+    Counters& counters = Bump(p, step);
     record.header.modiStamp = ++counters.stamp;
     record.header.hasMemo = data->memo != nullptr;
     Normalise(record);
     data->seq = counters.seq++;
     const API_Elem_Head head = data->elem.header;
-    if (GSErrCode err = WriteNewElement(std::move(data)))
+    if (GSErrCode err = WriteNewElementIn(p, step, std::move(data)))
         return err;
     element->header = head;
     return NoError;
@@ -559,7 +616,8 @@ GSErrCode ACAPI_Element_Change(API_Element* element, const API_Element* mask, co
         return *f;
     if (!element)
         return APIERR_BADPARS;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
     const ElemData* old = FindCurrent(element->header.guid);
     if (!old)
@@ -579,7 +637,8 @@ GSErrCode ACAPI_Element_ChangeParameters(const GS::Array<API_Guid>& elemGuids, c
 {
     if (auto f = Refused("ACAPI_Element_ChangeParameters"))
         return *f;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
     // Every element is checked before any is changed.
     std::vector<std::shared_ptr<ElemData>> changed;
@@ -609,7 +668,8 @@ GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& elemGuids)
 {
     if (auto f = Refused("ACAPI_Element_Delete"))
         return *f;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
     Project& p = GetProject();
     std::unordered_set<API_Guid, GuidHash> doomed;
@@ -755,7 +815,8 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
         return *f;
     if (!head || !userData || !userData->dataHdl)
         return APIERR_BADPARS;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
     Project& p = GetProject();
     const ElemData* old = p.elements.Read(head->guid).get();
@@ -822,7 +883,8 @@ GSErrCode ACAPI_Element_DeleteUserData(const API_Elem_Head* head)
         return *f;
     if (!head)
         return APIERR_BADPARS;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
     const ElemData* old = FindCurrent(head->guid);
     if (!old)
