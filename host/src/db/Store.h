@@ -163,6 +163,7 @@ public:
     StoredElement() = default;
     StoredElement(const API_Element& e) { *this = e; }
     StoredElement(const StoredElement& o) { *this = o; }
+    ~StoredElement() { Release(); }
     StoredElement& operator=(const StoredElement& o)
     {
         if (this != &o) {
@@ -229,15 +230,25 @@ private:
         (void)t2;
         return *reinterpret_cast<T*>(Bytes());
     }
-    unsigned char* Bytes() { return size_ <= kInside ? inside_ : outside_.get(); }
-    const unsigned char* Bytes() const { return size_ <= kInside ? inside_ : outside_.get(); }
+    unsigned char* Bytes() { return size_ <= kInside ? inside_ : outside_; }
+    const unsigned char* Bytes() const { return size_ <= kInside ? inside_ : outside_; }
     // Room for the part of the header's type, the bytes held kept and the rest zero.
     void Fit();
     void CopyPart(const unsigned char* bytes, std::size_t size);
 
+    void Release()
+    {
+        if (size_ > kInside)
+            delete[] outside_;
+        size_ = 0;
+    }
+
     UInt32 size_ = 0;
-    alignas(8) unsigned char inside_[kInside] = {};
-    std::unique_ptr<unsigned char[]> outside_;
+    // One or the other: a record of 10^5 points is smaller by the pointer.
+    union {
+        alignas(8) unsigned char inside_[kInside] = {};
+        unsigned char* outside_;
+    };
 };
 
 // An element's ID text, held only when it has one (most elements have none).
