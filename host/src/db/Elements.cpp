@@ -36,7 +36,8 @@ namespace kvhost::db {
 
 namespace {
 
-std::optional<GSErrCode> Refused(const char* service) { return InjectedFailure(service); }
+// A view of the literal: its length is known where it is written, not measured on every call.
+std::optional<GSErrCode> Refused(std::string_view service) { return InjectedFailure(service); }
 
 bool IsViewDb(const DbRef& db)
 {
