@@ -617,8 +617,7 @@ GSErrCode ACAPI_Element_Change(API_Element* element, const API_Element* mask, co
         return *f;
     if (!element)
         return APIERR_BADPARS;
-    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
-    if (!step)
+    if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
     const ElemData* old = FindCurrent(element->header.guid);
     if (!old)
@@ -638,8 +637,7 @@ GSErrCode ACAPI_Element_ChangeParameters(const GS::Array<API_Guid>& elemGuids, c
 {
     if (auto f = Refused("ACAPI_Element_ChangeParameters"))
         return *f;
-    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
-    if (!step)
+    if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
     // Every element is checked before any is changed.
     std::vector<std::shared_ptr<ElemData>> changed;
@@ -669,8 +667,7 @@ GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& elemGuids)
 {
     if (auto f = Refused("ACAPI_Element_Delete"))
         return *f;
-    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
-    if (!step)
+    if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
     Project& p = GetProject();
     std::unordered_set<API_Guid, GuidHash> doomed;
@@ -816,8 +813,7 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
         return *f;
     if (!head || !userData || !userData->dataHdl)
         return APIERR_BADPARS;
-    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
-    if (!step)
+    if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
     Project& p = GetProject();
     const ElemData* old = p.elements.Read(head->guid).get();
@@ -884,8 +880,7 @@ GSErrCode ACAPI_Element_DeleteUserData(const API_Elem_Head* head)
         return *f;
     if (!head)
         return APIERR_BADPARS;
-    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
-    if (!step)
+    if (!kvhost::undo::InCommand())
         return APIERR_NEEDSUNDOSCOPE;
     const ElemData* old = FindCurrent(head->guid);
     if (!old)
