@@ -36,7 +36,8 @@ namespace kvhost::db {
 
 namespace {
 
-std::optional<GSErrCode> Refused(const char* service) { return InjectedFailure(service); }
+// A view of the literal: its length is known where it is written, not measured on every call.
+std::optional<GSErrCode> Refused(std::string_view service) { return InjectedFailure(service); }
 
 bool IsViewDb(const DbRef& db)
 {
@@ -161,6 +162,51 @@ void Elements::ExchangeAt(Pos at, Value& value)
     s.ptr.swap(value);
 }
 
+void* RecordPool::Take(std::size_t bytes)
+{
+    static_assert(alignof(FreeSlot) <= kAlign && alignof(std::max_align_t) % kAlign == 0, "slots stay aligned");
+    if (slotBytes_ == 0)
+        slotBytes_ = std::max((bytes + kAlign - 1) / kAlign * kAlign, sizeof(FreeSlot));
+    if (!Pooled(bytes))
+        return ::operator new(bytes);
+    if (FreeSlot* slot = free_) {
+        free_ = slot->next;
+        return slot;
+    }
+    if (next_ == end_) {
+        // Blocks grow with the store, so that a small project stays small; a large block's
+        // pages are made present in one call.
+        const std::size_t blockBytes = blockSlots_ * slotBytes_;
+        blocks_.reserve(blocks_.size() + 1);
+        char* block = static_cast<char*>(::operator new(blockBytes));
+        kvhost::PrefaultBlock(block, blockBytes);
+        blocks_.push_back(block);
+        next_ = block;
+        end_ = block + blockBytes;
+        blockSlots_ = std::min(blockSlots_ * 2, kLargestBlock);
+    }
+    void* slot = next_;
+    next_ += slotBytes_;
+    return slot;
+}
+
+void RecordPool::Give(void* at, std::size_t bytes) noexcept
+{
+    if (!Pooled(bytes)) {
+        ::operator delete(at);
+        return;
+    }
+    auto* slot = static_cast<FreeSlot*>(at);
+    slot->next = free_;
+    free_ = slot;
+}
+
+RecordPool::~RecordPool()
+{
+    for (void* block : blocks_)
+        ::operator delete(block);
+}
+
 ElemData* Elements::Unshared(const Key& key)
 {
     // Read: the caller has just read the element, and the last slot read is kept.
@@ -178,17 +224,18 @@ const ElemData* FindCurrent(const API_Guid& guid)
 }
 
 namespace {
-Counters& Bump(Project& p)
+// The counters of `p` about to change under the open step `step` (null outside any).
+Counters& Bump(Project& p, undo::Step* step)
 {
     // Logged once per step: the log keeps the first value anyway, and a command that makes
     // 10^5 elements asks here for each.
-    if (const undo::Step* step = undo::CurrentStep(); step && step->Serial() != p.counters.loggedIn) {
-        undo::Remember(p.counters, 0);
+    if (step && step->Serial() != p.counters.loggedIn) {
+        step->LogFor<CounterStore, std::hash<int>>(p.counters).Remember(0);
         p.counters.loggedIn = step->Serial();
     }
     return p.counters.c;
 }
-Counters& Bump() { return Bump(GetProject()); }
+Counters& Bump() { return Bump(GetProject(), undo::CurrentStep()); }
 }  // namespace
 
 UInt32 NextStamp() { return ++Bump().stamp; }
@@ -210,10 +257,15 @@ UInt64 NextSeq() { return Bump().seq++; }
 bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
                   bool notify, bool onlyNew)
 {
-    Project& p = GetProject();
+    return StoreElementIn(GetProject(), undo::CurrentStep(), guid, std::move(value), kind, tran, notify, onlyNew);
+}
+
+bool StoreElementIn(Project& p, undo::Step* step, const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind,
+                    const API_ActTranPars* tran, bool notify, bool onlyNew)
+{
     Elements& elements = p.elements;
     // The log first, so that a slot made now is one it knows held nothing before.
-    auto* log = undo::OpenLog<Elements, GuidHash>(elements);
+    auto* log = step ? &step->LogFor<Elements, GuidHash>(elements) : nullptr;
     std::size_t at = Tracker::kNoSlot;
     bool made = false;
     if (value || log) {
@@ -418,12 +470,18 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     Project& p = GetProject();
     if (!TypeAllowedIn(*t, p.current))
         return p.current.type == APIWind_3DModelID ? APIERR_BADDATABASE : APIERR_BADELEMENTTYPE;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
 
     // The stored record is built from the caller's, then checked and made canonical in place;
     // the caller's record serves the memo checks, which read only its type's part.
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer must see every record freed.
     auto data = std::make_shared<ElemData>(p.current, *element);
+#else
+    auto data = std::allocate_shared<ElemData>(RecordAlloc<ElemData>(p.elements.records.Get()), p.current, *element);
+#endif
     StoredElement& record = data->elem;
     kvhost::Session& session = kvhost::CurrentSession();
     session.NextGuid(record.header.guid.hi, record.header.guid.lo);
@@ -448,13 +506,13 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     if (GSErrCode err = CheckHeader(p, record, data->db))
         return err;
     // The stamp and the sequence number from one look at the counters.
-    Counters& counters = Bump(p);
+    Counters& counters = Bump(p, step);
     record.header.modiStamp = ++counters.stamp;
     record.header.hasMemo = data->memo != nullptr;
     Normalise(record);
     data->seq = counters.seq++;
     const API_Elem_Head head = data->elem.header;
-    if (GSErrCode err = WriteNewElement(std::move(data)))
+    if (GSErrCode err = WriteNewElementIn(p, step, std::move(data)))
         return err;
     element->header = head;
     return NoError;

@@ -570,31 +570,85 @@ void Normalise(API_Element& e)
 }
 
 namespace {
-// The runs of a stored record: those of its header, and those of its part that lie inside the
-// part it keeps, each from the start of its own block.
-struct StoredRuns {
-    Runs head;
-    Runs part;
-};
 constexpr std::size_t kPartAt = sizeof(API_Elem_Head);
 static_assert(offsetof(API_Element, partData) == kPartAt, "the part follows the header");
 
-StoredRuns StoredRunsFor(API_ElemTypeID type)
+// The runs of one block as 8-byte words and the bytes each keeps (a byte mask, the same in any
+// byte order), so that every element made is cleared by a few masks rather than a call for each
+// run; long runs, and the bytes of a last word that would reach past the block, stay runs.
+struct ClearWords {
+    std::vector<std::pair<std::size_t, UInt64>> words;  // place of the word, bytes kept
+    Runs runs;
+};
+ClearWords WordsOf(const Runs& runs, std::size_t blockSize)
 {
-    StoredRuns out;
+    constexpr std::size_t kLongRun = 32;
+    ClearWords out;
+    const std::size_t whole = blockSize / 8 * 8;
+    auto clearRun = [&out](std::size_t at, std::size_t size) {
+        if (!out.runs.empty() && out.runs.back().first + out.runs.back().second == at)
+            out.runs.back().second += size;
+        else
+            out.runs.emplace_back(at, size);
+    };
+    for (const auto& [at, size] : runs) {
+        // The whole words inside the run, cleared by one call when there are many.
+        const std::size_t from = (at + 7) / 8 * 8, to = std::min((at + size) / 8 * 8, whole);
+        const bool longRun = from < to && to - from >= kLongRun;
+        if (longRun)
+            clearRun(from, to - from);
+        for (std::size_t k = at; k < at + size; ++k) {
+            if (longRun && k >= from && k < to)
+                continue;
+            if (k >= whole) {
+                clearRun(k, 1);
+                continue;
+            }
+            const std::size_t word = k / 8 * 8;
+            if (out.words.empty() || out.words.back().first != word)
+                out.words.emplace_back(word, ~UInt64(0));
+            unsigned char keep[8];
+            std::memcpy(keep, &out.words.back().second, 8);
+            keep[k - word] = 0;
+            std::memcpy(&out.words.back().second, keep, 8);
+        }
+    }
+    return out;
+}
+void Clear(unsigned char* block, const ClearWords& c)
+{
+    for (const auto& [at, keep] : c.words) {
+        UInt64 w;
+        std::memcpy(&w, block + at, 8);
+        w &= keep;
+        std::memcpy(block + at, &w, 8);
+    }
+    for (const auto& [at, size] : c.runs)
+        std::memset(block + at, 0, size);
+}
+
+struct StoredClear {
+    ClearWords head;
+    ClearWords part;
+};
+StoredClear StoredClearFor(API_ElemTypeID type)
+{
+    // The runs of the header, and those of the part that lie inside the part kept, each from the
+    // start of its own block.
+    Runs head, part;
     const std::size_t partEnd = kPartAt + StoredPartSize(type);
     for (const auto& [at, size] : RunsOf(type)) {
         const std::size_t end = at + size;
         if (at < kPartAt)
-            out.head.emplace_back(at, std::min(end, kPartAt) - at);
+            head.emplace_back(at, std::min(end, kPartAt) - at);
         const std::size_t from = std::max(at, kPartAt), to = std::min(end, partEnd);
         if (from < to)
-            out.part.emplace_back(from - kPartAt, to - from);
+            part.emplace_back(from - kPartAt, to - from);
     }
-    return out;
+    return {WordsOf(head, kPartAt), WordsOf(part, partEnd - kPartAt)};
 }
 
-const StoredRuns& StoredRunsOf(API_ElemTypeID type) { return OncePerType<StoredRuns, StoredRunsFor>(type); }
+const StoredClear& StoredClearOf(API_ElemTypeID type) { return OncePerType<StoredClear, StoredClearFor>(type); }
 }  // namespace
 
 void Normalise(StoredElement& e)
@@ -607,13 +661,9 @@ void Normalise(StoredElement& e)
         return;
     }
     // In place; what lies past the part is zero already.
-    const StoredRuns& runs = StoredRunsOf(e.header.typeID);
-    auto* head = reinterpret_cast<unsigned char*>(&e.header);
-    for (const auto& [at, size] : runs.head)
-        std::memset(head + at, 0, size);
-    unsigned char* part = e.PartBytes();
-    for (const auto& [at, size] : runs.part)
-        std::memset(part + at, 0, size);
+    const StoredClear& clear = StoredClearOf(e.header.typeID);
+    Clear(reinterpret_cast<unsigned char*>(&e.header), clear.head);
+    Clear(e.PartBytes(), clear.part);
 }
 
 // The project without its elements, which WriteProject streams into it.

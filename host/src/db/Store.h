@@ -10,6 +10,7 @@
 #include "undo/Undo.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cassert>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kvhost::db {
@@ -161,6 +163,7 @@ public:
     StoredElement() = default;
     StoredElement(const API_Element& e) { *this = e; }
     StoredElement(const StoredElement& o) { *this = o; }
+    ~StoredElement() { Release(); }
     StoredElement& operator=(const StoredElement& o)
     {
         if (this != &o) {
@@ -227,15 +230,25 @@ private:
         (void)t2;
         return *reinterpret_cast<T*>(Bytes());
     }
-    unsigned char* Bytes() { return size_ <= kInside ? inside_ : outside_.get(); }
-    const unsigned char* Bytes() const { return size_ <= kInside ? inside_ : outside_.get(); }
+    unsigned char* Bytes() { return size_ <= kInside ? inside_ : outside_; }
+    const unsigned char* Bytes() const { return size_ <= kInside ? inside_ : outside_; }
     // Room for the part of the header's type, the bytes held kept and the rest zero.
     void Fit();
     void CopyPart(const unsigned char* bytes, std::size_t size);
 
+    void Release()
+    {
+        if (size_ > kInside)
+            delete[] outside_;
+        size_ = 0;
+    }
+
     UInt32 size_ = 0;
-    alignas(8) unsigned char inside_[kInside] = {};
-    std::unique_ptr<unsigned char[]> outside_;
+    // One or the other: a record of 10^5 points is smaller by the pointer.
+    union {
+        alignas(8) unsigned char inside_[kInside] = {};
+        unsigned char* outside_;
+    };
 };
 
 // An element's ID text, held only when it has one (most elements have none).
@@ -288,6 +301,117 @@ struct ElemData {
     InfoText infoString;
 };
 using ElemPtr = std::shared_ptr<const ElemData>;
+
+// Room for the records of new elements, taken from blocks of many: an import makes 10^5 in a
+// row, and the allocator's way (a call, and a fresh page faulted in for every few records) costs
+// more than building the record. Freed room is taken again first. The pool lives while its store
+// or any record from it does (see RecordAlloc).
+class RecordPool {
+public:
+    RecordPool() = default;
+    RecordPool(const RecordPool&) = delete;
+    RecordPool& operator=(const RecordPool&) = delete;
+    // Like the store, used by one thread at a time.
+    void Hold() noexcept { ++refs_; }
+    void Drop() noexcept
+    {
+        if (--refs_ == 0)
+            delete this;
+    }
+    // Room of `bytes` at an 8-byte boundary; the pool's slots are of the size first asked for,
+    // other sizes come from the allocator.
+    void* Take(std::size_t bytes);
+    void Give(void* at, std::size_t bytes) noexcept;
+    static constexpr std::size_t kAlign = 8;
+
+private:
+    bool Pooled(std::size_t bytes) const { return bytes <= slotBytes_ && bytes + kAlign > slotBytes_; }
+    ~RecordPool();
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static constexpr std::size_t kFirstBlock = 16, kLargestBlock = 1024;  // slots
+    std::size_t refs_ = 0;
+    std::size_t slotBytes_ = 0;
+    FreeSlot* free_ = nullptr;
+    char* next_ = nullptr;  // the rest of the newest block
+    char* end_ = nullptr;
+    std::vector<void*> blocks_;
+    std::size_t blockSlots_ = kFirstBlock;
+};
+
+// The allocator of records from a pool; each record holds its pool.
+template <class T>
+class RecordAlloc {
+public:
+    using value_type = T;
+    explicit RecordAlloc(RecordPool& pool) noexcept : pool_(&pool) { pool_->Hold(); }
+    RecordAlloc(const RecordAlloc& o) noexcept : pool_(o.pool_) { pool_->Hold(); }
+    template <class U>
+    RecordAlloc(const RecordAlloc<U>& o) noexcept : pool_(o.pool_)
+    {
+        pool_->Hold();
+    }
+    RecordAlloc& operator=(const RecordAlloc& o) noexcept
+    {
+        o.pool_->Hold();
+        pool_->Drop();
+        pool_ = o.pool_;
+        return *this;
+    }
+    ~RecordAlloc() { pool_->Drop(); }
+    T* allocate(std::size_t n) { return static_cast<T*>(pool_->Take(n * sizeof(T))); }
+    void deallocate(T* at, std::size_t n) noexcept { pool_->Give(at, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const RecordAlloc<U>& o) const noexcept
+    {
+        return pool_ == o.pool_;
+    }
+    template <class U>
+    bool operator!=(const RecordAlloc<U>& o) const noexcept
+    {
+        return pool_ != o.pool_;
+    }
+
+private:
+    template <class U>
+    friend class RecordAlloc;
+    static_assert(alignof(T) <= RecordPool::kAlign, "slots are 8-byte aligned");
+    RecordPool* pool_;
+};
+
+// A store's hold on its pool, made when first used; copies share it.
+class RecordPoolRef {
+public:
+    RecordPoolRef() = default;
+    RecordPoolRef(const RecordPoolRef& o) noexcept : pool_(o.pool_)
+    {
+        if (pool_)
+            pool_->Hold();
+    }
+    RecordPoolRef(RecordPoolRef&& o) noexcept : pool_(std::exchange(o.pool_, nullptr)) {}
+    RecordPoolRef& operator=(RecordPoolRef o) noexcept
+    {
+        std::swap(pool_, o.pool_);
+        return *this;
+    }
+    ~RecordPoolRef()
+    {
+        if (pool_)
+            pool_->Drop();
+    }
+    RecordPool& Get()
+    {
+        if (!pool_) {
+            pool_ = new RecordPool;
+            pool_->Hold();
+        }
+        return *pool_;
+    }
+
+private:
+    RecordPool* pool_ = nullptr;
+};
 
 // An array that grows by chunks: growing copies nothing and touches only the memory it fills,
 // where a vector of 10^5 elements copies and first-touches twice what it holds.
@@ -414,6 +538,7 @@ struct Elements {
     };
     PosIndex<API_Guid, GuidHash> index;  // GUID -> slot
     ChunkedArray<Slot> slots;
+    RecordPoolRef records;  // room for the records of new elements
     std::size_t live = 0;
     std::size_t observed = 0;  // slots with an observer
     // Told once, just before the next change of a slot, then forgotten: element events that
@@ -955,11 +1080,18 @@ void WriteElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind
 // slot already.
 bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
                   bool notify, bool onlyNew);
+// StoreElement into the current project `p` under the open step `step` (null outside any), for a
+// caller that has both already.
+bool StoreElementIn(Project& p, undo::Step* step, const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind,
+                    const API_ActTranPars* tran, bool notify, bool onlyNew);
 // Stores a new element (a creation or a copy) under its own GUID; refuses with
 // APIERR_GUIDINUSE, storing nothing, when that GUID names an element already, live or
 // kept for undo, so that a new element never replaces another.
 [[nodiscard]] GSErrCode WriteNewElement(ElemPtr value, API_ElementDBEventID kind = APINotifyElement_New,
                                         const API_ActTranPars* tran = nullptr, bool notify = true);
+// WriteNewElement into the current project `p` under the open step `step` (see StoreElementIn).
+[[nodiscard]] GSErrCode WriteNewElementIn(Project& p, undo::Step* step, ElemPtr value,
+                                          API_ElementDBEventID kind = APINotifyElement_New);
 // The generator never hands out a GUID the session holds (see Session::HoldGuid).
 void HoldGuid(const API_Guid& guid);
 // Holds every GUID of the open project: its elements and views, what their records name,

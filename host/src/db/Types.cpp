@@ -245,10 +245,15 @@ void StoredElement::Fit()
 void StoredElement::CopyPart(const unsigned char* bytes, std::size_t size)
 {
     assert(size <= API_ElementPartSize);
-    if (size > kInside && (size_ <= kInside || size_ != size))
-        outside_.reset(new unsigned char[size]);
-    else if (size <= kInside)
-        outside_.reset();
+    if (size > kInside) {
+        if (size_ != size) {
+            unsigned char* fresh = new unsigned char[size];
+            Release();
+            outside_ = fresh;
+        }
+    } else {
+        Release();
+    }
     size_ = UInt32(size);
     if (bytes)
         std::memcpy(Bytes(), bytes, size);

@@ -20,6 +20,8 @@ void Step::MergeInto(Step& outer)
     }
     parts_.clear();
     index_.clear();
+    lastStore_ = nullptr;
+    lastPart_ = nullptr;
 }
 
 bool Step::Empty() const

@@ -284,18 +284,29 @@ public:
     template <class Store, class Hash = std::hash<typename Store::Key>>
     KeyLog<Store, Hash>& LogFor(Store& store)
     {
-        // A command that makes many elements asks for the same few logs in turn: a step of
-        // a few stores is searched in order, without hashing.
+        // A command that makes many elements asks for the same few logs in turn, the element
+        // store's most: the last one found is kept, and a step of a few stores is searched in
+        // order, without hashing.
+        if (lastStore_ == &store)
+            return static_cast<KeyLog<Store, Hash>&>(*lastPart_);
+        Part* found = nullptr;
         if (parts_.size() <= kFewParts) {
             for (auto& [key, part] : parts_)
-                if (key == &store)
-                    return static_cast<KeyLog<Store, Hash>&>(*part);
+                if (key == &store) {
+                    found = part.get();
+                    break;
+                }
         } else if (auto it = index_.find(&store); it != index_.end()) {
-            return static_cast<KeyLog<Store, Hash>&>(*parts_[it->second].second);
+            found = parts_[it->second].second.get();
         }
-        parts_.emplace_back(&store, std::make_unique<KeyLog<Store, Hash>>(store));
-        index_.emplace(&store, parts_.size() - 1);
-        return static_cast<KeyLog<Store, Hash>&>(*parts_.back().second);
+        if (!found) {
+            parts_.emplace_back(&store, std::make_unique<KeyLog<Store, Hash>>(store));
+            index_.emplace(&store, parts_.size() - 1);
+            found = parts_.back().second.get();
+        }
+        lastStore_ = &store;
+        lastPart_ = found;
+        return static_cast<KeyLog<Store, Hash>&>(*found);
     }
 
     // Undo and redo alike: newest part first.
@@ -316,6 +327,9 @@ private:
     std::vector<std::pair<void*, std::unique_ptr<Part>>> parts_;
     std::unordered_map<void*, std::size_t> index_;
     static constexpr std::size_t kFewParts = 8;
+    // The log LogFor found last (see there); its parts leave the step only as it merges.
+    void* lastStore_ = nullptr;
+    Part* lastPart_ = nullptr;
 };
 
 // The undo history and the commands being run (nested commands stack up).
