@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -117,11 +119,49 @@ std::string NumberText(double value, std::size_t maxChars)
     return std::string(buf, r.ptr);
 }
 
+// The shortest text of a value of one to three decimals between 1 and 10^9 in size (a
+// survey's heights), as std::to_chars writes it, into `out`; 0 for any other value. There
+// the decimals of one place fewer are 10^-3 apart, far wider than the doubles' spacing, so
+// the fewest places that give the value back are its shortest text, and it has fewer
+// characters than the exponent form.
+std::size_t FewDecimalsText(double value, char* out)
+{
+    static constexpr double kScale[] = {1, 10, 100, 1000};
+    const double a = std::fabs(value);
+    if (!(a >= 1 && a < 1e9) || a == std::floor(a))
+        return 0;
+    for (int places = 1; places <= 3; ++places) {
+        // Both below 2^53: the division rounds once, as reading the text would.
+        const double scaled = std::nearbyint(a * kScale[places]);
+        if (scaled / kScale[places] != a)
+            continue;
+        char digits[16];
+        std::size_t n = 0;
+        for (auto m = std::uint64_t(scaled); m != 0; m /= 10)
+            digits[n++] = char('0' + m % 10);
+        std::size_t at = 0;
+        if (value < 0)
+            out[at++] = '-';
+        // a >= 1: at least one digit before the full stop.
+        for (std::size_t i = n; i-- > 0;) {
+            out[at++] = digits[i];
+            if (i == std::size_t(places))
+                out[at++] = '.';
+        }
+        return at;
+    }
+    return 0;
+}
+
 void PutNumber(Block* block, Field f, double value)
 {
     const std::size_t limit = std::size_t(f.width - 1);
     // Nearly every number's shortest text fits its field: written where it stands.
     char buf[64];
+    if (const std::size_t n = FewDecimalsText(value, buf); n != 0 && n <= limit) {
+        std::memcpy(block + f.offset, buf, n);
+        return;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     if (r.ec == std::errc() && std::size_t(r.ptr - buf) <= limit) {
         std::memcpy(block + f.offset, buf, std::size_t(r.ptr - buf));

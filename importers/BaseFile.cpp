@@ -566,7 +566,8 @@ private:
     // What one thinning walk works in.
     struct Scratch {
         std::vector<char> keep;
-        std::vector<std::uint32_t> head, tail, next;
+        std::vector<std::uint32_t> head, tail, next, bucket;
+        std::vector<double> xs, ys;  // by place in the order walked
     };
 
     std::string_view Code(std::uint32_t i) const { return set_.Text(set_.points[i].code); }
@@ -756,8 +757,13 @@ private:
         const std::size_t n = order.size();
         bool finite = true;
         double ymin = 0, ymax = 0;
+        // The walk reads each point's x and y by its place in `order`: gathered once, in order.
+        s.xs.resize(n);
+        s.ys.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             const double y = ys_[order[k]];
+            s.xs[k] = X(order[k]);
+            s.ys[k] = y;
             finite = finite && std::isfinite(y);
             ymin = k == 0 || y < ymin ? y : ymin;
             ymax = k == 0 || y > ymax ? y : ymax;
@@ -796,17 +802,23 @@ private:
         s.head.assign(nb, kNone);
         s.tail.assign(nb, kNone);
         s.next.resize(n);
+        const double* const xs = s.xs.data();
+        const double* const ys = s.ys.data();
+        // Each point's bucket, taken once for its entry and once for its leaving the window.
+        s.bucket.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            s.bucket[k] = std::uint32_t(bucket(ys[k]));
         // The window: the kept points from `front` on, oldest first.
         std::size_t front = 0;
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = X(order[k]), y = ys_[order[k]];
+            const double x = xs[k], y = ys[k];
             for (; front < k; ++front) {
                 if (!s.keep[front])
                     continue;
-                if (!(x - X(order[front]) > d_))
+                if (!(x - xs[front] > d_))
                     break;
-                const std::size_t b = bucket(ys_[order[front]]);
+                const std::size_t b = s.bucket[front];
                 s.head[b] = s.next[front];
                 if (s.head[b] == kNone)
                     s.tail[b] = kNone;
@@ -815,8 +827,8 @@ private:
             bool hit = false;
             for (std::size_t b = bucket(lo), last = bucket(hi); b <= last && !hit; ++b)
                 for (std::uint32_t j = s.head[b]; j != kNone; j = s.next[j]) {
-                    const double yj = ys_[order[j]];
-                    if (yj >= lo && yj <= hi && std::fabs(X(order[j]) - x) <= d_) {
+                    const double yj = ys[j];
+                    if (yj >= lo && yj <= hi && std::fabs(xs[j] - x) <= d_) {
                         hit = true;
                         break;
                     }
@@ -826,7 +838,7 @@ private:
                 dropped = true;
                 continue;
             }
-            const std::size_t b = bucket(y);
+            const std::size_t b = s.bucket[k];
             s.next[k] = kNone;
             if (s.tail[b] == kNone)
                 s.head[b] = std::uint32_t(k);

@@ -95,6 +95,17 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
             if (progress)
                 progress->Step();
     };
+    // Where the next twentieth begins: a line steps only once it reaches there, and no
+    // line needs a division.
+    std::size_t nextChunkAt = chunk;
+    const auto stepAt = [&](std::size_t at) {
+        for (; steps < last && at >= nextChunkAt; ++steps, nextChunkAt += chunk)
+            if (progress)
+                progress->Step();
+    };
+    // Room for the lines at once: LF ends nearly every line of a survey file.
+    lines.reserve(std::size_t(std::min<std::uint64_t>(
+        std::uint64_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1, limits.maxLines)));
     kvinput::WholeLines whole(bytes, limits, kvinput::Encoding::Utf8);
     std::string_view line;
     while (whole.Next(line)) {
@@ -102,8 +113,13 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
         const std::size_t next = whole.Position();
         switch (whole.LastEnd()) {
         case kvinput::LineEnd::None: stepTo(last); break;
-        case kvinput::LineEnd::CR: stepTo(next < n ? chunkOf(next) : last); break;
-        default: stepTo(chunkOf(next - 1)); break;
+        case kvinput::LineEnd::CR:
+            if (next < n)
+                stepAt(next);
+            else
+                stepTo(last);
+            break;
+        default: stepAt(next - 1); break;
         }
         if (!(skipFirst && whole.LineNumber() == 1))
             lines.push_back(ImportSpan{std::uint32_t(whole.LineOffset()), std::uint32_t(line.size())});
