@@ -126,31 +126,32 @@ std::string NumberText(double value, std::size_t maxChars)
 // characters than the exponent form.
 std::size_t FewDecimalsText(double value, char* out)
 {
-    static constexpr double kScale[] = {1, 10, 100, 1000};
     const double a = std::fabs(value);
-    if (!(a >= 1 && a < 1e9) || a == std::floor(a))
+    if (!(a >= 1 && a < 1e9))
         return 0;
-    for (int places = 1; places <= 3; ++places) {
-        // Both below 2^53: the division rounds once, as reading the text would.
-        const double scaled = std::nearbyint(a * kScale[places]);
-        if (scaled / kScale[places] != a)
-            continue;
-        char digits[16];
-        std::size_t n = 0;
-        for (auto m = std::uint64_t(scaled); m != 0; m /= 10)
-            digits[n++] = char('0' + m % 10);
-        std::size_t at = 0;
-        if (value < 0)
-            out[at++] = '-';
-        // a >= 1: at least one digit before the full stop.
-        for (std::size_t i = n; i-- > 0;) {
-            out[at++] = digits[i];
-            if (i == std::size_t(places))
-                out[at++] = '.';
-        }
-        return at;
+    // A value of fewer places is one of three places with trailing zeros, the same number:
+    // one test at three places tells them all. Both below 2^53: the division rounds once, as
+    // reading the text would.
+    auto m = std::uint64_t(a * 1000 + 0.5);
+    if (double(m) / 1000 != a || m % 1000 == 0)
+        return 0;
+    int places = 3;
+    for (; m % 10 == 0; m /= 10)
+        --places;
+    char digits[16];
+    std::size_t n = 0;
+    for (; m != 0; m /= 10)
+        digits[n++] = char('0' + m % 10);
+    std::size_t at = 0;
+    if (value < 0)
+        out[at++] = '-';
+    // a >= 1: at least one digit before the full stop.
+    for (std::size_t i = n; i-- > 0;) {
+        out[at++] = digits[i];
+        if (i == std::size_t(places))
+            out[at++] = '.';
     }
-    return 0;
+    return at;
 }
 
 void PutNumber(Block* block, Field f, double value)

@@ -576,15 +576,19 @@ private:
     // The points at the positions of `order`, in that order, a part of the
     // order per worker. The points are read a few at a time ahead of their use,
     // so that the reads out of order overlap.
-    void Write(Order const& order, bool codesInKeys, SurveyFilePoints& out) const
+    // Each part also takes the extent of its points, joined in the parts' order as the
+    // points would be taken one by one.
+    void Write(Order const& order, bool codesInKeys, SurveyFilePoints& out)
     {
         auto const& pts = set_.points;
         out.clear();
         out.resize(order.size());
         constexpr std::size_t kGather = 32;
         const std::size_t nParts = (order.size() + kImportRowsPerPart - 1) / kImportRowsPerPart;
+        std::vector<ImportExtent> extents(nParts);
         const auto writePart = [&](std::size_t part) {
             const std::size_t end = std::min(order.size(), (part + 1) * kImportRowsPerPart);
+            ImportExtent& extent = extents[part];
             ImportPoint near[kGather];
             for (std::size_t from = part * kImportRowsPerPart; from < end; from += kGather) {
                 const std::size_t m = std::min(kGather, end - from);
@@ -596,6 +600,7 @@ private:
                     q.x = p.x;
                     q.y = p.y;
                     q.z = p.z;
+                    extent.Take(p.x, p.y);
                     if (codesInKeys) {
                         // The code's bytes are in its key, in order, up to the padding.
                         const std::uint32_t key = keys_[order[from + j]].code;
@@ -613,8 +618,16 @@ private:
             }
         };
         ImportEachBlock(nParts, ImportWorkers(nParts, wanted_), writePart, nullptr);
+        written_.Empty();
+        for (ImportExtent const& e : extents)
+            written_.Join(e);
     }
 
+public:
+    // The extent of the points the last Write wrote.
+    ImportExtent const& Written() const { return written_; }
+
+private:
     // The stable sort of indexes of the reading's points by ImportBeforeByX, as
     // std::stable_sort makes it.
     void ExactSort(Order& order) const
@@ -892,6 +905,7 @@ private:
     SortKeys keys_;
     Values ys_;
     bool codesInKeys_ = false;
+    ImportExtent written_;
     // The threads asked for, and those that work on the blocks.
     const unsigned wanted_;
     const unsigned workers_;
@@ -908,7 +922,11 @@ void ImportFilter(ImportPointSet& set, double d, SurveyFilePoints& points, Impor
     const bool filter = !(std::fabs(d) < kImportNoFilter);
     bool dropped = false;
     if (filter) {
-        dropped = Filter(set, d, workers).Run(points, progress);
+        Filter thinning(set, d, workers);
+        dropped = thinning.Run(points, progress);
+        // The extent of the points kept, taken as they were written.
+        if (dropped)
+            extent = thinning.Written();
     } else {
         points.clear();
         points.reserve(set.points.size());
@@ -923,11 +941,6 @@ void ImportFilter(ImportPointSet& set, double d, SurveyFilePoints& points, Impor
         }
     }
     set.clear();
-    if (dropped) {
-        extent.Empty();
-        for (auto const& p : points)
-            extent.Take(p.x, p.y);
-    }
     if (progress)
         progress->Step();
 }

@@ -11,6 +11,14 @@ WholeLines::WholeLines(std::string_view bytes, LineLimits limits, Encoding encod
         Fail("UTF-16 is read by LineReader", 0);
 }
 
+WholeLines::WholeLines(std::string_view bytes, LineLimits limits, Encoding encoding, std::size_t from,
+                       std::uint64_t linesBefore)
+    : WholeLines(bytes, limits, encoding)
+{
+    at_ = from;
+    lines_ = linesBefore;
+}
+
 bool WholeLines::Fail(const std::string& why, std::uint64_t offset)
 {
     if (!failure_.Failed()) {

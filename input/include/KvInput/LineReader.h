@@ -75,6 +75,9 @@ private:
 class WholeLines {
 public:
     WholeLines(std::string_view bytes, LineLimits limits, Encoding encoding = Encoding::Bytes);
+    // The lines from `from`, a line's start, as if `linesBefore` lines came before it.
+    WholeLines(std::string_view bytes, LineLimits limits, Encoding encoding, std::size_t from,
+               std::uint64_t linesBefore);
 
     // The next line without its end; false at the end or on a failure (see Ok).
     // Inline: a file of 10^5 points is 10^5 calls, nearly all of a short line of ASCII.
