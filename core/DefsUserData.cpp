@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -117,11 +119,50 @@ std::string NumberText(double value, std::size_t maxChars)
     return std::string(buf, r.ptr);
 }
 
+// The shortest text of a value of one to three decimals between 1 and 10^9 in size (a
+// survey's heights), as std::to_chars writes it, into `out`; 0 for any other value. There
+// the decimals of one place fewer are 10^-3 apart, far wider than the doubles' spacing, so
+// the fewest places that give the value back are its shortest text, and it has fewer
+// characters than the exponent form.
+std::size_t FewDecimalsText(double value, char* out)
+{
+    const double a = std::fabs(value);
+    if (!(a >= 1 && a < 1e9))
+        return 0;
+    // A value of fewer places is one of three places with trailing zeros, the same number:
+    // one test at three places tells them all. Both below 2^53: the division rounds once, as
+    // reading the text would.
+    auto m = std::uint64_t(a * 1000 + 0.5);
+    if (double(m) / 1000 != a || m % 1000 == 0)
+        return 0;
+    int places = 3;
+    for (; m % 10 == 0; m /= 10)
+        --places;
+    char digits[16];
+    std::size_t n = 0;
+    for (; m != 0; m /= 10)
+        digits[n++] = char('0' + m % 10);
+    std::size_t at = 0;
+    if (value < 0)
+        out[at++] = '-';
+    // a >= 1: at least one digit before the full stop.
+    for (std::size_t i = n; i-- > 0;) {
+        out[at++] = digits[i];
+        if (i == std::size_t(places))
+            out[at++] = '.';
+    }
+    return at;
+}
+
 void PutNumber(Block* block, Field f, double value)
 {
     const std::size_t limit = std::size_t(f.width - 1);
     // Nearly every number's shortest text fits its field: written where it stands.
     char buf[64];
+    if (const std::size_t n = FewDecimalsText(value, buf); n != 0 && n <= limit) {
+        std::memcpy(block + f.offset, buf, n);
+        return;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     if (r.ec == std::errc() && std::size_t(r.ptr - buf) <= limit) {
         std::memcpy(block + f.offset, buf, std::size_t(r.ptr - buf));

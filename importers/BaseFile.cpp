@@ -566,7 +566,8 @@ private:
     // What one thinning walk works in.
     struct Scratch {
         std::vector<char> keep;
-        std::vector<std::uint32_t> head, tail, next;
+        std::vector<std::uint32_t> head, tail, next, bucket;
+        std::vector<double> xs, ys;  // by place in the order walked
     };
 
     std::string_view Code(std::uint32_t i) const { return set_.Text(set_.points[i].code); }
@@ -575,15 +576,19 @@ private:
     // The points at the positions of `order`, in that order, a part of the
     // order per worker. The points are read a few at a time ahead of their use,
     // so that the reads out of order overlap.
-    void Write(Order const& order, bool codesInKeys, SurveyFilePoints& out) const
+    // Each part also takes the extent of its points, joined in the parts' order as the
+    // points would be taken one by one.
+    void Write(Order const& order, bool codesInKeys, SurveyFilePoints& out)
     {
         auto const& pts = set_.points;
         out.clear();
         out.resize(order.size());
         constexpr std::size_t kGather = 32;
         const std::size_t nParts = (order.size() + kImportRowsPerPart - 1) / kImportRowsPerPart;
+        std::vector<ImportExtent> extents(nParts);
         const auto writePart = [&](std::size_t part) {
             const std::size_t end = std::min(order.size(), (part + 1) * kImportRowsPerPart);
+            ImportExtent& extent = extents[part];
             ImportPoint near[kGather];
             for (std::size_t from = part * kImportRowsPerPart; from < end; from += kGather) {
                 const std::size_t m = std::min(kGather, end - from);
@@ -595,6 +600,7 @@ private:
                     q.x = p.x;
                     q.y = p.y;
                     q.z = p.z;
+                    extent.Take(p.x, p.y);
                     if (codesInKeys) {
                         // The code's bytes are in its key, in order, up to the padding.
                         const std::uint32_t key = keys_[order[from + j]].code;
@@ -612,8 +618,16 @@ private:
             }
         };
         ImportEachBlock(nParts, ImportWorkers(nParts, wanted_), writePart, nullptr);
+        written_.Empty();
+        for (ImportExtent const& e : extents)
+            written_.Join(e);
     }
 
+public:
+    // The extent of the points the last Write wrote.
+    ImportExtent const& Written() const { return written_; }
+
+private:
     // The stable sort of indexes of the reading's points by ImportBeforeByX, as
     // std::stable_sort makes it.
     void ExactSort(Order& order) const
@@ -756,8 +770,13 @@ private:
         const std::size_t n = order.size();
         bool finite = true;
         double ymin = 0, ymax = 0;
+        // The walk reads each point's x and y by its place in `order`: gathered once, in order.
+        s.xs.resize(n);
+        s.ys.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             const double y = ys_[order[k]];
+            s.xs[k] = X(order[k]);
+            s.ys[k] = y;
             finite = finite && std::isfinite(y);
             ymin = k == 0 || y < ymin ? y : ymin;
             ymax = k == 0 || y > ymax ? y : ymax;
@@ -796,17 +815,23 @@ private:
         s.head.assign(nb, kNone);
         s.tail.assign(nb, kNone);
         s.next.resize(n);
+        const double* const xs = s.xs.data();
+        const double* const ys = s.ys.data();
+        // Each point's bucket, taken once for its entry and once for its leaving the window.
+        s.bucket.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            s.bucket[k] = std::uint32_t(bucket(ys[k]));
         // The window: the kept points from `front` on, oldest first.
         std::size_t front = 0;
         bool dropped = false;
         for (std::size_t k = 0; k < n; ++k) {
-            const double x = X(order[k]), y = ys_[order[k]];
+            const double x = xs[k], y = ys[k];
             for (; front < k; ++front) {
                 if (!s.keep[front])
                     continue;
-                if (!(x - X(order[front]) > d_))
+                if (!(x - xs[front] > d_))
                     break;
-                const std::size_t b = bucket(ys_[order[front]]);
+                const std::size_t b = s.bucket[front];
                 s.head[b] = s.next[front];
                 if (s.head[b] == kNone)
                     s.tail[b] = kNone;
@@ -815,8 +840,8 @@ private:
             bool hit = false;
             for (std::size_t b = bucket(lo), last = bucket(hi); b <= last && !hit; ++b)
                 for (std::uint32_t j = s.head[b]; j != kNone; j = s.next[j]) {
-                    const double yj = ys_[order[j]];
-                    if (yj >= lo && yj <= hi && std::fabs(X(order[j]) - x) <= d_) {
+                    const double yj = ys[j];
+                    if (yj >= lo && yj <= hi && std::fabs(xs[j] - x) <= d_) {
                         hit = true;
                         break;
                     }
@@ -826,7 +851,7 @@ private:
                 dropped = true;
                 continue;
             }
-            const std::size_t b = bucket(y);
+            const std::size_t b = s.bucket[k];
             s.next[k] = kNone;
             if (s.tail[b] == kNone)
                 s.head[b] = std::uint32_t(k);
@@ -880,6 +905,7 @@ private:
     SortKeys keys_;
     Values ys_;
     bool codesInKeys_ = false;
+    ImportExtent written_;
     // The threads asked for, and those that work on the blocks.
     const unsigned wanted_;
     const unsigned workers_;
@@ -896,7 +922,11 @@ void ImportFilter(ImportPointSet& set, double d, SurveyFilePoints& points, Impor
     const bool filter = !(std::fabs(d) < kImportNoFilter);
     bool dropped = false;
     if (filter) {
-        dropped = Filter(set, d, workers).Run(points, progress);
+        Filter thinning(set, d, workers);
+        dropped = thinning.Run(points, progress);
+        // The extent of the points kept, taken as they were written.
+        if (dropped)
+            extent = thinning.Written();
     } else {
         points.clear();
         points.reserve(set.points.size());
@@ -911,11 +941,6 @@ void ImportFilter(ImportPointSet& set, double d, SurveyFilePoints& points, Impor
         }
     }
     set.clear();
-    if (dropped) {
-        extent.Empty();
-        for (auto const& p : points)
-            extent.Take(p.x, p.y);
-    }
     if (progress)
         progress->Step();
 }

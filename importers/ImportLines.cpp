@@ -75,8 +75,43 @@ std::string ImportNextRow(std::string const& bytes, std::uint64_t& position)
     return bytes.substr(first, end - first);
 }
 
+namespace {
+
+// A file of more than two parts of this size is split by the workers, a part each.
+constexpr std::size_t kSplitPartBytes = std::size_t(1) << 18;
+
+// One part's lines, as spans of the whole bytes, and where its scan stopped if it failed.
+struct SplitPart {
+    std::size_t from = 0, to = 0;
+    std::vector<ImportSpan> lines;
+    bool failed = false;
+    std::size_t failedAt = 0;
+};
+
+// The file's parts, each from a line's start: after a LF, or after a CR that no LF follows.
+std::vector<SplitPart> SplitParts(std::string_view bytes, std::size_t count)
+{
+    const std::size_t n = bytes.size();
+    std::vector<SplitPart> parts(count);
+    std::size_t from = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        parts[p].from = from;
+        std::size_t to = n;
+        if (p + 1 < count) {
+            // From the last part's end on: a long line is searched once.
+            const std::size_t e = ImportFindEither(bytes, std::max((p + 1) * (n / count), from), '\r', '\n');
+            to = e == n ? n : bytes[e] == '\r' && e + 1 < n && bytes[e + 1] == '\n' ? e + 2 : e + 1;
+        }
+        parts[p].to = to;
+        from = to;
+    }
+    return parts;
+}
+
+}  // namespace
+
 bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<ImportSpan>& lines,
-                      kvinput::Failure& why, ImportProgress* progress)
+                      kvinput::Failure& why, ImportProgress* progress, unsigned workers)
 {
     lines.clear();
     if (progress)
@@ -95,23 +130,105 @@ bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<Import
             if (progress)
                 progress->Step();
     };
-    kvinput::WholeLines whole(bytes, limits, kvinput::Encoding::Utf8);
-    std::string_view line;
-    while (whole.Next(line)) {
+    // The twentieth a line is taken in, from its end. Nothing else is told while the lines
+    // are split: the steps are made once it is known how far the lines reach.
+    const auto takenIn = [&](ImportSpan const& s) {
+        const std::size_t end = std::size_t(s.at) + s.size;
+        if (end == n)
+            return last;
+        if (bytes[end] == '\n')
+            return chunkOf(end);
+        if (end + 1 < n && bytes[end + 1] == '\n')
+            return chunkOf(end + 1);
         // A lone CR is decided by the byte after it, or by the end of the bytes.
-        const std::size_t next = whole.Position();
-        switch (whole.LastEnd()) {
-        case kvinput::LineEnd::None: stepTo(last); break;
-        case kvinput::LineEnd::CR: stepTo(next < n ? chunkOf(next) : last); break;
-        default: stepTo(chunkOf(next - 1)); break;
+        return end + 1 < n ? chunkOf(end + 1) : last;
+    };
+    kvinput::Failure failure;
+    std::size_t failedStart = 0;
+    const std::size_t nParts = n / kSplitPartBytes;
+    const unsigned threads = ImportWorkers(nParts, workers);
+    if (nParts > 2 && threads > 1) {
+        // Each part's lines on its own, without the count limit; then the first line that
+        // any check refuses, in the file's order, is read once more with every check and
+        // the lines before it, as a reader from the start meets it.
+        std::vector<SplitPart> parts = SplitParts(bytes, nParts);
+        ImportEachBlock(
+            nParts, threads,
+            [&](std::size_t p) {
+                SplitPart& part = parts[p];
+                kvinput::WholeLines whole(bytes.substr(part.from, part.to - part.from),
+                                          kvinput::LineLimits{limits.maxLineBytes, UINT64_MAX},
+                                          kvinput::Encoding::Utf8);
+                std::string_view line;
+                while (whole.Next(line))
+                    part.lines.push_back(
+                        ImportSpan{std::uint32_t(part.from + whole.LineOffset()), std::uint32_t(line.size())});
+                part.failed = !whole.Ok();
+                part.failedAt = part.from + whole.Position();
+            },
+            nullptr);
+        std::uint64_t before = 0;
+        ImportSpan const* previous = nullptr;
+        bool refused = false;
+        std::uint64_t refusedLine = 0;
+        for (SplitPart const& part : parts) {
+            const std::uint64_t count = part.lines.size();
+            if (before + count > limits.maxLines || part.failed) {
+                refused = true;
+                refusedLine = std::min<std::uint64_t>(before + count, limits.maxLines);
+                const std::size_t k = std::size_t(refusedLine - before);
+                failedStart = k < count ? part.lines[k].at : part.failedAt;
+                if (k > 0)
+                    previous = &part.lines[k - 1];
+                break;
+            }
+            if (count > 0)
+                previous = &part.lines.back();
+            before += count;
         }
-        if (!(skipFirst && whole.LineNumber() == 1))
-            lines.push_back(ImportSpan{std::uint32_t(whole.LineOffset()), std::uint32_t(line.size())});
+        if (refused) {
+            if (previous)
+                stepTo(takenIn(*previous));
+            kvinput::WholeLines again(bytes, limits, kvinput::Encoding::Utf8, failedStart, refusedLine);
+            std::string_view line;
+            (void)again.Next(line);
+            failure = again.Why();
+        } else {
+            const std::size_t skip = skipFirst && before > 0 ? 1 : 0;
+            lines.resize(std::size_t(before) - skip);
+            std::size_t at = 0;
+            bool first = true;
+            for (SplitPart& part : parts) {
+                // The file's first line is the first of the first part that has lines.
+                const std::size_t from = first && skip && !part.lines.empty() ? 1 : 0;
+                first = first && part.lines.empty();
+                std::copy(part.lines.begin() + std::ptrdiff_t(from), part.lines.end(),
+                          lines.begin() + std::ptrdiff_t(at));
+                at += part.lines.size() - from;
+                part.lines = std::vector<ImportSpan>();
+            }
+        }
+    } else {
+        // Room for the lines at once: LF ends nearly every line of a survey file.
+        lines.reserve(std::size_t(std::min<std::uint64_t>(
+            std::uint64_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1, limits.maxLines)));
+        kvinput::WholeLines whole(bytes, limits, kvinput::Encoding::Utf8);
+        std::string_view line;
+        ImportSpan previous;
+        while (whole.Next(line)) {
+            previous = ImportSpan{std::uint32_t(whole.LineOffset()), std::uint32_t(line.size())};
+            if (!(skipFirst && whole.LineNumber() == 1))
+                lines.push_back(previous);
+        }
+        failure = whole.Why();
+        failedStart = whole.Position();
+        if (failure.Failed() && whole.LineNumber() > 0)
+            stepTo(takenIn(previous));
     }
-    if (!whole.Ok()) {
-        why = whole.Why();
+    if (failure.Failed()) {
+        why = failure;
         // The failed line starts where the reader stopped.
-        const std::size_t start = whole.Position();
+        const std::size_t start = failedStart;
         const std::size_t end = std::min(bytes.find_first_of("\r\n", start), n);
         const int done = end == n ? last : bytes[end] == '\n' ? chunkOf(end) : end + 1 < n ? chunkOf(end + 1) : last;
         if (end - start > limits.maxLineBytes) {

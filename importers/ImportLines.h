@@ -103,9 +103,10 @@ std::string ImportNextRow(std::string const& bytes, std::uint64_t& position);
 // takes them, with one progress step per twentieth of the bytes. The lines are
 // spans of `bytes`, without their ends. With `skipFirst` the first line is
 // dropped. False with `why` set, and no line, when a limit is passed or a byte
-// sequence is not UTF-8.
+// sequence is not UTF-8. A large file is split by ImportWorkers(parts, workers)
+// threads; the result is the same for any number.
 bool ImportSplitLines(std::string_view bytes, bool skipFirst, std::vector<ImportSpan>& lines,
-                      kvinput::Failure& why, ImportProgress* progress);
+                      kvinput::Failure& why, ImportProgress* progress, unsigned workers = 1);
 
 // Whether a line holds at least two characters (UTF-8 continuation bytes not counted).
 bool ImportLongEnough(std::string_view line);

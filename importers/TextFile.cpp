@@ -165,7 +165,7 @@ bool TextFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
         why.message = "the file is larger than an import can hold";
         return false;
     }
-    if (!ImportSplitLines(bytes, skipFirstRow, lines, why, progress))
+    if (!ImportSplitLines(bytes, skipFirstRow, lines, why, progress, workers))
         return false;
     try {
         ReadFileExtract(bytes, lines);

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -399,6 +402,50 @@ TEST(UserDataNumbers, OldSixDigitTextsStillRead)
     ASSERT_TRUE(u.IsEntity(Entity_Terrain, e.header, false));
     EXPECT_EQ(u.offsetX, 6543220.0);
     EXPECT_EQ(u.offsetY, -123.457);
+}
+
+// Heights of every kind a survey gives, written through one writer as an import writes
+// them: each field holds exactly the shortest text std::to_chars makes of the value.
+TEST(UserDataNumbers, EveryHeightIsTheShortestTextOfItsValue)
+{
+    std::vector<double> values = {1.0,        1.5,        -1.5,        9.999,      10.001,      147.127,
+                                  -147.127,   0.999,      0.001,       0.5,        -0.05,       999999999.999,
+                                  999999999.5, 1e9 + 0.5, 123456789.01, 100000.5,  1000000.0,   100000.0,
+                                  2.675,      0.1 + 0.2,  147.1270001, 1.0 / 3.0,  140.0 + 0.001 * 3,
+                                  -0.0,       1e-7,       5e-324,      4503599627370495.5};
+    // Survey-like heights of one to three decimals, and their neighbouring doubles.
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const double scale = i % 3 == 0 ? 10 : i % 3 == 1 ? 100 : 1000;
+        const double v = double(std::int64_t(random() % 2000000000) - 1000000000) / scale;
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e300));
+        values.push_back(140.0 + double(i) * 0.001);
+    }
+    kvtest::AddonSession session;
+    std::vector<API_Guid> made;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        made.push_back(MakeHotspot(0, 0));
+    ASSERT_TRUE(Within([&] {
+        UserDataWriter writer;
+        if (!writer.Open())
+            return false;
+        UserData u;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            u.z = values[i];
+            API_Element e = coretest::Head(made[i]);
+            if (!u.LinkEntity(Entity_Point, e.header, writer))
+                return false;
+        }
+        return true;
+    }));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        char text[64];
+        const auto r = std::to_chars(text, text + sizeof text, values[i]);
+        const std::vector<unsigned char> bytes = Stored(made[i]).bytes;
+        const std::string field(reinterpret_cast<const char*>(bytes.data()) + kAt.z, 26);
+        EXPECT_EQ(std::string(field.c_str()), std::string(text, r.ptr)) << i;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

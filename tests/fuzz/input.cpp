@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -58,6 +59,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (whole.ok && (whole.lines != parts.lines || whole.ends != parts.ends))
         std::abort();
+
+    // Lines of a buffer held whole, read again from the start of one of them with the lines
+    // before it counted: the same lines from there, and the same failure.
+    if (enc == kvinput::Encoding::Bytes || enc == kvinput::Encoding::Utf8) {
+        const std::string_view all(reinterpret_cast<const char*>(data), size);
+        kvinput::WholeLines held(all, {64, 256}, enc);
+        std::vector<std::size_t> starts;
+        std::vector<std::string_view> lines;
+        std::string_view line;
+        while (held.Next(line)) {
+            starts.push_back(std::size_t(held.LineOffset()));
+            lines.push_back(line);
+        }
+        const std::size_t k = starts.empty() ? 0 : chunk % starts.size();
+        kvinput::WholeLines again(all, {64, 256}, enc, starts.empty() ? 0 : starts[k], k);
+        for (std::size_t i = k; again.Next(line); ++i)
+            if (i >= lines.size() || line != lines[i])
+                std::abort();
+        if (again.Ok() != held.Ok() || again.Why().message != held.Why().message ||
+            again.Why().offset != held.Why().offset || again.Why().line != held.Why().line)
+            std::abort();
+    }
 
     kvinput::Cursor c(data, size);
     std::uint32_t u32 = 0;

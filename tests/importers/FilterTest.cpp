@@ -142,6 +142,37 @@ TEST(ImportFilter, ExtentIsComputedAnewOnlyAfterADrop)
     EXPECT_EQ(extent.ymax, 5);
 }
 
+// Readings of more points than the filter writes in one part, with points dropped: the
+// extent is that of the points kept taken one by one, zeros of both signs included.
+TEST(ImportFilter, ExtentAfterADropIsThatOfEveryPointKept)
+{
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(1, 800);
+    for (std::size_t nBlocks : {std::size_t(1), std::size_t(2)}) {
+        std::vector<std::vector<SurveyFilePoint>> parts(nBlocks);
+        for (auto& part : parts)
+            for (int k = 0; k < 130000 / int(nBlocks); ++k)
+                part.push_back(P(coord(rng) * 0.5, coord(rng) * 0.5));
+        // Zeros of both signs where the extent starts: the first one taken stays.
+        parts[0][0] = P(-0.0, 0.0);
+        parts.back().push_back(P(0.0, 300.25));
+        parts.back().push_back(P(300.25, -0.0));
+        auto blocks = Blocks(parts);
+        SurveyFilePoints got;
+        ImportExtent extent;
+        ImportFilter(blocks, 0.75, got, extent, nullptr, 4);
+        ASSERT_LT(got.size(), std::size_t(130003));
+        ImportExtent want;
+        for (auto const& p : got)
+            want.Take(p.x, p.y);
+        for (auto [a, b] : {std::pair{extent.xmin, want.xmin}, std::pair{extent.ymin, want.ymin},
+                            std::pair{extent.xmax, want.xmax}, std::pair{extent.ymax, want.ymax}}) {
+            EXPECT_EQ(a, b) << nBlocks;
+            EXPECT_EQ(std::signbit(a), std::signbit(b)) << nBlocks;
+        }
+    }
+}
+
 TEST(ImportFilter, SortByXTiesOnTheCode)
 {
     auto a = P(1, 0, "A"), b = P(1 + 5e-8, 0, "B"), c = P(2, 0, "A");

@@ -67,14 +67,16 @@ Fed FedInTwentieths(std::string const& bytes)
     return fed;
 }
 
+// With one thread and with several: a large file is split by parts, each on its own.
 void ExpectAsFed(std::string const& bytes, std::string const& name)
 {
     const Fed fed = FedInTwentieths(bytes);
+    for (unsigned workers : {1u, 4u})
     for (bool skipFirst : {false, true}) {
         std::vector<ImportSpan> spans;
         kvinput::Failure why;
         kvtest::CountingProgress progress;
-        ASSERT_EQ(ImportSplitLines(bytes, skipFirst, spans, why, &progress), fed.ok) << name;
+        ASSERT_EQ(ImportSplitLines(bytes, skipFirst, spans, why, &progress, workers), fed.ok) << name << workers;
         EXPECT_EQ(why.message, fed.why.message) << name;
         EXPECT_EQ(why.offset, fed.why.offset) << name;
         EXPECT_EQ(why.line, fed.why.line) << name;
@@ -106,6 +108,38 @@ TEST(ImportSplitLines, RefusesALineOverTheLimitWhereTheToolkitDoes)
             ExpectAsFed(std::string(lead - 1, '1') + "\n" + over + end + "4;5;6\n", "lead " + std::to_string(lead));
     // A line exactly at the limit passes.
     ExpectAsFed("1\n" + std::string(kImportMaxLineBytes, '7') + "\r", "at the limit");
+}
+
+// Files of many parts: line ends of every kind and failing bytes just before, at and after
+// where the parts would be cut, and a file whose lines all end in a lone CR.
+TEST(ImportSplitLines, ALargeFileSplitByPartsGivesTheToolkitsLinesFailuresAndSteps)
+{
+    kvtest::AddonSession session;
+    std::mt19937 rng(5);
+    const std::string alphabet = "0123456789. ;";
+    std::string rows;
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r"};
+    while (rows.size() < (std::size_t(1) << 20))
+        rows += RandomText(rng, alphabet, 40) + ends[rng() % 3];
+    std::string crOnly = rows;
+    for (char& c : crOnly)
+        if (c == '\n')
+            c = ' ';
+    ExpectAsFed(rows, "mixed ends");
+    ExpectAsFed(crOnly, "lone CRs");
+    ExpectAsFed(rows.substr(0, rows.size() - 1), "no last end");
+    // Where a file of n bytes is cut: at whole multiples of n over its count of 256 KiB parts.
+    const std::size_t parts = rows.size() >> 18;
+    std::vector<std::size_t> cuts = {std::size_t(1) << 17};
+    for (std::size_t k = 1; k < parts; ++k)
+        cuts.push_back(k * (rows.size() / parts));
+    for (std::size_t cut : cuts)
+        for (std::ptrdiff_t off : {-2, -1, 0, 1, 2})
+            for (const char* bad : {"\xFF", "\xC3", "\r", "\n"}) {
+                std::string b = rows;
+                b[std::size_t(std::ptrdiff_t(cut) + off)] = bad[0];
+                ExpectAsFed(b, "byte " + std::to_string(std::ptrdiff_t(cut) + off) + " " + std::to_string(int(bad[0])));
+            }
 }
 
 // The fields as the rule says: leading blanks off, blank runs made TABs in mode

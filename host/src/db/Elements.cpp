@@ -813,24 +813,32 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
         return *f;
     if (!head || !userData || !userData->dataHdl)
         return APIERR_BADPARS;
-    if (!kvhost::undo::InCommand())
+    kvhost::undo::Step* step = kvhost::undo::CurrentStep();
+    if (!step)
         return APIERR_NEEDSUNDOSCOPE;
     Project& p = GetProject();
-    const ElemData* old = p.elements.Read(head->guid).get();
-    if (!old || old->db != p.current)
+    // One search: an import writes the record of the element it has just made, and every
+    // step below goes by its slot.
+    const std::size_t at = p.elements.Find(head->guid);
+    if (at == Elements::npos)
+        return Missing(head->guid);
+    Elements::Slot& slot = p.elements.slots[at];
+    if (!slot.ptr || slot.ptr->db != p.current)
         return Missing(head->guid);
     const GSSize n = BMGetHandleSize(userData->dataHdl);
     if (n < 0)
         return APIERR_BADPARS;
     // User data rides along with the element: no event and no new stamp, so
     // a stamp recorded in the block still matches the element.
-    kvhost::undo::Remember<Elements, GuidHash>(p.elements, head->guid);
+    step->LogFor<Elements, GuidHash>(p.elements).RememberAt(Elements::Pos(at));
     // An element made in this command and held by no undo step is changed in
     // place rather than copied; its block takes the new bytes where it is.
     std::shared_ptr<ElemData> changed;
-    ElemData* target = p.elements.Unshared(head->guid);
-    if (!target) {
-        changed = std::make_shared<ElemData>(*p.elements.Read(head->guid));
+    ElemData* target = nullptr;
+    if (slot.ptr.use_count() == 1) {
+        target = const_cast<ElemData*>(slot.ptr.get());
+    } else {
+        changed = std::make_shared<ElemData>(*slot.ptr);
         target = changed.get();
     }
     // The bytes first: a block that cannot take them is left as it was.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,9 +75,36 @@ private:
 class WholeLines {
 public:
     WholeLines(std::string_view bytes, LineLimits limits, Encoding encoding = Encoding::Bytes);
+    // The lines from `from`, a line's start, as if `linesBefore` lines came before it.
+    WholeLines(std::string_view bytes, LineLimits limits, Encoding encoding, std::size_t from,
+               std::uint64_t linesBefore);
 
     // The next line without its end; false at the end or on a failure (see Ok).
-    bool Next(std::string_view& line);
+    // Inline: a file of 10^5 points is 10^5 calls, nearly all of a short line of ASCII.
+    bool Next(std::string_view& line)
+    {
+        const std::size_t n = bytes_.size();
+        if (!Ok() || at_ >= n)
+            return false;
+        std::uint64_t high = 0;
+        const std::size_t end = FindLineEnd(at_, high);
+        const std::size_t len = end - at_;
+        if (len > limits_.maxLineBytes || lines_ >= limits_.maxLines ||
+            (encoding_ == Encoding::Utf8 && (high & kHighs)))
+            if (!Check(len))
+                return false;
+        line = bytes_.substr(at_, len);
+        lineOffset_ = at_;
+        ++lines_;
+        if (end == n)
+            lastEnd_ = LineEnd::None;
+        else if (bytes_[end] == '\n')
+            lastEnd_ = LineEnd::LF;
+        else
+            lastEnd_ = end + 1 < n && bytes_[end + 1] == '\n' ? LineEnd::CRLF : LineEnd::CR;
+        at_ = end + (lastEnd_ == LineEnd::None ? 0 : lastEnd_ == LineEnd::CRLF ? 2 : 1);
+        return true;
+    }
 
     bool Ok() const { return !failure_.Failed(); }
     const Failure& Why() const { return failure_; }
@@ -87,6 +115,33 @@ public:
     LineEnd LastEnd() const { return lastEnd_; }
 
 private:
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    static bool HasZeroByte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
+
+    // Where the first CR or LF lies from `at`, or the end; `high` collects the bytes
+    // looked at (and a few after), so that a line of ASCII needs no UTF-8 check.
+    std::size_t FindLineEnd(std::size_t at, std::uint64_t& high) const
+    {
+        const std::size_t n = bytes_.size();
+        const char* p = bytes_.data();
+        while (at + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + at, sizeof w);
+            high |= w;
+            if (HasZeroByte(w ^ (kOnes * '\n')) || HasZeroByte(w ^ (kOnes * '\r')))
+                break;
+            at += 8;
+        }
+        for (; at < n; ++at) {
+            high |= std::uint64_t(static_cast<unsigned char>(p[at]));
+            if (p[at] == '\n' || p[at] == '\r')
+                return at;
+        }
+        return n;
+    }
+    // The limits and the UTF-8 check of the line of `len` bytes at at_; false, failed, when it passes one.
+    bool Check(std::size_t len);
     bool Fail(const std::string& why, std::uint64_t offset);
 
     std::string_view bytes_;

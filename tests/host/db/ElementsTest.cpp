@@ -530,6 +530,61 @@ TEST(Elements, UserDataChangedInPlaceKeepsEveryBlockExact)
     BMKillHandle(&ud.dataHdl);
 }
 
+// Refusals leave every block as it was: a deleted element, an unknown GUID, no command, a
+// refused call; and records written in turn on elements made now and before, the same one
+// again after another, come back exactly, and undo gives back what each held.
+TEST(Elements, UserDataRefusedOrWrittenInTurnKeepsEachElementsBlock)
+{
+    kvhost::Session s;
+    API_Guid before, doomed;
+    ASSERT_EQ(NoError, CreateHotspot(0, 0, &before));
+    ASSERT_EQ(NoError, CreateHotspot(1, 0, &doomed));
+    ASSERT_EQ(NoError, SetUserData(before, {'o', 0, 'l', 'd'}));
+    GS::Array<API_Guid> list;
+    list.Push(doomed);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Delete(list); }));
+    const std::string start = kvhost::ProjectJson();
+
+    EXPECT_EQ(APIERR_BADID, SetUserData(doomed, {'x'}));
+    EXPECT_EQ(APIERR_BADID, SetUserData(API_Guid{12345, 678}, {'x'}));
+    s.FailNext("ACAPI_Element_SetUserData", APIERR_GENERAL);
+    EXPECT_EQ(APIERR_GENERAL, SetUserData(before, {'x'}));
+    API_Elem_Head head{};
+    head.guid = before;
+    API_UserData ud{};
+    ud.dataHdl = BMAllocateHandle(1, ALLOCATE_CLEAR, 0);
+    EXPECT_EQ(APIERR_NEEDSUNDOSCOPE, ACAPI_Element_SetUserData(&head, &ud));
+    BMKillHandle(&ud.dataHdl);
+    EXPECT_EQ(kvhost::ProjectJson(), start);
+
+    std::vector<char> big(600, 0);
+    big[70] = 'z';
+    API_Guid a{}, b{};
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+        for (API_Guid* g : {&a, &b}) {
+            API_Element e = Blank(API_HotspotID);
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr))
+                return err;
+            *g = e.header.guid;
+        }
+        const std::vector<std::pair<API_Guid, std::vector<char>>> writes = {
+            {a, {'a'}}, {before, {'b', 0, 0}}, {a, big}, {b, {'c'}}, {before, big}, {a, {'d', 0}}};
+        for (const auto& [g, bytes] : writes)
+            if (GSErrCode err = SetUserData(g, bytes))
+                return err;
+        return NoError;
+    }));
+    EXPECT_EQ(GetUserData(a), (std::vector<char>{'d', 0}));
+    EXPECT_EQ(GetUserData(b), std::vector<char>{'c'});
+    EXPECT_EQ(GetUserData(before), big);
+    const std::string after = kvhost::ProjectJson();
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(kvhost::ProjectJson(), start);
+    EXPECT_EQ(GetUserData(before), (std::vector<char>{'o', 0, 'l', 'd'}));
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(kvhost::ProjectJson(), after);
+}
+
 TEST(Elements, DefaultsKeepTheCallersParameters)
 {
     kvhost::Session s;
