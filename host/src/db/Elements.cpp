@@ -207,15 +207,6 @@ RecordPool::~RecordPool()
         ::operator delete(block);
 }
 
-ElemData* Elements::Unshared(const Key& key)
-{
-    // Read: the caller has just read the element, and the last slot read is kept.
-    const Value& v = Read(key);
-    if (!v || v.use_count() != 1)
-        return nullptr;
-    return const_cast<ElemData*>(v.get());
-}
-
 const ElemData* FindCurrent(const API_Guid& guid)
 {
     Project& p = GetProject();

@@ -53,28 +53,20 @@ void HoldProjectGuids()
     });
 }
 
-namespace {
-GSErrCode Written(const API_Guid& guid, bool stored)
+GSErrCode WriteNewElement(ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran, bool notify)
 {
-    if (!stored) {
+    return WriteNewElementIn(GetProject(), undo::CurrentStep(), std::move(value), kind, tran, notify);
+}
+
+GSErrCode WriteNewElementIn(Project& p, undo::Step* step, ElemPtr value, API_ElementDBEventID kind,
+                            const API_ActTranPars* tran, bool notify)
+{
+    const API_Guid guid = value->elem.header.guid;
+    if (guid == APINULLGuid || !StoreElementIn(p, step, guid, std::move(value), kind, tran, notify, true)) {
         Record("WriteNewElement", "refused: the GUID " + APIGuid2GSGuid(guid).ToText() + " names an element already");
         return APIERR_GUIDINUSE;
     }
     return NoError;
-}
-}  // namespace
-
-GSErrCode WriteNewElement(ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran, bool notify)
-{
-    const API_Guid guid = value->elem.header.guid;
-    return Written(guid, guid != APINULLGuid && StoreElement(guid, std::move(value), kind, tran, notify, true));
-}
-
-GSErrCode WriteNewElementIn(Project& p, undo::Step* step, ElemPtr value, API_ElementDBEventID kind)
-{
-    const API_Guid guid = value->elem.header.guid;
-    return Written(guid, guid != APINULLGuid &&
-                             StoreElementIn(p, step, guid, std::move(value), kind, nullptr, true, true));
 }
 
 }  // namespace kvhost::db

@@ -16,10 +16,9 @@ std::size_t GuidSet::SlotOf(const API_Guid& guid) const { return elements_.SlotO
 
 const API_Guid& GuidSet::GuidOf(UInt32 slot) const { return elements_.slots[slot].guid; }
 
-bool GuidSet::InsertAt(const API_Guid& guid, std::size_t slot)
+bool GuidSet::InsertAt(std::size_t slot)
 {
-    assert(slot < elements_.slots.size() && elements_.slots[slot].guid == guid);
-    (void)guid;
+    assert(slot < elements_.slots.size());
     if (posOfSlot_.Get(slot) != 0)
         return false;
     itemSlots_.push_back(UInt32(slot));
@@ -30,7 +29,7 @@ bool GuidSet::InsertAt(const API_Guid& guid, std::size_t slot)
 bool GuidSet::Insert(const API_Guid& guid)
 {
     const std::size_t slot = SlotOf(guid);
-    return slot != kNoSlot && InsertAt(guid, slot);
+    return slot != kNoSlot && InsertAt(slot);
 }
 
 bool GuidSet::Contains(const API_Guid& guid) const
@@ -167,7 +166,7 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     if (!grouped) {
         if (add)
             for (Int32 i = 0; i < nItem; ++i)
-                (void)p.selection.InsertAt(neigs[i].guid, slots[std::size_t(i)]);
+                (void)p.selection.InsertAt(slots[std::size_t(i)]);
         else
             for (Int32 i = 0; i < nItem; ++i)
                 (void)p.selection.Erase(neigs[i].guid);

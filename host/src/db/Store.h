@@ -605,9 +605,6 @@ struct Elements {
     const Key& KeyAt(Pos at) const { return slots[at].guid; }
     // Undo and redo: swaps the stored pointer with `value`, touching neither element.
     void ExchangeAt(Pos at, Value& value);
-    // The element when no one but the store holds it (not in any undo step, not
-    // being notified), so that it may be changed in place; else null.
-    ElemData* Unshared(const Key& key);
     std::size_t Count() const { return live; }
     // Attaches an observer to a stored element; false when there is none.
     bool Observe(const Key& key)
@@ -730,8 +727,8 @@ public:
 
     // False when the GUID is in the set already or names no slot of the store.
     bool Insert(const API_Guid& guid);
-    // Insert of the element whose slot in the store is `slot` (the slot of `guid`).
-    bool InsertAt(const API_Guid& guid, std::size_t slot);
+    // Insert of the element whose slot in the store is `slot`.
+    bool InsertAt(std::size_t slot);
     bool Contains(const API_Guid& guid) const;
     // Keeps the GUIDs for which `keep` is true, in their order.
     template <class F>
@@ -1091,7 +1088,8 @@ bool StoreElementIn(Project& p, undo::Step* step, const API_Guid& guid, ElemPtr 
                                         const API_ActTranPars* tran = nullptr, bool notify = true);
 // WriteNewElement into the current project `p` under the open step `step` (see StoreElementIn).
 [[nodiscard]] GSErrCode WriteNewElementIn(Project& p, undo::Step* step, ElemPtr value,
-                                          API_ElementDBEventID kind = APINotifyElement_New);
+                                          API_ElementDBEventID kind = APINotifyElement_New,
+                                          const API_ActTranPars* tran = nullptr, bool notify = true);
 // The generator never hands out a GUID the session holds (see Session::HoldGuid).
 void HoldGuid(const API_Guid& guid);
 // Holds every GUID of the open project: its elements and views, what their records name,

@@ -84,26 +84,33 @@ private:
     std::size_t size_ = 0;
 };
 
-// What the events tell of is the store as the transaction left it. It is read from the slots as
-// each event is sent; only when a handler is about to change the store while events still wait
-// are the elements of those events held, so that the change neither frees nor alters them.
-class Holds final : public Elements::Watch {
+// A watch on the store from its making until Stop or its end.
+class StoreWatch : public Elements::Watch {
 public:
-    // The ranks: the places of the catcher and of the observer among the handlers told.
-    Holds(Elements& store, const EventList& events, int catcherRank, int observerRank)
-        : store_(store), events_(events), catcherRank_(catcherRank), observerRank_(observerRank)
-    {
-        store_.watch = this;
-    }
-    ~Holds() { Stop(); }
-    Holds(const Holds&) = delete;
-    Holds& operator=(const Holds&) = delete;
+    explicit StoreWatch(Elements& store) : store_(store) { store_.watch = this; }
+    ~StoreWatch() { Stop(); }
+    StoreWatch(const StoreWatch&) = delete;
+    StoreWatch& operator=(const StoreWatch&) = delete;
 
-    // Nothing waits any more.
     void Stop()
     {
         if (store_.watch == this)
             store_.watch = nullptr;
+    }
+
+protected:
+    Elements& store_;
+};
+
+// What the events tell of is the store as the transaction left it. It is read from the slots as
+// each event is sent; only when a handler is about to change the store while events still wait
+// are the elements of those events held, so that the change neither frees nor alters them.
+class Holds final : public StoreWatch {
+public:
+    // The ranks: the places of the catcher and of the observer among the handlers told.
+    Holds(Elements& store, const EventList& events, int catcherRank, int observerRank)
+        : StoreWatch(store), events_(events), catcherRank_(catcherRank), observerRank_(observerRank)
+    {
     }
     // Events of handlers ranked before `rank`, and this handler's before `next`, are sent.
     void SendingFrom(int rank, std::size_t next)
@@ -140,7 +147,6 @@ public:
     }
 
 private:
-    Elements& store_;
     const EventList& events_;
     const int catcherRank_, observerRank_;
     int rank_ = 0;
@@ -197,21 +203,11 @@ private:
 // store is read once per event. When a handler is about to change the store (or an element's
 // observation) the events still to come are picked there and then, and their elements held,
 // so that they tell of the store as the transaction left it.
-class EventStream final : public Elements::Watch {
+class EventStream final : public StoreWatch {
 public:
     EventStream(Elements& store, const Picker& picker, std::size_t entries)
-        : store_(store), picker_(picker), entries_(entries)
+        : StoreWatch(store), picker_(picker), entries_(entries)
     {
-        store_.watch = this;
-    }
-    ~EventStream() { Stop(); }
-    EventStream(const EventStream&) = delete;
-    EventStream& operator=(const EventStream&) = delete;
-
-    void Stop()
-    {
-        if (store_.watch == this)
-            store_.watch = nullptr;
     }
     // The next event, which waits until Sent; false when there is none.
     bool Next(Event& event)
@@ -269,7 +265,6 @@ private:
         Event event;
         ElemPtr held;
     };
-    Elements& store_;
     const Picker& picker_;
     const std::size_t entries_;
     std::size_t next_ = 0;  // the next entry to pick from, until taken
