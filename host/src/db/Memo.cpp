@@ -7,10 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kvhost::db {
 
 bool StoredMemo::Empty() const
@@ -58,25 +54,15 @@ namespace {
 
 // The length of `data` without its trailing zeros. The add-on's records are mostly trailing
 // zeros (600 bytes, of which a survey point writes a few): they are passed over a cache line
-// at a time (four 16-byte loads or'ed, one test), then a word, then a byte.
+// at a time (eight words or'ed, one test), then a word, then a byte.
 std::size_t KeptBytes(const char* data, std::size_t n)
 {
-    std::size_t kept = n;
-#if defined(__SSE2__)
-    while (kept >= 64) {
-        const char* at = data + kept - 64;
-        const auto load = [at](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k)); };
-        const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(1)), _mm_or_si128(load(2), load(3)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
-            break;
-        kept -= 64;
-    }
-#endif
     auto word = [data](std::size_t at) {
         UInt64 w;
         std::memcpy(&w, data + at, 8);
         return w;
     };
+    std::size_t kept = n;
     while (kept >= 64) {
         const std::size_t at = kept - 64;
         if (((word(at) | word(at + 8)) | (word(at + 16) | word(at + 24)) | (word(at + 32) | word(at + 40)) |
