@@ -160,18 +160,25 @@ void ExpectTold(const std::vector<std::pair<std::string, API_ElementDBEventID>>&
     }
 }
 
+// Moves the hotspot `g` by (dx, dy).
+GSErrCode MoveHotspot(const API_Guid& g, double dx, double dy = 0)
+{
+    API_Element e = Get(g);
+    e.hotspot().pos.x += dx;
+    e.hotspot().pos.y += dy;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+    return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
+}
+
 GSErrCode Catcher(const API_NotifyElementType* ev)
 {
     gTold.push_back({"catcher", ev->notifID, ev->elemHead.guid, ev->elemHead.modiStamp});
     if (ev->notifID == APINotifyElement_New && gMoveOnFirst != APINULLGuid) {
         const API_Guid move = gMoveOnFirst, gone = gDeleteOnFirst;
         gMoveOnFirst = gDeleteOnFirst = APINULLGuid;
-        API_Element e = Get(move);
-        e.hotspot().pos.x += 100;
-        API_Element mask;
-        ACAPI_ELEMENT_MASK_CLEAR(mask);
-        ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-        EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
+        EXPECT_EQ(NoError, MoveHotspot(move, 100));
         API_Elem_Head head{};
         head.guid = move;
         API_UserData ud{};
@@ -292,12 +299,7 @@ TEST(Notify, EventsTellOfElementsAsTheTransactionLeftThem)
 template <class Also>
 void MoveAndDelete(const API_Guid& move, const API_Guid& gone, Also also)
 {
-    API_Element e = Get(move);
-    e.hotspot().pos.x += 100;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-    EXPECT_EQ(NoError, ACAPI_Element_Change(&e, &mask, nullptr, 0, true));
+    EXPECT_EQ(NoError, MoveHotspot(move, 100));
     also();
     GS::Array<API_Guid> del;
     del.Push(gone);
@@ -340,15 +342,9 @@ TEST(Notify, ElementsAHandlerChangesBeforeTheirEventsInALaterFrameAreToldAsTheTr
         ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
             if (GSErrCode err = CreateHotspot(5, 5, &z))
                 return err;
-            for (const API_Guid& g : {x, w}) {
-                API_Element e = Get(g);
-                e.hotspot().pos.y += 7;
-                API_Element mask;
-                ACAPI_ELEMENT_MASK_CLEAR(mask);
-                ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-                if (GSErrCode err = ACAPI_Element_Change(&e, &mask, nullptr, 0, true))
+            for (const API_Guid& g : {x, w})
+                if (GSErrCode err = MoveHotspot(g, 0, 7))
                     return err;
-            }
             xStamp = Get(x).header.modiStamp;
             wStamp = Get(w).header.modiStamp;
             gToMove = x;
@@ -433,15 +429,9 @@ TEST(Notify, OneHandlerForBothGetsOneFrameAsTheTransactionLeftTheElements)
         std::vector<UInt32> stamps;
         UInt32 xStamp = 0;
         ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
-            for (const API_Guid& g : {x, u}) {
-                API_Element e = Get(g);
-                e.hotspot().pos.y += 7;
-                API_Element mask;
-                ACAPI_ELEMENT_MASK_CLEAR(mask);
-                ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-                if (GSErrCode err = ACAPI_Element_Change(&e, &mask, nullptr, 0, true))
+            for (const API_Guid& g : {x, u})
+                if (GSErrCode err = MoveHotspot(g, 0, 7))
                     return err;
-            }
             xStamp = Get(x).header.modiStamp;
             GS::Array<API_Guid> del;
             del.Push(y);
@@ -673,16 +663,6 @@ TEST(Notify, AFileThatCannotBeOpenedClosesNothing)
 }  // namespace
 
 namespace {
-
-GSErrCode MoveHotspot(const API_Guid& guid, double dx)
-{
-    API_Element e = Get(guid);
-    e.hotspot().pos.x += dx;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
-    return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
-}
 
 GSErrCode NewHotspot(double x, API_Guid& guid)
 {
