@@ -255,7 +255,6 @@ GSErrCode EditElements(std::vector<API_Guid>& guids, const API_ActTranPars& tran
             WriteElement(results[i], std::move(e), APINotifyElement_Edit, &tran);
         } else {
             e->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
-            e->seq = NextSeq();
             results[i] = e->elem.header.guid;
             if (GSErrCode err = WriteNewElement(std::move(e), APINotifyElement_Copy))
                 return err;
@@ -354,7 +353,6 @@ GSErrCode ACAPI_Element_Tool(const GS::Array<API_Elem_Head>& elemHeads, API_Tool
     group->elem.header.layer = first->elem.header.layer;
     group->elem.header.floorInd = first->elem.header.floorInd;
     group->elem.header.modiStamp = NextStamp();
-    group->seq = NextSeq();
     const API_Guid groupGuid = group->elem.header.guid;
     // Grouping changes no element's settings or geometry: it raises no element events.
     if (GSErrCode err = WriteNewElement(std::move(group), APINotifyElement_New, nullptr, false))

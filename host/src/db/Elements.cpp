@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -167,44 +168,52 @@ void* RecordPool::Take(std::size_t bytes)
     static_assert(alignof(FreeSlot) <= kAlign && alignof(std::max_align_t) % kAlign == 0, "slots stay aligned");
     if (slotBytes_ == 0)
         slotBytes_ = std::max((bytes + kAlign - 1) / kAlign * kAlign, sizeof(FreeSlot));
-    if (!Pooled(bytes))
+    if (!Pooled(bytes) || slotBytes_ > kSpan - kHead)
         return ::operator new(bytes);
     if (FreeSlot* slot = free_) {
         free_ = slot->next;
+        Hold();
         return slot;
     }
     if (next_ == end_) {
         // Blocks grow with the store, so that a small project stays small; a large block's
         // pages are made present in one call.
-        const std::size_t blockBytes = blockSlots_ * slotBytes_;
+        const std::size_t slots = std::min(blockSlots_, (kSpan - kHead) / slotBytes_);
+        const std::size_t blockBytes = kHead + slots * slotBytes_;
         blocks_.reserve(blocks_.size() + 1);
-        char* block = static_cast<char*>(::operator new(blockBytes));
+        void* block = nullptr;
+        // Aligned to the span, so that a slot's pool is found from its address.
+        if (posix_memalign(&block, kSpan, blockBytes) != 0)
+            throw std::bad_alloc();
         kvhost::PrefaultBlock(block, blockBytes);
+        static_cast<BlockHead*>(block)->pool = this;
         blocks_.push_back(block);
-        next_ = block;
-        end_ = block + blockBytes;
+        next_ = static_cast<char*>(block) + kHead;
+        end_ = static_cast<char*>(block) + blockBytes;
         blockSlots_ = std::min(blockSlots_ * 2, kLargestBlock);
     }
     void* slot = next_;
     next_ += slotBytes_;
+    Hold();
     return slot;
 }
 
 void RecordPool::Give(void* at, std::size_t bytes) noexcept
 {
-    if (!Pooled(bytes)) {
+    if (!Pooled(bytes) || slotBytes_ > kSpan - kHead) {
         ::operator delete(at);
         return;
     }
     auto* slot = static_cast<FreeSlot*>(at);
     slot->next = free_;
     free_ = slot;
+    Drop();
 }
 
 RecordPool::~RecordPool()
 {
     for (void* block : blocks_)
-        ::operator delete(block);
+        std::free(block);
 }
 
 const ElemData* FindCurrent(const API_Guid& guid)
@@ -243,7 +252,6 @@ std::pair<UInt32, UInt32> NextLinkTime()
     }
     return {c.link, c.linkSub};
 }
-UInt64 NextSeq() { return Bump().seq++; }
 
 bool StoreElement(const API_Guid& guid, ElemPtr value, API_ElementDBEventID kind, const API_ActTranPars* tran,
                   bool notify, bool onlyNew)
@@ -471,7 +479,11 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     // The address sanitizer must see every record freed.
     auto data = std::make_shared<ElemData>(p.current, *element);
 #else
-    auto data = std::allocate_shared<ElemData>(RecordAlloc<ElemData>(p.elements.records.Get()), p.current, *element);
+    std::shared_ptr<ElemData> data;
+    {
+        const RecordPool::Filling filling(p.elements.records.Get());
+        data = std::allocate_shared<ElemData>(RecordAlloc<ElemData>(), p.current, *element);
+    }
 #endif
     StoredElement& record = data->elem;
     kvhost::Session& session = kvhost::CurrentSession();
@@ -496,12 +508,9 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     }
     if (GSErrCode err = CheckHeader(p, record, data->db))
         return err;
-    // The stamp and the sequence number from one look at the counters.
-    Counters& counters = Bump(p, step);
-    record.header.modiStamp = ++counters.stamp;
+    record.header.modiStamp = ++Bump(p, step).stamp;
     record.header.hasMemo = data->memo != nullptr;
     Normalise(record);
-    data->seq = counters.seq++;
     const API_Elem_Head head = data->elem.header;
     if (GSErrCode err = WriteNewElementIn(p, step, std::move(data)))
         return err;

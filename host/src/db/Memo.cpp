@@ -27,7 +27,7 @@ void ElemData::SetMemo(StoredMemo m)
     if (m.Empty())
         memo.reset();
     else
-        memo = std::make_shared<const StoredMemo>(std::move(m));
+        memo = MemoRef::Make(std::move(m));
 }
 
 bool HandleBytes(GSConstHandle h, std::vector<char>& out)

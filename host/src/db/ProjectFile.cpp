@@ -858,7 +858,6 @@ bool ProjectFromJson(const json& root, StreamedElements& streamed, Project& fres
 
         fresh.elements = Elements();
         // The file's order is the element order; slots are numbered afresh.
-        UInt64 seq = 1;
         (void)List(root, "elements");
         for (std::size_t i = 0; i < streamed.read.size(); ++i)
             Within("element", i, [&] {
@@ -870,11 +869,9 @@ bool ProjectFromJson(const json& root, StreamedElements& streamed, Project& fres
                     Fail("it lies in no database of the project");
                 if (fresh.elements.Contains(e->elem.header.guid))
                     Fail("its GUID is another element's too");
-                e->seq = seq++;
                 const API_Guid guid = e->elem.header.guid;
                 fresh.elements.Put(guid, std::move(e));
             });
-        fresh.counters.c.seq = seq;
         fresh.links.map.clear();
         for (const json& l : List(root, "links")) {
             LinkKey key{ReadG(Member(l, "target")), ReadG(Member(l, "operator"))};

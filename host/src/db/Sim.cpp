@@ -113,7 +113,6 @@ GSErrCode AddSectionElement(Int32 sectionIndex, const API_Guid& parent, API_Guid
         data->elem.header.modiStamp = NextStamp();
         data->elem.sectElem().parentGuid = parent;
         data->elem.sectElem().parentType = parentElem->elem.header.typeID;
-        data->seq = NextSeq();
         const API_Guid guid = data->elem.header.guid;
         if (GSErrCode err = WriteNewElement(std::move(data)))
             return err;
@@ -157,7 +156,6 @@ GSErrCode AddViewMarker(API_WindowTypeID type, Int32 index, const API_Coord& pos
             data->elem.elevation().databaseIndex = index;
             data->elem.elevation().databaseUnId = unId;
         }
-        data->seq = NextSeq();
         const API_Guid guid = data->elem.header.guid;
         if (GSErrCode err = WriteNewElement(std::move(data)))
             return err;
@@ -273,7 +271,6 @@ GSErrCode UserCopy(const std::vector<API_Guid>& guids, double dx, double dy, std
             // with the original.
             auto e = std::make_shared<ElemData>(*old);
             e->elem.header.guid = GSGuid2APIGuid(GS::Guid::Generate());
-            e->seq = NextSeq();
             MoveElement(*e, dx, dy);
             e->elem.header.modiStamp = NextStamp();
             const API_Guid guid = e->elem.header.guid;

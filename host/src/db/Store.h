@@ -10,7 +10,9 @@
 #include "undo/Undo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cassert>
 #include <map>
 #include <memory>
@@ -71,6 +73,12 @@ struct StoredMemo {
 struct UserBlock {
     Int32 version = 0;
     UInt16 sign = 0;
+
+private:
+    friend class HeldUserBlock;
+    bool held_ = false;  // see HeldUserBlock; in what is padding otherwise, never copied
+
+public:
     UInt32 flags = 0;
 
     UserBlock() = default;
@@ -139,6 +147,103 @@ private:
         char inside[kInside] = {};
         char* outside;
     };
+};
+
+// An element's user data or none. Whether it holds a block is kept in the block's own padding
+// rather than beside it as an optional would: every element record is 8 bytes smaller.
+class HeldUserBlock {
+public:
+    HeldUserBlock() = default;
+    HeldUserBlock(const HeldUserBlock& o) : block_(o.block_) { block_.held_ = o.block_.held_; }
+    HeldUserBlock(HeldUserBlock&& o) noexcept : block_(std::move(o.block_))
+    {
+        block_.held_ = std::exchange(o.block_.held_, false);
+    }
+    HeldUserBlock& operator=(const HeldUserBlock& o)
+    {
+        block_ = o.block_;
+        block_.held_ = o.block_.held_;
+        return *this;
+    }
+    HeldUserBlock& operator=(HeldUserBlock&& o) noexcept
+    {
+        block_ = std::move(o.block_);
+        block_.held_ = std::exchange(o.block_.held_, false);
+        return *this;
+    }
+    HeldUserBlock& operator=(UserBlock b) noexcept
+    {
+        block_ = std::move(b);
+        block_.held_ = true;
+        return *this;
+    }
+
+    explicit operator bool() const { return block_.held_; }
+    bool has_value() const { return block_.held_; }
+    UserBlock& operator*()
+    {
+        assert(block_.held_);
+        return block_;
+    }
+    const UserBlock& operator*() const
+    {
+        assert(block_.held_);
+        return block_;
+    }
+    UserBlock* operator->() { return &**this; }
+    const UserBlock* operator->() const { return &**this; }
+    void reset() noexcept
+    {
+        block_ = UserBlock();
+        block_.held_ = false;
+    }
+
+private:
+    UserBlock block_;
+};
+
+// A memo shared between versions of an element: one word in each record (a shared_ptr takes two).
+class MemoRef {
+public:
+    MemoRef() = default;
+    MemoRef(std::nullptr_t) noexcept {}
+    MemoRef(const MemoRef& o) noexcept : node_(o.node_)
+    {
+        if (node_)
+            node_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    MemoRef(MemoRef&& o) noexcept : node_(std::exchange(o.node_, nullptr)) {}
+    MemoRef& operator=(MemoRef o) noexcept
+    {
+        std::swap(node_, o.node_);
+        return *this;
+    }
+    ~MemoRef() { reset(); }
+    static MemoRef Make(StoredMemo memo)
+    {
+        MemoRef r;
+        r.node_ = new Node{std::move(memo), {1}};
+        return r;
+    }
+    void reset() noexcept
+    {
+        if (node_ && node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete node_;
+        node_ = nullptr;
+    }
+    explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(std::nullptr_t) const { return node_ == nullptr; }
+    bool operator!=(std::nullptr_t) const { return node_ != nullptr; }
+    const StoredMemo& operator*() const { return node_->memo; }
+    const StoredMemo* operator->() const { return &node_->memo; }
+    const StoredMemo* get() const { return node_ ? &node_->memo : nullptr; }
+
+private:
+    struct Node {
+        StoredMemo memo;
+        std::atomic<std::size_t> refs;
+    };
+    Node* node_ = nullptr;
 };
 
 struct DbRef {
@@ -290,12 +395,11 @@ struct ElemData {
     // A new element in `where` holding the caller's record: built as the copy, not emptied first.
     ElemData(const DbRef& where, const API_Element& e) : db(where), elem(e) {}
 
-    UInt64 seq = 0;  // creation order: the host's stable element order
     DbRef db;
-    std::optional<UserBlock> userData;
+    HeldUserBlock userData;
     StoredElement elem;
     // Shared between versions of the element until a change replaces it; null when empty.
-    std::shared_ptr<const StoredMemo> memo;
+    MemoRef memo;
     const StoredMemo& Memo() const;
     void SetMemo(StoredMemo m);
     InfoText infoString;
@@ -305,7 +409,7 @@ using ElemPtr = std::shared_ptr<const ElemData>;
 // Room for the records of new elements, taken from blocks of many: an import makes 10^5 in a
 // row, and the allocator's way (a call, and a fresh page faulted in for every few records) costs
 // more than building the record. Freed room is taken again first. The pool lives while its store
-// or any record from it does (see RecordAlloc).
+// or any room taken from it does.
 class RecordPool {
 public:
     RecordPool() = default;
@@ -319,17 +423,42 @@ public:
             delete this;
     }
     // Room of `bytes` at an 8-byte boundary; the pool's slots are of the size first asked for,
-    // other sizes come from the allocator.
+    // other sizes come from the allocator. Room in a slot holds the pool until given back.
     void* Take(std::size_t bytes);
     void Give(void* at, std::size_t bytes) noexcept;
+    // The pool whose slot `at` is: every block lies in one span of kSpan bytes aligned to its
+    // size, with its pool at the start, so that a record need not hold its pool.
+    static RecordPool& OwnerOf(const void* at) noexcept
+    {
+        return *reinterpret_cast<const BlockHead*>(reinterpret_cast<std::uintptr_t>(at) & ~(kSpan - 1))->pool;
+    }
+    // Whether room of `bytes` comes from the slots, once the pool's slot size is set.
+    bool Pooled(std::size_t bytes) const { return bytes <= slotBytes_ && bytes + kAlign > slotBytes_; }
     static constexpr std::size_t kAlign = 8;
+    // While it lives, records made on this thread take their room from `pool` (see RecordAlloc).
+    class Filling {
+    public:
+        explicit Filling(RecordPool& pool) noexcept : outer_(std::exchange(filling_, &pool)) {}
+        Filling(const Filling&) = delete;
+        Filling& operator=(const Filling&) = delete;
+        ~Filling() { filling_ = outer_; }
+
+    private:
+        RecordPool* outer_;
+    };
+    static RecordPool* FillingNow() noexcept { return filling_; }
 
 private:
-    bool Pooled(std::size_t bytes) const { return bytes <= slotBytes_ && bytes + kAlign > slotBytes_; }
     ~RecordPool();
+    static inline thread_local RecordPool* filling_ = nullptr;
+    struct BlockHead {
+        RecordPool* pool;
+    };
     struct FreeSlot {
         FreeSlot* next;
     };
+    static constexpr std::size_t kSpan = std::size_t(256) << 10;
+    static constexpr std::size_t kHead = (sizeof(BlockHead) + kAlign - 1) / kAlign * kAlign;
     static constexpr std::size_t kFirstBlock = 16, kLargestBlock = 1024;  // slots
     std::size_t refs_ = 0;
     std::size_t slotBytes_ = 0;
@@ -340,44 +469,45 @@ private:
     std::size_t blockSlots_ = kFirstBlock;
 };
 
-// The allocator of records from a pool; each record holds its pool.
+// The allocator of records from a pool. It holds nothing, so that the record's control block
+// keeps no copy of it: room is taken from the pool a RecordPool::Filling scope names and given
+// back to the pool found from its address.
 template <class T>
 class RecordAlloc {
 public:
     using value_type = T;
-    explicit RecordAlloc(RecordPool& pool) noexcept : pool_(&pool) { pool_->Hold(); }
-    RecordAlloc(const RecordAlloc& o) noexcept : pool_(o.pool_) { pool_->Hold(); }
+    RecordAlloc() noexcept = default;
     template <class U>
-    RecordAlloc(const RecordAlloc<U>& o) noexcept : pool_(o.pool_)
+    RecordAlloc(const RecordAlloc<U>&) noexcept
     {
-        pool_->Hold();
     }
-    RecordAlloc& operator=(const RecordAlloc& o) noexcept
+    T* allocate(std::size_t n)
     {
-        o.pool_->Hold();
-        pool_->Drop();
-        pool_ = o.pool_;
-        return *this;
+        RecordPool* pool = RecordPool::FillingNow();
+        assert(pool && "records are made inside a Filling scope");
+        assert(n == 1 && "one record at a time");
+        (void)n;
+        void* at = pool->Take(sizeof(T));
+        // One type of record per pool: room of another size would not be found again by address.
+        assert(pool->Pooled(sizeof(T)) && "the pool's slots are of another size");
+        return static_cast<T*>(at);
     }
-    ~RecordAlloc() { pool_->Drop(); }
-    T* allocate(std::size_t n) { return static_cast<T*>(pool_->Take(n * sizeof(T))); }
-    void deallocate(T* at, std::size_t n) noexcept { pool_->Give(at, n * sizeof(T)); }
+    void deallocate(T* at, std::size_t) noexcept { RecordPool::OwnerOf(at).Give(at, sizeof(T)); }
     template <class U>
-    bool operator==(const RecordAlloc<U>& o) const noexcept
+    bool operator==(const RecordAlloc<U>&) const noexcept
     {
-        return pool_ == o.pool_;
+        return true;
     }
     template <class U>
-    bool operator!=(const RecordAlloc<U>& o) const noexcept
+    bool operator!=(const RecordAlloc<U>&) const noexcept
     {
-        return pool_ != o.pool_;
+        return false;
     }
 
 private:
     template <class U>
     friend class RecordAlloc;
     static_assert(alignof(T) <= RecordPool::kAlign, "slots are 8-byte aligned");
-    RecordPool* pool_;
 };
 
 // A store's hold on its pool, made when first used; copies share it.
@@ -935,14 +1065,13 @@ struct Handlers {
     APIToolChangeHandlerProc* toolChange = nullptr;
 };
 
-// Counters that hand out stamps, link times and element order; undoable so
+// Counters that hand out stamps and link times; undoable so
 // that a rolled-back command leaves them as they were.
 struct Counters {
     UInt32 stamp = 0;
     UInt32 link = 0;
     UInt32 linkSub = 0;
     UInt64 linkCommand = 0;  // the command that took the last link time
-    UInt64 seq = 1;
 };
 struct CounterStore {
     static constexpr bool kBookkeeping = true;
@@ -1107,7 +1236,6 @@ UInt32 NextStamp();
 // The time and sub-time of a new link: links made by one command share the time, their
 // sub-times count up in order.
 std::pair<UInt32, UInt32> NextLinkTime();
-UInt64 NextSeq();
 
 // Element references followed from element to element stop after this many
 // steps, so that a loop (from a damaged file) cannot hang the host.

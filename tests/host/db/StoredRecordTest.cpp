@@ -63,7 +63,6 @@ GSErrCode Store(const API_Element& record)
         auto data = std::make_shared<ElemData>();
         data->db = GetProject().current;
         data->elem = record;
-        data->seq = NextSeq();
         if (GetProject().elements.Contains(record.header.guid)) {
             WriteElement(record.header.guid, std::move(data));
             return NoError;
