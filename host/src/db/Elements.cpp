@@ -488,9 +488,8 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
     StoredElement& record = data->elem;
     kvhost::Session& session = kvhost::CurrentSession();
     session.NextGuid(record.header.guid.hi, record.header.guid.lo);
-    // The index entries of this GUID and of the next one to be drawn: this one was asked for
-    // when the last element was made, and has arrived; the next one arrives meanwhile.
-    p.elements.index.Prefetch(record.header.guid);
+    // The index entry of the next GUID to be drawn, which arrives while this element is made
+    // (this one's was asked for when the last element was made).
     API_Guid next = APINULLGuid;
     session.UpcomingGuid(next.hi, next.lo);
     p.elements.index.Prefetch(next);

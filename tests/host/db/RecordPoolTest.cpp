@@ -152,3 +152,23 @@ TEST(RecordPool, ARecordOutlivesItsSession)
     EXPECT_EQ(held->elem.hotspot().pos.x, Point(10).hotspot().pos.x);
     held.reset();
 }
+
+// Records of a closed project let go while the next project makes its own: their room goes back
+// to the pool they came from, and every record of the new project stays whole.
+TEST(RecordPool, ARecordLetGoLaterGoesBackToItsOwnPool)
+{
+    std::vector<ElemPtr> held;
+    {
+        kvhost::Session s;
+        for (const API_Guid& g : MakePoints(0, 40))
+            held.push_back(GetProject().elements.Read(g));
+    }
+    kvhost::Session s;
+    const std::vector<API_Guid> before = MakePoints(100, 40);
+    for (std::size_t k = 0; k < held.size(); ++k)
+        EXPECT_EQ(held[k]->elem.hotspot().height, Point(int(k)).hotspot().height) << k;
+    held.clear();
+    const std::vector<API_Guid> after = MakePoints(200, 40);
+    ExpectPoints(before, 100);
+    ExpectPoints(after, 200);
+}

@@ -278,6 +278,45 @@ TEST_P(UserBlocks, ComeBackByteForByteThroughUndoAndRedo)
     EXPECT_EQ(UserDataOf(copies[0]), second);
 }
 
+// A block taken away and given back by undo and redo; an element without one, and its copies,
+// have none.
+TEST_P(UserBlocks, DeletedAndGivenBackByUndoAndRedo)
+{
+    kvhost::Session s;
+    const BlockCase c = GetParam();
+    API_Element point = Blank(API_HotspotID), bare = Blank(API_HotspotID);
+    ASSERT_EQ(NoError, Command([&] {
+                  GSErrCode err = ACAPI_Element_Create(&point, nullptr);
+                  return err ? err : ACAPI_Element_Create(&bare, nullptr);
+              }));
+    const std::vector<char> block = BlockOf(c, 'k');
+    ASSERT_EQ(NoError, SetUserDataOf(point.header.guid, block));
+    API_Elem_Head head{};
+    head.guid = point.header.guid;
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_DeleteUserData(&head); }));
+    API_UserData data{};
+    EXPECT_EQ(APIERR_NOUSERDATA, ACAPI_Element_GetUserData(&head, &data));
+    EXPECT_EQ(APIERR_NOUSERDATA, Command([&] { return ACAPI_Element_DeleteUserData(&head); }));
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(UserDataOf(point.header.guid), block);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(APIERR_NOUSERDATA, ACAPI_Element_GetUserData(&head, &data));
+    ASSERT_TRUE(kvhost::Undo());
+
+    // Copies keep what each original has: its block, or none.
+    std::vector<API_Guid> copies{point.header.guid, bare.header.guid};
+    API_ActTranPars drag{};
+    drag.typeID = APIEdit_Drag;
+    drag.theDisp = {2, 0, 0};
+    ASSERT_EQ(NoError, EditElements(copies, drag, false));
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(UserDataOf(copies[0]), block);
+    head.guid = copies[1];
+    EXPECT_EQ(APIERR_NOUSERDATA, ACAPI_Element_GetUserData(&head, &data));
+    head.guid = bare.header.guid;
+    EXPECT_EQ(APIERR_NOUSERDATA, ACAPI_Element_GetUserData(&head, &data));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, UserBlocks,
                          ::testing::Values(BlockCase{"Empty", 0, 0}, BlockCase{"AllZero", 600, 0},
                                            BlockCase{"OneByte", 1, 1}, BlockCase{"PointHeight", 600, 8},
@@ -286,5 +325,77 @@ INSTANTIATE_TEST_SUITE_P(Db, UserBlocks,
                                            BlockCase{"WholeBlockWritten", 600, 600},
                                            BlockCase{"OldLayout", 54, 40}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A memo shared by the versions of an element (a change of its record alone copies no memo)
+// comes back whole with each version through undo and redo, and with a deleted element's.
+TEST(StoredRecord, AMemoSharedByVersionsComesBackWithEach)
+{
+    kvhost::Session s;
+    API_ElementMemo memo{};
+    API_Element mesh = MeshWithMemo(memo);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&mesh, &memo); }));
+    ACAPI_DisposeElemMemoHdls(&memo);
+    const API_Guid guid = mesh.header.guid;
+    auto coordsOf = [&guid] {
+        API_ElementMemo m{};
+        EXPECT_EQ(NoError, ACAPI_Element_GetMemo(guid, &m, APIMemoMask_Polygon | APIMemoMask_MeshPolyZ));
+        std::vector<double> out;
+        for (const API_Coord& c : VectorOf(m.coords)) {
+            out.push_back(c.x);
+            out.push_back(c.y);
+        }
+        for (double z : VectorOf(m.meshPolyZ))
+            out.push_back(z);
+        ACAPI_DisposeElemMemoHdls(&m);
+        return out;
+    };
+    const std::vector<double> made = coordsOf();
+    ASSERT_FALSE(made.empty());
+    const ElemData* first = GetProject().elements.Read(guid).get();
+    const StoredMemo* shared = first->memo.get();
+    ASSERT_NE(shared, nullptr);
+
+    API_Element values = mesh, mask;
+    values.mesh().skirtLevel = 7.25;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_MeshType, skirtLevel);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Change(&values, &mask, nullptr, 0, true); }));
+    EXPECT_EQ(GetProject().elements.Read(guid)->memo.get(), shared);
+    EXPECT_EQ(coordsOf(), made);
+    EXPECT_TRUE(Read(guid).header.hasMemo);
+
+    // A new memo for the newest version only.
+    API_ElementMemo other{};
+    SquareMemo(other, 1, 1, 4);
+    other.meshPolyZ = HandleOf<double>({0, 5.0, 6.0, 7.0, 8.0, 5.0});
+    ASSERT_EQ(NoError, Command([&] {
+                  return ACAPI_Element_Change(&values, &mask, &other, APIMemoMask_Polygon | APIMemoMask_MeshPolyZ, true);
+              }));
+    ACAPI_DisposeElemMemoHdls(&other);
+    const std::vector<double> changed = coordsOf();
+    EXPECT_NE(changed, made);
+    ASSERT_EQ(NoError, Command([&] {
+                  GS::Array<API_Guid> one;
+                  one.Push(guid);
+                  return ACAPI_Element_Delete(one);
+              }));
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(coordsOf(), changed);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(coordsOf(), made);
+    EXPECT_EQ(GetProject().elements.Read(guid)->memo.get(), shared);
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(coordsOf(), made);
+    EXPECT_EQ(Read(guid).mesh().skirtLevel, mesh.mesh().skirtLevel);
+    ASSERT_TRUE(kvhost::Redo());
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(coordsOf(), changed);
+    // A new command drops the redo of the deletion; what the steps hold still reads whole.
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Change(&values, &mask, nullptr, 0, true); }));
+    EXPECT_EQ(coordsOf(), changed);
+    ASSERT_TRUE(kvhost::Undo());
+    ASSERT_TRUE(kvhost::Undo());
+    EXPECT_EQ(coordsOf(), made);
+}
 
 }  // namespace
