@@ -194,6 +194,14 @@ void* RecordPool::Take(std::size_t bytes)
     }
     void* slot = next_;
     next_ += slotBytes_;
+    // The block's pages were made present when it was taken, long before: the next record's lines
+    // are loaded while this one is built.
+    if (next_ != end_) {
+        constexpr std::uintptr_t kLine = 64;
+        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(next_) & ~(kLine - 1);
+        for (std::uintptr_t at = from; at < reinterpret_cast<std::uintptr_t>(next_) + slotBytes_; at += kLine)
+            PrefetchForWrite(reinterpret_cast<void*>(at));
+    }
     Hold();
     return slot;
 }

@@ -7,8 +7,11 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace kvhost {
 
@@ -24,6 +27,16 @@ inline void PrefetchLine(const void* p, bool nearL2 = false)
         asm volatile("prefetcht0 %0" ::"m"(*static_cast<const char*>(p)));
 #else
     __builtin_prefetch(p, 0, nearL2 ? 1 : 3);
+#endif
+}
+
+// Starts loading the cache line at `p` to be written, so that the write does not wait for it.
+inline void PrefetchForWrite(void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" ::"m"(*static_cast<char*>(p)));
+#else
+    __builtin_prefetch(p, 1, 3);
 #endif
 }
 
@@ -43,7 +56,7 @@ public:
     template <class KeyAt>
     UInt32 find(const K& key, KeyAt keyAt) const
     {
-        if (entries_.empty())
+        if (capacity_ == 0)
             return npos;
         const UInt32 tag = Tag(key);
         for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
@@ -58,7 +71,7 @@ public:
     // Starts loading the entry where a search for the key begins, for a search soon after.
     void Prefetch(const K& key) const
     {
-        if (entries_.empty())
+        if (capacity_ == 0)
             return;
         PrefetchLine(&entries_[Tag(key) & mask_]);
     }
@@ -71,8 +84,8 @@ public:
         assert(pos < npos - 1);
         // At most half full: a search that misses (every insert, every new GUID drawn) walks
         // 2.5 entries on average, where at three quarters it walks 8.5.
-        if ((count_ + 1) * 2 > entries_.size())
-            Rehash(entries_.empty() ? 16 : entries_.size() * 2);
+        if ((count_ + 1) * 2 > capacity_)
+            Rehash(capacity_ == 0 ? 16 : capacity_ * 2);
         const UInt32 tag = Tag(key);
         for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
             Entry& e = entries_[i];
@@ -89,16 +102,19 @@ public:
 
     void clear()
     {
-        entries_.clear();
+        entries_.reset();
+        capacity_ = 0;
         mask_ = 0;
         count_ = 0;
     }
 
 private:
+    // All zero bytes is a free entry: new tables come zeroed from calloc.
     struct Entry {
-        UInt32 tag = 0;
-        UInt32 pos1 = 0;  // position + 1; 0 marks a free entry
+        UInt32 tag;
+        UInt32 pos1;  // position + 1; 0 marks a free entry
     };
+    static_assert(std::is_trivial_v<Entry>, "entries are made by calloc");
 
     static UInt32 Tag(const K& key)
     {
@@ -109,18 +125,25 @@ private:
         return UInt32(h ^ (h >> 32));
     }
 
+    struct Free {
+        void operator()(Entry* at) const noexcept { std::free(at); }
+    };
+
     // The home of an entry depends on its tag alone: growing reads no keys.
     void Rehash(std::size_t capacity)
     {
-        // A large index is new memory each time it doubles: its pages are made present in one
-        // call, not faulted in one by one as the entries scatter over them.
-        std::vector<Entry> old;
-        old.reserve(capacity);
-        PrefaultBlock(old.data(), capacity * sizeof(Entry));
-        old.resize(capacity);
-        old.swap(entries_);
+        // A large index is new memory each time it doubles: the system's fresh pages are zero
+        // already (calloc writes no zeros over them), and they are made present in one call, not
+        // faulted in one by one as the entries scatter over them.
+        std::unique_ptr<Entry[], Free> fresh(static_cast<Entry*>(std::calloc(capacity, sizeof(Entry))));
+        if (!fresh)
+            throw std::bad_alloc();
+        PrefaultBlock(fresh.get(), capacity * sizeof(Entry));
+        std::unique_ptr<Entry[], Free> old = std::exchange(entries_, std::move(fresh));
+        const std::size_t oldCapacity = std::exchange(capacity_, capacity);
         mask_ = capacity - 1;
-        for (const Entry& e : old) {
+        for (std::size_t k = 0; k < oldCapacity; ++k) {
+            const Entry& e = old[k];
             if (e.pos1 == 0)
                 continue;
             std::size_t i = e.tag & mask_;
@@ -130,7 +153,8 @@ private:
         }
     }
 
-    std::vector<Entry> entries_;
+    std::unique_ptr<Entry[], Free> entries_;
+    std::size_t capacity_ = 0;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
 };
