@@ -168,11 +168,10 @@ void* RecordPool::Take(std::size_t bytes)
     static_assert(alignof(FreeSlot) <= kAlign && alignof(std::max_align_t) % kAlign == 0, "slots stay aligned");
     if (slotBytes_ == 0)
         slotBytes_ = std::max((bytes + kAlign - 1) / kAlign * kAlign, sizeof(FreeSlot));
-    if (!Pooled(bytes) || slotBytes_ > kSpan - kHead)
+    if (!Pooled(bytes))
         return ::operator new(bytes);
     if (FreeSlot* slot = free_) {
         free_ = slot->next;
-        Hold();
         return slot;
     }
     if (next_ == end_) {
@@ -202,20 +201,18 @@ void* RecordPool::Take(std::size_t bytes)
         for (std::uintptr_t at = from; at < reinterpret_cast<std::uintptr_t>(next_) + slotBytes_; at += kLine)
             PrefetchForWrite(reinterpret_cast<void*>(at));
     }
-    Hold();
     return slot;
 }
 
 void RecordPool::Give(void* at, std::size_t bytes) noexcept
 {
-    if (!Pooled(bytes) || slotBytes_ > kSpan - kHead) {
+    if (!Pooled(bytes)) {
         ::operator delete(at);
         return;
     }
     auto* slot = static_cast<FreeSlot*>(at);
     slot->next = free_;
     free_ = slot;
-    Drop();
 }
 
 RecordPool::~RecordPool()

@@ -179,7 +179,6 @@ public:
     }
 
     explicit operator bool() const { return block_.held_; }
-    bool has_value() const { return block_.held_; }
     UserBlock& operator*()
     {
         assert(block_.held_);
@@ -423,17 +422,20 @@ public:
             delete this;
     }
     // Room of `bytes` at an 8-byte boundary; the pool's slots are of the size first asked for,
-    // other sizes come from the allocator. Room in a slot holds the pool until given back.
+    // other sizes come from the allocator.
     void* Take(std::size_t bytes);
     void Give(void* at, std::size_t bytes) noexcept;
-    // The pool whose slot `at` is: every block lies in one span of kSpan bytes aligned to its
-    // size, with its pool at the start, so that a record need not hold its pool.
+    // The pool whose slot `at` is: each block starts a span of kSpan bytes aligned to kSpan and
+    // lies inside it, its pool at the start, so that a record need not hold its pool.
     static RecordPool& OwnerOf(const void* at) noexcept
     {
         return *reinterpret_cast<const BlockHead*>(reinterpret_cast<std::uintptr_t>(at) & ~(kSpan - 1))->pool;
     }
     // Whether room of `bytes` comes from the slots, once the pool's slot size is set.
-    bool Pooled(std::size_t bytes) const { return bytes <= slotBytes_ && bytes + kAlign > slotBytes_; }
+    bool Pooled(std::size_t bytes) const
+    {
+        return slotBytes_ <= kSpan - kHead && bytes <= slotBytes_ && bytes + kAlign > slotBytes_;
+    }
     static constexpr std::size_t kAlign = 8;
     // While it lives, records made on this thread take their room from `pool` (see RecordAlloc).
     class Filling {
@@ -490,9 +492,15 @@ public:
         void* at = pool->Take(sizeof(T));
         // One type of record per pool: room of another size would not be found again by address.
         assert(pool->Pooled(sizeof(T)) && "the pool's slots are of another size");
+        pool->Hold();  // each record holds its pool
         return static_cast<T*>(at);
     }
-    void deallocate(T* at, std::size_t) noexcept { RecordPool::OwnerOf(at).Give(at, sizeof(T)); }
+    void deallocate(T* at, std::size_t) noexcept
+    {
+        RecordPool& pool = RecordPool::OwnerOf(at);
+        pool.Give(at, sizeof(T));
+        pool.Drop();
+    }
     template <class U>
     bool operator==(const RecordAlloc<U>&) const noexcept
     {
@@ -505,8 +513,6 @@ public:
     }
 
 private:
-    template <class U>
-    friend class RecordAlloc;
     static_assert(alignof(T) <= RecordPool::kAlign, "slots are 8-byte aligned");
 };
 
