@@ -881,7 +881,9 @@ public:
     const TxEntry* Listed(std::size_t at) const { return at < runLen_ ? nullptr : &listed_[at - runLen_]; }
     API_ElementDBEventID KindOf(std::size_t at) const
     {
-        return at < runLen_ ? API_ElementDBEventID(runKinds_[at]) : listed_[at - runLen_].kind;
+        if (at >= runLen_)
+            return listed_[at - runLen_].kind;
+        return runKinds_.empty() ? runKind_ : API_ElementDBEventID(runKinds_[at]);
     }
     UInt32 TranIndexOf(std::size_t at) const
     {
@@ -900,6 +902,7 @@ public:
         index_.clear();
         freshEntry_.clear();
         runKinds_ = {};
+        runKind_ = APINotifyElement_New;
         runTrans_ = {};
         fresh_ = 0;
         runLen_ = 0;
@@ -932,7 +935,10 @@ private:
         if (Empty())
             fresh_ = made && slot + 1 == slots ? slot : slots;
         if (made && listed_.empty() && slot == fresh_ + runLen_) {
-            runKinds_.push_back(Int8(kind));
+            if (runLen_ == 0)
+                runKind_ = kind;
+            else if (kind != runKind_ || !runKinds_.empty())
+                KindsApart().push_back(Int8(kind));
             if (!runTrans_.empty())
                 runTrans_.push_back(0);
             return runLen_++;
@@ -956,10 +962,17 @@ private:
     }
     void SetKind(std::size_t at, API_ElementDBEventID kind)
     {
-        if (at < runLen_)
-            runKinds_[at] = Int8(kind);
-        else
+        if (at >= runLen_)
             listed_[at - runLen_].kind = kind;
+        else if (kind != runKind_ || !runKinds_.empty())
+            KindsApart()[at] = Int8(kind);
+    }
+    // The kinds of the run's entries one by one, once they differ.
+    std::vector<Int8>& KindsApart()
+    {
+        if (runKinds_.empty())
+            runKinds_.assign(runLen_, Int8(runKind_));
+        return runKinds_;
     }
     void SetTran(std::size_t at, const API_ActTranPars& tran)
     {
@@ -981,6 +994,7 @@ private:
 
     std::size_t fresh_ = 0;   // the run's first slot; slots from here on were made by the transaction
     std::size_t runLen_ = 0;  // entries 0 .. runLen_-1 are the elements of slots fresh_ on
+    API_ElementDBEventID runKind_ = APINotifyElement_New;  // of every run entry, while runKinds_ is empty
     std::vector<Int8> runKinds_;
     std::vector<UInt32> runTrans_;  // 1 + the transformation of each run entry; empty while none has one
     ChunkedArray<TxEntry> listed_;  // the entries after the run

@@ -753,7 +753,7 @@ TEST(Notify, ElementsMadeInARowKeepTheirOwnEditsAndANestedRollbackDropsItsOwn)
     ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(Recorder));
     ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(old));
     gSeen.clear();
-    API_Guid n1, n2, n3, n4, dropped = APINULLGuid;
+    API_Guid n1, n2, n3, n4, copy = APINULLGuid, dropped = APINULLGuid;
     ASSERT_EQ(NoError, Command([&] {
         GSErrCode err = NewHotspot(1, n1);
         err = err ? err : NewHotspot(2, n2);
@@ -771,6 +771,13 @@ TEST(Notify, ElementsMadeInARowKeepTheirOwnEditsAndANestedRollbackDropsItsOwn)
         drag.endC = {2.5, 0, 0};
         if ((err = ACAPI_Element_Edit(&neigs, drag)))
             return err;
+        // A copy of the first one, told as a copy among the new ones.
+        neigs[0].guid = n1;
+        drag.withDelete = false;
+        drag.endC = {10, 0, 0};
+        if ((err = ACAPI_Element_Edit(&neigs, drag)))
+            return err;
+        copy = neigs[0].guid;
         // A nested command makes one more and fails: it leaves nothing.
         EXPECT_EQ(APIERR_CANCEL, Command([&] {
                       EXPECT_EQ(NoError, NewHotspot(9, dropped));
@@ -780,10 +787,10 @@ TEST(Notify, ElementsMadeInARowKeepTheirOwnEditsAndANestedRollbackDropsItsOwn)
         err = MoveHotspot(old, 1);
         return err ? err : NewHotspot(4, n4);
     }));
-    ASSERT_EQ(gSeen.size(), 7u);
+    ASSERT_EQ(gSeen.size(), 8u);
     const std::vector<std::pair<API_ElementDBEventID, API_Guid>> want = {
-        {APINotifyElement_New, n1}, {APINotifyElement_New, n2}, {APINotifyElement_New, n3},
-        {APINotifyElement_Change, old}, {APINotifyElement_New, n4}};
+        {APINotifyElement_New, n1},     {APINotifyElement_New, n2}, {APINotifyElement_New, n3},
+        {APINotifyElement_Copy, copy},  {APINotifyElement_Change, old}, {APINotifyElement_New, n4}};
     for (std::size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(gSeen[i + 1].id, want[i].first);
@@ -792,8 +799,9 @@ TEST(Notify, ElementsMadeInARowKeepTheirOwnEditsAndANestedRollbackDropsItsOwn)
         EXPECT_EQ(gSeen[i + 1].hasTran, want[i].second == n2);
     }
     EXPECT_EQ(gSeen[2].dragX, 2.5);
-    EXPECT_EQ(gSeen[4].parentX, 5.0);
+    EXPECT_EQ(gSeen[5].parentX, 5.0);
     EXPECT_EQ(Get(n2).hotspot().pos.x, 4.5);
+    EXPECT_EQ(Get(copy).hotspot().pos.x, 11.0);
     EXPECT_EQ(Get(n3).hotspot().pos.x, 3.0);
     GSErrCode err;
     Get(dropped, &err);
@@ -802,7 +810,7 @@ TEST(Notify, ElementsMadeInARowKeepTheirOwnEditsAndANestedRollbackDropsItsOwn)
     // Undone and redone whole, with nothing to tell of either.
     gSeen.clear();
     ASSERT_TRUE(kvhost::Undo());
-    for (const API_Guid& g : {n1, n2, n3, n4}) {
+    for (const API_Guid& g : {n1, n2, n3, copy, n4}) {
         Get(g, &err);
         EXPECT_EQ(err, APIERR_BADID);
     }
