@@ -16,16 +16,6 @@ std::size_t GuidSet::SlotOf(const API_Guid& guid) const { return elements_.SlotO
 
 const API_Guid& GuidSet::GuidOf(UInt32 slot) const { return elements_.slots[slot].guid; }
 
-bool GuidSet::InsertAt(std::size_t slot)
-{
-    assert(slot < elements_.slots.size());
-    if (posOfSlot_.Get(slot) != 0)
-        return false;
-    itemSlots_.push_back(UInt32(slot));
-    posOfSlot_.Set(slot, UInt32(itemSlots_.size()));
-    return true;
-}
-
 bool GuidSet::Insert(const API_Guid& guid)
 {
     const std::size_t slot = SlotOf(guid);

@@ -727,8 +727,17 @@ public:
 
     // False when the GUID is in the set already or names no slot of the store.
     bool Insert(const API_Guid& guid);
-    // Insert of the element whose slot in the store is `slot`.
-    bool InsertAt(std::size_t slot);
+    // Insert of the element whose slot in the store is `slot`; inline, as an import selects
+    // 10^5 points one by one.
+    bool InsertAt(std::size_t slot)
+    {
+        assert(slot < elements_.slots.size());
+        if (posOfSlot_.Get(slot) != 0)
+            return false;
+        itemSlots_.push_back(UInt32(slot));
+        posOfSlot_.Set(slot, UInt32(itemSlots_.size()));
+        return true;
+    }
     bool Contains(const API_Guid& guid) const;
     // Keeps the GUIDs for which `keep` is true, in their order.
     template <class F>
@@ -854,7 +863,8 @@ struct TxEntry {
 };
 // The changes of one transaction, in the order of the first change of each element. The
 // elements it makes one after the other in new slots (an import's 10^5) form a run at the front:
-// their GUIDs are in the slots and they had no state before, so each keeps only its kind.
+// their GUIDs are in the slots and they had no state before, so they keep only a kind and a
+// transformation, and those one by one only once they differ.
 class Tracker {
 public:
     static constexpr std::size_t kNoSlot = PosIndex<API_Guid, GuidHash>::npos;
