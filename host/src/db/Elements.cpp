@@ -284,22 +284,8 @@ bool StoreElementIn(Project& p, undo::Step* step, const API_Guid& guid, ElemPtr 
     }
     if (log)
         log->RememberAt(Elements::Pos(at));
-    if (notify && at != Tracker::kNoSlot) {
-        // A slot made now cannot have an entry yet.
-        TxEntry* entry = made ? nullptr : p.tracker.Find(guid, at);
-        if (!entry) {
-            TxEntry fresh;
-            fresh.guid = guid;
-            if (!made)
-                fresh.before = elements.ReadAt(Elements::Pos(at));
-            fresh.kind = kind;
-            entry = &p.tracker.Add(std::move(fresh), at, elements.slots.size());
-        } else if (kind == APINotifyElement_Edit) {
-            entry->kind = APINotifyElement_Edit;
-        }
-        if (tran)
-            p.tracker.SetTran(*entry, *tran);
-    }
+    if (notify && at != Tracker::kNoSlot)
+        p.tracker.Note(elements, guid, at, made, kind, tran);
     if (!value) {
         (void)p.selection.Erase(guid);
     }
@@ -870,9 +856,28 @@ GSErrCode ACAPI_Element_GetUserData(const API_Elem_Head* head, API_UserData* use
         return *f;
     if (!head || !userData)
         return APIERR_BADPARS;
-    const ElemData* e = FindCurrent(head->guid);
-    if (!e)
-        return Missing(head->guid);
+    // Add-ons ask for the user data of 10^5 elements in list order (the heads of an import's
+    // events): the slot after the one read last is tried first, and of the element some places
+    // on only the line that holds its user data is loaded, not its whole header.
+    const Project& p = GetProject();
+    const Elements& store = p.elements;
+    const API_Guid& guid = head->guid;
+    std::size_t at = Elements::npos;
+    if (store.lastValid && store.lastSlot + 1 < store.slots.size() && store.slots[store.lastSlot + 1].guid == guid) {
+        at = store.lastSlot + 1;
+        store.lastKey = guid;
+        store.lastSlot = at;
+        constexpr std::size_t kAhead = 16;
+        if (at + kAhead < store.slots.size())
+            if (const ElemData* next = store.slots[at + kAhead].ptr.get())
+                kvhost::PrefetchLine(&next->userData, true);
+    } else {
+        at = store.Find(guid);
+    }
+    const Elements::Slot* slot = at == Elements::npos ? nullptr : &store.slots[at];
+    if (!slot || !slot->ptr || slot->db != p.current)
+        return Missing(guid);
+    const ElemData* e = slot->ptr.get();
     if (!e->userData)
         return APIERR_NOUSERDATA;
     GSHandle h = e->userData->NewHandle();

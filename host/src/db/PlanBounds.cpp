@@ -32,10 +32,11 @@ std::size_t PartReadFor(API_ElemTypeID type)
     }
 }
 
+// `type`: the record's, as its slot tells it.
 template <class Record>
-void AddRecordBounds(const Record& el, const StoredMemo& memo, Bounds& b)
+void AddRecordBounds(API_ElemTypeID type, const Record& el, const StoredMemo& memo, Bounds& b)
 {
-    switch (el.header.typeID) {
+    switch (type) {
     case API_HotspotID: b.Add(el.hotspot().pos.x, el.hotspot().pos.y); break;
     case API_LineID: b.Add(el.line().begC.x, el.line().begC.y); b.Add(el.line().endC.x, el.line().endC.y); break;
     case API_ArcID:
@@ -53,29 +54,31 @@ void AddRecordBounds(const Record& el, const StoredMemo& memo, Bounds& b)
     if (memo.coords)
         for (std::size_t i = 1; i < memo.coords->size(); ++i)
             b.Add((*memo.coords)[i].x, (*memo.coords)[i].y);
-    if (el.header.typeID == API_MeshID && memo.meshLevelCoords)
+    if (type == API_MeshID && memo.meshLevelCoords)
         for (std::size_t i = 0; i < LevelPointCount(el.mesh(), memo); ++i)
             b.Add((*memo.meshLevelCoords)[i].c.x, (*memo.meshLevelCoords)[i].c.y);
 }
 
-}  // namespace
-
-void AddPlanBounds(const ElemData& e, Bounds& b)
+void AddTypedBounds(API_ElemTypeID type, const ElemData& e, Bounds& b)
 {
     // The stored part is read in place when it holds what is read; building the full record
     // would copy and clear a whole record for each element.
     const StoredElement& el = e.elem;
-    if (el.PartSize() >= PartReadFor(el.header.typeID))
-        AddRecordBounds(el, e.Memo(), b);
+    if (el.PartSize() >= PartReadFor(type))
+        AddRecordBounds(type, el, e.Memo(), b);
     else
-        AddRecordBounds(el.Full(), e.Memo(), b);
+        AddRecordBounds(type, el.Full(), e.Memo(), b);
 }
+
+}  // namespace
+
+void AddPlanBounds(const ElemData& e, Bounds& b) { AddTypedBounds(e.elem.header.typeID, e, b); }
 
 Bounds PlanBoundsOf(const Elements& elements, const DbRef& db)
 {
-    // The slot tells the database without a read of the element; the elements of 10^5
-    // points lie spread over the heap, so the record of one some slots on is loaded while
-    // this one is taken in.
+    // The slot tells the database and the type without a read of the element; the elements
+    // of 10^5 points lie spread over the heap, so the record of one some slots on is loaded
+    // while this one is taken in: the lines after its header, to the memo's place.
     constexpr std::size_t kAhead = 16;
     Bounds b;
     const auto& slots = elements.slots;
@@ -85,10 +88,8 @@ Bounds PlanBoundsOf(const Elements& elements, const DbRef& db)
             const Elements::Slot& next = slots[at + kAhead];
             if (next.db == db)
                 if (const ElemData* e = next.ptr.get()) {
-                    // The lines from the header to the memo's place: what the extent reads of a
-                    // small type's record.
-                    const char* from = reinterpret_cast<const char*>(&e->elem.header);
-                    const char* to = reinterpret_cast<const char*>(&e->memo + 1);
+                    const char* from = reinterpret_cast<const char*>(&e->elem.header + 1);
+                    const char* to = reinterpret_cast<const char*>(&e->memo) + sizeof(void*);
                     for (const char* at = from; at < to; at += 64)
                         PrefetchLine(at, true);
                     PrefetchLine(to - 1, true);
@@ -96,7 +97,7 @@ Bounds PlanBoundsOf(const Elements& elements, const DbRef& db)
         }
         const Elements::Slot& s = slots[at];
         if (s.ptr && s.db == db)
-            AddPlanBounds(*s.ptr, b);
+            AddTypedBounds(s.type, *s.ptr, b);
     }
     return b;
 }

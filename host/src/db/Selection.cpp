@@ -16,16 +16,6 @@ std::size_t GuidSet::SlotOf(const API_Guid& guid) const { return elements_.SlotO
 
 const API_Guid& GuidSet::GuidOf(UInt32 slot) const { return elements_.slots[slot].guid; }
 
-bool GuidSet::InsertAt(std::size_t slot)
-{
-    assert(slot < elements_.slots.size());
-    if (posOfSlot_.Get(slot) != 0)
-        return false;
-    itemSlots_.push_back(UInt32(slot));
-    posOfSlot_.Set(slot, UInt32(itemSlots_.size()));
-    return true;
-}
-
 bool GuidSet::Insert(const API_Guid& guid)
 {
     const std::size_t slot = SlotOf(guid);
@@ -149,10 +139,16 @@ GSErrCode ACAPI_Element_Select(API_Neig** selNeig, Int32 nItem, bool add)
     static std::vector<UInt32> slots;
     slots.clear();
     const auto& stored = p.elements.slots;
+    std::size_t last = Elements::npos;
     for (Int32 i = 0; i < nItem; ++i) {
         // The slot tells whether the element lives and in which database; only its group is
-        // read from the element.
-        const std::size_t at = p.elements.LiveSlot(neigs[i].guid);
+        // read from the element. Points just made are in the slots after the one before,
+        // whose records are still at hand: nothing is loaded ahead for them.
+        const API_Guid& guid = neigs[i].guid;
+        std::size_t at = last + 1;
+        if (last == Elements::npos || at >= stored.size() || stored[at].guid != guid || !stored[at].ptr)
+            at = p.elements.LiveSlot(guid);
+        last = at;
         if (at == Elements::npos || stored[at].db != db)
             return APIERR_BADID;
         slots.push_back(UInt32(at));

@@ -863,8 +863,17 @@ public:
 
     // False when the GUID is in the set already or names no slot of the store.
     bool Insert(const API_Guid& guid);
-    // Insert of the element whose slot in the store is `slot`.
-    bool InsertAt(std::size_t slot);
+    // Insert of the element whose slot in the store is `slot`; inline, as an import selects
+    // 10^5 points one by one.
+    bool InsertAt(std::size_t slot)
+    {
+        assert(slot < elements_.slots.size());
+        if (posOfSlot_.Get(slot) != 0)
+            return false;
+        itemSlots_.push_back(UInt32(slot));
+        posOfSlot_.Set(slot, UInt32(itemSlots_.size()));
+        return true;
+    }
     bool Contains(const API_Guid& guid) const;
     // Keeps the GUIDs for which `keep` is true, in their order.
     template <class F>
@@ -988,77 +997,155 @@ struct TxEntry {
     API_ElementDBEventID kind = APINotifyElement_Change;
     UInt32 tran = 0;  // edits: 1 + the index of the transformation in the tracker's list
 };
-struct Tracker {
-    ChunkedArray<TxEntry> entries;  // in the order of the first changes
-    std::vector<API_ActTranPars> trans;
-    bool Empty() const { return entries.empty(); }
+// The changes of one transaction, in the order of the first change of each element. The
+// elements it makes one after the other in new slots (an import's 10^5) form a run at the front:
+// their GUIDs are in the slots and they had no state before, so they keep only a kind and a
+// transformation, and those one by one only once they differ.
+class Tracker {
+public:
     static constexpr std::size_t kNoSlot = PosIndex<API_Guid, GuidHash>::npos;
-    // The entry of the element in slot `slot` of the store (kNoSlot when it has none).
-    TxEntry* Find(const API_Guid& guid, std::size_t slot)
+    std::vector<API_ActTranPars> trans;
+
+    bool Empty() const { return runLen_ == 0 && listed_.empty(); }
+    std::size_t Size() const { return runLen_ + listed_.size(); }
+    // Notes a change of the element in slot `slot` of `store`; `made`: the slot is made now.
+    void Note(const Elements& store, const API_Guid& guid, std::size_t slot, bool made, API_ElementDBEventID kind,
+              const API_ActTranPars* tran)
     {
-        UInt32 at = kNone;
-        if (slot >= fresh_ && slot != kNoSlot) {
-            if (slot - fresh_ < freshEntry_.size())
-                at = freshEntry_[slot - fresh_];
-        } else {
-            at = index_.find(guid, [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
-        }
-        return at == kNone ? nullptr : &entries[at];
+        // A slot made now cannot have an entry yet.
+        std::size_t at = made ? kNone : Find(guid, slot);
+        if (at == kNone)
+            at = Add(store, guid, slot, made, kind);
+        else if (kind == APINotifyElement_Edit)
+            SetKind(at, APINotifyElement_Edit);
+        if (tran)
+            SetTran(at, *tran);
     }
-    // Adds the entry of an element with none yet; `slots` is the store's count of slots.
-    TxEntry& Add(TxEntry entry, std::size_t slot, std::size_t slots)
+    // The store's slot of entry `at` when it is one of the run's, else kNoSlot.
+    std::size_t FreshSlotOf(std::size_t at) const { return at < runLen_ ? fresh_ + at : kNoSlot; }
+    // Entry `at` when it is not one of the run's (those made no entry of their own).
+    const TxEntry* Listed(std::size_t at) const { return at < runLen_ ? nullptr : &listed_[at - runLen_]; }
+    API_ElementDBEventID KindOf(std::size_t at) const
     {
-        // Elements in slots made since the first entry (an import's) are found by slot, without
-        // hashing their GUIDs; the others by GUID.
-        if (entries.empty())
-            fresh_ = slot != kNoSlot && slot + 1 == slots ? slot : slots;
-        const UInt32 at = UInt32(entries.size());
-        if (slot >= fresh_ && slot != kNoSlot) {
-            if (slot - fresh_ == freshEntry_.size()) {
-                freshEntry_.push_back(at);  // the slot made last: the usual case
-            } else {
-                if (slot - fresh_ > freshEntry_.size())
-                    freshEntry_.resize(slot - fresh_ + 1, kNone);
-                freshEntry_[slot - fresh_] = at;
-            }
-        } else {
-            index_.insert(entry.guid, at, [this](UInt32 i) -> const API_Guid& { return entries[i].guid; });
-        }
-        entries.push_back(std::move(entry));
-        return entries.back();
+        if (at >= runLen_)
+            return listed_[at - runLen_].kind;
+        return runKinds_.empty() ? runKind_ : API_ElementDBEventID(runKinds_[at]);
     }
-    void SetTran(TxEntry& entry, const API_ActTranPars& tran)
+    UInt32 TranIndexOf(std::size_t at) const
     {
-        if (entry.tran == 0) {
-            trans.push_back(tran);
-            entry.tran = UInt32(trans.size());
-        } else {
-            trans[entry.tran - 1] = tran;
-        }
+        if (at >= runLen_)
+            return listed_[at - runLen_].tran;
+        return at < runTrans_.size() ? runTrans_[at] : 0;
     }
     const API_ActTranPars* TranOf(const TxEntry& entry) const
     {
         return entry.tran == 0 ? nullptr : &trans[entry.tran - 1];
     }
-    // The store's slot of entry `at` when the transaction made that slot, else kNoSlot.
-    std::size_t FreshSlotOf(std::size_t at) const
-    {
-        return at < freshEntry_.size() && freshEntry_[at] == at ? fresh_ + at : kNoSlot;
-    }
     void Clear()
     {
-        entries.clear();
+        listed_.clear();
         trans.clear();
         index_.clear();
         freshEntry_.clear();
+        runKinds_ = {};
+        runKind_ = APINotifyElement_New;
+        runTrans_ = {};
         fresh_ = 0;
+        runLen_ = 0;
     }
 
 private:
     static constexpr UInt32 kNone = PosIndex<API_Guid, GuidHash>::npos;
-    PosIndex<API_Guid, GuidHash> index_;  // GUID -> entry, for slots before fresh_
-    std::size_t fresh_ = 0;
-    std::vector<UInt32> freshEntry_;  // slot - fresh_ -> entry, or kNone
+
+    // The entry of the element in slot `slot` (kNone when it has none).
+    std::size_t Find(const API_Guid& guid, std::size_t slot) const
+    {
+        UInt32 listed = kNone;
+        if (slot >= fresh_ && slot != kNoSlot) {
+            if (slot - fresh_ < runLen_)
+                return slot - fresh_;
+            const std::size_t k = slot - fresh_ - runLen_;
+            if (k < freshEntry_.size())
+                listed = freshEntry_[k];
+        } else {
+            listed = index_.find(guid, [this](UInt32 i) -> const API_Guid& { return listed_[i].guid; });
+        }
+        return listed == kNone ? kNone : runLen_ + listed;
+    }
+    std::size_t Add(const Elements& store, const API_Guid& guid, std::size_t slot, bool made,
+                    API_ElementDBEventID kind)
+    {
+        const std::size_t slots = store.slots.size();
+        // Elements in slots made since the first entry are found by slot, without hashing
+        // their GUIDs; the others by GUID.
+        if (Empty())
+            fresh_ = made && slot + 1 == slots ? slot : slots;
+        if (made && listed_.empty() && slot == fresh_ + runLen_) {
+            if (runLen_ == 0)
+                runKind_ = kind;
+            else if (kind != runKind_ || !runKinds_.empty())
+                KindsApart().push_back(Int8(kind));
+            if (!runTrans_.empty())
+                runTrans_.push_back(0);
+            return runLen_++;
+        }
+        const UInt32 listed = UInt32(listed_.size());
+        TxEntry entry;
+        entry.guid = guid;
+        if (!made)
+            entry.before = store.ReadAt(Elements::Pos(slot));
+        entry.kind = kind;
+        if (slot >= fresh_ && slot != kNoSlot) {
+            const std::size_t k = slot - fresh_ - runLen_;  // the run ended before any other entry
+            if (k >= freshEntry_.size())
+                freshEntry_.resize(k + 1, kNone);
+            freshEntry_[k] = listed;
+        } else {
+            index_.insert(guid, listed, [this](UInt32 i) -> const API_Guid& { return listed_[i].guid; });
+        }
+        listed_.push_back(std::move(entry));
+        return runLen_ + listed;
+    }
+    void SetKind(std::size_t at, API_ElementDBEventID kind)
+    {
+        if (at >= runLen_)
+            listed_[at - runLen_].kind = kind;
+        else if (kind != runKind_ || !runKinds_.empty())
+            KindsApart()[at] = Int8(kind);
+    }
+    // The kinds of the run's entries one by one, once they differ.
+    std::vector<Int8>& KindsApart()
+    {
+        if (runKinds_.empty())
+            runKinds_.assign(runLen_, Int8(runKind_));
+        return runKinds_;
+    }
+    void SetTran(std::size_t at, const API_ActTranPars& tran)
+    {
+        UInt32* index = nullptr;
+        if (at < runLen_) {
+            if (runTrans_.empty())
+                runTrans_.assign(runLen_, 0);
+            index = &runTrans_[at];
+        } else {
+            index = &listed_[at - runLen_].tran;
+        }
+        if (*index == 0) {
+            trans.push_back(tran);
+            *index = UInt32(trans.size());
+        } else {
+            trans[*index - 1] = tran;
+        }
+    }
+
+    std::size_t fresh_ = 0;   // the run's first slot; slots from here on were made by the transaction
+    std::size_t runLen_ = 0;  // entries 0 .. runLen_-1 are the elements of slots fresh_ on
+    API_ElementDBEventID runKind_ = APINotifyElement_New;  // of every run entry, while runKinds_ is empty
+    std::vector<Int8> runKinds_;
+    std::vector<UInt32> runTrans_;  // 1 + the transformation of each run entry; empty while none has one
+    ChunkedArray<TxEntry> listed_;  // the entries after the run
+    PosIndex<API_Guid, GuidHash> index_;  // GUID -> listed entry, for slots before fresh_
+    std::vector<UInt32> freshEntry_;      // slot - the run's end -> listed entry, or kNone
 };
 
 struct Handlers {

@@ -126,12 +126,9 @@ public:
         const UInt32 slot = events_.At(e, run).slot;
         return slot == kNoSlot ? nullptr : store_.slots[slot].ptr.get();
     }
-    // Its event sent, the element is no longer held.
-    void Sent(std::size_t e)
-    {
-        if (taken_)
-            held_[e].reset();
-    }
+    // Its event is told now: the element is no longer held here; the caller keeps what is
+    // returned until the event is told.
+    ElemPtr Sent(std::size_t e) { return taken_ ? std::move(held_[e]) : ElemPtr(); }
     void BeforeChange() override
     {
         held_.resize(events_.size());
@@ -164,18 +161,19 @@ public:
     }
     bool Pick(std::size_t i, Event& out) const
     {
-        const TxEntry& entry = tx_.entries[i];
-        // The slots made by the transaction are the tracker's; the others are found as reads
-        // find them (entries mostly follow the store's order).
+        // The slots of the tracker's run are known; the others are found as reads find them
+        // (entries mostly follow the store's order).
         std::size_t at = tx_.FreshSlotOf(i);
-        if (at == Tracker::kNoSlot)
-            at = store_.Find(entry.guid);
+        const TxEntry* listed = at == Tracker::kNoSlot ? tx_.Listed(i) : nullptr;
+        if (listed)
+            at = store_.Find(listed->guid);
+        const ElemData* before = listed ? listed->before.get() : nullptr;
         const Elements::Slot* slot = at != Tracker::kNoSlot ? &store_.slots[at] : nullptr;
         const ElemData* after = slot ? slot->ptr.get() : nullptr;
-        if (entry.before.get() == after)
+        if (before == after)
             return false;  // rolled back, or never there
         UInt32 event = UInt32(i);
-        if (!entry.before) {
+        if (!before) {
             if (!CatcherWants(handlers_, slot->type))
                 return false;
         } else {
@@ -189,7 +187,7 @@ public:
     // The record of the element in the fresh slot of entry i, when there is one.
     const ElemData* FreshAt(std::size_t i) const
     {
-        const std::size_t at = i < tx_.entries.size() ? tx_.FreshSlotOf(i) : Tracker::kNoSlot;
+        const std::size_t at = i < tx_.Size() ? tx_.FreshSlotOf(i) : Tracker::kNoSlot;
         return at == Tracker::kNoSlot ? nullptr : store_.slots[at].ptr.get();
     }
 
@@ -244,11 +242,12 @@ public:
         const std::size_t at = restAt_ - 1 + places;
         return at < rest_.size() ? rest_[at].held.get() : nullptr;
     }
-    // The event Next gave is told now: its element is no longer held.
-    void Sent()
+    // The event Next gave is told now: its element is no longer held here; the caller keeps
+    // what is returned until the event is told.
+    ElemPtr Sent()
     {
         pending_ = false;
-        currentHeld_.reset();
+        return std::move(currentHeld_);
     }
     void BeforeChange() override
     {
@@ -276,9 +275,18 @@ private:
     std::size_t restAt_ = 0;
 };
 
-void TellEvent(APIElementEventHandlerProc* proc, const Tracker& tx, const TxEntry& entry, bool toObserver,
+void TellEvent(APIElementEventHandlerProc* proc, const Tracker& tx, std::size_t at, bool toObserver,
                const ElemData* after, Project& p)
 {
+    // An entry of the tracker's run is a new element, whose record is there.
+    const TxEntry* listed = tx.Listed(at);
+    TxEntry made;
+    if (!listed) {
+        made.guid = after->elem.header.guid;
+        made.kind = tx.KindOf(at);
+        made.tran = tx.TranIndexOf(at);
+    }
+    const TxEntry& entry = listed ? *listed : made;
     API_NotifyElementType notify;
     notify.filler = 0;
     if (!toObserver) {
@@ -329,7 +337,7 @@ void DeliverTransaction()
         const Handlers handlers = p.handlers;
         APIElementEventHandlerProc* const catcher = handlers.newElement;
         APIElementEventHandlerProc* const observer = handlers.observer;
-        const std::size_t n = tx.entries.size();
+        const std::size_t n = tx.Size();
         const Picker picker(tx, store, handlers);
         if (!catcher || !observer || catcher == observer) {
             // One handler: its events are picked as they are sent.
@@ -345,9 +353,8 @@ void DeliverTransaction()
                 // The records of the next elements are on their way while this one is told.
                 PrefetchHeader(stream.Ahead(kTellAhead));
                 const ElemData* after = stream.After();
-                const TxEntry& entry = tx.entries[event.Entry()];
-                stream.Sent();
-                TellEvent(proc, tx, entry, event.ToObserver(), after, p);
+                const ElemPtr keep = stream.Sent();
+                TellEvent(proc, tx, event.Entry(), event.ToObserver(), after, p);
             } while (stream.Next(event));
             stream.Stop();
             // Nothing reads the entries once their events are told: they are let go while the
@@ -385,11 +392,10 @@ void DeliverTransaction()
                     continue;
                 if (e + kTellAhead < events.size())
                     PrefetchHeader(holds.After(e + kTellAhead, runAhead));
-                const TxEntry& entry = tx.entries[event.Entry()];
                 const ElemData* after = holds.After(e, run);
                 holds.SendingFrom(int(k), e + 1);
-                holds.Sent(e);
-                TellEvent(proc, tx, entry, toObserver, after, p);
+                const ElemPtr keep = holds.Sent(e);
+                TellEvent(proc, tx, event.Entry(), toObserver, after, p);
             }
             if (k + 1 == nProcs) {
                 holds.Stop();

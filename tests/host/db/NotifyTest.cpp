@@ -2,6 +2,8 @@
 #include "Fixtures.h"
 #include "ParamFixture.h"
 
+#include "API/ElementEdit.h"
+
 #include <fstream>
 
 using namespace dbtest;
@@ -738,4 +740,90 @@ TEST(Notify, MadeAndOlderElementsMixedOnceEachInFirstChangeOrder)
            {APINotifyElement_Change, old1, 202}});
     EXPECT_EQ(gSeen[1].parentX, 2.0);
     EXPECT_EQ(gSeen[4].parentX, 201.0);
+}
+
+// Elements made one after the other in one command, some of them edited again or rolled back
+// by a nested command before it ends, and an older element changed after them.
+TEST(Notify, ElementsMadeInARowKeepTheirOwnEditsAndANestedRollbackDropsItsOwn)
+{
+    kvhost::Session s;
+    API_Guid old;
+    ASSERT_EQ(NoError, CreateHotspot(5, 0, &old));
+    ASSERT_EQ(NoError, ACAPI_Notify_CatchNewElement(nullptr, Recorder));
+    ASSERT_EQ(NoError, ACAPI_Notify_InstallElementObserver(Recorder));
+    ASSERT_EQ(NoError, ACAPI_Element_AttachObserver(old));
+    gSeen.clear();
+    API_Guid n1, n2, n3, n4, copy = APINULLGuid, dropped = APINULLGuid;
+    ASSERT_EQ(NoError, Command([&] {
+        GSErrCode err = NewHotspot(1, n1);
+        err = err ? err : NewHotspot(2, n2);
+        err = err ? err : NewHotspot(3, n3);
+        if (err)
+            return err;
+        // The second one dragged: its event carries the drag.
+        GS::Array<API_Neig> neigs;
+        API_Neig neig{};
+        neig.guid = n2;
+        neigs.Push(neig);
+        API_EditPars drag{};
+        drag.typeID = APIEdit_Drag;
+        drag.withDelete = true;
+        drag.endC = {2.5, 0, 0};
+        if ((err = ACAPI_Element_Edit(&neigs, drag)))
+            return err;
+        // A copy of the first one, told as a copy among the new ones.
+        neigs[0].guid = n1;
+        drag.withDelete = false;
+        drag.endC = {10, 0, 0};
+        if ((err = ACAPI_Element_Edit(&neigs, drag)))
+            return err;
+        copy = neigs[0].guid;
+        // A nested command makes one more and fails: it leaves nothing.
+        EXPECT_EQ(APIERR_CANCEL, Command([&] {
+                      EXPECT_EQ(NoError, NewHotspot(9, dropped));
+                      EXPECT_EQ(NoError, MoveHotspot(n3, 1));
+                      return APIERR_CANCEL;
+                  }));
+        err = MoveHotspot(old, 1);
+        return err ? err : NewHotspot(4, n4);
+    }));
+    ASSERT_EQ(gSeen.size(), 8u);
+    const std::vector<std::pair<API_ElementDBEventID, API_Guid>> want = {
+        {APINotifyElement_New, n1},     {APINotifyElement_New, n2}, {APINotifyElement_New, n3},
+        {APINotifyElement_Copy, copy},  {APINotifyElement_Change, old}, {APINotifyElement_New, n4}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gSeen[i + 1].id, want[i].first);
+        EXPECT_EQ(gSeen[i + 1].guid, want[i].second);
+        EXPECT_EQ(gSeen[i + 1].hasParent, want[i].second == old);
+        EXPECT_EQ(gSeen[i + 1].hasTran, want[i].second == n2);
+    }
+    EXPECT_EQ(gSeen[2].dragX, 2.5);
+    EXPECT_EQ(gSeen[5].parentX, 5.0);
+    EXPECT_EQ(Get(n2).hotspot().pos.x, 4.5);
+    EXPECT_EQ(Get(copy).hotspot().pos.x, 11.0);
+    EXPECT_EQ(Get(n3).hotspot().pos.x, 3.0);
+    GSErrCode err;
+    Get(dropped, &err);
+    EXPECT_EQ(err, APIERR_BADID);
+
+    // Undone and redone whole, with nothing to tell of either.
+    gSeen.clear();
+    ASSERT_TRUE(kvhost::Undo());
+    for (const API_Guid& g : {n1, n2, n3, copy, n4}) {
+        Get(g, &err);
+        EXPECT_EQ(err, APIERR_BADID);
+    }
+    EXPECT_EQ(Get(old).hotspot().pos.x, 5.0);
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(Get(n2).hotspot().pos.x, 4.5);
+    EXPECT_EQ(Get(old).hotspot().pos.x, 6.0);
+    EXPECT_TRUE(gSeen.empty());
+
+    // The next command starts a run of its own.
+    API_Guid n5;
+    ASSERT_EQ(NoError, Command([&] { return NewHotspot(7, n5); }));
+    ASSERT_EQ(gSeen.size(), 3u);
+    EXPECT_EQ(gSeen[1].guid, n5);
+    EXPECT_FALSE(gSeen[1].hasTran);
 }

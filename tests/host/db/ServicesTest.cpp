@@ -210,6 +210,54 @@ void MakeGroupOfTwo(API_Element& group, API_Element& m1, API_Element& m2)
     }));
 }
 
+// Elements read and selected in the order they were made, with gaps the reads must not step
+// over: a deleted element, one without user data, one of another database.
+TEST(Selection, ElementsInListOrderWithGapsAreReadAndSelectedAsAlone)
+{
+    kvhost::Session s;
+    std::vector<API_Guid> g(6);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        ASSERT_EQ(NoError, CreateHotspot(double(k), 0, &g[k]));
+        if (k != 3)
+            ASSERT_EQ(NoError, SetUserData(g[k], {char('a' + k), 0, 0, 7}));
+    }
+    ASSERT_EQ(NoError, kvhost::UserDelete({g[2]}));
+    const Int32 section = kvhost::AddViewWindow(APIWind_SectionID, "A-A");
+    API_Guid cut;
+    ASSERT_EQ(NoError, kvhost::AddSectionElement(section, g[0], &cut));
+    std::vector<API_Guid> all = g;
+    all.push_back(cut);
+    const std::vector<GSErrCode> want = {NoError, NoError, APIERR_BADID, APIERR_NOUSERDATA,
+                                         NoError, NoError, APIERR_BADDATABASE};
+    // In order, twice in a row each, and backwards.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const std::size_t k = pass == 0 ? i : all.size() - 1 - i;
+            SCOPED_TRACE(k);
+            for (int again = 0; again < 2; ++again) {
+                GSErrCode err;
+                const std::vector<char> bytes = GetUserData(all[k], &err);
+                EXPECT_EQ(err, want[k]);
+                if (err == NoError)
+                    EXPECT_EQ(bytes, (std::vector<char>{char('a' + k), 0, 0, 7}));
+            }
+        }
+    }
+
+    // A run in list order selects only when every element of it may be selected.
+    for (const std::vector<API_Guid>& run : {std::vector<API_Guid>{g[0], g[1], g[2]},
+                                            std::vector<API_Guid>{g[4], g[5], cut}}) {
+        API_Neig** h = Neigs(run);
+        EXPECT_EQ(APIERR_BADID, ACAPI_Element_Select(h, Int32(run.size()), true));
+        Free(h);
+        EXPECT_TRUE(kvhost::SelectedGuids().empty());
+    }
+    API_Neig** h = Neigs({g[0], g[1], g[3], g[4], g[5], g[1]});
+    ASSERT_EQ(NoError, ACAPI_Element_Select(h, 6, true));
+    Free(h);
+    EXPECT_EQ(kvhost::SelectedGuids(), (std::vector<API_Guid>{g[0], g[1], g[3], g[4], g[5]}));
+}
+
 TEST(Selection, EditableFilterMarqueeAndGroups)
 {
     kvhost::Session s;
