@@ -218,8 +218,9 @@ TEST(Selection, ElementsInListOrderWithGapsAreReadAndSelectedAsAlone)
     std::vector<API_Guid> g(6);
     for (std::size_t k = 0; k < g.size(); ++k) {
         ASSERT_EQ(NoError, CreateHotspot(double(k), 0, &g[k]));
-        if (k != 3)
+        if (k != 3) {
             ASSERT_EQ(NoError, SetUserData(g[k], {char('a' + k), 0, 0, 7}));
+        }
     }
     ASSERT_EQ(NoError, kvhost::UserDelete({g[2]}));
     const Int32 section = kvhost::AddViewWindow(APIWind_SectionID, "A-A");
@@ -238,8 +239,9 @@ TEST(Selection, ElementsInListOrderWithGapsAreReadAndSelectedAsAlone)
                 GSErrCode err;
                 const std::vector<char> bytes = GetUserData(all[k], &err);
                 EXPECT_EQ(err, want[k]);
-                if (err == NoError)
+                if (err == NoError) {
                     EXPECT_EQ(bytes, (std::vector<char>{char('a' + k), 0, 0, 7}));
+                }
             }
         }
     }
