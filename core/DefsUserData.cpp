@@ -100,6 +100,21 @@ void PutText(Block* block, Field f, QM_String const& text)
     std::memcpy(block + f.offset, bytes.data(), std::min(bytes.size(), limit));
 }
 
+// PutText of the text of these UTF-8 bytes: plain ASCII (a survey file's codes and
+// comments) is those bytes, copied without making the text.
+void PutUtf8(Block* block, Field f, std::string_view bytes)
+{
+    bool ascii = true;
+    for (char c : bytes)
+        ascii = ascii && c != 0 && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        if (!bytes.empty())
+            std::memcpy(block + f.offset, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t(f.width - 1)));
+        return;
+    }
+    PutText(block, f, QM_String(bytes.data(), unsigned(bytes.size()), QM_String::UTF8));
+}
+
 // The shortest text that QM_String::ToDouble reads back as exactly `value` (fixed, or with a
 // signed exponent when that is shorter); when it needs more than `maxChars`, the most
 // significant digits that fit.
@@ -496,10 +511,10 @@ bool UserData::LinkEntity(Entities kind, API_Elem_Head& head)
     return Write(kind, head, true, false);
 }
 
-bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& writer)
+unsigned char* UserData::Prepare(Entities kind, UserDataWriter& writer)
 {
     if (!writer.open_)
-        return false;
+        return nullptr;
     Block* block = reinterpret_cast<Block*>(*writer.block_.h);
     if (kind == Entity_Point && writer.last_ == Entity_Point) {
         // A point after a point, an import's every record: the block is zero but for the
@@ -511,9 +526,30 @@ bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& wr
     } else {
         std::memset(block, 0, std::size_t(kv::kUserDataWidth));
     }
-    // Should the write below be refused, the block still holds no more than these fields.
+    // Should the write that follows be refused, the block still holds no more than these fields.
     writer.last_ = kind;
+    return block;
+}
+
+bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& writer)
+{
+    Block* block = Prepare(kind, writer);
+    if (!block)
+        return false;
     Encode(kind, block, false);
+    return SetRecord(head, writer.block_.h, writer.threeD_);
+}
+
+bool UserData::LinkPoint(API_Elem_Head& head, UserDataWriter& writer, double z, std::string_view code,
+                         std::string_view comment)
+{
+    Block* block = Prepare(Entity_Point, writer);
+    if (!block)
+        return false;
+    block[0] = Block(EntityCode(Entity_Point));
+    PutNumber(block, kZ, z);
+    PutUtf8(block, kCodeText, code);
+    PutUtf8(block, kComment, comment);
     return SetRecord(head, writer.block_.h, writer.threeD_);
 }
 
