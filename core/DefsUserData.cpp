@@ -150,23 +150,38 @@ std::size_t FewDecimalsText(double value, char* out)
     auto m = std::uint64_t(a * 1000 + 0.5);
     if (double(m) / 1000 != a || m % 1000 == 0)
         return 0;
+    // Written from the right: the decimals without their trailing zeros, the full stop, the
+    // whole part (at least 1, below 10^9) two digits at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    auto whole = std::uint32_t(m / 1000);
+    auto decimals = std::uint32_t(m % 1000);
     int places = 3;
-    for (; m % 10 == 0; m /= 10)
+    for (; decimals % 10 == 0; decimals /= 10)
         --places;
-    char digits[16];
-    std::size_t n = 0;
-    for (; m != 0; m /= 10)
-        digits[n++] = char('0' + m % 10);
-    std::size_t at = 0;
-    if (value < 0)
-        out[at++] = '-';
-    // a >= 1: at least one digit before the full stop.
-    for (std::size_t i = n; i-- > 0;) {
-        out[at++] = digits[i];
-        if (i == std::size_t(places))
-            out[at++] = '.';
+    char text[24];
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int i = 0; i < places; ++i, decimals /= 10)
+        *--p = char('0' + decimals % 10);
+    *--p = '.';
+    for (; whole >= 100; whole /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
     }
-    return at;
+    if (whole >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * whole, 2);
+    } else {
+        *--p = char('0' + whole);
+    }
+    if (value < 0)
+        *--p = '-';
+    const auto n = std::size_t(end - p);
+    std::memcpy(out, p, n);
+    return n;
 }
 
 void PutNumber(Block* block, Field f, double value)
