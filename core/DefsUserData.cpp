@@ -104,14 +104,19 @@ void PutText(Block* block, Field f, QM_String const& text)
 // comments) is those bytes, copied without making the text.
 void PutUtf8(Block* block, Field f, std::string_view bytes)
 {
+    const std::size_t limit = std::size_t(f.width - 1);
+    // Copied as they are checked (the field is zero beforehand, and again for the text).
+    Block* const to = block + f.offset;
     bool ascii = true;
-    for (char c : bytes)
-        ascii = ascii && c != 0 && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        if (!bytes.empty())
-            std::memcpy(block + f.offset, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t(f.width - 1)));
-        return;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        ascii = ascii && c != 0 && c < 0x80;
+        if (i < limit)
+            to[i] = Block(c);
     }
+    if (ascii)
+        return;
+    std::memset(to, 0, std::min(bytes.size(), limit));
     PutText(block, f, QM_String(bytes.data(), unsigned(bytes.size()), QM_String::UTF8));
 }
 
@@ -134,22 +139,32 @@ std::string NumberText(double value, std::size_t maxChars)
     return std::string(buf, r.ptr);
 }
 
+// Room for the text of FewDecimalsText, which ends at kFewDecimalsEnd and is followed by
+// zeros up to its end: its longest ("-999999999.999") and the zeros after it are moved as
+// kFewDecimalsMove bytes.
+constexpr std::size_t kFewDecimalsEnd = 24;
+constexpr std::size_t kFewDecimalsMove = 16;
+struct FewDecimals {
+    char bytes[kFewDecimalsEnd + kFewDecimalsMove] = {};
+};
+
 // The shortest text of a value of one to three decimals between 1 and 10^9 in size (a
-// survey's heights), as std::to_chars writes it, into `out`; 0 for any other value. There
+// survey's heights), as std::to_chars writes it, in `text`: where it starts, its length in
+// `n`; null for any other value. There
 // the decimals of one place fewer are 10^-3 apart, far wider than the doubles' spacing, so
 // the fewest places that give the value back are its shortest text, and it has fewer
 // characters than the exponent form.
-std::size_t FewDecimalsText(double value, char* out)
+char const* FewDecimalsText(double value, FewDecimals& text, std::size_t& n)
 {
     const double a = std::fabs(value);
     if (!(a >= 1 && a < 1e9))
-        return 0;
+        return nullptr;
     // A value of fewer places is one of three places with trailing zeros, the same number:
     // one test at three places tells them all. Both below 2^53: the division rounds once, as
     // reading the text would.
     auto m = std::uint64_t(a * 1000 + 0.5);
     if (double(m) / 1000 != a || m % 1000 == 0)
-        return 0;
+        return nullptr;
     // Written from the right: the decimals without their trailing zeros, the full stop, the
     // whole part (at least 1, below 10^9) two digits at a time.
     static constexpr char kPairs[] =
@@ -161,8 +176,7 @@ std::size_t FewDecimalsText(double value, char* out)
     int places = 3;
     for (; decimals % 10 == 0; decimals /= 10)
         --places;
-    char text[24];
-    char* const end = text + sizeof text;
+    char* const end = text.bytes + kFewDecimalsEnd;
     char* p = end;
     for (int i = 0; i < places; ++i, decimals /= 10)
         *--p = char('0' + decimals % 10);
@@ -179,20 +193,25 @@ std::size_t FewDecimalsText(double value, char* out)
     }
     if (value < 0)
         *--p = '-';
-    const auto n = std::size_t(end - p);
-    std::memcpy(out, p, n);
-    return n;
+    n = std::size_t(end - p);
+    return p;
 }
 
 void PutNumber(Block* block, Field f, double value)
 {
     const std::size_t limit = std::size_t(f.width - 1);
-    // Nearly every number's shortest text fits its field: written where it stands.
-    char buf[64];
-    if (const std::size_t n = FewDecimalsText(value, buf); n != 0 && n <= limit) {
-        std::memcpy(block + f.offset, buf, n);
+    // Nearly every number's shortest text fits its field: written where it stands, with
+    // the zeros after it in one move of fixed size where the field has room for them.
+    FewDecimals few;
+    std::size_t n = 0;
+    if (char const* text = FewDecimalsText(value, few, n); text && n <= limit) {
+        if (std::size_t(f.width) >= kFewDecimalsMove)
+            std::memcpy(block + f.offset, text, kFewDecimalsMove);
+        else
+            std::memcpy(block + f.offset, text, n);
         return;
     }
+    char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     if (r.ec == std::errc() && std::size_t(r.ptr - buf) <= limit) {
         std::memcpy(block + f.offset, buf, std::size_t(r.ptr - buf));
