@@ -139,76 +139,92 @@ std::string NumberText(double value, std::size_t maxChars)
     return std::string(buf, r.ptr);
 }
 
-// Room for the text of FewDecimalsText, which ends at kFewDecimalsEnd and is followed by
-// zeros up to its end: its longest ("-999999999.999") and the zeros after it are moved as
-// kFewDecimalsMove bytes.
-constexpr std::size_t kFewDecimalsEnd = 24;
-constexpr std::size_t kFewDecimalsMove = 16;
+// The text of FewDecimalsText, at most 14 bytes, as two words, byte i at bits 8i, zeros
+// after it: made in registers and stored whole, where bytes written one by one and read
+// back as a whole would wait for every store.
 struct FewDecimals {
-    char bytes[kFewDecimalsEnd + kFewDecimalsMove] = {};
+    std::uint64_t lo = 0, hi = 0;
+    std::size_t n = 0;
+
+    // `bytes` bytes of `v`, in memory order, before the text made so far.
+    void Prepend(std::uint64_t v, int bytes)
+    {
+        const int bits = 8 * bytes;
+        hi = (hi << bits) | (lo >> (64 - bits));
+        lo = (lo << bits) | v;
+        n += std::size_t(bytes);
+    }
 };
 
+// Eight bytes, byte i from bits 8i of `v`, in one store where the machine's order is that.
+void StoreWord(Block* to, std::uint64_t v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(to, &v, 8);
+#else
+    for (int i = 0; i < 8; ++i)
+        to[i] = Block(v >> (8 * i));
+#endif
+}
+
 // The shortest text of a value of one to three decimals between 1 and 10^9 in size (a
-// survey's heights), as std::to_chars writes it, in `text`: where it starts, its length in
-// `n`; null for any other value. There
+// survey's heights), as std::to_chars writes it; false for any other value. There
 // the decimals of one place fewer are 10^-3 apart, far wider than the doubles' spacing, so
 // the fewest places that give the value back are its shortest text, and it has fewer
 // characters than the exponent form.
-char const* FewDecimalsText(double value, FewDecimals& text, std::size_t& n)
+bool FewDecimalsText(double value, FewDecimals& text)
 {
     const double a = std::fabs(value);
     if (!(a >= 1 && a < 1e9))
-        return nullptr;
+        return false;
     // A value of fewer places is one of three places with trailing zeros, the same number:
     // one test at three places tells them all. Both below 2^53: the division rounds once, as
     // reading the text would.
     auto m = std::uint64_t(a * 1000 + 0.5);
     if (double(m) / 1000 != a || m % 1000 == 0)
-        return nullptr;
-    // Written from the right: the decimals without their trailing zeros, the full stop, the
-    // whole part (at least 1, below 10^9) two digits at a time.
+        return false;
+    // From the right: the decimals without their trailing zeros, the full stop, the whole
+    // part (at least 1, below 10^9) two digits at a time.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    const auto pair = [](std::uint32_t r) {
+        return std::uint64_t(std::uint8_t(kPairs[2 * r])) | std::uint64_t(std::uint8_t(kPairs[2 * r + 1])) << 8;
+    };
     auto whole = std::uint32_t(m / 1000);
     auto decimals = std::uint32_t(m % 1000);
     int places = 3;
     for (; decimals % 10 == 0; decimals /= 10)
         --places;
-    char* const end = text.bytes + kFewDecimalsEnd;
-    char* p = end;
     for (int i = 0; i < places; ++i, decimals /= 10)
-        *--p = char('0' + decimals % 10);
-    *--p = '.';
-    for (; whole >= 100; whole /= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (whole % 100), 2);
-    }
-    if (whole >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * whole, 2);
-    } else {
-        *--p = char('0' + whole);
-    }
+        text.Prepend('0' + decimals % 10, 1);
+    text.Prepend('.', 1);
+    for (; whole >= 100; whole /= 100)
+        text.Prepend(pair(whole % 100), 2);
+    if (whole >= 10)
+        text.Prepend(pair(whole), 2);
+    else
+        text.Prepend('0' + whole, 1);
     if (value < 0)
-        *--p = '-';
-    n = std::size_t(end - p);
-    return p;
+        text.Prepend('-', 1);
+    return true;
 }
 
 void PutNumber(Block* block, Field f, double value)
 {
     const std::size_t limit = std::size_t(f.width - 1);
     // Nearly every number's shortest text fits its field: written where it stands, with
-    // the zeros after it in one move of fixed size where the field has room for them.
-    FewDecimals few;
-    std::size_t n = 0;
-    if (char const* text = FewDecimalsText(value, few, n); text && n <= limit) {
-        if (std::size_t(f.width) >= kFewDecimalsMove)
-            std::memcpy(block + f.offset, text, kFewDecimalsMove);
-        else
-            std::memcpy(block + f.offset, text, n);
+    // the zeros after it where the field has room for them.
+    if (FewDecimals few; FewDecimalsText(value, few) && few.n <= limit) {
+        Block* const to = block + f.offset;
+        if (f.width >= 16) {
+            StoreWord(to, few.lo);
+            StoreWord(to + 8, few.hi);
+        } else {
+            for (std::size_t i = 0; i < few.n; ++i)
+                to[i] = Block((i < 8 ? few.lo : few.hi) >> (8 * (i % 8)));
+        }
         return;
     }
     char buf[64];
