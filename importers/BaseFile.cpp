@@ -57,6 +57,141 @@ unsigned ImportWorkers(std::size_t blocks, unsigned wanted)
     return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(n, blocks)));
 }
 
+namespace {
+
+// One ImportEachBlock on a pool's threads: lives on the calling thread's stack until every
+// helper is through.
+struct PoolJob {
+    std::size_t count = 0;
+    unsigned helpers = 0;  // the pool's first threads take part
+    std::function<void(std::size_t)> const* work = nullptr;
+    std::size_t next = 0;
+    std::vector<char> finished;
+    bool stop = false;
+    std::exception_ptr failure;
+    unsigned active = 0;  // helpers not yet through
+};
+
+}  // namespace
+
+struct ImportWorkerPool::State {
+    std::mutex m;
+    std::condition_variable wake;     // the threads wait for a job or the end
+    std::condition_variable changed;  // the caller waits for blocks and helpers
+    std::vector<std::thread> threads;
+    PoolJob* job = nullptr;
+    std::uint64_t generation = 0;
+    bool closing = false;
+
+    void Serve(unsigned index)
+    {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return closing || generation != seen; });
+            if (closing)
+                return;
+            seen = generation;
+            PoolJob* const j = job;
+            // A job is not replaced before its helpers are through: none is missed.
+            if (!j || index >= j->helpers)
+                continue;
+            while (!j->stop && j->next < j->count) {
+                const std::size_t b = j->next++;
+                lock.unlock();
+                std::exception_ptr e;
+                try {
+                    (*j->work)(b);
+                } catch (...) {
+                    e = std::current_exception();
+                }
+                lock.lock();
+                if (e) {
+                    if (!j->failure)
+                        j->failure = e;
+                    j->stop = true;
+                } else {
+                    j->finished[b] = 1;
+                }
+                changed.notify_all();
+            }
+            if (--j->active == 0)
+                changed.notify_all();
+        }
+    }
+
+    // ImportEachBlock's blocks on `helpers` of the threads.
+    void Run(std::size_t count, unsigned helpers, std::function<void(std::size_t)> const& work,
+             std::function<void(std::size_t)> const& done)
+    {
+        PoolJob j;
+        j.count = count;
+        j.helpers = helpers;
+        j.work = &work;
+        j.finished.assign(count, 0);
+        j.active = helpers;
+        std::unique_lock<std::mutex> lock(m);
+        job = &j;
+        ++generation;
+        wake.notify_all();
+        for (std::size_t b = 0; done && b < count; ++b) {
+            changed.wait(lock, [&] { return j.finished[b] || j.stop; });
+            if (j.stop)
+                break;
+            lock.unlock();
+            std::exception_ptr e;
+            try {
+                done(b);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            lock.lock();
+            if (e) {
+                if (!j.failure)
+                    j.failure = e;
+                j.stop = true;
+                break;
+            }
+        }
+        changed.wait(lock, [&] { return j.active == 0; });
+        job = nullptr;
+        lock.unlock();
+        if (j.failure)
+            std::rethrow_exception(j.failure);
+    }
+};
+
+namespace {
+thread_local ImportWorkerPool::State* tPool = nullptr;
+}
+
+ImportWorkerPool::ImportWorkerPool(unsigned threads) : state_(std::make_unique<State>()), outer_(tPool)
+{
+    State* const s = state_.get();
+    try {
+        s->threads.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t)
+            s->threads.emplace_back([s, t] { s->Serve(t); });
+    } catch (std::system_error const&) {
+        // The threads the machine gave serve; without any, the phases start their own.
+    }
+    tPool = s->threads.empty() ? outer_ : s;
+}
+
+ImportWorkerPool::~ImportWorkerPool()
+{
+    tPool = outer_;
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->closing = true;
+    }
+    state_->wake.notify_all();
+    for (auto& t : state_->threads)
+        t.join();
+}
+
+unsigned ImportWorkerPool::Size() const { return unsigned(state_->threads.size()); }
+
 void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std::size_t)> const& work,
                      std::function<void(std::size_t)> const& done)
 {
@@ -66,6 +201,10 @@ void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std
             if (done)
                 done(b);
         }
+        return;
+    }
+    if (tPool) {
+        tPool->Run(count, std::min<unsigned>(workers, unsigned(tPool->threads.size())), work, done);
         return;
     }
     std::mutex m;
