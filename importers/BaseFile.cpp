@@ -705,10 +705,9 @@ public:
     }
 
 private:
-    // What one thinning walk works in.
-    // Its arrays are left unwritten when sized: each place is written where the walk
-    // first needs it, by the worker whose part it lies in, which also takes the
-    // first touch of fresh pages.
+    // The arrays of a thinning walk are left unwritten when sized: each place is written
+    // where the walk first needs it, by the worker whose part it lies in, which also
+    // takes the first touch of fresh pages.
     template <class T>
     struct Unwritten : std::allocator<T> {
         template <class U>
@@ -731,6 +730,7 @@ private:
             ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
         }
     };
+    // What one thinning walk works in.
     struct Scratch {
         std::vector<char, Unwritten<char>> keep;
         std::vector<std::uint32_t, Unwritten<std::uint32_t>> next, bucket;
