@@ -1,7 +1,8 @@
 // Two of an import's per-point steps at 10^5 survey points, each on its own: reading the
 // valley's text file (TextFileCls::ReadBytes with the host's process window, as the import
-// command reads it) and writing each new point's link record (UserData::LinkEntity through
-// one writer, timed call by call inside the command that makes the points), beside the
+// command reads it) and writing each new point's link record (UserData::LinkPoint through
+// one writer from the bytes of its code and comment, as the import writes it, timed call by
+// call inside the command that makes the points), beside the
 // observer the import attaches to each. Each figure is nanoseconds per point, the fastest of
 // several rounds: the machine is shared and interference only ever slows a run down.
 #include "Defs.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -84,7 +86,6 @@ Calls Link()
     Calls t;
     bool ok = true;
     const GSErrCode err = ACAPI_CallUndoableCommand(GS::UniString("Points"), [&]() -> GSErrCode {
-        UserData rec;
         UserDataWriter writer;
         if (!writer.Open())
             return APIERR_GENERAL;
@@ -97,10 +98,10 @@ Calls Link()
             ok = ACAPI_Element_AttachObserver(e.header.guid) == NoError;
             Clock::time_point b = Clock::now();
             t.observer += Ns(a, b) - clockNs;
-            // Heights of a survey: three decimals.
-            rec.z = 140.0 + double(i % 40000) * 0.001;
+            // Heights of a survey: three decimals; the valley's rows hold no code or comment.
+            const double z = 140.0 + double(i % 40000) * 0.001;
             a = Clock::now();
-            ok = ok && rec.LinkEntity(Entity_Point, e.header, writer);
+            ok = ok && UserData::LinkPoint(e.header, writer, z, std::string_view(), std::string_view());
             b = Clock::now();
             t.link += Ns(a, b) - clockNs;
         }

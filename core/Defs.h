@@ -11,6 +11,7 @@
 #include "API/Elements.h"
 #include "GS/GSMemory.h"
 
+#include <string_view>
 #include <type_traits>
 
 // The kinds of thing the add-on owns. The number is used in code; elements store the code
@@ -170,6 +171,10 @@ public:
     [[nodiscard]] bool LinkEntity(Entities kind, API_Elem_Head& head);
     // The same with the writer's block and front window, for many records in one command.
     [[nodiscard]] bool LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& writer);
+    // A survey point's record with the writer, as LinkEntity writes it for a point of that
+    // height, code and comment (their UTF-8 bytes) without a number.
+    [[nodiscard]] static bool LinkPoint(API_Elem_Head& head, UserDataWriter& writer, double z,
+                                        std::string_view code, std::string_view comment);
     // Sets the four links from the elements and links cut, fill and result in that order.
     [[nodiscard]] bool LinkEntities(Entities kind, API_Element& cut, API_Element& fill, API_Element& result,
                                     API_Element& terrain, bool deleteFirst);
@@ -204,6 +209,8 @@ private:
     // (no number) and terrains (terrainID as held).
     void Encode(Entities kind, unsigned char* block, bool rewrite) const;
     void Decode(Entities kind, unsigned char const* block, QM_Long size, bool splitNumber);
+    // The writer's block made ready for a record of the kind; null when the writer is not open.
+    static unsigned char* Prepare(Entities kind, UserDataWriter& writer);
     [[nodiscard]] bool Write(Entities kind, API_Elem_Head& head, bool floorPlanRule, bool rewrite) const;
 };
 

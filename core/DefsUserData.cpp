@@ -100,6 +100,26 @@ void PutText(Block* block, Field f, QM_String const& text)
     std::memcpy(block + f.offset, bytes.data(), std::min(bytes.size(), limit));
 }
 
+// PutText of the text of these UTF-8 bytes: plain ASCII (a survey file's codes and
+// comments) is those bytes, copied without making the text.
+void PutUtf8(Block* block, Field f, std::string_view bytes)
+{
+    const std::size_t limit = std::size_t(f.width - 1);
+    // Copied as they are checked (the field is zero beforehand, and again for the text).
+    Block* const to = block + f.offset;
+    bool ascii = true;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        ascii = ascii && c != 0 && c < 0x80;
+        if (i < limit)
+            to[i] = Block(c);
+    }
+    if (ascii)
+        return;
+    std::memset(to, 0, std::min(bytes.size(), limit));
+    PutText(block, f, QM_String(bytes.data(), unsigned(bytes.size()), QM_String::UTF8));
+}
+
 // The shortest text that QM_String::ToDouble reads back as exactly `value` (fixed, or with a
 // signed exponent when that is shorter); when it needs more than `maxChars`, the most
 // significant digits that fit.
@@ -119,50 +139,95 @@ std::string NumberText(double value, std::size_t maxChars)
     return std::string(buf, r.ptr);
 }
 
+// The text of FewDecimalsText, at most 14 bytes, as two words, byte i at bits 8i, zeros
+// after it: made in registers and stored whole, where bytes written one by one and read
+// back as a whole would wait for every store.
+struct FewDecimals {
+    std::uint64_t lo = 0, hi = 0;
+    std::size_t n = 0;
+
+    // `bytes` bytes of `v`, in memory order, before the text made so far.
+    void Prepend(std::uint64_t v, int bytes)
+    {
+        const int bits = 8 * bytes;
+        hi = (hi << bits) | (lo >> (64 - bits));
+        lo = (lo << bits) | v;
+        n += std::size_t(bytes);
+    }
+};
+
+// Eight bytes, byte i from bits 8i of `v`, in one store where the machine's order is that.
+void StoreWord(Block* to, std::uint64_t v)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(to, &v, 8);
+#else
+    for (int i = 0; i < 8; ++i)
+        to[i] = Block(v >> (8 * i));
+#endif
+}
+
 // The shortest text of a value of one to three decimals between 1 and 10^9 in size (a
-// survey's heights), as std::to_chars writes it, into `out`; 0 for any other value. There
+// survey's heights), as std::to_chars writes it; false for any other value. There
 // the decimals of one place fewer are 10^-3 apart, far wider than the doubles' spacing, so
 // the fewest places that give the value back are its shortest text, and it has fewer
 // characters than the exponent form.
-std::size_t FewDecimalsText(double value, char* out)
+bool FewDecimalsText(double value, FewDecimals& text)
 {
     const double a = std::fabs(value);
     if (!(a >= 1 && a < 1e9))
-        return 0;
+        return false;
     // A value of fewer places is one of three places with trailing zeros, the same number:
     // one test at three places tells them all. Both below 2^53: the division rounds once, as
     // reading the text would.
     auto m = std::uint64_t(a * 1000 + 0.5);
     if (double(m) / 1000 != a || m % 1000 == 0)
-        return 0;
+        return false;
+    // From the right: the decimals without their trailing zeros, the full stop, the whole
+    // part (at least 1, below 10^9) two digits at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const auto pair = [](std::uint32_t r) {
+        return std::uint64_t(std::uint8_t(kPairs[2 * r])) | std::uint64_t(std::uint8_t(kPairs[2 * r + 1])) << 8;
+    };
+    auto whole = std::uint32_t(m / 1000);
+    auto decimals = std::uint32_t(m % 1000);
     int places = 3;
-    for (; m % 10 == 0; m /= 10)
+    for (; decimals % 10 == 0; decimals /= 10)
         --places;
-    char digits[16];
-    std::size_t n = 0;
-    for (; m != 0; m /= 10)
-        digits[n++] = char('0' + m % 10);
-    std::size_t at = 0;
+    for (int i = 0; i < places; ++i, decimals /= 10)
+        text.Prepend('0' + decimals % 10, 1);
+    text.Prepend('.', 1);
+    for (; whole >= 100; whole /= 100)
+        text.Prepend(pair(whole % 100), 2);
+    if (whole >= 10)
+        text.Prepend(pair(whole), 2);
+    else
+        text.Prepend('0' + whole, 1);
     if (value < 0)
-        out[at++] = '-';
-    // a >= 1: at least one digit before the full stop.
-    for (std::size_t i = n; i-- > 0;) {
-        out[at++] = digits[i];
-        if (i == std::size_t(places))
-            out[at++] = '.';
-    }
-    return at;
+        text.Prepend('-', 1);
+    return true;
 }
 
 void PutNumber(Block* block, Field f, double value)
 {
     const std::size_t limit = std::size_t(f.width - 1);
-    // Nearly every number's shortest text fits its field: written where it stands.
-    char buf[64];
-    if (const std::size_t n = FewDecimalsText(value, buf); n != 0 && n <= limit) {
-        std::memcpy(block + f.offset, buf, n);
+    // Nearly every number's shortest text fits its field: written where it stands, with
+    // the zeros after it where the field has room for them.
+    if (FewDecimals few; FewDecimalsText(value, few) && few.n <= limit) {
+        Block* const to = block + f.offset;
+        if (f.width >= 16) {
+            StoreWord(to, few.lo);
+            StoreWord(to + 8, few.hi);
+        } else {
+            for (std::size_t i = 0; i < few.n; ++i)
+                to[i] = Block((i < 8 ? few.lo : few.hi) >> (8 * (i % 8)));
+        }
         return;
     }
+    char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     if (r.ec == std::errc() && std::size_t(r.ptr - buf) <= limit) {
         std::memcpy(block + f.offset, buf, std::size_t(r.ptr - buf));
@@ -496,10 +561,10 @@ bool UserData::LinkEntity(Entities kind, API_Elem_Head& head)
     return Write(kind, head, true, false);
 }
 
-bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& writer)
+unsigned char* UserData::Prepare(Entities kind, UserDataWriter& writer)
 {
     if (!writer.open_)
-        return false;
+        return nullptr;
     Block* block = reinterpret_cast<Block*>(*writer.block_.h);
     if (kind == Entity_Point && writer.last_ == Entity_Point) {
         // A point after a point, an import's every record: the block is zero but for the
@@ -511,9 +576,30 @@ bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& wr
     } else {
         std::memset(block, 0, std::size_t(kv::kUserDataWidth));
     }
-    // Should the write below be refused, the block still holds no more than these fields.
+    // Should the write that follows be refused, the block still holds no more than these fields.
     writer.last_ = kind;
+    return block;
+}
+
+bool UserData::LinkEntity(Entities kind, API_Elem_Head& head, UserDataWriter& writer)
+{
+    Block* block = Prepare(kind, writer);
+    if (!block)
+        return false;
     Encode(kind, block, false);
+    return SetRecord(head, writer.block_.h, writer.threeD_);
+}
+
+bool UserData::LinkPoint(API_Elem_Head& head, UserDataWriter& writer, double z, std::string_view code,
+                         std::string_view comment)
+{
+    Block* block = Prepare(Entity_Point, writer);
+    if (!block)
+        return false;
+    block[0] = Block(EntityCode(Entity_Point));
+    PutNumber(block, kZ, z);
+    PutUtf8(block, kCodeText, code);
+    PutUtf8(block, kComment, comment);
     return SetRecord(head, writer.block_.h, writer.threeD_);
 }
 

@@ -57,6 +57,141 @@ unsigned ImportWorkers(std::size_t blocks, unsigned wanted)
     return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(n, blocks)));
 }
 
+namespace {
+
+// One ImportEachBlock on a pool's threads: lives on the calling thread's stack until every
+// helper is through.
+struct PoolJob {
+    std::size_t count = 0;
+    unsigned helpers = 0;  // the pool's first threads take part
+    std::function<void(std::size_t)> const* work = nullptr;
+    std::size_t next = 0;
+    std::vector<char> finished;
+    bool stop = false;
+    std::exception_ptr failure;
+    unsigned active = 0;  // helpers not yet through
+};
+
+}  // namespace
+
+struct ImportWorkerPool::State {
+    std::mutex m;
+    std::condition_variable wake;     // the threads wait for a job or the end
+    std::condition_variable changed;  // the caller waits for blocks and helpers
+    std::vector<std::thread> threads;
+    PoolJob* job = nullptr;
+    std::uint64_t generation = 0;
+    bool closing = false;
+
+    void Serve(unsigned index)
+    {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return closing || generation != seen; });
+            if (closing)
+                return;
+            seen = generation;
+            PoolJob* const j = job;
+            // A job is not replaced before its helpers are through: none is missed.
+            if (!j || index >= j->helpers)
+                continue;
+            while (!j->stop && j->next < j->count) {
+                const std::size_t b = j->next++;
+                lock.unlock();
+                std::exception_ptr e;
+                try {
+                    (*j->work)(b);
+                } catch (...) {
+                    e = std::current_exception();
+                }
+                lock.lock();
+                if (e) {
+                    if (!j->failure)
+                        j->failure = e;
+                    j->stop = true;
+                } else {
+                    j->finished[b] = 1;
+                }
+                changed.notify_all();
+            }
+            if (--j->active == 0)
+                changed.notify_all();
+        }
+    }
+
+    // ImportEachBlock's blocks on `helpers` of the threads.
+    void Run(std::size_t count, unsigned helpers, std::function<void(std::size_t)> const& work,
+             std::function<void(std::size_t)> const& done)
+    {
+        PoolJob j;
+        j.count = count;
+        j.helpers = helpers;
+        j.work = &work;
+        j.finished.assign(count, 0);
+        j.active = helpers;
+        std::unique_lock<std::mutex> lock(m);
+        job = &j;
+        ++generation;
+        wake.notify_all();
+        for (std::size_t b = 0; done && b < count; ++b) {
+            changed.wait(lock, [&] { return j.finished[b] || j.stop; });
+            if (j.stop)
+                break;
+            lock.unlock();
+            std::exception_ptr e;
+            try {
+                done(b);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            lock.lock();
+            if (e) {
+                if (!j.failure)
+                    j.failure = e;
+                j.stop = true;
+                break;
+            }
+        }
+        changed.wait(lock, [&] { return j.active == 0; });
+        job = nullptr;
+        lock.unlock();
+        if (j.failure)
+            std::rethrow_exception(j.failure);
+    }
+};
+
+namespace {
+thread_local ImportWorkerPool::State* tPool = nullptr;
+}
+
+ImportWorkerPool::ImportWorkerPool(unsigned threads) : state_(std::make_unique<State>()), outer_(tPool)
+{
+    State* const s = state_.get();
+    try {
+        s->threads.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t)
+            s->threads.emplace_back([s, t] { s->Serve(t); });
+    } catch (std::system_error const&) {
+        // The threads the machine gave serve; without any, the phases start their own.
+    }
+    tPool = s->threads.empty() ? outer_ : s;
+}
+
+ImportWorkerPool::~ImportWorkerPool()
+{
+    tPool = outer_;
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->closing = true;
+    }
+    state_->wake.notify_all();
+    for (auto& t : state_->threads)
+        t.join();
+}
+
+unsigned ImportWorkerPool::Size() const { return unsigned(state_->threads.size()); }
+
 void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std::size_t)> const& work,
                      std::function<void(std::size_t)> const& done)
 {
@@ -66,6 +201,10 @@ void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std
             if (done)
                 done(b);
         }
+        return;
+    }
+    if (tPool) {
+        tPool->Run(count, std::min<unsigned>(workers, unsigned(tPool->threads.size())), work, done);
         return;
     }
     std::mutex m;
@@ -186,6 +325,9 @@ constexpr std::size_t kBucketsPerPoint = 4;
 constexpr std::size_t kExtraBuckets = 1024;
 // Below this many points a comparison sort beats the radix passes.
 constexpr std::size_t kRadixFrom = 256;
+// The thinning walks strips of at least this many points at once, a few strips a worker.
+constexpr std::size_t kThinStripLeast = 4096;
+constexpr std::size_t kThinStripsPerWorker = 2;
 
 // Orders finite doubles as unsigned integers; 0 and -0 give the same key.
 std::uint64_t OrderKey(double x)
@@ -479,7 +621,7 @@ public:
             bool dropped = false;
             {
                 Scratch scratch;
-                dropped = Thin(order, scratch);
+                dropped = Thin(order, scratch, true);
             }
             if (progress)
                 progress->Step();
@@ -509,7 +651,7 @@ public:
                 ExactSort(order);
             }
             Scratch scratch;
-            blocks[b].dropped = Thin(order, scratch);
+            blocks[b].dropped = Thin(order, scratch, false);
             if (strict)
                 blocks[b].extent = ExtentOf(order);
             for (std::uint32_t i : order)
@@ -552,7 +694,7 @@ public:
             // only the blocks' pairs count; without a strict order the order may differ.
             if (!(strict && Apart(extents))) {
                 Scratch scratch;
-                dropped = Thin(merged, scratch) || dropped;
+                dropped = Thin(merged, scratch, true) || dropped;
             }
         }
         // Only the points and their order are needed from here.
@@ -563,11 +705,36 @@ public:
     }
 
 private:
+    // The arrays of a thinning walk are left unwritten when sized: each place is written
+    // where the walk first needs it, by the worker whose part it lies in, which also
+    // takes the first touch of fresh pages.
+    template <class T>
+    struct Unwritten : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Unwritten<U>;
+        };
+        Unwritten() = default;
+        template <class U>
+        Unwritten(Unwritten<U> const&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... a)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
     // What one thinning walk works in.
     struct Scratch {
-        std::vector<char> keep;
-        std::vector<std::uint32_t> head, tail, next, bucket;
-        std::vector<double> xs, ys;  // by place in the order walked
+        std::vector<char, Unwritten<char>> keep;
+        std::vector<std::uint32_t, Unwritten<std::uint32_t>> next, bucket;
+        std::vector<double, Unwritten<double>> xs, ys;  // by place in the order walked
     };
 
     std::string_view Code(std::uint32_t i) const { return set_.Text(set_.points[i].code); }
@@ -764,29 +931,59 @@ private:
 
     // Drops from `order` (positions in keys_ and ys_) every point that an earlier kept
     // point lies within d of, in x and in y. Kept points of the last d in x (the
-    // window) are searched by y.
-    bool Thin(Order& order, Scratch& s) const
+    // window) are searched by y. `inStrips`: the walk may share its work out to
+    // workers (not when it runs on one).
+    bool Thin(Order& order, Scratch& s, bool inStrips) const
     {
         const std::size_t n = order.size();
-        bool finite = true;
-        double ymin = 0, ymax = 0;
-        // The walk reads each point's x and y by its place in `order`: gathered once, in order.
+        // The walk reads each point's x and y by its place in `order`: gathered once, in
+        // order, a part per worker when the walk is shared out.
         s.xs.resize(n);
         s.ys.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const double y = ys_[order[k]];
-            s.xs[k] = X(order[k]);
-            s.ys[k] = y;
-            finite = finite && std::isfinite(y);
-            ymin = k == 0 || y < ymin ? y : ymin;
-            ymax = k == 0 || y > ymax ? y : ymax;
+        s.keep.resize(n);
+        const std::size_t nParts = inStrips ? std::max<std::size_t>(1, n / kThinStripLeast) : 1;
+        struct Part {
+            bool finite = true, ascending = true;
+            double ymin = 0, ymax = 0;
+        };
+        std::vector<Part> parts(nParts);
+        ImportEachBlock(
+            nParts, ImportWorkers(nParts, wanted_),
+            [&](std::size_t q) {
+                Part& part = parts[q];
+                const std::size_t from = n * q / nParts, to = n * (q + 1) / nParts;
+                for (std::size_t k = from; k < to; ++k) {
+                    const double y = ys_[order[k]];
+                    const double x = X(order[k]);
+                    s.xs[k] = x;
+                    s.ys[k] = y;
+                    s.keep[k] = 1;
+                    part.finite = part.finite && std::isfinite(y);
+                    // Each part's first x is checked against the part before it below.
+                    part.ascending = part.ascending && std::isfinite(x) && (k == from || x >= s.xs[k - 1]);
+                    part.ymin = k == from || y < part.ymin ? y : part.ymin;
+                    part.ymax = k == from || y > part.ymax ? y : part.ymax;
+                }
+            },
+            nullptr);
+        bool finite = true, ascending = true;
+        double ymin = 0, ymax = 0;
+        for (std::size_t q = 0; q < nParts; ++q) {
+            Part const& part = parts[q];
+            const std::size_t from = n * q / nParts;
+            if (from == n * (q + 1) / nParts)
+                continue;
+            finite = finite && part.finite;
+            ascending = ascending && part.ascending && (from == 0 || s.xs[from] >= s.xs[from - 1]);
+            ymin = from == 0 || part.ymin < ymin ? part.ymin : ymin;
+            ymax = from == 0 || part.ymax > ymax ? part.ymax : ymax;
         }
-        s.keep.assign(n, 1);
         const double scale = 1 / (2 * d_);
         const double cells = (ymax - ymin) * scale;
         const bool bucketed = finite && std::isfinite(d_) && d_ > 0 &&
                               cells <= double(kBucketsPerPoint * n + kExtraBuckets);
-        const bool dropped = bucketed ? ThinBuckets(order, ymin, scale, std::size_t(cells) + 1, s) : ThinTree(order, s);
+        const bool dropped = bucketed ? ThinBuckets(Buckets{ymin, scale, std::size_t(cells) + 1}, ascending, inStrips, s)
+                                      : ThinTree(order, s);
         if (dropped) {
             std::size_t out = 0;
             for (std::size_t k = 0; k < n; ++k)
@@ -797,69 +994,168 @@ private:
         return dropped;
     }
 
-    // The window's points in buckets of 2d in y, each bucket a queue in the
-    // window's order, so that the window's oldest point is always its bucket's
-    // first. A bucket is a monotone function of y, so the buckets from that of
-    // y - d to that of y + d hold every window point within that range.
-    bool ThinBuckets(Order const& order, double ymin, double scale, std::size_t nb, Scratch& s) const
-    {
-        const std::size_t n = order.size();
-        const auto bucket = [&](double y) -> std::size_t {
+    // Buckets of 2d in y: a monotone function of y, so the buckets from that of
+    // y - d to that of y + d hold every point within that range.
+    struct Buckets {
+        double ymin;
+        double scale;
+        std::size_t count;
+
+        std::size_t operator()(double y) const
+        {
             const double t = (y - ymin) * scale;
             if (!(t > 0))
                 return 0;
-            if (t >= double(nb - 1))
-                return nb - 1;
+            if (t >= double(count - 1))
+                return count - 1;
             return std::size_t(t);
-        };
-        s.head.assign(nb, kNone);
-        s.tail.assign(nb, kNone);
-        s.next.resize(n);
+        }
+    };
+
+    // The kept points of one walk within d behind it in x, from `front` on, in
+    // buckets, each bucket a queue in the walk's order, so that the window's
+    // oldest point is always its bucket's first. Links go through Scratch::next.
+    struct Window {
+        std::vector<std::uint32_t> head, tail;
+        std::size_t front = 0;
+
+        void Clear(std::size_t buckets, std::size_t at)
+        {
+            head.assign(buckets, kNone);
+            tail.assign(buckets, kNone);
+            front = at;
+        }
+    };
+
+    // Whether a kept point of the window lies within d of point k, once the
+    // window has let go of the points farther than d behind it in x.
+    bool Meets(std::size_t k, Buckets const& bk, Window& w, Scratch& s) const
+    {
         const double* const xs = s.xs.data();
         const double* const ys = s.ys.data();
-        // Each point's bucket, taken once for its entry and once for its leaving the window.
-        s.bucket.resize(n);
-        for (std::size_t k = 0; k < n; ++k)
-            s.bucket[k] = std::uint32_t(bucket(ys[k]));
-        // The window: the kept points from `front` on, oldest first.
-        std::size_t front = 0;
-        bool dropped = false;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double x = xs[k], y = ys[k];
-            for (; front < k; ++front) {
-                if (!s.keep[front])
-                    continue;
-                if (!(x - xs[front] > d_))
-                    break;
-                const std::size_t b = s.bucket[front];
-                s.head[b] = s.next[front];
-                if (s.head[b] == kNone)
-                    s.tail[b] = kNone;
+        const double x = xs[k], y = ys[k];
+        for (; w.front < k; ++w.front) {
+            if (!s.keep[w.front])
+                continue;
+            if (!(x - xs[w.front] > d_))
+                break;
+            const std::size_t b = s.bucket[w.front];
+            w.head[b] = s.next[w.front];
+            if (w.head[b] == kNone)
+                w.tail[b] = kNone;
+        }
+        const double lo = y - d_, hi = y + d_;
+        for (std::size_t b = bk(lo), last = bk(hi); b <= last; ++b)
+            for (std::uint32_t j = w.head[b]; j != kNone; j = s.next[j]) {
+                const double yj = ys[j];
+                if (yj >= lo && yj <= hi && std::fabs(xs[j] - x) <= d_)
+                    return true;
             }
-            const double lo = y - d_, hi = y + d_;
-            bool hit = false;
-            for (std::size_t b = bucket(lo), last = bucket(hi); b <= last && !hit; ++b)
-                for (std::uint32_t j = s.head[b]; j != kNone; j = s.next[j]) {
-                    const double yj = ys[j];
-                    if (yj >= lo && yj <= hi && std::fabs(xs[j] - x) <= d_) {
-                        hit = true;
-                        break;
-                    }
-                }
-            if (hit) {
+        return false;
+    }
+
+    static void Enter(std::size_t k, Window& w, Scratch& s)
+    {
+        const std::size_t b = s.bucket[k];
+        s.next[k] = kNone;
+        if (w.tail[b] == kNone)
+            w.head[b] = std::uint32_t(k);
+        else
+            s.next[w.tail[b]] = std::uint32_t(k);
+        w.tail[b] = std::uint32_t(k);
+    }
+
+    // Walks [from, to) with the window as it is: each point kept or dropped.
+    void Walk(std::size_t from, std::size_t to, Buckets const& bk, Window& w, Scratch& s) const
+    {
+        for (std::size_t k = from; k < to; ++k) {
+            if (Meets(k, bk, w, s))
                 s.keep[k] = 0;
-                dropped = true;
+            else
+                Enter(k, w, s);
+        }
+    }
+
+    // The walk over the bucketed window. Along an order ascending in x, a point is
+    // dropped exactly when a kept point before it lies within d: the order is cut
+    // into strips walked at once, each as if nothing came before it, and then each
+    // strip's start is walked again after the strips before it, with their kept
+    // points in the window, until it reaches a point beyond d of every point before
+    // the strip and of every point whose outcome changed. From there on the
+    // window holds the same points as the strip's own walk had, so the rest stands.
+    bool ThinBuckets(Buckets const& bk, bool ascending, bool inStrips, Scratch& s) const
+    {
+        const std::size_t n = s.xs.size();
+        s.next.resize(n);
+        s.bucket.resize(n);
+        const unsigned workers = ImportWorkers(n / kThinStripLeast, wanted_);
+        std::size_t strips = inStrips && ascending && workers > 1 ? std::size_t(workers) * kThinStripsPerWorker : 1;
+        strips = std::min(strips, n / kThinStripLeast);
+        // Each strip clears a window of its own.
+        while (strips > 1 && strips * bk.count > n)
+            --strips;
+        if (strips <= 1) {
+            for (std::size_t k = 0; k < n; ++k)
+                s.bucket[k] = std::uint32_t(bk(s.ys[k]));
+            Window w;
+            w.Clear(bk.count, 0);
+            Walk(0, n, bk, w, s);
+            return std::find(s.keep.begin(), s.keep.end(), 0) != s.keep.end();
+        }
+        std::vector<std::size_t> at(strips + 1);
+        for (std::size_t t = 0; t <= strips; ++t)
+            at[t] = n * t / strips;
+        ImportEachBlock(
+            strips, workers,
+            [&](std::size_t t) {
+                for (std::size_t k = at[t]; k < at[t + 1]; ++k)
+                    s.bucket[k] = std::uint32_t(bk(s.ys[k]));
+                Window w;
+                w.Clear(bk.count, at[t]);
+                Walk(at[t], at[t + 1], bk, w, s);
+            },
+            nullptr);
+        const double* const xs = s.xs.data();
+        Window w;
+        // The window before point k: the kept points at most d behind it in x.
+        const auto rebuild = [&](std::size_t k) {
+            std::size_t j = k;
+            while (j > 0 && !(xs[k] - xs[j - 1] > d_))
+                --j;
+            w.Clear(bk.count, j);
+            for (; j < k; ++j)
+                if (s.keep[j])
+                    Enter(j, w, s);
+        };
+        std::size_t t = 1, k = at[1], changed = 0;
+        bool anyChanged = false;
+        rebuild(k);
+        while (k < n) {
+            if (k == at[t + 1]) {
+                // Walked on into the next strip, whose own walk is compared from here.
+                ++t;
+                anyChanged = false;
+            }
+            if (xs[k] - xs[at[t] - 1] > d_ && (!anyChanged || xs[k] - xs[changed] > d_)) {
+                if (t + 1 == strips)
+                    break;
+                ++t;
+                k = at[t];
+                anyChanged = false;
+                rebuild(k);
                 continue;
             }
-            const std::size_t b = s.bucket[k];
-            s.next[k] = kNone;
-            if (s.tail[b] == kNone)
-                s.head[b] = std::uint32_t(k);
-            else
-                s.next[s.tail[b]] = std::uint32_t(k);
-            s.tail[b] = std::uint32_t(k);
+            const char kept = Meets(k, bk, w, s) ? 0 : 1;
+            if (kept)
+                Enter(k, w, s);
+            if (kept != s.keep[k]) {
+                s.keep[k] = kept;
+                anyChanged = true;
+                changed = k;
+            }
+            ++k;
         }
-        return dropped;
+        return std::find(s.keep.begin(), s.keep.end(), 0) != s.keep.end();
     }
 
     // The same walk with the window ordered by y in a tree, for any values.

@@ -301,6 +301,27 @@ unsigned ImportWorkers(std::size_t blocks, unsigned wanted);
 void ImportEachBlock(std::size_t count, unsigned workers, std::function<void(std::size_t)> const& work,
                      std::function<void(std::size_t)> const& done);
 
+// Threads that run ImportEachBlock's blocks while a reading lasts: started once for all of
+// its phases, where each phase would start and end threads of its own. While the pool lives,
+// ImportEachBlock on the thread that made it hands its blocks to the pool's threads; on any
+// other thread it starts threads as without a pool.
+class ImportWorkerPool {
+public:
+    // Up to `threads` threads: fewer when the machine gives no more.
+    explicit ImportWorkerPool(unsigned threads);
+    ~ImportWorkerPool();
+    ImportWorkerPool(ImportWorkerPool const&) = delete;
+    ImportWorkerPool& operator=(ImportWorkerPool const&) = delete;
+
+    unsigned Size() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    State* outer_;  // the pool this one stands in for while it lives
+};
+
 // The factor of a unit: 1 centimetre, 2 millimetre, 3 decimal feet, 4 decimal inches, else metre.
 double ImportUnitFactor(short unit);
 

@@ -224,16 +224,19 @@ bool ImportCreatePoints(BaseFileCls& reader, SurveyFilePoints const& points, boo
                     break;
                 }
                 (void)ACAPI_Element_AttachObserver(hotspot.header.guid);
-                // The record's other fields stay empty from its construction.
-                if (overwriteCode)
+                bool linked = false;
+                if (overwriteCode) {
+                    // The record's other fields stay empty from its construction.
                     rec.name = defaults.code;
-                else
-                    AssignUtf8(rec.name, p.code);
-                rec.z = p.z;
-                rec.withNumber = overwriteCode;
-                rec.number = number;
-                AssignUtf8(rec.comment, p.comment);
-                if (!rec.LinkEntity(Entity_Point, hotspot.header, writer)) {
+                    rec.z = p.z;
+                    rec.withNumber = true;
+                    rec.number = number;
+                    AssignUtf8(rec.comment, p.comment);
+                    linked = rec.LinkEntity(Entity_Point, hotspot.header, writer);
+                } else {
+                    linked = UserData::LinkPoint(hotspot.header, writer, p.z, p.code, p.comment);
+                }
+                if (!linked) {
                     failure = APIERR_GENERAL;
                     break;
                 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -164,6 +165,13 @@ bool TextFileCls::ReadBytes(std::string const& bytes, kvinput::Failure& why)
     if (bytes.size() > kImportMaxFileBytes) {
         why.message = "the file is larger than an import can hold";
         return false;
+    }
+    // One set of threads serves every phase of a reading large enough to share out.
+    std::optional<ImportWorkerPool> pool;
+    if (bytes.size() >= kImportTouchFrom) {
+        const unsigned threads = ImportWorkers(kImportMaxWorkers, workers);
+        if (threads > 1)
+            pool.emplace(threads);
     }
     if (!ImportSplitLines(bytes, skipFirstRow, lines, why, progress, workers))
         return false;

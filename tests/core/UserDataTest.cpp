@@ -322,6 +322,66 @@ TEST(UserDataGolden, APointAfterARefusedPointIsWrittenWhole)
     EXPECT_EQ(Stored(next).bytes, Stored(alone).bytes);
 }
 
+// A point's record written from the bytes of its code and comment is the record LinkEntity
+// writes from their texts: plain ASCII, cut at the field's width, empty, multi-byte UTF-8 cut
+// between characters, a NUL and bytes that are no UTF-8; after records of other kinds and of
+// longer points in the writer's block.
+TEST(UserDataGolden, APointFromItsBytesIsThePointFromItsTexts)
+{
+    kvtest::AddonSession session;
+    const auto text = [](std::string const& bytes) {
+        return bytes.empty() ? QM_String() : QM_String(bytes.data(), unsigned(bytes.size()), QM_String::UTF8);
+    };
+    struct Case {
+        std::string code, comment;
+        double z;
+    } const cases[] = {
+        {"P17", "", 147.127},
+        {std::string(40, 'K'), std::string(70, 'c'), -3.5},
+        {"", "only a comment", 0},
+        {"\xc3\x85S\xc3\xb8r", std::string(24, 'a') + "\xc3\xa6\xc3\xa6" + std::string(30, 'b'), 6543210.123},
+        {std::string(24, 'x') + "\xc3\x85", "\xe2\x82\xac", 1e-300},
+        {std::string("N\0L", 3), "\xff\xfe", 12},
+        {std::string(80, 'L'), std::string(80, 'M'), 1.0 / 3},
+        {"A", "B", 2},
+    };
+    std::vector<std::pair<API_Guid, API_Guid>> pairs;  // written alone, written from bytes
+    for (auto const& c : cases) {
+        UserData u;
+        u.name = text(c.code);
+        u.comment = text(c.comment);
+        u.z = c.z;
+        const API_Guid alone = MakeHotspot(0, 0);
+        ASSERT_TRUE(LinkOn(alone, Entity_Point, u));
+        pairs.push_back({alone, MakeHotspot(0, 0)});
+    }
+    const API_Guid wall = MakeHotspot(0, 0);
+    ASSERT_TRUE(Within([&] {
+        UserDataWriter writer;
+        if (!writer.Open())
+            return false;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            API_Element e = coretest::Head(pairs[i].second);
+            if (i == 3) {
+                // Another kind between the points: its fields must not stay in the block.
+                API_Element w = coretest::Head(wall);
+                if (!Full().LinkEntity(Entity_Road, w.header, writer))
+                    return false;
+            }
+            if (!UserData::LinkPoint(e.header, writer, cases[i].z, cases[i].code, cases[i].comment))
+                return false;
+        }
+        return true;
+    }));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const coretest::StoredRecord alone = Stored(pairs[i].first), fromBytes = Stored(pairs[i].second);
+        ASSERT_TRUE(fromBytes.present) << i;
+        EXPECT_EQ(fromBytes.version, alone.version) << i;
+        EXPECT_EQ(fromBytes.sign, alone.sign) << i;
+        EXPECT_EQ(fromBytes.bytes, alone.bytes) << "case " << i;
+    }
+}
+
 TEST(UserDataGolden, TheRailwayFieldIsTheWindowsVariantsOwn)
 {
     EXPECT_EQ((std::is_same_v<decltype(UserData::railwayID), QM_String>), kv::kHasRailway);

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -360,6 +362,86 @@ TEST(ImportFilter, OneBlockKeepsCodesCommentsAndSteps)
         EXPECT_EQ(progress.maxima[0], steps);
         // The phase's own steps, and the one ImportFilter takes when it is done.
         EXPECT_EQ(progress.steps, std::int64_t(blocksWanted) + 1);
+    }
+}
+
+// A reading of one block walked by several workers, each on a strip of the x order, keeps
+// exactly the points one worker keeps, in the same order: close points straddle the strips'
+// borders, chains of points each within d of the one before carry a change at a border on
+// through the strip, strips come narrower than d, and columns share one x.
+TEST(ImportFilter, StripsOfOneBlockKeepWhatOneWalkKeeps)
+{
+    struct Case {
+        const char* name;
+        bool reference;  // small windows: checked against the pairwise walk too
+        std::function<SurveyFilePoint(std::size_t, std::mt19937&)> point;
+        std::size_t count;
+    };
+    const double d = 0.1;
+    const Case cases[] = {
+        {"survey with close pairs", true,
+         [](std::size_t k, std::mt19937& rng) {
+             std::uniform_real_distribution<double> u(0, 1);
+             // A grid of 0.3 m, jittered, every third point a twin up to 0.14 m away.
+             const std::size_t at = k / 3 * 3;
+             double x = 0.3 * double(at / 1000) + 0.05 * u(rng), y = 0.3 * double(at % 1000) + 0.05 * u(rng);
+             if (k % 3 != 0) {
+                 x += 0.14 * u(rng);
+                 y += 0.14 * u(rng) - 0.07;
+             }
+             return P(x, y, "S");
+         },
+         60000},
+        {"chains along x", true,
+         [](std::size_t k, std::mt19937&) {
+             // Rows of points 0.09 apart: each row keeps every second point, so a strip
+             // that starts mid-row keeps the others until the walk again.
+             return P(0.09 * double(k / 200), 0.5 * double(k % 200) + 0.01 * double(k / 200 % 7), "C");
+         },
+         50000},
+        {"strips narrower than d", false,
+         [](std::size_t, std::mt19937& rng) {
+             std::uniform_real_distribution<double> x(0, 0.25), y(0, 300);
+             return P(x(rng), y(rng), "N");
+         },
+         30000},
+        {"columns of one x", false,
+         [](std::size_t k, std::mt19937& rng) {
+             std::uniform_real_distribution<double> y(0, 400);
+             return P(0.05 * double(k / 5000), y(rng), k % 2 ? "B" : "A");
+         },
+         40000},
+    };
+    for (auto const& c : cases) {
+        std::mt19937 rng(5);
+        std::vector<SurveyFilePoint> pts;
+        for (std::size_t k = 0; k < c.count; ++k) {
+            pts.push_back(c.point(k, rng));
+            pts.back().z = double(k);
+        }
+        std::shuffle(pts.begin(), pts.end(), rng);
+        const auto thin = [&](unsigned workers) {
+            auto blocks = Blocks({pts});
+            SurveyFilePoints got;
+            ImportExtent extent;
+            ImportFilter(blocks, d, got, extent, nullptr, workers);
+            std::vector<std::tuple<double, double, double, std::string>> out;
+            for (auto const& p : got)
+                out.emplace_back(p.x, p.y, p.z, std::string(p.code));
+            return out;
+        };
+        const auto one = thin(1);
+        ASSERT_LT(one.size(), pts.size()) << c.name << ": the filter must drop points";
+        if (c.reference) {
+            auto expected = pts;
+            ReferenceThin(expected, d);
+            std::vector<std::tuple<double, double, double, std::string>> want;
+            for (auto const& p : expected)
+                want.emplace_back(p.x, p.y, p.z, std::string(p.code));
+            ASSERT_EQ(one, want) << c.name;
+        }
+        for (unsigned workers : {2u, 3u, 8u})
+            EXPECT_EQ(thin(workers), one) << c.name << ", " << workers << " workers";
     }
 }
 

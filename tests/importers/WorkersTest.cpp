@@ -10,6 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -187,62 +190,151 @@ TEST(ImportWorkers, BlocksNearOrApartAtTheirBordersFilterAsOnOneThread)
             }
 }
 
+// The blocks on threads of their own, and on a pool's threads: of one (fewer than the
+// workers asked for) and of three.
+constexpr unsigned kPools[] = {0, 1, 3};
+
+void PoolOf(unsigned threads, std::optional<ImportWorkerPool>& pool)
+{
+    if (threads)
+        pool.emplace(threads);
+}
+
 TEST(ImportWorkers, DoneFollowsTheBlocksInOrderOnTheCallingThread)
 {
-    const std::thread::id caller = std::this_thread::get_id();
-    std::vector<std::size_t> doneOrder;
-    std::vector<std::atomic<int>> worked(40);
-    bool elsewhere = false;
-    ImportEachBlock(
-        worked.size(), 4, [&](std::size_t b) { ++worked[b]; },
-        [&](std::size_t b) {
-            elsewhere = elsewhere || std::this_thread::get_id() != caller;
-            EXPECT_EQ(worked[b].load(), 1);
-            doneOrder.push_back(b);
-        });
-    std::vector<std::size_t> all(worked.size());
-    for (std::size_t b = 0; b < all.size(); ++b)
-        all[b] = b;
-    EXPECT_EQ(doneOrder, all);
-    EXPECT_FALSE(elsewhere);
-    for (auto const& w : worked)
-        EXPECT_EQ(w.load(), 1);
+    for (unsigned threads : kPools) {
+        std::optional<ImportWorkerPool> pool;
+        PoolOf(threads, pool);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::size_t> doneOrder;
+        std::vector<std::atomic<int>> worked(40);
+        bool elsewhere = false;
+        ImportEachBlock(
+            worked.size(), 4, [&](std::size_t b) { ++worked[b]; },
+            [&](std::size_t b) {
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                EXPECT_EQ(worked[b].load(), 1);
+                doneOrder.push_back(b);
+            });
+        std::vector<std::size_t> all(worked.size());
+        for (std::size_t b = 0; b < all.size(); ++b)
+            all[b] = b;
+        EXPECT_EQ(doneOrder, all) << threads;
+        EXPECT_FALSE(elsewhere) << threads;
+        for (auto const& w : worked)
+            EXPECT_EQ(w.load(), 1) << threads;
+    }
 }
 
 TEST(ImportWorkers, AFailingBlockIsThrownOnTheCallingThreadAndStopsTheRest)
 {
-    for (unsigned workers : {1u, 3u}) {
+    for (unsigned threads : kPools) {
+        std::optional<ImportWorkerPool> pool;
+        PoolOf(threads, pool);
+        for (unsigned workers : {1u, 3u}) {
+            std::atomic<int> begun{0};
+            std::vector<std::size_t> done;
+            EXPECT_THROW(ImportEachBlock(
+                             1000, workers,
+                             [&](std::size_t b) {
+                                 ++begun;
+                                 if (b == 2)
+                                     throw std::runtime_error("block 2");
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                             },
+                             [&](std::size_t b) { done.push_back(b); }),
+                         std::runtime_error);
+            // The blocks after the failed one are never reported, and few begin.
+            for (std::size_t b : done)
+                EXPECT_LT(b, 2u);
+            EXPECT_LT(begun.load(), 100) << workers << " workers, pool of " << threads;
+        }
+        // A failure in the calling thread's own step stops the workers too.
         std::atomic<int> begun{0};
-        std::vector<std::size_t> done;
         EXPECT_THROW(ImportEachBlock(
-                         1000, workers,
-                         [&](std::size_t b) {
+                         1000, 3,
+                         [&](std::size_t) {
                              ++begun;
-                             if (b == 2)
-                                 throw std::runtime_error("block 2");
                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
                          },
-                         [&](std::size_t b) { done.push_back(b); }),
-                     std::runtime_error);
-        // The blocks after the failed one are never reported, and few begin.
-        for (std::size_t b : done)
-            EXPECT_LT(b, 2u);
-        EXPECT_LT(begun.load(), 100) << workers;
+                         [](std::size_t b) {
+                             if (b == 0)
+                                 throw std::length_error("done 0");
+                         }),
+                     std::length_error);
+        EXPECT_LT(begun.load(), 1000) << threads;
+        // The pool serves the next phase after a failed one.
+        std::atomic<int> after{0};
+        ImportEachBlock(50, 3, [&](std::size_t) { ++after; }, nullptr);
+        EXPECT_EQ(after.load(), 50) << threads;
     }
-    // A failure in the calling thread's own step stops the workers too.
-    std::atomic<int> begun{0};
-    EXPECT_THROW(ImportEachBlock(
-                     1000, 3,
-                     [&](std::size_t) {
-                         ++begun;
-                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                     },
-                     [](std::size_t b) {
-                         if (b == 0)
-                             throw std::length_error("done 0");
-                     }),
-                 std::length_error);
-    EXPECT_LT(begun.load(), 1000);
+}
+
+// One pool serves phase after phase, each on no more of its threads than the phase asks
+// for; a pool made inside another's life stands in for it until it ends; a block that
+// shares out work of its own starts threads of its own; another thread's phases never
+// reach the pool.
+TEST(ImportWorkers, APoolServesEveryPhaseOfTheThreadThatMadeIt)
+{
+    ImportWorkerPool pool(4);
+    ASSERT_GE(pool.Size(), 1u);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex m;
+    std::set<std::thread::id> seen;
+    for (int phase = 0; phase < 300; ++phase) {
+        const std::size_t count = std::size_t(1 + phase % 17);
+        const unsigned workers = unsigned(2 + phase % 3);
+        std::vector<int> worked(count, 0);
+        std::set<std::thread::id> here;
+        ImportEachBlock(
+            count, workers,
+            [&](std::size_t b) {
+                ++worked[b];
+                std::lock_guard<std::mutex> lock(m);
+                here.insert(std::this_thread::get_id());
+            },
+            nullptr);
+        ASSERT_EQ(worked, std::vector<int>(count, 1)) << phase;
+        EXPECT_LE(here.size(), std::min<std::size_t>(workers, count)) << phase;
+        EXPECT_EQ(here.count(caller), count > 1 ? 0u : 1u) << phase;
+        seen.insert(here.begin(), here.end());
+    }
+    seen.erase(caller);
+    EXPECT_LE(seen.size(), std::size_t(pool.Size())) << "the pool's threads do every phase";
+
+    std::set<std::thread::id> inner, nested, other;
+    const auto collect = [&m](std::set<std::thread::id>& into) {
+        return [&m, &into](std::size_t) {
+            std::lock_guard<std::mutex> lock(m);
+            into.insert(std::this_thread::get_id());
+        };
+    };
+    {
+        ImportWorkerPool second(2);
+        ImportEachBlock(20, 4, collect(inner), nullptr);
+        EXPECT_LE(inner.size(), std::size_t(second.Size()));
+    }
+    for (auto const& id : inner)
+        EXPECT_EQ(seen.count(id), 0u) << "the inner pool stood in for the outer one";
+    std::atomic<int> worked{0};
+    ImportEachBlock(
+        4, 4,
+        [&](std::size_t) {
+            ImportEachBlock(
+                6, 3,
+                [&](std::size_t) {
+                    ++worked;
+                    collect(nested)(0);
+                },
+                nullptr);
+        },
+        nullptr);
+    EXPECT_EQ(worked.load(), 24);
+    for (auto const& id : nested)
+        EXPECT_EQ(seen.count(id), 0u) << "a pool thread's own phase ran on the pool";
+    std::thread([&] { ImportEachBlock(8, 3, collect(other), nullptr); }).join();
+    for (auto const& id : other)
+        EXPECT_EQ(seen.count(id), 0u) << "another thread's phase ran on the pool";
 }
 
 TEST(ImportWorkers, TheWorkersAreBoundedByTheBlocksAndTheLimit)

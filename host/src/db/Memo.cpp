@@ -70,8 +70,19 @@ std::size_t KeptBytes(const char* data, std::size_t n)
             break;
         kept = at;
     }
-    while (kept >= 8 && word(kept - 8) == 0)
+    while (kept >= 8) {
+        const UInt64 w = word(kept - 8);
+        if (w != 0) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // The word's last byte that is not zero is its highest: found at once, where a
+            // walk byte by byte would take a branch per byte.
+            return kept - 8 + std::size_t((63 - __builtin_clzll(w)) / 8) + 1;
+#else
+            break;
+#endif
+        }
         kept -= 8;
+    }
     while (kept > 0 && data[kept - 1] == 0)
         --kept;
     return kept;

@@ -4,6 +4,7 @@
 #include "db/Store.h"
 
 #include <cstring>
+#include <string_view>
 
 using namespace dbtest;
 using namespace kvhost::db;
@@ -396,6 +397,26 @@ TEST(StoredRecord, AMemoSharedByVersionsComesBackWithEach)
     ASSERT_TRUE(kvhost::Undo());
     ASSERT_TRUE(kvhost::Undo());
     EXPECT_EQ(coordsOf(), made);
+}
+
+// A block keeps its bytes up to the last that is not zero, wherever that falls in its word
+// and whatever zeros lie before it, and gives the whole block back.
+TEST(UserBlocks, KeepUpToTheirLastByteThatIsNotZero)
+{
+    for (std::size_t size : {std::size_t(7), std::size_t(600), std::size_t(650)})
+        for (std::size_t last = 0; last < size; ++last) {
+            std::vector<char> bytes(size, 0);
+            bytes[0] = 'P';
+            // Zeros between, as a record's fields leave them; the highest bit set at the end.
+            for (std::size_t k = 1; k < last; k += 7)
+                bytes[k] = char(k % 3 ? '1' : 0);
+            bytes[last] = char(0x80 | (last % 5));
+            kvhost::db::UserBlock block;
+            block.Assign(bytes.data(), bytes.size());
+            ASSERT_EQ(block.Written(), std::string_view(bytes.data(), last + 1)) << size << " " << last;
+            ASSERT_EQ(block.Bytes(), bytes) << size << " " << last;
+            ASSERT_EQ(block.Size(), size);
+        }
 }
 
 }  // namespace
