@@ -182,10 +182,12 @@ TEST(IndexedRules, ThePointGridProposesEveryPointWithinTheReachOnce)
             grid.ForNear(x, y, [&](std::size_t k) { proposed.push_back(k); });
             std::sort(proposed.begin(), proposed.end());
             ASSERT_TRUE(std::adjacent_find(proposed.begin(), proposed.end()) == proposed.end());
-            for (std::size_t k = 0; k < at.size(); ++k)
-                if (std::fabs(at[k].first - x) <= c.reach && std::fabs(at[k].second - y) <= c.reach)
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                if (std::fabs(at[k].first - x) <= c.reach && std::fabs(at[k].second - y) <= c.reach) {
                     ASSERT_TRUE(std::binary_search(proposed.begin(), proposed.end(), k))
                         << "reach " << c.reach << " origin " << c.origin << ", point " << k << " of " << n;
+                }
+            }
             grid.Add(x, y, at.size());
             at.emplace_back(x, y);
         }
