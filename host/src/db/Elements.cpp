@@ -838,13 +838,7 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* head, const API_UserDat
         block.sign = userData->platformSign;
         block.flags = userData->flags;
     };
-    if (target->userData) {
-        fill(*target->userData);
-    } else {
-        UserBlock fresh;
-        fill(fresh);
-        target->userData = std::move(fresh);
-    }
+    target->userData.Write(fill);
     if (changed)
         WriteElement(head->guid, std::move(changed), APINotifyElement_Change, nullptr, false);
     return NoError;

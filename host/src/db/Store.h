@@ -178,6 +178,15 @@ public:
         return *this;
     }
 
+    // Fills the block where it lies, held or not (one not held is empty), and holds it: no
+    // block is built beside it and moved in. Should `fill` throw, nothing is held that was not.
+    template <class Fill>
+    void Write(Fill&& fill)
+    {
+        fill(block_);
+        block_.held_ = true;
+    }
+
     explicit operator bool() const { return block_.held_; }
     UserBlock& operator*()
     {
