@@ -318,6 +318,58 @@ TEST_P(UserBlocks, DeletedAndGivenBackByUndoAndRedo)
     EXPECT_EQ(APIERR_NOUSERDATA, ACAPI_Element_GetUserData(&head, &data));
 }
 
+// Within the command that made the element, blocks written over each other and over none (the
+// last one deleted) read back whole with their version and sign, and one undo takes them all.
+TEST_P(UserBlocks, WrittenOverAndAfterDeletionWithinTheMakingCommand)
+{
+    kvhost::Session s;
+    const BlockCase c = GetParam();
+    const std::vector<char> wide(600, 'w'), narrow = BlockOf(c, 'n');
+    API_Element point = Blank(API_HotspotID);
+    std::vector<std::vector<char>> seen;
+    API_UserData last{};
+    auto set = [&point](const std::vector<char>& bytes, Int32 version) {
+        API_UserData data{};
+        data.dataVersion = version;
+        data.platformSign = UInt16(0x4D00 + version);
+        data.dataHdl = BMAllocateHandle(GSSize(bytes.size()), ALLOCATE_CLEAR, 0);
+        if (!bytes.empty())
+            std::memcpy(*data.dataHdl, bytes.data(), bytes.size());
+        const GSErrCode err = ACAPI_Element_SetUserData(&point.header, &data);
+        BMKillHandle(&data.dataHdl);
+        return err;
+    };
+    ASSERT_EQ(NoError, Command([&]() -> GSErrCode {
+                  if (GSErrCode err = ACAPI_Element_Create(&point, nullptr))
+                      return err;
+                  // Wide over none, narrow over wide, none, then wide and narrow over none again.
+                  for (int round = 0; round < 2; ++round) {
+                      if (GSErrCode err = set(wide, 3))
+                          return err;
+                      seen.push_back(UserDataOf(point.header.guid));
+                      if (GSErrCode err = set(narrow, 4))
+                          return err;
+                      seen.push_back(UserDataOf(point.header.guid));
+                      if (round == 0)
+                          if (GSErrCode err = ACAPI_Element_DeleteUserData(&point.header))
+                              return err;
+                  }
+                  return ACAPI_Element_GetUserData(&point.header, &last);
+              }));
+    const std::vector<std::vector<char>> want{wide, narrow, wide, narrow};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(last.dataVersion, 4);
+    EXPECT_EQ(last.platformSign, 0x4D04);
+    BMKillHandle(&last.dataHdl);
+    EXPECT_EQ(UserDataOf(point.header.guid), narrow);
+    ASSERT_TRUE(kvhost::Undo());
+    API_Elem_Head head = point.header;
+    API_UserData none{};
+    EXPECT_NE(NoError, ACAPI_Element_GetUserData(&head, &none));
+    ASSERT_TRUE(kvhost::Redo());
+    EXPECT_EQ(UserDataOf(point.header.guid), narrow);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, UserBlocks,
                          ::testing::Values(BlockCase{"Empty", 0, 0}, BlockCase{"AllZero", 600, 0},
                                            BlockCase{"OneByte", 1, 1}, BlockCase{"PointHeight", 600, 8},
