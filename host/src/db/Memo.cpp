@@ -71,7 +71,8 @@ std::size_t KeptBytes(const char* data, std::size_t n)
     auto lane = [data](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
     while (kept >= 64) {
         const std::size_t at = kept - 64;
-        const __m128i any = _mm_or_si128(_mm_or_si128(lane(at), lane(at + 16)), _mm_or_si128(lane(at + 32), lane(at + 48)));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(lane(at), lane(at + 16)), _mm_or_si128(lane(at + 32), lane(at + 48)));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
             break;
         kept = at;
