@@ -1,5 +1,6 @@
 // Handles and pointers of the host's memory manager.
 #include "GS/GSMemory.h"
+#include "gs/Handles.h"
 
 #include "API/HostErrors.h"
 #include "Session.h"
@@ -148,6 +149,39 @@ GSHandle BMAllocateHandle(GSSize nBytes, UInt32 flags, Int16)
     }
     return master;
 }
+
+namespace kvhost {
+
+GSHandle NewFilledHandle(const char* data, std::size_t used, std::size_t size)
+{
+    assert(used <= size);
+    // One call per element read back: the spare is taken here rather than through the
+    // exported allocator, and each byte is written once.
+    if (UInt64(size) > kMaxBlock || Refused("BMAllocateHandle"))
+        return nullptr;
+    char** master = TakeSpare(UInt64(size));
+    if (master) {
+        BlockHeader* h = HeaderOf(*master);
+        h->size = UInt64(size);
+        h->magic = kHandleMagic;
+    } else {
+        char* block = NewBlock(UInt64(size), UInt64(size), kHandleMagic, false);
+        if (!block)
+            return nullptr;
+        master = new (std::nothrow) char*(block);
+        if (!master) {
+            std::free(HeaderOf(block));
+            return nullptr;
+        }
+    }
+    char* to = *master;
+    if (used > 0)
+        std::memcpy(to, data, used);
+    std::memset(to + used, 0, size - used);
+    return master;
+}
+
+}  // namespace kvhost
 
 GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
 {
