@@ -3,6 +3,7 @@
 #include "db/Store.h"
 
 #include "GS/GSMemory.h"
+#include "gs/Handles.h"
 
 #include <cmath>
 #include <cstring>
@@ -164,17 +165,7 @@ std::vector<char> UserBlock::Bytes() const
     return out;
 }
 
-GSHandle UserBlock::NewHandle() const
-{
-    // Each byte written once: the kept ones, then the zeros after them.
-    GSHandle h = BMAllocateHandle(GSSize(size), 0, 0);
-    if (!h)
-        return h;
-    if (used > 0)
-        std::memcpy(*h, Data(), used);
-    std::memset(*h + used, 0, size - used);
-    return h;
-}
+GSHandle UserBlock::NewHandle() const { return kvhost::NewFilledHandle(Data(), used, size); }
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Handles and pointers of the host's memory manager.
 #include "GS/GSMemory.h"
+#include "gs/Handles.h"
 
 #include "API/HostErrors.h"
 #include "Session.h"
@@ -124,21 +125,18 @@ char** TakeSpare(UInt64 nBytes)
 
 bool Refused(const char* service) { return kvhost::InjectedFailure(service).has_value(); }
 
-}  // namespace
-
-GSHandle BMAllocateHandle(GSSize nBytes, UInt32 flags, Int16)
+// A handle of `nBytes`, the spare's block when it fits; its bytes cleared only with `clear`.
+GSHandle NewHandleBlock(UInt64 nBytes, bool clear)
 {
-    if (nBytes < 0 || UInt64(nBytes) > kMaxBlock || Refused("BMAllocateHandle"))
-        return nullptr;
-    if (char** master = TakeSpare(UInt64(nBytes))) {
+    if (char** master = TakeSpare(nBytes)) {
         BlockHeader* h = HeaderOf(*master);
-        h->size = UInt64(nBytes);
+        h->size = nBytes;
         h->magic = kHandleMagic;
-        if (flags & ALLOCATE_CLEAR)
+        if (clear)
             std::memset(*master, 0, std::size_t(nBytes));
         return master;
     }
-    char* data = NewBlock(UInt64(nBytes), UInt64(nBytes), kHandleMagic, flags & ALLOCATE_CLEAR);
+    char* data = NewBlock(nBytes, nBytes, kHandleMagic, clear);
     if (!data)
         return nullptr;
     auto* master = new (std::nothrow) char*(data);
@@ -148,6 +146,36 @@ GSHandle BMAllocateHandle(GSSize nBytes, UInt32 flags, Int16)
     }
     return master;
 }
+
+}  // namespace
+
+GSHandle BMAllocateHandle(GSSize nBytes, UInt32 flags, Int16)
+{
+    if (nBytes < 0 || UInt64(nBytes) > kMaxBlock || Refused("BMAllocateHandle"))
+        return nullptr;
+    return NewHandleBlock(UInt64(nBytes), flags & ALLOCATE_CLEAR);
+}
+
+namespace kvhost {
+
+GSHandle NewFilledHandle(const char* data, std::size_t used, std::size_t size)
+{
+    assert(used <= size);
+    // One call per element read back: the spare is taken here rather than through the
+    // exported allocator, and each byte is written once.
+    if (UInt64(size) > kMaxBlock || Refused("BMAllocateHandle"))
+        return nullptr;
+    char** master = NewHandleBlock(UInt64(size), false);
+    if (!master)
+        return nullptr;
+    char* to = *master;
+    if (used > 0)
+        std::memcpy(to, data, used);
+    std::memset(to + used, 0, size - used);
+    return master;
+}
+
+}  // namespace kvhost
 
 GSHandle BMReallocHandle(GSHandle handle, GSSize nBytes, UInt32 flags, Int16)
 {

@@ -370,6 +370,36 @@ TEST_P(UserBlocks, WrittenOverAndAfterDeletionWithinTheMakingCommand)
     EXPECT_EQ(UserDataOf(point.header.guid), narrow);
 }
 
+// Every reading hands out a handle of the whole block, however the caller left the handle it
+// killed before (whose room the next one may take); a refused allocation fails that reading
+// alone.
+TEST_P(UserBlocks, EachReadingGivesTheWholeBlockWhateverTheLastHandleHeld)
+{
+    kvhost::Session s;
+    const BlockCase c = GetParam();
+    API_Element point = Blank(API_HotspotID);
+    ASSERT_EQ(NoError, Command([&] { return ACAPI_Element_Create(&point, nullptr); }));
+    const std::vector<char> block = BlockOf(c, 'q');
+    ASSERT_EQ(NoError, SetUserDataOf(point.header.guid, block));
+    API_Elem_Head head{};
+    head.guid = point.header.guid;
+    for (int round = 0; round < 3; ++round) {
+        API_UserData data{};
+        ASSERT_EQ(NoError, ACAPI_Element_GetUserData(&head, &data));
+        EXPECT_EQ(data.dataVersion, 2);
+        EXPECT_EQ(data.platformSign, 0x6D6D);
+        ASSERT_EQ(std::size_t(BMGetHandleSize(data.dataHdl)), block.size());
+        EXPECT_EQ(std::vector<char>(*data.dataHdl, *data.dataHdl + block.size()), block);
+        std::memset(*data.dataHdl, 0x5A, block.size());
+        BMKillHandle(&data.dataHdl);
+    }
+    s.FailNext("BMAllocateHandle", ErrMemoryFull);
+    API_UserData refused{};
+    EXPECT_EQ(APIERR_MEMFULL, ACAPI_Element_GetUserData(&head, &refused));
+    EXPECT_EQ(refused.dataHdl, nullptr);
+    EXPECT_EQ(UserDataOf(point.header.guid), block);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, UserBlocks,
                          ::testing::Values(BlockCase{"Empty", 0, 0}, BlockCase{"AllZero", 600, 0},
                                            BlockCase{"OneByte", 1, 1}, BlockCase{"PointHeight", 600, 8},
