@@ -7,9 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kvhost::db {
 
@@ -67,18 +64,6 @@ std::size_t KeptBytes(const char* data, std::size_t n)
         return w;
     };
     std::size_t kept = n;
-#if defined(__SSE2__)
-    // Four 16-byte loads a line where words take eight.
-    auto lane = [data](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
-    while (kept >= 64) {
-        const std::size_t at = kept - 64;
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(lane(at), lane(at + 16)), _mm_or_si128(lane(at + 32), lane(at + 48)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
-            break;
-        kept = at;
-    }
-#else
     while (kept >= 64) {
         const std::size_t at = kept - 64;
         if (((word(at) | word(at + 8)) | (word(at + 16) | word(at + 24)) | (word(at + 32) | word(at + 40)) |
@@ -86,7 +71,6 @@ std::size_t KeptBytes(const char* data, std::size_t n)
             break;
         kept = at;
     }
-#endif
     while (kept >= 8) {
         const UInt64 w = word(kept - 8);
         if (w != 0) {
